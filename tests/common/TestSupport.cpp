@@ -1,0 +1,60 @@
+#include "TestSupport.h"
+#include "KAppFolder.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+bool CopyTree(const QString& strFrom, const QString& strTo)
+{
+    QDir from(strFrom);
+    if (!from.exists() || !QDir().mkpath(strTo))
+        return false;
+    QDirIterator it(strFrom, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        const QString rel = from.relativeFilePath(src);
+        const QString dst = QDir(strTo).filePath(rel);
+        if (it.fileInfo().isDir()) {
+            if (!QDir().mkpath(dst))
+                return false;
+        } else {
+            QDir().mkpath(QFileInfo(dst).absolutePath());
+            QFile::remove(dst);
+            if (!QFile::copy(src, dst))
+                return false;
+        }
+    }
+    return true;
+}
+
+TestAppFolder::TestAppFolder(bool bCopyData)
+    : mDir(new QTemporaryDir(QDir::temp().filePath(QStringLiteral("orpex-test-XXXXXX"))))
+{
+    if (bCopyData) {
+        // Only the installation data, not the built programs.
+        const QDir bin(QStringLiteral(ORPEX_BIN_DIR));
+        const QStringList entries = bin.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& e : entries) {
+            const QFileInfo fi(bin.filePath(e));
+            if (fi.isDir())
+                CopyTree(fi.absoluteFilePath(), mDir->filePath(e));
+            else if (!fi.isExecutable())
+                QFile::copy(fi.absoluteFilePath(), mDir->filePath(e));
+        }
+    }
+    KAppFolder::SetOverride(mDir->path());
+}
+
+TestAppFolder::~TestAppFolder()
+{
+    KAppFolder::SetOverride(QString());
+}
+
+QString TestAppFolder::Path() const { return mDir->path(); }
+
+QString TestAppFolder::FilePath(const QString& strRelative) const
+{
+    return QDir(mDir->path()).filePath(strRelative);
+}
