@@ -91,6 +91,19 @@ public:
     void setSelected(bool on) { mSelected = on; }
     double scale() const { return mScale; }
     QRect plotRect() const { return mPlotRect; }
+    // The pixel mapping of the last draw, to be put back after drawing
+    // elsewhere (an image of another size).
+    struct Mapping
+    {
+        QRect plotRect;
+        double scale;
+    };
+    Mapping mapping() const { return {mPlotRect, mScale}; }
+    void setMapping(const Mapping& m)
+    {
+        mPlotRect = m.plotRect;
+        mScale = m.scale;
+    }
 
     // What the last generation produced.
     const QVector<double>& ticks() const { return mTicks; }
