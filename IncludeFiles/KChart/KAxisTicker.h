@@ -99,6 +99,23 @@ public:
         double scale;
     };
     Mapping mapping() const { return {mPlotRect, mScale}; }
+    // coordToPixel as a plain linear function, for mapping many points:
+    // pixel = pixel0 + (value - origin) * factor.
+    struct LinearMap
+    {
+        double origin;
+        double pixel0;
+        double factor;
+        double operator()(double value) const { return pixel0 + (value - origin) * factor; }
+    };
+    LinearMap linearMap() const
+    {
+        if (mAxisType == KeyAxis)
+            return {mRange.first, double(mPlotRect.left()), mScale};
+        if (mAxisType == ValueAxis)
+            return {mRange.second, double(mPlotRect.top()), -mScale};
+        return {0.0, 0.0, 0.0};
+    }
     void setMapping(const Mapping& m)
     {
         mPlotRect = m.plotRect;

@@ -50,17 +50,15 @@ bool ClipSegment(QPointF& a, QPointF& b, const QRectF& r)
     return true;
 }
 
-// A polyline through the points, cut to the guard rectangle so that points
+// The polyline through the points, cut to the guard rectangle so that points
 // far outside the plot (the neighbours of a deeply zoomed range) neither cost
-// time nor reach the rasterizer with huge coordinates.
-QPainterPath ClippedPolyline(const QVector<QPointF>& points, const QRectF& guard)
+// time nor reach the rasterizer with huge coordinates. The result is a list
+// of connected runs, one after the other in runPoints, each ending at the
+// index given in runEnds.
+void ClipPolyline(const QVector<QPointF>& points, const QRectF& guard, QVector<QPointF>& runPoints,
+                  QVector<int>& runEnds)
 {
-    QPainterPath path;
-    if (points.size() == 1) {
-        path.moveTo(points.first());
-        return path;
-    }
-    bool open = false; // the path's current point is the last segment's end
+    bool open = false; // the last run ends at the previous segment's end
     for (int i = 1; i < points.size(); ++i) {
         QPointF a = points[i - 1];
         QPointF b = points[i];
@@ -68,12 +66,32 @@ QPainterPath ClippedPolyline(const QVector<QPointF>& points, const QRectF& guard
             open = false;
             continue;
         }
-        if (!open || a != points[i - 1])
-            path.moveTo(a);
-        path.lineTo(b);
+        if (!open || a != points[i - 1]) {
+            if (!runPoints.isEmpty())
+                runEnds.append(runPoints.size());
+            runPoints.append(a);
+        }
+        runPoints.append(b);
         open = b == points[i];
     }
-    return path;
+    if (!runPoints.isEmpty())
+        runEnds.append(runPoints.size());
+}
+
+// Strokes the runs a few dozen points at a time: the rasterizer fills a wide
+// stroke's outline scanline by scanline, and one outline of thousands of
+// zig-zagging segments costs far more than many small ones.
+void StrokeRuns(QPainter& painter, const QVector<QPointF>& runPoints, const QVector<int>& runEnds)
+{
+    constexpr int kChunk = 4;
+    int begin = 0;
+    for (int end : runEnds) {
+        for (int from = begin; from < end - 1; from += kChunk) {
+            const int count = qMin(kChunk + 1, end - from);
+            painter.drawPolyline(runPoints.constData() + from, count);
+        }
+        begin = end;
+    }
 }
 
 // Whether a pixel of the line's image (premultiplied) was drawn in the colour:
@@ -121,37 +139,75 @@ bool KGraph::NeedsReduction(double spanPixels, int pointCount)
     return limit > 10 && pointCount >= limit;
 }
 
+namespace {
+
+// Reduces pixel points fed one by one, column by column (see ReduceColumns).
+class ColumnReducer
+{
+public:
+    explicit ColumnReducer(QVector<QPointF>& out)
+        : mOut(out)
+    {
+    }
+    void Add(const QPointF& p)
+    {
+        const double column = std::trunc(p.x());
+        if (mCount > 0 && column == mColumn) {
+            if (p.y() < mLowest.y()) {
+                mLowest = p;
+                mLowestAt = mCount;
+            } else if (p.y() > mHighest.y()) {
+                mHighest = p;
+                mHighestAt = mCount;
+            }
+            mLast = p;
+            ++mCount;
+            return;
+        }
+        Flush();
+        mColumn = column;
+        mFirst = mLowest = mHighest = mLast = p;
+        mLowestAt = mHighestAt = 0;
+        mCount = 1;
+    }
+    // Writes the column in hand: first, the two extremes in the order they
+    // came, last; each point once.
+    void Flush()
+    {
+        if (mCount == 0)
+            return;
+        const bool lowFirst = mLowestAt <= mHighestAt;
+        const std::pair<QPointF, int> keep[4] = {{mFirst, 0},
+                                                 {lowFirst ? mLowest : mHighest, lowFirst ? mLowestAt : mHighestAt},
+                                                 {lowFirst ? mHighest : mLowest, lowFirst ? mHighestAt : mLowestAt},
+                                                 {mLast, mCount - 1}};
+        int previous = -1;
+        for (const auto& k : keep) {
+            if (k.second != previous)
+                mOut.append(k.first);
+            previous = k.second;
+        }
+        mCount = 0;
+    }
+
+private:
+    QVector<QPointF>& mOut;
+    double mColumn = 0.0;
+    int mCount = 0;
+    QPointF mFirst, mLowest, mHighest, mLast;
+    int mLowestAt = 0;
+    int mHighestAt = 0;
+};
+
+} // namespace
+
 QVector<QPointF> KGraph::ReduceColumns(const QVector<QPointF>& pixelPoints)
 {
     QVector<QPointF> result;
-    const int n = pixelPoints.size();
-    if (n == 0)
-        return result;
-    result.reserve(qMin(n, 4 * 4096));
-    int begin = 0;
-    while (begin < n) {
-        const double column = std::trunc(pixelPoints[begin].x());
-        int lowest = begin;
-        int highest = begin;
-        int end = begin + 1;
-        for (; end < n && std::trunc(pixelPoints[end].x()) == column; ++end) {
-            const double y = pixelPoints[end].y();
-            if (y < pixelPoints[lowest].y())
-                lowest = end;
-            else if (y > pixelPoints[highest].y())
-                highest = end;
-        }
-        const int last = end - 1;
-        // First, the two extremes in the order they came, and the last.
-        int keep[4] = {begin, qMin(lowest, highest), qMax(lowest, highest), last};
-        int previous = -1;
-        for (int index : keep) {
-            if (index != previous)
-                result.append(pixelPoints[index]);
-            previous = index;
-        }
-        begin = end;
-    }
+    ColumnReducer reducer(result);
+    for (const QPointF& p : pixelPoints)
+        reducer.Add(p);
+    reducer.Flush();
     return result;
 }
 
@@ -178,32 +234,40 @@ void KGraph::DrawGraph(QPainter* painter, QRect plotRect, QRect chartRect)
 
     // To pixels; dense data keep the first, lowest, highest and last point
     // of every pixel column.
-    QVector<QPointF> pixels(points.size());
-    for (int i = 0; i < points.size(); ++i)
-        pixels[i] = QPointF(mKeyTicker->coordToPixel(points[i].x()), mValueTicker->coordToPixel(points[i].y()));
-    points = QVector<QPointF>(); // release the fetched data early
-    const double span = std::abs(pixels.last().x() - pixels.first().x());
-    if (NeedsReduction(span, pixels.size()))
-        pixels = ReduceColumns(pixels);
+    const KAxisTicker::LinearMap keyPixel = mKeyTicker->linearMap();
+    const KAxisTicker::LinearMap valuePixel = mValueTicker->linearMap();
+    const double span = std::abs(keyPixel(points.last().x()) - keyPixel(points.first().x()));
+    QVector<QPointF> pixels;
+    if (NeedsReduction(span, points.size())) {
+        ColumnReducer reducer(pixels);
+        for (const QPointF& pt : qAsConst(points))
+            reducer.Add(QPointF(keyPixel(pt.x()), valuePixel(pt.y())));
+        reducer.Flush();
+        points = QVector<QPointF>();
+    } else {
+        for (QPointF& pt : points)
+            pt = QPointF(keyPixel(pt.x()), valuePixel(pt.y()));
+        pixels.swap(points);
+    }
 
     QPainter p(&mImage);
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(-chartRect.topLeft());
     const QRectF guard = QRectF(plotRect).adjusted(-16, -16, 16, 16);
 
-    QPainterPath path;
     const int curveType = mDatas->CurveType(mLine, graph);
-    if (curveType == 2)
-        path = KSmoothing::SmoothPath(pixels);
-    else if (curveType == 1)
-        path = ClippedPolyline(pixels, guard);
     const QColor lineColor = mDatas->LineColor(mLine, graph);
     const int lineStyle = mDatas->LineStyle(mLine, graph);
     const double lineWidth = mDatas->LineWidth(mLine, graph);
-    if (!path.isEmpty()) {
-        p.setPen(GraphPen(lineColor, lineWidth, static_cast<Qt::PenStyle>(lineStyle)));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(path);
+    p.setPen(GraphPen(lineColor, lineWidth, static_cast<Qt::PenStyle>(lineStyle)));
+    p.setBrush(Qt::NoBrush);
+    if (curveType == 2) {
+        p.drawPath(KSmoothing::SmoothPath(pixels));
+    } else if (curveType == 1) {
+        QVector<QPointF> runPoints;
+        QVector<int> runEnds;
+        ClipPolyline(pixels, guard, runPoints, runEnds);
+        StrokeRuns(p, runPoints, runEnds);
     }
 
     if (mDatas->PointType(mLine, graph) == 1) {
