@@ -1,6 +1,6 @@
 # Finds every library the program uses and gives each an imported target.
 find_package(Qt5 5.15 REQUIRED COMPONENTS
-  Core Gui Widgets SerialPort Sql Network Svg Test LinguistTools WebSockets)
+  Core Gui Widgets PrintSupport SerialPort Sql Network Svg Test LinguistTools WebSockets)
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(OpenSSL REQUIRED)
