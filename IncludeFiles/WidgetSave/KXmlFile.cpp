@@ -81,7 +81,9 @@ Result Save(const Document& doc, const QString& strPath)
         std::string text;
         rapidxml::print(std::back_inserter(text), doc, 0);
         QSaveFile file(strPath);
-        if (!file.open(QIODevice::WriteOnly))
+        // Unbuffered: a short write (disk full) shows in write()'s result;
+        // a buffered one would only fail in a flush that commit() ignores.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return Result::OpenFailed;
         if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit())
             return Result::OpenFailed;
