@@ -1,21 +1,65 @@
 #pragma once
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 
-// The record file (".ed", an SQLite database): the single owner of the open
-// file and every row written to it.
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "SampleData.h"
+
+// The record file (".ed"): an SQLite database holding one test: the device,
+// the test settings and limits, every sample, every trigger record and every
+// pause of a continued test. KSql owns the one open record file, writes every
+// row the sample store hands it and refills the store when a file is opened.
+//
+// A record file from elsewhere is outside input: it is checked (tables,
+// version, no triggers or views, known test mode) before anything of it is
+// used, and it is read with untrusted schema objects switched off.
 class KSql : public QObject
 {
     Q_OBJECT
 
 public:
+    // How the device a file names is reconnected; the meter link provides it.
+    struct DeviceLink {
+        std::function<QStringList()> availablePorts;
+        std::function<void()> closeSerialPort;
+        std::function<bool(const QString& strPort, EnumProtocolType protocol, int iBaud,
+                           const QString& strDeviceName, QString& strErr)>
+            connectDevice;
+        std::function<void(EnumProtocolType protocol, const QString& strDeviceName)> applyDeviceConfig;
+    };
+
+    static constexpr int kVersion = 10005;
+    static const char* const kVersionText; // "1.0.5"
+
     static KSql* GetInstance();
     ~KSql() override;
 
+    // Closes the file and removes the connection (done before the application
+    // object goes away).
+    void Shutdown();
+
+    // Files: at most one is open.
+    bool NewFile();
+    bool CreateTables();
+    bool OpenDatabase(const QString& strFile);
+    bool OpenFile(const QString& strFile);
+    // Checks that a file can be opened as a record file, without opening it.
+    bool CheckFile(const QString& strFile);
+    void CloseFile();
+    bool SaveAs(const QString& strTarget);
+    bool ClearData();
     bool IsOpen() const;
+    QString GetFileName() const;
+    bool IsNewFile() const { return mbNewFile; }
 
     // Row writers; false with the reason in GetErr when the row is not stored.
+    // Every row is committed when its writer returns.
     bool InsertData(double dbTime, double dbVoltage, double dbCurrent, double dbPower,
                     double dbPowerFactor, double dbFrequency, double dbEValidEnergy,
                     double dbETheoryEnergy, double dbEInvalidEnergy);
@@ -27,12 +71,51 @@ public:
                         double dbETheoryEnergy, double dbEInvalidEnergy);
     bool InsertInterrupt(double dbInterruptStart, double dbInterruptEnd, double dbInterruptTime,
                          int iInterruptIndex);
+    bool UpdateDeviceInfo();
+    bool UpdateTestInfo();
 
     void SetErr(const QString& strErr);
     QString GetErr() const { return mstrErr; }
 
+    void SetDeviceLink(DeviceLink link) { mDeviceLink = std::move(link); }
+
+signals:
+    void SignalOpenStatusChanged(bool bOpen);
+    void SignalOpenFile(QString strFile);
+    // The first failed row write since the file was opened (or closed):
+    // samples are being lost, the user must see it.
+    void SignalWriteFailed(QString strErr);
+    // The device a file names could not be reconnected (the file is open).
+    void SignalReconnectFailed(QString strErr);
+
 private:
     KSql();
 
+    enum Statement { StmtInsertData, StmtInsertDataPeak, StmtUpdateDataPeak, StmtInsertInterrupt, StmtCount };
+
+    QSqlDatabase GetDatabase() const;
+    bool ExecuteSql(QSqlDatabase& db, const QString& strSql);
+    bool Exec(const QString& strSql);
+    bool CreateTablesOn(QSqlDatabase& db);
+    bool UpdateDeviceInfoOn(QSqlDatabase& db);
+    bool UpdateTestInfoOn(QSqlDatabase& db);
+    bool CheckOpenDatabase(QSqlDatabase& db);
+    bool QueryVersion(QSqlDatabase& db, QString& strVersion, int& intVersion);
+    bool QueryDeviceInfo();
+    bool QueryTestInfo();
+    bool QueryData();
+    bool QueryDataPeak();
+    bool RunPrepared(Statement which, std::initializer_list<QVariant> values);
+    bool WriteFailed(const QString& strErr);
+    bool QueryFailed(const QSqlQuery& query);
+    void ReleaseStatements();
+    QString UniqueNewFilePath(QString& strErr) const;
+
     QString mstrErr;
+    bool mbNewFile = false;
+    QString mstrFileName;
+    bool mbWriteFailReported = false;
+    mutable bool mbConnectionAdded = false;
+    std::array<std::unique_ptr<QSqlQuery>, StmtCount> mStatements;
+    DeviceLink mDeviceLink;
 };
