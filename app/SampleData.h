@@ -263,8 +263,27 @@ public:
     EnumProtocolType ProtocolType() const { return mProtocolType; }
 
     // ---- Settings files (SampleDataSettings.cpp) ----------------------------
-    // ReadDeviceConfig, UpdateDeviceNames, limit sets, startTestConfig,
-    // languageIndex, LastSaveFile and soft.xml go here.
+    // The files live in the application folder. Errors of the catalogue and
+    // the limit sets go to SetErr; the settings files fail silently.
+public:
+    // Merges "deviceConfig.xml" into the catalogue (entries replaced by name).
+    bool ReadDeviceConfig();
+    // Shows every catalogue entry under its English (true) or Chinese name.
+    void UpdateDeviceNames(bool bEnglish);
+    QVector<ProductLimit> ReadLimitXml();
+    bool SaveLimitXml(QVector<ProductLimit> sets);
+    // "startTestConfig.xml": interval, trigger duration, trigger current and
+    // the energy flag; values are held to the start-test dialog's ranges.
+    void ReadStartTestConfig();
+    void SaveStartTestConfig();
+    // "languageIndex.xml": 0 Chinese, 1 English, -1 unknown.
+    int ReadLanguageIndex();
+    void SaveLanguageIndex(int iIndex);
+    // "LastSaveFile.xml": the folder of the last saved file, when it exists.
+    QString ReadLastSaveFolder();
+    void SaveLastSaveFile(QString strPath);
+    // "soft.xml": the showCompany flag (IsShowCompany).
+    void ReadSoftConfig();
 
     // ---- Data ---------------------------------------------------------------
 private:
