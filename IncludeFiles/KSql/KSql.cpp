@@ -1,6 +1,7 @@
 #include "KSql.h"
 
 #include "KAppFolder.h"
+#include "QtKSerialPort.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -424,7 +425,7 @@ bool KSql::OpenFile(const QString& strFile)
         store->Reserve(static_cast<int>(qMin<qint64>(store->Count(true) + samples, INT_MAX)),
                        static_cast<int>(qMin<qint64>(store->Count(false) + peaks, INT_MAX)));
     }
-    if (QueryDeviceInfo() && QueryTestInfo() && QueryData() && QueryDataPeak())
+    if (QueryDeviceInfo() && QueryTestInfo() && QueryData() && QueryDataPeak() && QueryInterrupt())
         return true;
     // Leave no half-read file open; go back to the previous one.
     const QString strErr = mstrErr;
@@ -457,8 +458,7 @@ bool KSql::QueryDeviceInfo()
 
     if (!strPort.isEmpty() && iBaud > 0 && !strDevice.isEmpty()) {
         QString strErr;
-        const QStringList ports = mDeviceLink.availablePorts ? mDeviceLink.availablePorts() : QStringList();
-        if (!ports.contains(strPort)) {
+        if (!QtKSerialPort::AvailablePorts().contains(strPort)) {
             strErr = tr("串口%1不存在，未重新连接设备%2").arg(strPort, strDevice);
         } else if (!mDeviceLink.connectDevice) {
             strErr = tr("重新连接设备%1失败：%2").arg(strDevice, tr("串口功能不可用"));
@@ -510,44 +510,57 @@ bool KSql::QueryTestInfo()
     return true;
 }
 
-bool KSql::QueryData()
+bool KSql::ForEachRow(const char* pszSql, const std::function<void(const QSqlQuery&)>& fn)
 {
     QSqlQuery query(GetDatabase());
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("select time,voltage,current,power,powerFactor,frequency,"
-                                   "EValidEnergy,ETheoryEnergy,EInvalidEnergy from [data]")))
+    if (!query.exec(QLatin1String(pszSql)))
         return QueryFailed(query);
-    SampleData* store = SampleData::GetInstance().data();
-    while (query.next()) {
-        store->AddSampleFromFile(query.value(0).toDouble(), query.value(1).toDouble(),
-                                 query.value(2).toDouble(), query.value(3).toDouble(),
-                                 query.value(4).toDouble(), query.value(5).toDouble(),
-                                 query.value(6).toDouble(), query.value(7).toDouble(),
-                                 query.value(8).toDouble());
-    }
+    while (query.next())
+        fn(query);
     if (query.lastError().isValid())
         return QueryFailed(query);
     return true;
 }
 
+bool KSql::QueryData()
+{
+    SampleData* store = SampleData::GetInstance().data();
+    return ForEachRow("select time,voltage,current,power,powerFactor,frequency,EValidEnergy,ETheoryEnergy,"
+                      "EInvalidEnergy from [data]",
+                      [store](const QSqlQuery& row) {
+                          store->AddSampleFromFile(row.value(0).toDouble(), row.value(1).toDouble(),
+                                                   row.value(2).toDouble(), row.value(3).toDouble(),
+                                                   row.value(4).toDouble(), row.value(5).toDouble(),
+                                                   row.value(6).toDouble(), row.value(7).toDouble(),
+                                                   row.value(8).toDouble());
+                      });
+}
+
 bool KSql::QueryDataPeak()
 {
-    QSqlQuery query(GetDatabase());
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("select ID,time,voltage,current,power,powerFactor,frequency,"
-                                   "EValidEnergy,ETheoryEnergy,EInvalidEnergy from [dataPeak]")))
-        return QueryFailed(query);
     SampleData* store = SampleData::GetInstance().data();
-    while (query.next()) {
-        store->AddPeakFromFile(query.value(1).toDouble(), query.value(2).toDouble(),
-                               query.value(3).toDouble(), query.value(4).toDouble(),
-                               query.value(5).toDouble(), query.value(6).toDouble(),
-                               query.value(7).toDouble(), query.value(8).toDouble(),
-                               query.value(9).toDouble());
-    }
-    if (query.lastError().isValid())
-        return QueryFailed(query);
-    return true;
+    return ForEachRow("select ID,time,voltage,current,power,powerFactor,frequency,EValidEnergy,ETheoryEnergy,"
+                      "EInvalidEnergy from [dataPeak]",
+                      [store](const QSqlQuery& row) {
+                          store->AddPeakFromFile(row.value(1).toDouble(), row.value(2).toDouble(),
+                                                 row.value(3).toDouble(), row.value(4).toDouble(),
+                                                 row.value(5).toDouble(), row.value(6).toDouble(),
+                                                 row.value(7).toDouble(), row.value(8).toDouble(),
+                                                 row.value(9).toDouble());
+                      });
+}
+
+// The pauses of a continued test, so that the effective test time of an
+// opened file leaves them out as it did while the test ran.
+bool KSql::QueryInterrupt()
+{
+    SampleData* store = SampleData::GetInstance().data();
+    return ForEachRow("select interruptStart,interruptEnd,interruptTime,interruptIndex from [interrupt]",
+                      [store](const QSqlQuery& row) {
+                          store->AddInterruptFromFile(row.value(0).toDouble(), row.value(1).toDouble(),
+                                                      row.value(2).toDouble(), row.value(3).toInt());
+                      });
 }
 
 // ---------------------------------------------------------------------------
@@ -610,32 +623,39 @@ bool KSql::NewFile()
 bool KSql::CreateTables()
 {
     QSqlDatabase db = GetDatabase();
+    return CreateTablesOn(db);
+}
+
+bool KSql::InTransaction(QSqlDatabase& db, const std::function<bool()>& body)
+{
     if (!db.isOpen()) {
         SetErr(tr("未打开文件"));
         return false;
     }
-    return CreateTablesOn(db);
-}
-
-bool KSql::CreateTablesOn(QSqlDatabase& db)
-{
     if (!db.transaction()) {
         SetErr(db.lastError().text());
         return false;
     }
-    bool ok = true;
-    for (const Table& table : Tables())
-        ok = ok && ExecuteSql(db, CreateStatement(table));
-    ok = ok && ExecuteSql(db, QStringLiteral("insert into [deviceInfo] values('',0,'',0);"));
-    ok = ok && ExecuteSql(db, QStringLiteral("insert into testInfo(strStartTime,strEndTime) values('','');"));
-    ok = ok && ExecuteSql(db, QStringLiteral("insert into [version](strVersion,intVersion) values('1.0.5',10005);"));
-    ok = ok && UpdateDeviceInfoOn(db) && UpdateTestInfoOn(db);
+    const bool ok = body();
     if (ok && db.commit())
         return true;
     if (ok)
         SetErr(db.lastError().text());
     db.rollback();
     return false;
+}
+
+bool KSql::CreateTablesOn(QSqlDatabase& db)
+{
+    return InTransaction(db, [&] {
+        bool ok = true;
+        for (const Table& table : Tables())
+            ok = ok && ExecuteSql(db, CreateStatement(table));
+        ok = ok && ExecuteSql(db, QStringLiteral("insert into [deviceInfo] values('',0,'',0);"));
+        ok = ok && ExecuteSql(db, QStringLiteral("insert into testInfo(strStartTime,strEndTime) values('','');"));
+        ok = ok && ExecuteSql(db, QStringLiteral("insert into [version](strVersion,intVersion) values('1.0.5',10005);"));
+        return ok && UpdateDeviceInfoOn(db) && UpdateTestInfoOn(db);
+    });
 }
 
 bool KSql::SaveAs(const QString& strTarget)
@@ -682,22 +702,10 @@ bool KSql::SaveAs(const QString& strTarget)
 bool KSql::ClearData()
 {
     QSqlDatabase db = GetDatabase();
-    if (!db.isOpen()) {
-        SetErr(tr("未打开文件"));
-        return false;
-    }
-    if (!db.transaction()) {
-        SetErr(db.lastError().text());
-        return false;
-    }
-    const bool ok = Exec(QStringLiteral("delete from [data]")) && Exec(QStringLiteral("delete from [dataPeak]"))
-                    && Exec(QStringLiteral("delete from [interrupt]"));
-    if (ok && db.commit())
-        return true;
-    if (ok)
-        SetErr(db.lastError().text());
-    db.rollback();
-    return false;
+    return InTransaction(db, [this] {
+        return Exec(QStringLiteral("delete from [data]")) && Exec(QStringLiteral("delete from [dataPeak]"))
+               && Exec(QStringLiteral("delete from [interrupt]"));
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -709,7 +717,7 @@ bool KSql::WriteFailed(const QString& strErr)
     SetErr(strErr);
     if (!mbWriteFailReported) {
         mbWriteFailReported = true;
-        emit SignalWriteFailed(strErr);
+        emit SignalWriteFailed(tr("记录文件写入失败：%1").arg(strErr));
     }
     return false;
 }

@@ -24,9 +24,9 @@ class KSql : public QObject
     Q_OBJECT
 
 public:
-    // How the device a file names is reconnected; the meter link provides it.
+    // How the device a file names is reconnected; the meter link provides
+    // it. Only a port that QtKSerialPort::AvailablePorts lists is tried.
     struct DeviceLink {
-        std::function<QStringList()> availablePorts;
         std::function<void()> closeSerialPort;
         std::function<bool(const QString& strPort, EnumProtocolType protocol, int iBaud,
                            const QString& strDeviceName, QString& strErr)>
@@ -83,7 +83,7 @@ signals:
     void SignalOpenStatusChanged(bool bOpen);
     void SignalOpenFile(QString strFile);
     // The first failed row write since the file was opened (or closed):
-    // samples are being lost, the user must see it.
+    // samples are being lost, the user must see it (a red status message).
     void SignalWriteFailed(QString strErr);
     // The device a file names could not be reconnected (the file is open).
     void SignalReconnectFailed(QString strErr);
@@ -96,6 +96,8 @@ private:
     QSqlDatabase GetDatabase() const;
     bool ExecuteSql(QSqlDatabase& db, const QString& strSql);
     bool Exec(const QString& strSql);
+    bool InTransaction(QSqlDatabase& db, const std::function<bool()>& body);
+    bool ForEachRow(const char* pszSql, const std::function<void(const QSqlQuery&)>& fn);
     bool CreateTablesOn(QSqlDatabase& db);
     bool UpdateDeviceInfoOn(QSqlDatabase& db);
     bool UpdateTestInfoOn(QSqlDatabase& db);
@@ -105,6 +107,7 @@ private:
     bool QueryTestInfo();
     bool QueryData();
     bool QueryDataPeak();
+    bool QueryInterrupt();
     bool RunPrepared(Statement which, std::initializer_list<QVariant> values);
     bool WriteFailed(const QString& strErr);
     bool QueryFailed(const QSqlQuery& query);
