@@ -1,6 +1,7 @@
 // The sample store's intake: samples, trigger records, energy integration,
 // statistics and limits.
 #include "SampleData.h"
+#include "QtKSerialPort.h"
 
 #include "KSql.h"
 
@@ -53,7 +54,8 @@ SampleData::SampleData(QObject* parent)
     , mClock(std::make_shared<SampleClock>())
 {
     Clear();
-    // The meter link connects the shared serial port's state here.
+    // A port that closes by itself (device gone) ends the connection.
+    connect(QtKSerialPort::GetInstance(), &QtKSerialPort::StateChanged, this, &SampleData::SlotSerialStateChanged);
 }
 
 SampleData::~SampleData() = default;

@@ -19,6 +19,7 @@
 namespace Json {
 class Value;
 }
+class QtKSerialPort;
 
 // ---------------------------------------------------------------------------
 // Shared types of the measurement core
@@ -256,13 +257,51 @@ public:
     std::pair<double, double> ValueRange(int, int) override { return {0.0, 0.0}; }
 
     // ---- Meter link (SampleDataLink.cpp) ------------------------------------
-    // Exchange, ConnectDevice, TestSerialPort, ApplyDeviceConfig,
-    // CloseSerialPort and SlotSerialStateChanged go here.
+    // One exchange: the 5-byte request, then the 19-byte answer, up to five
+    // attempts. The shared serial port carries the connected device; a probe
+    // works on a port of its own and never writes the store.
 public:
     QString PortName() const { return mstrPortName; }
     int BaudRate() const { return miBaudRate; }
     QString DeviceName() const { return mstrDeviceName; }
     EnumProtocolType ProtocolType() const { return mProtocolType; }
+
+    // The waits of an exchange, in ms (tests lower them).
+    struct LinkTimeouts {
+        int iWriteMs = 5000;      // for the request to be written
+        int iWaitMs = 5000;       // for the answer to start
+        int iGapMs = 100;         // a pause in the answer that ends a read
+        int iRetrySleepMs = 100;  // before each further attempt
+    };
+    static void SetLinkTimeouts(const LinkTimeouts& timeouts);
+    static LinkTimeouts GetLinkTimeouts();
+
+    // One reading (voltage mV, current mA, power W, power factor, frequency
+    // Hz) appended to values, decoded with the store's protocol type.
+    bool GetElectircData(QtKSerialPort& port, std::vector<double>& values, QString& err);
+    // The same on the shared port.
+    bool GetElectircData(std::vector<double>& values, QString& err);
+    // Opens the shared port at iBaud and takes one reading; on success the
+    // catalogue entry of (deviceName, protocol) sets units and precisions.
+    // On failure the port is closed and the protocol type is kept.
+    bool ConnectDevice(QString strPort, EnumProtocolType protocol, int& iBaud, QString strDeviceName, QString& err);
+    // Looks for a meter on a port at 9600, then 19200 baud (search thread).
+    bool TestSerialPort(QString strPort, EnumProtocolType protocol, int& iBaud, QString& err);
+    // The catalogue entry's units and precisions, the protocol and the name.
+    void ApplyDeviceConfig(EnumProtocolType protocol, QString strDeviceName);
+    void CloseSerialPort();
+
+    static QByteArray RequestFrame();
+    // The five values of an 18-byte answer body (length byte first).
+    static void DecodeAnswer(const QByteArray& body, EnumProtocolType protocol, std::vector<double>& values);
+
+public slots:
+    void SlotSerialStateChanged(bool bOpen);
+
+private:
+    static bool Exchange(QtKSerialPort& port, EnumProtocolType protocol, std::vector<double>& values, QString& err);
+    const DeviceConfig* FindDeviceConfig(EnumProtocolType protocol, const QString& strDeviceName) const;
+    void ApplyCatalogueEntry(EnumProtocolType protocol, const QString& strDeviceName);
 
     // ---- Settings files (SampleDataSettings.cpp) ----------------------------
     // The files live in the application folder. Errors of the catalogue and

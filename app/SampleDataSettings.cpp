@@ -246,7 +246,10 @@ QVector<ProductLimit> SampleData::ReadLimitXml()
                 bComplete = false;
                 continue;
             }
-            bounds.append(KXml::ToDouble(KXml::Text(node)));
+            // The limit dialog takes only numbers: "nan" or "inf" typed into
+            // the file would defeat every comparison, so they read 0.
+            const double dbValue = KXml::ToDouble(KXml::Text(node));
+            bounds.append(std::isfinite(dbValue) ? dbValue : 0.0);
         }
         if (bComplete)
             sets.append(ProductLimit(KXml::Text(product), bounds));

@@ -1,5 +1,6 @@
 #include "QtKSerialPort.h"
 
+#include <QFileInfo>
 #include <QMutex>
 #include <QSerialPortInfo>
 #include <poll.h>
@@ -14,12 +15,20 @@ QtKSerialPort::PortProvider& ProviderSlot()
     return provider;
 }
 
+// The system's serial ports, then the paths listed in ORPEX_SERIAL_PORTS
+// (separated by ':') that exist: Qt does not list pseudo-terminals, so this
+// is how a device search reaches a simulated meter.
 QStringList SystemPorts()
 {
     QStringList names;
     const auto infos = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo& info : infos)
         names << info.portName();
+    const QStringList extra = qEnvironmentVariable("ORPEX_SERIAL_PORTS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString& path : extra) {
+        if (QFileInfo::exists(path) && !names.contains(path))
+            names << path;
+    }
     return names;
 }
 

@@ -41,8 +41,9 @@ public:
     int ReadGapMs() const { return miReadGapMs; }
     QString GetErr() const { return mstrErr; }
 
-    // Names of the ports present, from the provider (the system's serial
-    // ports by default; tests list pseudo-terminals).
+    // Names of the ports present, from the provider: by default the system's
+    // serial ports and the existing paths listed in ORPEX_SERIAL_PORTS
+    // (':'-separated); tests set their own list.
     static QStringList AvailablePorts();
     // An empty provider restores the system list.
     static void SetPortProvider(PortProvider provider);

@@ -38,6 +38,22 @@ private slots:
         QCOMPARE(err.at(0).at(0).toString(), expected);
     }
 
+    void failedSettingClosesPort()
+    {
+        MeterSim sim;
+        QVERIFY(sim.Start());
+        QtKSerialPort port;
+        QSignalSpy state(&port, &QtKSerialPort::StateChanged);
+        // The terminal opens, but takes no negative baud rate.
+        QVERIFY(!Open8N1(port, sim.SlavePath(), -5));
+        QCOMPARE(port.GetErr(), QStringLiteral("波特率设置错误，错误码：%1").arg(int(port.error())));
+        QVERIFY(port.error() != QSerialPort::NoError);
+        // Not left open half set up, and nobody was told it opened.
+        QVERIFY(!port.isOpen());
+        QCOMPARE(state.count(), 0);
+        QVERIFY(Open8N1(port, sim.SlavePath()));
+    }
+
     void openAndReopen()
     {
         MeterSim sim;
@@ -188,8 +204,37 @@ private slots:
         QtKSerialPort::SetPortProvider([] { return QStringList{QStringLiteral("/dev/pts/7"), QStringLiteral("ttyUSB0")}; });
         QCOMPARE(QtKSerialPort::AvailablePorts(), (QStringList{QStringLiteral("/dev/pts/7"), QStringLiteral("ttyUSB0")}));
         QtKSerialPort::SetPortProvider({});
-        for (const QString& name : QtKSerialPort::AvailablePorts())
+
+        // The system list, with the listed paths that exist after it.
+        QTemporaryDir dir;
+        const QString present = dir.filePath(QStringLiteral("ttyMETER"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), present));
+        qputenv("ORPEX_SERIAL_PORTS", (present + QStringLiteral("::/dev/orpex-none")).toLocal8Bit());
+        const QStringList ports = QtKSerialPort::AvailablePorts();
+        qunsetenv("ORPEX_SERIAL_PORTS");
+        QCOMPARE(ports.last(), present);
+        QCOMPARE(ports.count(present), 1);
+        QVERIFY(!ports.contains(QStringLiteral("/dev/orpex-none")));
+        for (const QString& name : ports.mid(0, ports.size() - 1))
             QVERIFY(!name.startsWith(QLatin1Char('/')));
+    }
+
+    void openThroughLink()
+    {
+        // The way a user names the simulated meter: a link to its terminal.
+        MeterSim sim;
+        QVERIFY(sim.Start());
+        sim.SetRaw(kCounts);
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("ttyMETER"));
+        QVERIFY(QFile::link(sim.SlavePath(), link));
+        QtKSerialPort port;
+        QVERIFY2(Open8N1(port, link), qPrintable(port.GetErr()));
+        QVERIFY(port.SendData(MeterSim::Request()));
+        QVERIFY(port.WaitReadable(2000));
+        QByteArray frame;
+        QVERIFY(port.Read(frame, MeterSim::kFrameSize));
+        QCOMPARE(frame, MeterSim::EncodeFrame(kCounts));
     }
 
     void sharedInstance()

@@ -331,6 +331,8 @@ private slots:
         QVERIFY(store.SaveLimitXml({{QStringLiteral("full"), Bounds(1)}, {QStringLiteral("short"), Bounds(2).mid(0, 14)}}));
         QByteArray text = ReadFile(folder.FilePath(QStringLiteral("limit.xml")));
         text.replace("<limit>", "<limit><x/>");
+        text.replace("<voltageLower>1.000000<", "<voltageLower>nan<");
+        text.replace("<voltageUpper>2.250000<", "<voltageUpper>-inf<");
         text.replace("</root>", "<limit><voltageLower>1</voltageLower></limit></root>"); // no product
         WriteFile(folder.FilePath(QStringLiteral("limit.xml")), text);
 
@@ -338,7 +340,9 @@ private slots:
         const QVector<ProductLimit> sets = store.ReadLimitXml();
         QCOMPARE(sets.size(), 1);
         QCOMPARE(sets.first().first, QStringLiteral("full"));
-        QCOMPARE(sets.first().second, Bounds(1));
+        QVector<double> expected = Bounds(1);
+        expected[0] = expected[1] = 0.0;
+        QCOMPARE(sets.first().second, expected);
         QCOMPARE(errors.count(), 3);
         QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("limit节点中缺少节点"));
         QCOMPARE(errors.at(1).at(0).toString(), QStringLiteral("limit节点中缺少节点"));
