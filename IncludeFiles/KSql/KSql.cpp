@@ -456,17 +456,16 @@ bool KSql::QueryDeviceInfo()
     const auto protocol = static_cast<EnumProtocolType>(query.value(3).toInt());
     query.finish();
 
+    QSharedPointer<SampleData> store = SampleData::GetInstance();
     if (!strPort.isEmpty() && iBaud > 0 && !strDevice.isEmpty()) {
         QString strErr;
         if (!QtKSerialPort::AvailablePorts().contains(strPort)) {
             strErr = tr("串口%1不存在，未重新连接设备%2").arg(strPort, strDevice);
-        } else if (!mDeviceLink.connectDevice) {
-            strErr = tr("重新连接设备%1失败：%2").arg(strDevice, tr("串口功能不可用"));
         } else {
-            if (mDeviceLink.closeSerialPort)
-                mDeviceLink.closeSerialPort();
+            store->CloseSerialPort();
+            int iConnectBaud = iBaud;
             QString strConnectErr;
-            if (!mDeviceLink.connectDevice(strPort, protocol, iBaud, strDevice, strConnectErr))
+            if (!store->ConnectDevice(strPort, protocol, iConnectBaud, strDevice, strConnectErr))
                 strErr = tr("重新连接设备%1失败：%2").arg(strDevice, strConnectErr);
         }
         if (!strErr.isEmpty()) {
@@ -474,8 +473,8 @@ bool KSql::QueryDeviceInfo()
             emit SignalReconnectFailed(strErr);
         }
     }
-    if (!strDevice.isEmpty() && mDeviceLink.applyDeviceConfig)
-        mDeviceLink.applyDeviceConfig(protocol, strDevice);
+    if (!strDevice.isEmpty())
+        store->ApplyDeviceConfig(protocol, strDevice);
     return true;
 }
 

@@ -18,22 +18,13 @@
 //
 // A record file from elsewhere is outside input: it is checked (tables,
 // version, no triggers or views, known test mode) before anything of it is
-// used, and it is read with untrusted schema objects switched off.
+// used, and it is read with untrusted schema objects switched off. The
+// device it names is reconnected only on a port QtKSerialPort lists.
 class KSql : public QObject
 {
     Q_OBJECT
 
 public:
-    // How the device a file names is reconnected; the meter link provides
-    // it. Only a port that QtKSerialPort::AvailablePorts lists is tried.
-    struct DeviceLink {
-        std::function<void()> closeSerialPort;
-        std::function<bool(const QString& strPort, EnumProtocolType protocol, int iBaud,
-                           const QString& strDeviceName, QString& strErr)>
-            connectDevice;
-        std::function<void(EnumProtocolType protocol, const QString& strDeviceName)> applyDeviceConfig;
-    };
-
     static constexpr int kVersion = 10005;
     static const char* const kVersionText; // "1.0.5"
 
@@ -77,8 +68,6 @@ public:
     void SetErr(const QString& strErr);
     QString GetErr() const { return mstrErr; }
 
-    void SetDeviceLink(DeviceLink link) { mDeviceLink = std::move(link); }
-
 signals:
     void SignalOpenStatusChanged(bool bOpen);
     void SignalOpenFile(QString strFile);
@@ -120,5 +109,4 @@ private:
     bool mbWriteFailReported = false;
     mutable bool mbConnectionAdded = false;
     std::array<std::unique_ptr<QSqlQuery>, StmtCount> mStatements;
-    DeviceLink mDeviceLink;
 };

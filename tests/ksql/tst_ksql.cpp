@@ -6,6 +6,7 @@
 
 #include "../sampledata/FakeClock.h"
 #include "KAppFolder.h"
+#include "MeterSim.h"
 #include "KSql.h"
 #include "QtKSerialPort.h"
 #include "SampleData.h"
@@ -100,13 +101,16 @@ private slots:
         mSql = KSql::GetInstance();
         mStore = SampleData::GetInstance();
         mStore->SetClock(mClock);
-        QtKSerialPort::SetPortProvider([] { return QStringList{QStringLiteral("ttyFAKE0")}; });
+        SampleData::LinkTimeouts t;
+        t.iWriteMs = 1000;
+        t.iWaitMs = 200;
+        t.iRetrySleepMs = 10;
+        SampleData::SetLinkTimeouts(t);
     }
 
     void init()
     {
         mSql->CloseFile();
-        mSql->SetDeviceLink({});
         mStore->Clear();
         mStore->SetTestMode(TestModeNormal);
         mStore->SetCalcElectricEnergy(false);
@@ -276,51 +280,46 @@ private slots:
 
     void reconnect_data()
     {
-        QTest::addColumn<QString>("port");
-        QTest::addColumn<bool>("answers");
-        QTest::addColumn<int>("attempts");
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("report");
-        QTest::newRow("listed port answers") << "ttyFAKE0" << true << 1 << QString();
-        QTest::newRow("listed port fails") << "ttyFAKE0" << false << 1 << QString::fromUtf8("重新连接设备Meter失败：no answer");
-        QTest::newRow("port not listed") << "../../etc/x" << true << 0
-                                         << QString::fromUtf8("串口../../etc/x不存在，未重新连接设备Meter");
-        QTest::newRow("no port stored") << "" << true << 0 << QString();
+        QTest::newRow("listed port answers") << "answers" << QString();
+        QTest::newRow("listed port silent") << "silent" << QString::fromUtf8("重新连接设备Meter失败：");
+        QTest::newRow("port not listed") << "unlisted" << QString::fromUtf8("不存在，未重新连接设备Meter");
+        QTest::newRow("no port stored") << "none" << QString();
     }
 
     void reconnect()
     {
-        QFETCH(QString, port);
-        QFETCH(bool, answers);
-        QFETCH(int, attempts);
+        QFETCH(QString, kind);
         QFETCH(QString, report);
+        MeterSim sim;
+        QVERIFY(sim.Start());
+        sim.SetRaw({22000, 500, 10000, 1000, 500});
+        if (kind == QLatin1String("silent"))
+            sim.SetDefaultBehaviour([] { MeterSim::Behaviour b; b.silent = true; return b; }());
+        const QString port = kind == QLatin1String("none") ? QString() : sim.SlavePath();
+        QtKSerialPort::SetPortProvider([&] {
+            return kind == QLatin1String("unlisted") ? QStringList{QStringLiteral("ttyS9")} : QStringList{port};
+        });
         const QString path = MakeRecordFile();
         OnFile(path, [&](QSqlDatabase& db) {
             QSqlQuery q(db);
-            q.prepare(QStringLiteral("update [deviceInfo] set commName=?, baudRate=19200, deviceName='Meter', protocol=3"));
+            q.prepare(QStringLiteral("update [deviceInfo] set commName=?, baudRate=9600, deviceName='Meter', protocol=3"));
             q.addBindValue(port);
             q.exec();
         });
-        int connects = 0;
-        int applies = 0;
-        KSql::DeviceLink link;
-        link.closeSerialPort = [] {};
-        link.connectDevice = [&](const QString& p, EnumProtocolType protocol, int baud, const QString& device,
-                                 QString& err) {
-            ++connects;
-            if (p != port || protocol != ProtocolType3 || baud != 19200 || device != QLatin1String("Meter"))
-                qFatal("wrong device");
-            err = QStringLiteral("no answer");
-            return answers;
-        };
-        link.applyDeviceConfig = [&](EnumProtocolType, const QString&) { ++applies; };
-        mSql->SetDeviceLink(link);
         QSignalSpy failed(mSql, &KSql::SignalReconnectFailed);
         QVERIFY(mSql->OpenFile(path)); // opens whether or not the device answers
-        QCOMPARE(connects, attempts);
-        QCOMPARE(applies, 1);
         QCOMPARE(failed.count(), report.isEmpty() ? 0 : 1);
         if (!report.isEmpty())
-            QCOMPARE(failed[0][0].toString(), report);
+            QVERIFY2(failed[0][0].toString().contains(report), qPrintable(failed[0][0].toString()));
+        QCOMPARE(mStore->PortName(), kind == QLatin1String("answers") ? port : QString());
+        QCOMPARE(sim.Requests() > 0, kind == QLatin1String("answers") || kind == QLatin1String("silent"));
+        // The stored device's catalogue entry and scaling apply either way.
+        QCOMPARE(mStore->DeviceName(), QStringLiteral("Meter"));
+        QCOMPARE(mStore->ProtocolType(), ProtocolType3);
+        mStore->CloseSerialPort();
+        QtKSerialPort::SetPortProvider({});
     }
 
     void failedOpenKeepsState_data()
