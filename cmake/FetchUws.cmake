@@ -31,6 +31,23 @@ if(NOT EXISTS ${UWS_DIR}/package/src/Hub.cpp)
 endif()
 
 set(UWS_SRC ${UWS_DIR}/package/src)
+
+# The library checks its maximum payload per frame only: a message sent in many
+# small fragments would grow without bound. Close such a connection as soon as
+# its fragments pass the limit, as a single oversized frame is closed.
+file(READ ${UWS_SRC}/WebSocket.cpp uws_ws_cpp)
+set(uws_fragment_limit_mark "/* fragment limit */")
+string(FIND "${uws_ws_cpp}" "${uws_fragment_limit_mark}" uws_mark_at)
+if(uws_mark_at EQUAL -1)
+  set(uws_fragment_from "webSocket->fragmentBuffer.append(data, length);\n            if (!remainingBytes && fin) {")
+  set(uws_fragment_to "webSocket->fragmentBuffer.append(data, length);\n            ${uws_fragment_limit_mark} if (webSocket->fragmentBuffer.length() > group->maxPayload) { forceClose(webSocketState); return true; }\n            if (!remainingBytes && fin) {")
+  string(FIND "${uws_ws_cpp}" "${uws_fragment_from}" uws_from_at)
+  if(uws_from_at EQUAL -1)
+    message(FATAL_ERROR "uws ${UWS_VERSION}: WebSocket.cpp does not have the expected fragment code")
+  endif()
+  string(REPLACE "${uws_fragment_from}" "${uws_fragment_to}" uws_ws_cpp "${uws_ws_cpp}")
+  file(WRITE ${UWS_SRC}/WebSocket.cpp "${uws_ws_cpp}")
+endif()
 add_library(uws STATIC
   ${UWS_SRC}/Extensions.cpp ${UWS_SRC}/Group.cpp ${UWS_SRC}/HTTPSocket.cpp
   ${UWS_SRC}/Hub.cpp ${UWS_SRC}/Networking.cpp ${UWS_SRC}/Node.cpp

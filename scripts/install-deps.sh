@@ -11,7 +11,7 @@ PACKAGES=(
   libuv1-dev libssl-dev zlib1g-dev
   libxlsxwriter-dev libqrencode-dev libqpdf-dev qpdf wkhtmltopdf
   poppler-utils fonts-wqy-microhei fonts-dejavu-core
-  socat xvfb xauth chromium libbenchmark-dev sqlite3 curl
+  socat xvfb xauth chromium libbenchmark-dev sqlite3 curl locales
 )
 
 missing=()

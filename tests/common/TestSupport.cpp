@@ -5,6 +5,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+
+#include <clocale>
+#include <cstdlib>
 
 bool CopyTree(const QString& strFrom, const QString& strTo)
 {
@@ -57,4 +61,38 @@ QString TestAppFolder::Path() const { return mDir->path(); }
 QString TestAppFolder::FilePath(const QString& strRelative) const
 {
     return QDir(mDir->path()).filePath(strRelative);
+}
+
+CommaDecimalLocale::CommaDecimalLocale()
+    : mDir(new QTemporaryDir(QDir::temp().filePath(QStringLiteral("orpex-locale-XXXXXX"))))
+{
+    mPrevious = std::setlocale(LC_NUMERIC, nullptr);
+    mbHadLocPath = qEnvironmentVariableIsSet("LOCPATH");
+    mPreviousLocPath = qgetenv("LOCPATH");
+
+    const QString name = QStringLiteral("de_DE.UTF-8");
+    QProcess localedef;
+    localedef.start(QStringLiteral("localedef"),
+                    {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                     mDir->filePath(name)});
+    if (!localedef.waitForFinished(60000) || localedef.exitStatus() != QProcess::NormalExit) {
+        mstrError = QStringLiteral("localedef did not run: ") + localedef.errorString();
+        return;
+    }
+    qputenv("LOCPATH", mDir->path().toLocal8Bit());
+    if (!std::setlocale(LC_NUMERIC, name.toLatin1().constData())) {
+        mstrError = QStringLiteral("localedef could not make ") + name + QStringLiteral(": ")
+                    + QString::fromLocal8Bit(localedef.readAllStandardError());
+        return;
+    }
+    mbActive = true;
+}
+
+CommaDecimalLocale::~CommaDecimalLocale()
+{
+    std::setlocale(LC_NUMERIC, mPrevious.constData());
+    if (mbHadLocPath)
+        qputenv("LOCPATH", mPreviousLocPath);
+    else
+        qunsetenv("LOCPATH");
 }

@@ -21,3 +21,25 @@ private:
 
 // Copies a folder tree; returns false on the first failure.
 bool CopyTree(const QString& strFrom, const QString& strTo);
+
+// Switches the C library's number format (LC_NUMERIC) to a comma-decimal
+// locale (German) for its lifetime, the way a user's environment can set it
+// for the whole program. The locale is compiled into a temporary folder of
+// its own, so the machine needs no generated locales.
+class CommaDecimalLocale
+{
+public:
+    CommaDecimalLocale();
+    ~CommaDecimalLocale();
+    // False when the locale could not be made (Error() tells why).
+    bool IsActive() const { return mbActive; }
+    QString Error() const { return mstrError; }
+
+private:
+    std::unique_ptr<QTemporaryDir> mDir;
+    QByteArray mPrevious;
+    QByteArray mPreviousLocPath;
+    bool mbHadLocPath = false;
+    bool mbActive = false;
+    QString mstrError;
+};

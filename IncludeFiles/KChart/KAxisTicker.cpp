@@ -1,0 +1,461 @@
+#include "KAxisTicker.h"
+
+#include <QDebug>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+QPen MakePen(const QColor& color, double width, Qt::PenStyle style)
+{
+    return QPen(QBrush(color, Qt::SolidPattern), width, style, Qt::SquareCap, Qt::BevelJoin);
+}
+
+QFont MakeFont(bool bold)
+{
+    QFont font(QStringLiteral("SimSun"), 9);
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    return font;
+}
+
+// Largest magnitude a tick index may have so that it fits a 64-bit integer.
+constexpr double kMaxTickIndex = 4.0e18;
+
+} // namespace
+
+KAxisTicker::KAxisTicker(int axisType, QWidget* owner)
+    : QObject(nullptr)
+    , mAxisType(axisType)
+    , mLabelFont(MakeFont(false))
+    , mSelectedLabelFont(MakeFont(true))
+    , mLabelMargins(axisType == KeyAxis ? QMargins(0, 3, 0, 0) : QMargins(0, 0, 3, 0))
+    , mAxisPen(MakePen(Qt::black, 1.0, Qt::SolidLine))
+    , mSelectedPen(MakePen(Qt::blue, 2.0, Qt::SolidLine))
+    , mGridPen(MakePen(Qt::black, 0.5, Qt::DotLine))
+    , mOwner(owner)
+{
+}
+
+KAxisTicker::~KAxisTicker() = default;
+
+void KAxisTicker::setRange(Range newRange)
+{
+    applyRange(newRange.first, newRange.second);
+}
+
+void KAxisTicker::applyRange(double a, double b)
+{
+    if (a == b)
+        return;
+    if (a == mRange.first && b == mRange.second)
+        return;
+    // A range that doubles cannot tick (not finite, or too small or too large
+    // a span) is refused, so zooming on and on can never break the axis.
+    if (!std::isfinite(a) || !std::isfinite(b))
+        return;
+    const double size = std::abs(b - a);
+    if (!(size >= kMinRangeSize && size <= kMaxRangeSize))
+        return;
+    const Range oldRange = mRange;
+    mRange = Range(std::min(a, b), std::max(a, b));
+    emit rangeChanged(mRange);
+    emit rangeChanged(mRange, oldRange);
+}
+
+// ---------------------------------------------------------------- tick maths
+
+double KAxisTicker::getTickStep(const Range& range)
+{
+    const double exactStep = (range.second - range.first) / (mTickCount + 1e-10);
+    return cleanMantissa(exactStep);
+}
+
+double KAxisTicker::cleanMantissa(double input) const
+{
+    double magnitude = 1.0;
+    const double mantissa = getMantissa(input, &magnitude);
+    return pickClosest(mantissa, {1.0, 2.0, 2.5, 5.0, 10.0}) * magnitude;
+}
+
+double KAxisTicker::getMantissa(double input, double* magnitude) const
+{
+    const double mag = std::pow(10.0, std::floor(std::log(input) / std::log(10.0)));
+    if (magnitude)
+        *magnitude = mag;
+    return input / mag;
+}
+
+double KAxisTicker::pickClosest(double target, const QVector<double>& candidates) const
+{
+    if (candidates.isEmpty())
+        return target;
+    if (candidates.size() == 1)
+        return candidates.first();
+    const auto it = std::lower_bound(candidates.constBegin(), candidates.constEnd(), target);
+    if (it == candidates.constEnd())
+        return candidates.last();
+    if (it == candidates.constBegin())
+        return *it;
+    const double predecessor = *(it - 1);
+    return target - predecessor < *it - target ? predecessor : *it;
+}
+
+QVector<double> KAxisTicker::createTickVector(double tickStep, const Range& range)
+{
+    QVector<double> result;
+    if (!(tickStep > 0.0) || !std::isfinite(tickStep))
+        return result;
+    const double firstIndex = std::floor((range.first - mTickOrigin) / tickStep);
+    const double lastIndex = std::ceil((range.second - mTickOrigin) / tickStep);
+    if (!(std::abs(firstIndex) < kMaxTickIndex) || !(std::abs(lastIndex) < kMaxTickIndex))
+        return result;
+    const qint64 first = static_cast<qint64>(firstIndex);
+    const qint64 last = static_cast<qint64>(lastIndex);
+    const qint64 count = std::max<qint64>(0, last - first + 1);
+    if (count > kMaxGeneratedTicks)
+        return result;
+    result.reserve(static_cast<int>(count));
+    for (qint64 i = 0; i < count; ++i)
+        result.append(mTickOrigin + static_cast<double>(first + i) * tickStep);
+    return result;
+}
+
+void KAxisTicker::trimTicks(const Range& range, QVector<double>& ticks, bool keepOneOutlier) const
+{
+    int low = -1;
+    for (int i = 0; i < ticks.size(); ++i) {
+        if (ticks[i] >= range.first) {
+            low = i;
+            break;
+        }
+    }
+    int high = -1;
+    for (int i = ticks.size() - 1; i >= 0; --i) {
+        if (ticks[i] <= range.second) {
+            high = i;
+            break;
+        }
+    }
+    if (low < 0 || high < 0) {
+        ticks.clear();
+        return;
+    }
+    const int trimFront = std::max(0, low - (keepOneOutlier ? 1 : 0));
+    const int trimBack = std::max(0, ticks.size() - (keepOneOutlier ? 2 : 1) - high);
+    if (trimFront > 0 || trimBack > 0)
+        ticks = ticks.mid(trimFront, ticks.size() - trimFront - trimBack);
+}
+
+QVector<double> KAxisTicker::createSubTickVector(int subTickCount, const QVector<double>& ticks)
+{
+    QVector<double> result;
+    if (subTickCount <= 0 || ticks.size() < 2)
+        return result;
+    result.reserve((ticks.size() - 1) * subTickCount);
+    for (int i = 1; i < ticks.size(); ++i) {
+        const double subStep = (ticks[i] - ticks[i - 1]) / (subTickCount + 1);
+        for (int k = 1; k <= subTickCount; ++k)
+            result.append(ticks[i - 1] + k * subStep);
+    }
+    return result;
+}
+
+int KAxisTicker::getSubTickCount(double tickStep)
+{
+    double intPart = 0.0;
+    const double fracPart = std::modf(getMantissa(tickStep), &intPart);
+    const double epsilon = 0.01;
+    int n = static_cast<int>(intPart);
+    if (fracPart < epsilon || 1.0 - fracPart < epsilon) {
+        if (1.0 - fracPart < epsilon)
+            ++n;
+        static const int integerCounts[] = {4, 3, 2, 3, 4, 2, 6, 3, 2};
+        if (n >= 1 && n <= 9)
+            return integerCounts[n - 1];
+    } else if (std::abs(fracPart - 0.5) < epsilon) {
+        static const int halfCounts[] = {2, 4, 4, 2, 4, 4, 2, 4, 4};
+        if (n >= 1 && n <= 9)
+            return halfCounts[n - 1];
+    }
+    return 1;
+}
+
+QVector<QString> KAxisTicker::createLabelVector(const QVector<double>& ticks, const QLocale& locale,
+                                                QChar formatChar, int precision)
+{
+    QVector<QString> result;
+    result.reserve(ticks.size());
+    for (double tick : ticks)
+        result.append(getTickLabel(tick, locale, formatChar, precision));
+    return result;
+}
+
+QString KAxisTicker::getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision)
+{
+    return locale.toString(tick, formatChar.toLatin1(), precision);
+}
+
+void KAxisTicker::generate(const Range& range, const QLocale& locale, QChar formatChar, int precision,
+                           QVector<double>& ticks, QVector<double>* subTicks, QVector<QString>* labels)
+{
+    const double tickStep = getTickStep(range);
+    ticks = createTickVector(tickStep, range);
+    trimTicks(range, ticks, true);
+    if (subTicks) {
+        if (!ticks.isEmpty()) {
+            *subTicks = createSubTickVector(getSubTickCount(tickStep), ticks);
+            trimTicks(range, *subTicks, false);
+        } else {
+            subTicks->clear();
+        }
+    }
+    trimTicks(range, ticks, false);
+    if (labels)
+        *labels = createLabelVector(ticks, locale, formatChar, precision);
+}
+
+// ------------------------------------------------------------ range changes
+
+KAxisTicker::Range KAxisTicker::scaleRange(const Range& range, double factor, double center) const
+{
+    const double a = (range.first - center) * factor + center;
+    const double b = (range.second - center) * factor + center;
+    return b > a ? Range(a, b) : Range(b, a);
+}
+
+void KAxisTicker::zoom(bool zoomIn, int x, int y)
+{
+    const double factor = zoomIn ? mZoomBase : 1.0 / mZoomBase;
+    double center = 0.0;
+    if (mAxisType == KeyAxis)
+        center = pixelToCoord(x);
+    else if (mAxisType == ValueAxis)
+        center = pixelToCoord(y);
+    else
+        return;
+    const Range candidate = scaleRange(mRange, factor, center);
+    applyRange(candidate.first, candidate.second);
+}
+
+void KAxisTicker::pan(QSize delta)
+{
+    if (mAxisType == KeyAxis)
+        moveRange(delta.width());
+    else if (mAxisType == ValueAxis)
+        moveRange(delta.height());
+}
+
+void KAxisTicker::moveRange(int pixels)
+{
+    const double d = mAxisType == KeyAxis ? -static_cast<double>(pixels) : static_cast<double>(pixels);
+    if (mScale == 0.0)
+        return;
+    applyRange(mRange.first + d / mScale, mRange.second + d / mScale);
+}
+
+// ----------------------------------------------------------- pixel mapping
+
+double KAxisTicker::pixelToCoord(double pixel) const
+{
+    if (mScale == 0.0)
+        return 0.0;
+    if (mAxisType == KeyAxis)
+        return (pixel - mPlotRect.left()) / mScale + mRange.first;
+    if (mAxisType == ValueAxis)
+        return mRange.second - (pixel - mPlotRect.top()) / mScale;
+    return 0.0;
+}
+
+double KAxisTicker::pixelToCoord(int pixel) const
+{
+    return pixelToCoord(static_cast<double>(pixel));
+}
+
+double KAxisTicker::coordToPixel(double value) const
+{
+    if (mAxisType == KeyAxis)
+        return mPlotRect.left() + (value - mRange.first) * mScale;
+    if (mAxisType == ValueAxis)
+        return mPlotRect.top() + (mRange.second - value) * mScale;
+    return 0.0;
+}
+
+void KAxisTicker::setTickOrigin(double origin)
+{
+    if (std::isfinite(origin))
+        mTickOrigin = origin;
+}
+
+void KAxisTicker::setTickCount(int count)
+{
+    if (count <= 0) {
+        qDebug() << Q_FUNC_INFO << "tick count must be greater than zero:" << count;
+        return;
+    }
+    mTickCount = std::min(count, kMaxTickCount);
+}
+
+int KAxisTicker::axisType() const
+{
+    return mAxisType;
+}
+
+// ------------------------------------------------------------------ drawing
+
+QLocale KAxisTicker::ownerLocale() const
+{
+    return mOwner ? mOwner->locale() : QLocale();
+}
+
+void KAxisTicker::generateOwn()
+{
+    generate(mRange, ownerLocale(), mNumberFormat, mNumberPrecision, mTicks,
+             mSubTicksOn ? &mSubTicks : nullptr, mTickLabels ? &mLabels : nullptr);
+    if (!mSubTicksOn)
+        mSubTicks.clear();
+    if (!mTickLabels)
+        mLabels.clear();
+}
+
+QRect KAxisTicker::labelBox(const QFontMetrics& metrics, const QString& label) const
+{
+    return metrics.boundingRect(0, 0, 0, 0, Qt::AlignCenter | Qt::TextDontClip, label).marginsAdded(mLabelMargins);
+}
+
+QSize KAxisTicker::labelSize()
+{
+    if (!mTickLabels)
+        return QSize(0, 0);
+    generateOwn();
+    const QFontMetrics metrics(mSelected ? mSelectedLabelFont : mLabelFont);
+    int width = 0;
+    int height = 0;
+    for (const QString& label : qAsConst(mLabels)) {
+        const QRect box = labelBox(metrics, label);
+        width = std::max(width, box.width());
+        height = std::max(height, box.height());
+    }
+    return QSize(width, height);
+}
+
+void KAxisTicker::draw(QPainter* painter, QRect plotRect, QRect chartRect)
+{
+    generateOwn();
+    mPlotRect = plotRect;
+    // A plot with no room draws nothing; the mapping then sees a zero scale.
+    if (plotRect.width() <= 0 || plotRect.height() <= 0 || chartRect.isEmpty()) {
+        mScale = 0.0;
+        return;
+    }
+    if (mAxisImage.size() != chartRect.size())
+        mAxisImage = QPixmap(chartRect.size());
+    mAxisImage.fill(Qt::transparent);
+
+    QPainter p(&mAxisImage);
+    if (mOwner) {
+        p.setFont(mOwner->font());
+        p.setPen(mOwner->palette().color(mOwner->foregroundRole()));
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(-chartRect.topLeft());
+
+    const QPen pen = mSelected ? mSelectedPen : mAxisPen;
+    const QFont font = mSelected ? mSelectedLabelFont : mLabelFont;
+    QPen originGridPen = mGridPen;
+    originGridPen.setStyle(Qt::SolidLine);
+    p.setFont(font);
+    const QFontMetrics metrics(font);
+    const auto shiftByMargins = [this](QRect& box) {
+        box.translate(mLabelMargins.left() - mLabelMargins.right(), mLabelMargins.top() - mLabelMargins.bottom());
+    };
+
+    const int left = plotRect.left();
+    const int right = plotRect.right();
+    const int top = plotRect.top();
+    const int bottom = plotRect.bottom();
+    if (mAxisType == KeyAxis) {
+        p.setPen(pen);
+        p.drawLine(left, top, right, top);
+        p.drawLine(left, bottom, right, bottom);
+        mScale = (plotRect.width() - 1) / (mRange.second - mRange.first);
+        for (int i = 0; i < mTicks.size(); ++i) {
+            const double xd = coordToPixel(mTicks[i]);
+            const int x = static_cast<int>(xd);
+            p.setPen(mTicks[i] == mTickOrigin ? originGridPen : mGridPen);
+            p.drawLine(x, top, x, bottom);
+            p.setPen(pen);
+            p.drawLine(x, bottom - mTickLength, x, bottom);
+            p.drawLine(x, top, x, top + mTickLength);
+            if (i < mLabels.size()) {
+                QRect box = labelBox(metrics, mLabels[i]);
+                box.moveTopLeft(QPoint(static_cast<int>(xd - box.width() / 2), bottom));
+                shiftByMargins(box);
+                p.drawText(box, Qt::AlignCenter | Qt::TextDontClip, mLabels[i]);
+            }
+        }
+        p.setPen(pen);
+        for (double subTick : qAsConst(mSubTicks)) {
+            const int x = static_cast<int>(coordToPixel(subTick));
+            p.drawLine(x, bottom - mSubTickLength, x, bottom);
+            p.drawLine(x, top, x, top + mSubTickLength);
+        }
+    } else if (mAxisType == ValueAxis) {
+        p.setPen(pen);
+        p.drawLine(left, top, left, bottom);
+        p.drawLine(right, top, right, bottom);
+        mScale = (plotRect.height() - 1) / (mRange.second - mRange.first);
+        for (int i = 0; i < mTicks.size(); ++i) {
+            const double yd = coordToPixel(mTicks[i]);
+            const int y = static_cast<int>(yd);
+            p.setPen(mTicks[i] == mTickOrigin ? originGridPen : mGridPen);
+            p.drawLine(left, y, right, y);
+            p.setPen(pen);
+            p.drawLine(left, y, left + mTickLength, y);
+            p.drawLine(right - mTickLength, y, right, y);
+            if (i < mLabels.size()) {
+                QRect box = labelBox(metrics, mLabels[i]);
+                box.moveTopLeft(QPoint(left - box.width(), static_cast<int>(yd - box.height() / 2)));
+                shiftByMargins(box);
+                p.drawText(box, Qt::AlignCenter | Qt::TextDontClip, mLabels[i]);
+            }
+        }
+        p.setPen(pen);
+        for (double subTick : qAsConst(mSubTicks)) {
+            const int y = static_cast<int>(coordToPixel(subTick));
+            p.drawLine(left, y, left + mSubTickLength, y);
+            p.drawLine(right - mSubTickLength, y, right, y);
+        }
+    }
+    p.end();
+    painter->drawPixmap(chartRect, mAxisImage, mAxisImage.rect());
+}
+
+// ------------------------------------------------------------------- clicks
+
+bool KAxisTicker::hitTest(int x, int y)
+{
+    const QSize labels = labelSize();
+    const QPoint pos(x, y);
+    const QRect& r = mPlotRect;
+    if (mAxisType == KeyAxis) {
+        return QRect(r.left(), r.bottom() - mTickLength, r.width(), labels.height() + mTickLength).contains(pos)
+            || QRect(r.left(), r.top(), r.width(), mTickLength).contains(pos);
+    }
+    if (mAxisType == ValueAxis) {
+        return QRect(r.left() - labels.width(), r.top(), labels.width() + mTickLength, r.height()).contains(pos)
+            || QRect(r.right() - mTickLength, r.top(), mTickLength, r.height()).contains(pos);
+    }
+    return false;
+}
+
+void KAxisTicker::MouseClickedEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    mSelected = hitTest(event->pos().x(), event->pos().y());
+}

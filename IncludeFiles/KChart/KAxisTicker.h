@@ -1,0 +1,143 @@
+#pragma once
+#include <QFont>
+#include <QLocale>
+#include <QMargins>
+#include <QObject>
+#include <QPen>
+#include <QPixmap>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QVector>
+#include <utility>
+
+class QMouseEvent;
+class QPainter;
+class QWidget;
+
+// One axis of the self-drawn curve chart: the visible range, the ticks,
+// sub-ticks and labels for it, the mapping between axis coordinates and plot
+// pixels, the drawing of frame, grid, marks and labels, and zoom, pan and
+// selection by clicks.
+//
+// Type 1 is the horizontal key axis (labels below the plot), type 2 the
+// vertical value axis (labels left of the plot).
+class KAxisTicker : public QObject
+{
+    Q_OBJECT
+public:
+    using Range = std::pair<double, double>;
+
+    enum AxisType { KeyAxis = 1, ValueAxis = 2 };
+
+    // Ranges whose size lies outside these bounds (or that are not finite)
+    // cannot be ticked with doubles and are refused by the range rule.
+    static constexpr double kMinRangeSize = 1e-280;
+    static constexpr double kMaxRangeSize = 1e250;
+    // Upper bound of the wanted number of tick intervals, and of the number of
+    // ticks one generation produces.
+    static constexpr int kMaxTickCount = 1000;
+    static constexpr int kMaxGeneratedTicks = 10000;
+
+    KAxisTicker(int axisType, QWidget* owner);
+    ~KAxisTicker() override;
+
+    Range range() const { return mRange; }
+    void setRange(Range newRange);
+
+    virtual void draw(QPainter* painter, QRect plotRect, QRect chartRect);
+    virtual void generate(const Range& range, const QLocale& locale, QChar formatChar, int precision,
+                          QVector<double>& ticks, QVector<double>* subTicks, QVector<QString>* labels);
+
+    // The tick mathematics; each step is public so that it can be checked alone.
+    virtual double getTickStep(const Range& range);
+    virtual double cleanMantissa(double input) const;
+    virtual double getMantissa(double input, double* magnitude = nullptr) const;
+    virtual double pickClosest(double target, const QVector<double>& candidates) const;
+    virtual QVector<double> createTickVector(double tickStep, const Range& range);
+    virtual void trimTicks(const Range& range, QVector<double>& ticks, bool keepOneOutlier) const;
+    virtual QVector<double> createSubTickVector(int subTickCount, const QVector<double>& ticks);
+    virtual int getSubTickCount(double tickStep);
+    virtual QVector<QString> createLabelVector(const QVector<double>& ticks, const QLocale& locale,
+                                               QChar formatChar, int precision);
+    virtual QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision);
+
+    virtual Range scaleRange(const Range& range, double factor, double center) const;
+    virtual void zoom(bool zoomIn, int x, int y);
+    virtual void pan(QSize delta);
+    virtual void moveRange(int pixels);
+    virtual double pixelToCoord(double pixel) const;
+    virtual double pixelToCoord(int pixel) const;
+    virtual double coordToPixel(double value) const;
+    virtual void setTickOrigin(double origin);
+    virtual void setTickCount(int count);
+    virtual int axisType() const;
+    virtual QSize labelSize();
+    virtual bool hitTest(int x, int y);
+    virtual void MouseClickedEvent(QMouseEvent* event);
+
+    int tickCount() const { return mTickCount; }
+    double tickOrigin() const { return mTickOrigin; }
+    void setTickLabels(bool on) { mTickLabels = on; }
+    bool tickLabels() const { return mTickLabels; }
+    void setSubTicks(bool on) { mSubTicksOn = on; }
+    bool subTicks() const { return mSubTicksOn; }
+    void setNumberFormat(QChar formatChar, int precision)
+    {
+        mNumberFormat = formatChar;
+        mNumberPrecision = precision;
+    }
+    bool selected() const { return mSelected; }
+    void setSelected(bool on) { mSelected = on; }
+    double scale() const { return mScale; }
+    QRect plotRect() const { return mPlotRect; }
+
+    // What the last generation produced.
+    const QVector<double>& ticks() const { return mTicks; }
+    const QVector<double>& subTickVector() const { return mSubTicks; }
+    const QVector<QString>& labels() const { return mLabels; }
+
+    const QPen& axisPen() const { return mAxisPen; }
+    const QPen& selectedPen() const { return mSelectedPen; }
+    const QPen& gridPen() const { return mGridPen; }
+    const QFont& labelFont() const { return mLabelFont; }
+    const QFont& selectedLabelFont() const { return mSelectedLabelFont; }
+
+signals:
+    void rangeChanged(std::pair<double, double> newRange);
+    void rangeChanged(std::pair<double, double> newRange, std::pair<double, double> oldRange);
+
+protected:
+    // The range rule shared by every range change.
+    void applyRange(double a, double b);
+    QLocale ownerLocale() const;
+    // Generates into the ticker's own vectors, as the label area and drawing do.
+    void generateOwn();
+    QRect labelBox(const QFontMetrics& metrics, const QString& label) const;
+
+    int mAxisType;
+    int mTickCount = 4;
+    double mTickOrigin = 0.0;
+    Range mRange{0.0, 20.0};
+    QChar mNumberFormat = QLatin1Char('g');
+    int mNumberPrecision = 6;
+    QVector<double> mTicks;
+    int mTickLength = 5;
+    QVector<QString> mLabels;
+    QFont mLabelFont;
+    QFont mSelectedLabelFont;
+    bool mTickLabels = true;
+    QMargins mLabelMargins;
+    QVector<double> mSubTicks;
+    bool mSubTicksOn = true;
+    int mSubTickLength = 2;
+    double mScale = 1.0;
+    double mZoomBase = 0.85;
+    bool mSelected = false;
+    QPixmap mAxisImage;
+    QRect mPlotRect;
+    QPen mAxisPen;
+    QPen mSelectedPen;
+    QPen mGridPen;
+    QWidget* mOwner;
+};

@@ -1,0 +1,388 @@
+#pragma once
+#include <QColor>
+#include <QDateTime>
+#include <QObject>
+#include <QPair>
+#include <QSharedPointer>
+#include <QString>
+#include <QVector>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "KGraphDatasInterface.h"
+#include "SampleClock.h"
+
+namespace Json {
+class Value;
+}
+class QtKSerialPort;
+
+// ---------------------------------------------------------------------------
+// Shared types of the measurement core
+// ---------------------------------------------------------------------------
+
+// Index of a measured quantity. Internal units: s, mV, mA, W, power factor,
+// Hz, kWh (the three energies), mA (current sum).
+enum SampleTupleIndex {
+    TupleTime = 0,
+    TupleVoltage = 1,
+    TupleCurrent = 2,
+    TuplePower = 3,
+    TuplePowerFactor = 4,
+    TupleFrequency = 5,
+    TupleEValidEnergy = 6,   // active energy
+    TupleETheoryEnergy = 7,  // apparent energy
+    TupleEInvalidEnergy = 8, // reactive energy (apparent minus active)
+    TupleCurrentSum = 9,
+    TupleCount = 10
+};
+
+enum EnumTestMode {
+    TestModeNone = 0,
+    TestModeNormal = 1,
+    TestModeOneShot = 2,
+    TestModeTrigger = 3,
+    TestModeCurrentSum = 4
+};
+
+// Scaling variant of the meter's answer (chosen per device).
+enum EnumProtocolType {
+    ProtocolType1 = 1,
+    ProtocolType2 = 2,
+    ProtocolType3 = 3,
+    ProtocolType4 = 4
+};
+
+// One sample or one trigger record, values in SampleTupleIndex order and
+// internal units. bChecked is the check mark of a one-shot history row.
+struct SampleTuple {
+    bool bChecked = false;
+    std::array<double, TupleCount> values{};
+};
+
+// One limit violation: the record index and bit (q - 1) for each violated
+// quantity q. In a trigger test the index is that of the trigger record.
+struct ExceedRecord {
+    int iIndex = 0;
+    int iMask = 0;
+};
+
+// The pause before a continued test: the index of the last sample before it,
+// the gap, the end (time since the start at which the test went on) and the
+// start (time of that last sample), in seconds; gap = end - start.
+struct InterruptRecord {
+    int iIndex = 0;
+    double dbGap = 0.0;
+    double dbEnd = 0.0;
+    double dbStart = 0.0;
+};
+
+// A device catalogue entry of "deviceConfig.xml".
+struct DeviceConfig {
+    QString strNameEN;
+    QString strName;
+    QString strDisplayName;
+    EnumProtocolType protocolType = ProtocolType1;
+    int iVoltageUnit = 0;
+    int iCurrentUnit = 0;
+    int iPowerUnit = 0;
+    // Decimals of voltage, current, power, power factor, frequency and the
+    // three energies.
+    std::array<int, 8> precisions{};
+};
+
+// A named limit set of "limit.xml": the product and 16 bounds (lower, upper
+// for quantities 1 to 8), internal units.
+using ProductLimit = QPair<QString, QVector<double>>;
+
+// ((time of minimum, minimum), (time of maximum, maximum))
+using MinMaxEntry = std::pair<std::pair<double, double>, std::pair<double, double>>;
+
+// ---------------------------------------------------------------------------
+// SampleData: the process-wide store of one test
+// ---------------------------------------------------------------------------
+class SampleData : public QObject, public KGraphDatasInterface
+{
+    Q_OBJECT
+
+public:
+    static QSharedPointer<SampleData> GetInstance();
+    // Public so that tests and tools can work on a store of their own; the
+    // program uses the single instance.
+    explicit SampleData(QObject* parent = nullptr);
+    ~SampleData() override;
+
+    // The clock the store measures time with (tests inject one).
+    void SetClock(std::shared_ptr<SampleClock> clock);
+    const SampleClock& Clock() const { return *mClock; }
+
+signals:
+    void SignalUnitChanged();
+    void SignalErr(QString strErr);
+    void SignalSerialPortStatusChanged(bool bOpen);
+    void SignalModeChanged(EnumTestMode mode);
+    void SignalCalcElectricEnergyChanged(bool bCalc);
+
+    // ---- Intake: samples, trigger records, energy, statistics, limits
+    //      (SampleData.cpp) ----------------------------------------------
+public:
+    void AddSample(double dbTime, double dbVoltage, double dbCurrent, double dbPower,
+                   double dbPowerFactor, double dbFrequency);
+    void AddSampleFromFile(double dbTime, double dbVoltage, double dbCurrent, double dbPower,
+                           double dbPowerFactor, double dbFrequency, double dbEValidEnergy,
+                           double dbETheoryEnergy, double dbEInvalidEnergy);
+    void AddPeakFromFile(double dbTime, double dbVoltage, double dbCurrent, double dbPower,
+                         double dbPowerFactor, double dbFrequency, double dbEValidEnergy,
+                         double dbETheoryEnergy, double dbEInvalidEnergy);
+    void AddInterrupt();
+    void Clear();
+    int RemoveCheckedRecords();
+    void RecheckLimits();
+    // Room for this many records in total, so that loading a large record
+    // file does not move the records while it grows.
+    void Reserve(int iSamples, int iTriggerRecords);
+
+    void SetLimit(SampleTupleIndex index, std::pair<double, double> limit);
+    void SetTestMode(EnumTestMode mode);
+    EnumTestMode TestMode() const { return mTestMode; }
+    void SetCalcElectricEnergy(bool bCalc);
+    bool IsCalcElectricEnergy() const { return mbCalcElectricEnergy; }
+    void SetStartTime(const QDateTime& time);
+    void SetEndTime(const QDateTime& time);
+    QDateTime StartTime() const { return mStartTime; }
+    QDateTime EndTime() const { return mEndTime; }
+    void SetIntervalTimeMs(int iMs) { mIntervalTimeMs = iMs; }
+    int IntervalTimeMs() const { return mIntervalTimeMs; }
+    void SetTriggerDurationTimeMs(int iMs) { miTriggerDurationTimeMs = iMs; }
+    int TriggerDurationTimeMs() const { return miTriggerDurationTimeMs; }
+    void SetTriggerCurrentMa(double dbMa) { mdbTriggerCurrentMa = dbMa; }
+    double TriggerCurrentMa() const { return mdbTriggerCurrentMa; }
+    // In the display unit of current.
+    void SetTriggerCurrent(double dbCurrent);
+    double TriggerCurrent() const;
+    int TriggerState() const { return miTriggerState; }
+    int TriggerIndex() const { return miTriggerIndex; }
+    void SetErr(const QString& strErr);
+    QString LastErr() const { return mstrLastErr; }
+    void SetChecked(int iIndex, bool bChecked);
+    bool IsChecked(int iIndex) const;
+    const std::vector<ExceedRecord>& ExceedRecords() const { return mExceedRecords; }
+    int ExceedRecordCount() const { return static_cast<int>(mExceedRecords.size()); }
+    const std::vector<InterruptRecord>& InterruptRecords() const { return mInterrupts; }
+    // Seconds since the test start on the store's clock.
+    double SecondsSinceStart();
+
+    // The four statistics steps on the ten values of one record.
+    void AutoUnit(const std::array<double, TupleCount>& values);
+    void CheckLimits(const std::array<double, TupleCount>& values, int iIndex);
+    void UpdateAverage(const std::array<double, TupleCount>& values);
+    void UpdateMinMax(const std::array<double, TupleCount>& values);
+    void UpdateMinMaxAll(const std::array<double, TupleCount>& values);
+    // AutoUnit, CheckLimits, UpdateAverage and UpdateMinMax in this order.
+    void UpdateStatistics(const std::array<double, TupleCount>& values, int iIndex);
+
+    // ---- Quantities, units, precision, texts (SampleDataQuantities.cpp) ----
+public:
+    static QString TupleKey(int index);
+    QString TupleTitle(int index, bool bWithUnit) const;
+    QString TupleUnit(int index) const;
+    static QString VoltageUnitName(int iUnit);
+    static QString CurrentUnitName(int iUnit);
+    static QString PowerUnitName(int iUnit);
+    static QString PowerFactorUnitName(int iUnit);
+    static QString FrequencyUnitName(int iUnit);
+    double ToDisplayUnit(double dbValue, int index) const;
+    double FromDisplayUnit(double dbValue, int index) const;
+    int VoltageUnit() const { return mUnits[0]; }
+    int CurrentUnit() const { return mUnits[1]; }
+    int PowerUnit() const { return mUnits[2]; }
+    void SetVoltageUnit(int iUnit);
+    void SetCurrentUnit(int iUnit);
+    void SetPowerUnit(int iUnit);
+    bool IsAutoUnit(int index) const;
+    void SetAutoUnit(int index, bool bAuto);
+    int Precision(int index) const;
+    void SetPrecision(int index, int iDecimals);
+
+    int Count(bool bSamples = true) const;
+    bool IsEmpty() const { return mSamples.empty(); }
+    SampleTuple Record(int index, bool bSamples = true) const;
+    bool LastRecord(int& index, SampleTuple& out, bool bSamples = true) const;
+    double RecordTime(int index, bool bSamples = true) const;
+    static double TimeOf(const SampleTuple& record) { return record.values[TupleTime]; }
+    double RecordValue(const SampleTuple& record, int index) const;
+    static double RecordValueOriginal(const SampleTuple& record, int index);
+    double Value(int iRecord, int index, bool bSamples = true) const;
+    double Average(SampleTupleIndex index) const;
+    double AverageOriginal(SampleTupleIndex index) const;
+    MinMaxEntry MinMax(SampleTupleIndex index) const;
+    MinMaxEntry MinMaxAll(SampleTupleIndex index) const;
+    MinMaxEntry MinMaxOriginal(SampleTupleIndex index) const;
+    std::pair<double, double> Limit(SampleTupleIndex index) const;
+    bool Limit(SampleTupleIndex index, std::pair<double, double>& out) const;
+    static QColor NormalColor() { return QColor(0, 0, 0); }
+    static QColor ExceedColorLower() { return QColor(255, 0, 0); }
+    static QColor ExceedColorUpper() { return QColor(255, 0, 0); }
+    static QString TimeToString(double dbSeconds, bool bWithMs);
+    static QString TimeToStringMs(double dbSeconds) { return TimeToString(dbSeconds, true); }
+    double EffectiveTestTime() const;
+    // One page of history for the web page (page 0 is the newest).
+    int HistoryPageToJson(int iPage, int iRowsPerPage, Json::Value& out) const;
+    static constexpr int MaxRowsPerPage = 10000;
+    QVector<DeviceConfig>& DeviceConfigs() { return mDeviceConfigs; }
+    bool IsShowCompany() const { return mbShowCompany; }
+    const std::vector<QColor>& CurveColors() const { return mCurveColors; }
+
+    // ---- Chart data source (SampleDataChart.cpp) ----------------------------
+    // Placeholders until the chart overrides land; the rest keeps the
+    // interface's defaults.
+public:
+    bool IsLineDrawable(int, int) override { return true; }
+    int LineCount(int iGraph) override { return iGraph == 6 ? 3 : 1; }
+    QVector<int> LineIds(bool, int iGraph) override
+    {
+        return iGraph == 6 ? QVector<int>{0, 1, 2} : QVector<int>{0};
+    }
+    bool GetLineData(int, int, std::pair<double, double>, QVector<QPointF>*) override { return false; }
+    QColor LineColor(int, int) override { return QColor(Qt::red); }
+    QColor PointColor(int, int) override { return QColor(Qt::red); }
+    bool LineClicked(int, int, bool) override { return true; }
+    std::pair<double, double> KeyRange(int, int) override { return {0.0, 0.0}; }
+    std::pair<double, double> ValueRange(int, int) override { return {0.0, 0.0}; }
+
+    // ---- Meter link (SampleDataLink.cpp) ------------------------------------
+    // One exchange: the 5-byte request, then the 19-byte answer, up to five
+    // attempts. The shared serial port carries the connected device; a probe
+    // works on a port of its own and never writes the store.
+public:
+    QString PortName() const { return mstrPortName; }
+    int BaudRate() const { return miBaudRate; }
+    QString DeviceName() const { return mstrDeviceName; }
+    EnumProtocolType ProtocolType() const { return mProtocolType; }
+
+    // The waits of an exchange, in ms (tests lower them).
+    struct LinkTimeouts {
+        int iWriteMs = 5000;      // for the request to be written
+        int iWaitMs = 5000;       // for the answer to start
+        int iGapMs = 100;         // a pause in the answer that ends a read
+        int iRetrySleepMs = 100;  // before each further attempt
+    };
+    static void SetLinkTimeouts(const LinkTimeouts& timeouts);
+    static LinkTimeouts GetLinkTimeouts();
+
+    // One reading (voltage mV, current mA, power W, power factor, frequency
+    // Hz) appended to values, decoded with the store's protocol type.
+    bool GetElectircData(QtKSerialPort& port, std::vector<double>& values, QString& err);
+    // The same on the shared port.
+    bool GetElectircData(std::vector<double>& values, QString& err);
+    // Opens the shared port at iBaud and takes one reading; on success the
+    // catalogue entry of (deviceName, protocol) sets units and precisions.
+    // On failure the port is closed and the protocol type is kept.
+    bool ConnectDevice(QString strPort, EnumProtocolType protocol, int& iBaud, QString strDeviceName, QString& err);
+    // Looks for a meter on a port at 9600, then 19200 baud (search thread).
+    bool TestSerialPort(QString strPort, EnumProtocolType protocol, int& iBaud, QString& err);
+    // The catalogue entry's units and precisions, the protocol and the name.
+    void ApplyDeviceConfig(EnumProtocolType protocol, QString strDeviceName);
+    void CloseSerialPort();
+
+    static QByteArray RequestFrame();
+    // The five values of an 18-byte answer body (length byte first).
+    static void DecodeAnswer(const QByteArray& body, EnumProtocolType protocol, std::vector<double>& values);
+
+public slots:
+    void SlotSerialStateChanged(bool bOpen);
+
+private:
+    static bool Exchange(QtKSerialPort& port, EnumProtocolType protocol, std::vector<double>& values, QString& err);
+    const DeviceConfig* FindDeviceConfig(EnumProtocolType protocol, const QString& strDeviceName) const;
+    void ApplyCatalogueEntry(EnumProtocolType protocol, const QString& strDeviceName);
+
+    // ---- Settings files (SampleDataSettings.cpp) ----------------------------
+    // The files live in the application folder. Errors of the catalogue and
+    // the limit sets go to SetErr; the settings files fail silently.
+public:
+    // Merges "deviceConfig.xml" into the catalogue (entries replaced by name).
+    bool ReadDeviceConfig();
+    // Shows every catalogue entry under its English (true) or Chinese name.
+    void UpdateDeviceNames(bool bEnglish);
+    QVector<ProductLimit> ReadLimitXml();
+    bool SaveLimitXml(QVector<ProductLimit> sets);
+    // "startTestConfig.xml": interval, trigger duration, trigger current and
+    // the energy flag; values are held to the start-test dialog's ranges.
+    void ReadStartTestConfig();
+    void SaveStartTestConfig();
+    // "languageIndex.xml": 0 Chinese, 1 English, -1 unknown.
+    int ReadLanguageIndex();
+    void SaveLanguageIndex(int iIndex);
+    // "LastSaveFile.xml": the folder of the last saved file, when it exists.
+    QString ReadLastSaveFolder();
+    void SaveLastSaveFile(QString strPath);
+    // "soft.xml": the showCompany flag (IsShowCompany).
+    void ReadSoftConfig();
+
+    // ---- Data ---------------------------------------------------------------
+private:
+    using Values = std::array<double, TupleCount>;
+
+    // Milliseconds since the test start: the wall-clock offset taken once
+    // when the time base is (re)anchored plus monotonic time since then.
+    qint64 MsSinceStart();
+    void ResetTimeBase() { mbTimeBaseValid = false; }
+    // Appends a sample (current sum, optional record-file row, statistics).
+    void AppendSample(SampleTuple r, bool bWrite);
+    void ResetStatistics();
+    void RebuildStatistics();
+    int StatisticsDivisor() const;
+    void RecomputeAverages(int iDivisor);
+    void WriteFailed(const char* pszWhat);
+    std::vector<SampleTuple>& List(bool bSamples) { return bSamples ? mSamples : mTriggerRecords; }
+    const std::vector<SampleTuple>& List(bool bSamples) const { return bSamples ? mSamples : mTriggerRecords; }
+    static void MinMaxStep(std::vector<MinMaxEntry>& table, bool& bFirst, const Values& values);
+    bool CheckIndex(int index, const char* pszOperation) const;
+
+    std::vector<QColor> mCurveColors;
+    std::vector<SampleTuple> mSamples;
+    std::vector<SampleTuple> mTriggerRecords;
+    int miTriggerIndex = 0;
+    int miTriggerState = 0; // 0 armed, 1 triggered, 2 finished
+    QDateTime mTriggerStart;
+    qint64 miTriggerStartMonoMs = 0;
+    double mdbTriggerCurrentMa = 0.0;
+    int miTriggerDurationTimeMs = 0;
+    bool mbFirstAll = true;
+    std::vector<MinMaxEntry> mMinMaxAll;
+    bool mbFirst = true;
+    std::vector<MinMaxEntry> mMinMax;
+    std::vector<double> mSums;
+    std::vector<double> mAverages;
+    std::vector<std::pair<double, double>> mLimits;
+    std::vector<ExceedRecord> mExceedRecords;
+    std::vector<int> mPrecisions;
+    std::array<int, 5> mUnits{{1, 1, 0, 0, 0}};
+    std::vector<bool> mAutoUnits;
+    std::vector<std::pair<int, int>> mUnitCounters;
+    std::vector<double> mUnitThresholds;
+    EnumTestMode mTestMode = TestModeNone;
+    QDateTime mStartTime;
+    QDateTime mEndTime;
+    EnumProtocolType mProtocolType = ProtocolType1;
+    int miBaudRate = 0;
+    QString mstrDeviceName;
+    QString mstrPortName;
+    int mIntervalTimeMs = 5000;
+    std::vector<InterruptRecord> mInterrupts;
+    QVector<DeviceConfig> mDeviceConfigs;
+    bool mbCalcElectricEnergy = false;
+    bool mbShowCompany = false;
+    QString mstrLastErr;
+
+    std::shared_ptr<SampleClock> mClock;
+    bool mbTimeBaseValid = false;
+    qint64 miTimeBaseOffsetMs = 0;
+    qint64 miTimeBaseMonoMs = 0;
+    bool mbSuppressUnitSignal = false;
+};

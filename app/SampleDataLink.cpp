@@ -1,0 +1,269 @@
+// The meter link of the sample store: one exchange with the power meter, the
+// connection of the shared serial port to a device, the probe of a port
+// during a device search, and the reaction to the port closing.
+#include "SampleData.h"
+
+#include "QtKSerialPort.h"
+
+#include <QDebug>
+#include <QMutex>
+#include <QThread>
+#include <QtEndian>
+
+namespace {
+
+// The request is the same for every exchange: 7F "CMDS".
+const QByteArray kRequest("\x7F\x43\x4D\x44\x53", 5);
+constexpr char kHeader = '\x7F';
+constexpr char kLengthValue = '\x10';
+constexpr int kBodySize = 18;
+constexpr int kAttempts = 5;
+// Stray bytes skipped while looking for a header within one attempt; a line
+// that streams anything but headers cannot hold an attempt forever.
+constexpr int kMaxStrayBytes = 64;
+
+QMutex g_timeoutsMutex;
+SampleData::LinkTimeouts g_timeouts;
+
+SampleData::LinkTimeouts Timeouts()
+{
+    QMutexLocker lock(&g_timeoutsMutex);
+    return g_timeouts;
+}
+
+QString Hex(const QByteArray& bytes)
+{
+    QString s;
+    for (const char c : bytes)
+        s += QStringLiteral(" %1").arg(uint(quint8(c)), 0, 16).toUpper();
+    return s;
+}
+
+} // namespace
+
+void SampleData::SetLinkTimeouts(const LinkTimeouts& timeouts)
+{
+    QMutexLocker lock(&g_timeoutsMutex);
+    g_timeouts = timeouts;
+}
+
+SampleData::LinkTimeouts SampleData::GetLinkTimeouts()
+{
+    return Timeouts();
+}
+
+QByteArray SampleData::RequestFrame()
+{
+    return kRequest;
+}
+
+void SampleData::DecodeAnswer(const QByteArray& body, EnumProtocolType protocol, std::vector<double>& values)
+{
+    const auto* p = reinterpret_cast<const uchar*>(body.constData());
+    const double raw0 = qFromBigEndian<qint32>(p + 1);
+    const double raw1 = qFromBigEndian<qint32>(p + 5);
+    const double raw2 = qFromBigEndian<qint32>(p + 9);
+    const double raw3 = qFromBigEndian<qint16>(p + 13);
+    const double raw4 = qFromBigEndian<qint16>(p + 15);
+
+    double dbCurrent = raw1;
+    double dbPower = raw2;
+    switch (protocol) {
+    case ProtocolType1: dbPower = raw2 / 100.0; break;
+    case ProtocolType2: dbCurrent = raw1 / 10.0; dbPower = raw2 / 100.0; break;
+    case ProtocolType3: dbCurrent = raw1 / 10.0; dbPower = raw2 / 1000.0; break;
+    case ProtocolType4: dbCurrent = raw1 / 100.0; dbPower = raw2 / 1000.0; break;
+    }
+    values.push_back(raw0 * 10.0);
+    values.push_back(dbCurrent);
+    values.push_back(dbPower);
+    values.push_back(raw3 / 1000.0);
+    values.push_back(raw4 / 10.0);
+}
+
+bool SampleData::Exchange(QtKSerialPort& port, EnumProtocolType protocol, std::vector<double>& values, QString& err)
+{
+    const LinkTimeouts t = Timeouts();
+    port.SetReadGapMs(t.iGapMs);
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        if (attempt > 1)
+            QThread::msleep(ulong(qMax(0, t.iRetrySleepMs)));
+
+        // A late answer to an earlier request must not pass for this one.
+        if (port.isOpen()) {
+            port.clear(QSerialPort::Input);
+            port.readAll();
+        }
+        port.SetWriteTimeout(t.iWriteMs);
+        if (!port.SendData(kRequest)) {
+            err = port.GetErr();
+            return false;
+        }
+        if (!port.WaitReadable(t.iWaitMs)) {
+            err = tr("等待数据可读失败");
+            qDebug().noquote() << err;
+            return false;
+        }
+
+        // Header, skipping stray bytes.
+        QByteArray header;
+        bool bHeader = false;
+        for (int stray = 0; stray <= kMaxStrayBytes; ++stray) {
+            header.clear();
+            port.Read(header, 1);
+            if (header.isEmpty()) {
+                err = tr("接收数据头失败，没有接收到数据");
+                break;
+            }
+            if (header.size() > 1) {
+                err = tr("接收数据头长度错误");
+                break;
+            }
+            if (header.at(0) == kHeader) {
+                bHeader = true;
+                break;
+            }
+            err = tr("接收到数据头不正确");
+        }
+        if (!bHeader)
+            continue;
+
+        QByteArray body;
+        port.Read(body, kBodySize);
+        if (body.isEmpty()) {
+            err = tr("接收数据失败");
+            continue;
+        }
+        if (body.size() != kBodySize) {
+            err = tr("接收数据长度不对");
+            continue;
+        }
+        if (body.at(0) != kLengthValue) {
+            err = tr("接收到的数据长度值不对");
+            continue;
+        }
+        quint8 sum = 0;
+        for (int i = 0; i < kBodySize - 1; ++i)
+            sum = quint8(sum + quint8(body.at(i)));
+        const quint8 received = quint8(body.at(kBodySize - 1));
+        if (sum != received) {
+            err = tr("数据校验码错误");
+            qDebug().noquote() << QString::asprintf("code:0X%X", uint(sum));
+            qDebug().noquote() << QString::asprintf("code:0X%X", uint(received));
+            qDebug().noquote() << Hex(body);
+            continue;
+        }
+
+        DecodeAnswer(body, protocol, values);
+        return true;
+    }
+    return false;
+}
+
+bool SampleData::GetElectircData(QtKSerialPort& port, std::vector<double>& values, QString& err)
+{
+    return Exchange(port, mProtocolType, values, err);
+}
+
+bool SampleData::GetElectircData(std::vector<double>& values, QString& err)
+{
+    return GetElectircData(*QtKSerialPort::GetInstance(), values, err);
+}
+
+const DeviceConfig* SampleData::FindDeviceConfig(EnumProtocolType protocol, const QString& strDeviceName) const
+{
+    for (const DeviceConfig& c : mDeviceConfigs) {
+        if (c.strDisplayName == strDeviceName && c.protocolType == protocol)
+            return &c;
+    }
+    return nullptr;
+}
+
+void SampleData::ApplyCatalogueEntry(EnumProtocolType protocol, const QString& strDeviceName)
+{
+    const DeviceConfig* c = FindDeviceConfig(protocol, strDeviceName);
+    if (!c)
+        return;
+    for (int index = TupleVoltage; index <= TuplePower; ++index)
+        SetAutoUnit(index, false);
+    SetVoltageUnit(c->iVoltageUnit);
+    SetCurrentUnit(c->iCurrentUnit);
+    SetPowerUnit(c->iPowerUnit);
+    for (int i = 0; i < 8; ++i)
+        SetPrecision(TupleVoltage + i, c->precisions[size_t(i)]);
+}
+
+bool SampleData::ConnectDevice(QString strPort, EnumProtocolType protocol, int& iBaud, QString strDeviceName,
+                               QString& err)
+{
+    QtKSerialPort* port = QtKSerialPort::GetInstance();
+    if (!port->Open(strPort, iBaud, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop,
+                    QSerialPort::NoFlowControl)) {
+        err = port->GetErr();
+        return false;
+    }
+    const EnumProtocolType previous = mProtocolType;
+    mProtocolType = protocol;
+    std::vector<double> values;
+    if (!GetElectircData(*port, values, err)) {
+        // No meter answered: do not leave the port held, and keep the
+        // scaling of the device the store knew.
+        mProtocolType = previous;
+        port->close();
+        return false;
+    }
+    ApplyCatalogueEntry(protocol, strDeviceName);
+    mstrPortName = strPort;
+    mProtocolType = protocol;
+    miBaudRate = iBaud;
+    mstrDeviceName = strDeviceName;
+    emit SignalSerialPortStatusChanged(true);
+    return true;
+}
+
+bool SampleData::TestSerialPort(QString strPort, EnumProtocolType protocol, int& iBaud, QString& err)
+{
+    QtKSerialPort port;
+    if (!port.Open(strPort, 9600, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop,
+                   QSerialPort::NoFlowControl)) {
+        err = port.GetErr();
+        return false;
+    }
+    bool bFound = false;
+    for (const int baud : {9600, 19200}) {
+        port.setBaudRate(baud, QSerialPort::AllDirections);
+        std::vector<double> values;
+        const bool ok = Exchange(port, protocol, values, err);
+        qDebug().noquote() << tr("获取数据结果：") << ok << tr(", 错误：") << err;
+        if (ok) {
+            iBaud = baud;
+            bFound = true;
+            break;
+        }
+    }
+    port.close();
+    return bFound;
+}
+
+void SampleData::ApplyDeviceConfig(EnumProtocolType protocol, QString strDeviceName)
+{
+    ApplyCatalogueEntry(protocol, strDeviceName);
+    mProtocolType = protocol;
+    mstrDeviceName = strDeviceName;
+}
+
+void SampleData::CloseSerialPort()
+{
+    QtKSerialPort::GetInstance()->close();
+    mstrPortName.clear();
+    emit SignalSerialPortStatusChanged(false);
+}
+
+void SampleData::SlotSerialStateChanged(bool bOpen)
+{
+    if (bOpen)
+        return;
+    QtKSerialPort::GetInstance()->close();
+    mstrPortName.clear();
+    emit SignalSerialPortStatusChanged(false);
+}

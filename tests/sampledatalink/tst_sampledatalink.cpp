@@ -1,0 +1,359 @@
+#include <QtTest>
+
+#include "MeterSim.h"
+#include "QtKSerialPort.h"
+#include "SampleData.h"
+#include "TestSupport.h"
+
+using Values = std::vector<double>;
+Q_DECLARE_METATYPE(Values)
+
+namespace {
+
+const MeterSim::RawCounts kCounts{22000, 12345, 67890, -1000, 500};
+
+// Debug lines of the exchange, collected while a test runs.
+QStringList g_debugLines;
+
+void CollectDebug(QtMsgType, const QMessageLogContext&, const QString& strMsg)
+{
+    g_debugLines << strMsg;
+}
+
+bool Open(QtKSerialPort& port, const MeterSim& sim, int iBaud = 9600)
+{
+    return port.Open(sim.SlavePath(), iBaud, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop,
+                     QSerialPort::NoFlowControl);
+}
+
+} // namespace
+
+class TestSampleDataLink : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        SampleData::LinkTimeouts t;
+        t.iWriteMs = 1000;
+        t.iWaitMs = 300;
+        t.iRetrySleepMs = 10; // the 100 ms gap of a read stays as it is
+        SampleData::SetLinkTimeouts(t);
+    }
+
+    void init()
+    {
+        g_debugLines.clear();
+        qInstallMessageHandler(CollectDebug);
+    }
+
+    void cleanup()
+    {
+        qInstallMessageHandler(nullptr);
+        QtKSerialPort::GetInstance()->close();
+    }
+
+    void scaling_data()
+    {
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<Values>("expected");
+        // voltage mV, current mA, power W, power factor, frequency Hz
+        QTest::newRow("type 1") << 1 << Values{220000, 12345, 678.9, -1.0, 50.0};
+        QTest::newRow("type 2") << 2 << Values{220000, 1234.5, 678.9, -1.0, 50.0};
+        QTest::newRow("type 3") << 3 << Values{220000, 1234.5, 67.89, -1.0, 50.0};
+        QTest::newRow("type 4") << 4 << Values{220000, 123.45, 67.89, -1.0, 50.0};
+        QTest::newRow("unknown type") << 9 << Values{220000, 12345, 67890, -1.0, 50.0};
+    }
+
+    void scaling()
+    {
+        QFETCH(int, protocol);
+        QFETCH(Values, expected);
+        MeterSim sim;
+        QVERIFY(sim.Start());
+        sim.SetRaw(kCounts);
+        QtKSerialPort port;
+        QVERIFY(Open(port, sim));
+        SampleData store;
+        store.ApplyDeviceConfig(EnumProtocolType(protocol), QStringLiteral("none"));
+        Values values;
+        QString err;
+        QVERIFY2(store.GetElectircData(port, values, err), qPrintable(err));
+        QCOMPARE(values.size(), size_t(5));
+        for (size_t i = 0; i < 5; ++i)
+            QCOMPARE(values[i], expected[i]);
+        QCOMPARE(sim.Requests(), 1);
+    }
+
+    void answerFaults_data()
+    {
+        QTest::addColumn<QByteArray>("stray");
+        QTest::addColumn<bool>("badChecksum");
+        QTest::addColumn<int>("truncateTo");
+        QTest::addColumn<int>("splitGapMs");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("err");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("stray bytes before the header") << QByteArray("\x01\x55", 2) << false << -1 << 0 << true
+                                                       << "接收到数据头不正确" << 1;
+        QTest::newRow("endless stray bytes") << QByteArray(500, '\x55') << false << -1 << 0 << false
+                                             << "接收到数据头不正确" << 5;
+        QTest::newRow("wrong checksum") << QByteArray() << true << -1 << 0 << false << "数据校验码错误" << 5;
+        QTest::newRow("split under the gap") << QByteArray() << false << -1 << 40 << true << "" << 1;
+        QTest::newRow("truncated frame") << QByteArray() << false << 12 << 0 << false << "接收数据长度不对" << 5;
+        QTest::newRow("header only") << QByteArray() << false << 1 << 0 << false << "接收数据失败" << 5;
+    }
+
+    void answerFaults()
+    {
+        QFETCH(QByteArray, stray);
+        QFETCH(bool, badChecksum);
+        QFETCH(int, truncateTo);
+        QFETCH(int, splitGapMs);
+        QFETCH(bool, ok);
+        QFETCH(QString, err);
+        QFETCH(int, requests);
+
+        MeterSim sim;
+        QVERIFY(sim.Start());
+        sim.SetRaw(kCounts);
+        MeterSim::Behaviour b;
+        b.strayBefore = stray;
+        b.badChecksum = badChecksum;
+        b.truncateTo = truncateTo;
+        if (splitGapMs > 0) {
+            b.splitAt = 9;
+            b.splitGapMs = splitGapMs;
+        }
+        sim.Enqueue(b, 5);
+
+        QtKSerialPort port;
+        QVERIFY(Open(port, sim));
+        SampleData store;
+        Values values;
+        QString text;
+        QCOMPARE(store.GetElectircData(port, values, text), ok);
+        QCOMPARE(text, err);
+        QCOMPARE(sim.Requests(), requests);
+        QCOMPARE(values.size(), size_t(ok ? 5 : 0));
+        if (ok)
+            QCOMPARE(values[1], 12345.0);
+        if (badChecksum) {
+            // Three lines per attempt: computed sum, received byte, the body.
+            const QByteArray frame = MeterSim::EncodeFrame(kCounts);
+            QCOMPARE(g_debugLines.size(), 15);
+            QVERIFY(g_debugLines[0].startsWith(QStringLiteral("code:0X")));
+            QCOMPARE(g_debugLines[0], QString::asprintf("code:0X%X", uint(MeterSim::Checksum(frame))));
+            QVERIFY(g_debugLines[1] != g_debugLines[0]);
+            QVERIFY(g_debugLines[2].startsWith(QStringLiteral(" 10 0 0 55 F0")));
+        }
+    }
+
+    void silenceEndsAtOnce()
+    {
+        MeterSim sim;
+        QVERIFY(sim.Start());
+        sim.StaySilent(5);
+        QtKSerialPort port;
+        QVERIFY(Open(port, sim));
+        SampleData store;
+        Values values;
+        QString err;
+        QVERIFY(!store.GetElectircData(port, values, err));
+        QCOMPARE(err, QStringLiteral("等待数据可读失败"));
+        QCOMPARE(sim.Requests(), 1);
+        QVERIFY(g_debugLines.contains(err));
+    }
+
+    void lateAnswerIsNotTakenForTheNext()
+    {
+        MeterSim sim;
+        QVERIFY(sim.Start());
+        MeterSim::RawCounts second = kCounts;
+        second.current = 777;
+        sim.SetScript([second](std::uint64_t n) { return n == 0 ? kCounts : second; });
+        sim.DelayAnswer(450);
+        QtKSerialPort port;
+        QVERIFY(Open(port, sim));
+        SampleData store;
+        Values values;
+        QString err;
+        QVERIFY(!store.GetElectircData(port, values, err)); // the answer comes after the wait
+        QTest::qWait(300);                                   // ... and now lies in the input
+        QVERIFY2(store.GetElectircData(port, values, err), qPrintable(err));
+        QCOMPARE(values[1], 777.0);
+    }
+
+    void sendOnClosedPort()
+    {
+        SampleData store;
+        Values values;
+        QString err;
+        QVERIFY(!QtKSerialPort::GetInstance()->isOpen());
+        QVERIFY(!store.GetElectircData(values, err));
+        QVERIFY(values.empty());
+    }
+
+    void probeFindsRate_data()
+    {
+        QTest::addColumn<int>("onlyBaud");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("9600") << 9600 << true << 9600 << 1;
+        QTest::newRow("19200 only") << 19200 << true << 19200 << 2;
+        QTest::newRow("no meter") << 4800 << false << -1 << 2;
+    }
+
+    void probeFindsRate()
+    {
+        QFETCH(int, onlyBaud);
+        QFETCH(bool, found);
+        QFETCH(int, baud);
+        QFETCH(int, requests);
+        MeterSim sim;
+        QVERIFY(sim.Start());
+        sim.SetRaw(kCounts);
+        sim.AnswerOnlyAtBaud(onlyBaud);
+        SampleData store;
+        int iBaud = -1;
+        QString err;
+        bool bResult = false;
+        // The probe runs on a thread of its own, as in a device search.
+        QScopedPointer<QThread> thread(QThread::create([&] {
+            bResult = store.TestSerialPort(sim.SlavePath(), ProtocolType4, iBaud, err);
+        }));
+        thread->start();
+        QVERIFY(thread->wait(10000));
+        QCOMPARE(bResult, found);
+        QCOMPARE(iBaud, baud);
+        QCOMPARE(sim.Requests(), requests);
+        QCOMPARE(int(store.ProtocolType()), 1); // the store is not touched
+        QVERIFY(store.PortName().isEmpty());
+    }
+
+    void probeMissingPort()
+    {
+        SampleData store;
+        int iBaud = -1;
+        QString err;
+        QVERIFY(!store.TestSerialPort(QStringLiteral("/dev/orpex-none"), ProtocolType1, iBaud, err));
+        QVERIFY(err.startsWith(QStringLiteral("串口(/dev/orpex-none)打开错误")));
+        QCOMPARE(iBaud, -1);
+    }
+
+    void connectAppliesCatalogue_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<bool>("applied");
+        QTest::addColumn<double>("power");
+        QTest::newRow("catalogue entry") << "功率计 类型3" << 3 << true << 67.89;
+        QTest::newRow("name not there") << "其他" << 3 << false << 67.89;
+        QTest::newRow("other protocol") << "功率计 类型3" << 2 << false << 678.9;
+    }
+
+    void connectAppliesCatalogue()
+    {
+        QFETCH(QString, device);
+        QFETCH(int, protocol);
+        QFETCH(bool, applied);
+        QFETCH(double, power);
+        TestAppFolder folder;
+        MeterSim sim;
+        QVERIFY(sim.Start());
+        sim.SetRaw(kCounts);
+        SampleData store;
+        QVERIFY(store.ReadDeviceConfig());
+        const int units[3] = {store.VoltageUnit(), store.CurrentUnit(), store.PowerUnit()};
+        const int precision = store.Precision(TuplePower);
+        QSignalSpy status(&store, &SampleData::SignalSerialPortStatusChanged);
+        int iBaud = 19200;
+        QString err;
+        QVERIFY2(store.ConnectDevice(sim.SlavePath(), EnumProtocolType(protocol), iBaud, device, err), qPrintable(err));
+        QCOMPARE(status.count(), 1);
+        QCOMPARE(status.at(0).at(0).toBool(), true);
+        QCOMPARE(store.PortName(), sim.SlavePath());
+        QCOMPARE(store.BaudRate(), 19200);
+        QCOMPARE(store.DeviceName(), device);
+        QCOMPARE(int(store.ProtocolType()), protocol);
+        QCOMPARE(sim.LastBaud(), 19200);
+        if (applied) {
+            // The installed entry of type 3: V, mA, W with 2, 1, 3 decimals.
+            QCOMPARE(store.VoltageUnit(), 1);
+            QCOMPARE(store.CurrentUnit(), 0);
+            QCOMPARE(store.PowerUnit(), 0);
+            QCOMPARE(store.Precision(TupleCurrent), 1);
+            QCOMPARE(store.Precision(TuplePower), 3);
+            QVERIFY(!store.IsAutoUnit(TupleCurrent));
+        } else {
+            QCOMPARE(store.VoltageUnit(), units[0]);
+            QCOMPARE(store.CurrentUnit(), units[1]);
+            QCOMPARE(store.PowerUnit(), units[2]);
+            QCOMPARE(store.Precision(TuplePower), precision);
+            QVERIFY(store.IsAutoUnit(TupleCurrent));
+        }
+
+        // Live readings on the shared port, decoded with the device's type.
+        Values values;
+        QVERIFY(store.GetElectircData(values, err));
+        QCOMPARE(values[2], power);
+    }
+
+    void failedConnectReleasesPort()
+    {
+        MeterSim sim;
+        QVERIFY(sim.Start());
+        sim.StaySilent(1);
+        SampleData store;
+        store.ApplyDeviceConfig(ProtocolType2, QStringLiteral("x"));
+        QSignalSpy status(&store, &SampleData::SignalSerialPortStatusChanged);
+        int iBaud = 9600;
+        QString err;
+        QVERIFY(!store.ConnectDevice(sim.SlavePath(), ProtocolType4, iBaud, QStringLiteral("y"), err));
+        QCOMPARE(err, QStringLiteral("等待数据可读失败"));
+        QVERIFY(!QtKSerialPort::GetInstance()->isOpen());
+        QCOMPARE(int(store.ProtocolType()), 2);
+        QCOMPARE(store.DeviceName(), QStringLiteral("x"));
+        QVERIFY(store.PortName().isEmpty());
+        for (const auto& s : status)
+            QCOMPARE(s.at(0).toBool(), false);
+
+        // A port that is not there.
+        QVERIFY(!store.ConnectDevice(QStringLiteral("/dev/orpex-none"), ProtocolType1, iBaud, QString(), err));
+        QVERIFY(err.startsWith(QStringLiteral("串口(/dev/orpex-none)打开错误")));
+    }
+
+    void closeAndUnplug()
+    {
+        MeterSim sim;
+        QVERIFY(sim.Start());
+        sim.SetRaw(kCounts);
+        SampleData store;
+        int iBaud = 9600;
+        QString err;
+        QVERIFY2(store.ConnectDevice(sim.SlavePath(), ProtocolType1, iBaud, QStringLiteral("m"), err), qPrintable(err));
+
+        QSignalSpy status(&store, &SampleData::SignalSerialPortStatusChanged);
+        store.CloseSerialPort();
+        QVERIFY(!QtKSerialPort::GetInstance()->isOpen());
+        QVERIFY(store.PortName().isEmpty());
+        QCOMPARE(status.count(), 2); // the port's own close, then the store's
+        QCOMPARE(store.BaudRate(), 9600);
+        QCOMPARE(store.DeviceName(), QStringLiteral("m"));
+
+        // Pulling the cable while connected ends the connection.
+        QVERIFY(store.ConnectDevice(sim.SlavePath(), ProtocolType1, iBaud, QStringLiteral("m"), err));
+        status.clear();
+        sim.Unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(store.PortName().isEmpty(), 3000);
+        QVERIFY(!QtKSerialPort::GetInstance()->isOpen());
+        QCOMPARE(status.count(), 1);
+        QCOMPARE(status.at(0).at(0).toBool(), false);
+        Values values;
+        QVERIFY(!store.GetElectircData(values, err));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSampleDataLink)
+#include "tst_sampledatalink.moc"

@@ -1,0 +1,540 @@
+#include <QtTest>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWebSocket>
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+#include "KNetLayer.h"
+#include "QtuHttpWebSocket.h"
+#include "TestSupport.h"
+
+Q_DECLARE_METATYPE(std::vector<KNetLayer::Adapter>)
+
+// Every test function owns a block of 100 loopback ports; nothing here uses the
+// program's own 3000..3049, so tests and a running program never collide.
+static int PortBlock(int block)
+{
+    return 23000 + 100 * block;
+}
+
+namespace {
+
+struct HttpAnswer
+{
+    QByteArray statusLine;
+    QMap<QByteArray, QByteArray> headers;   // names in lower case
+    QByteArray body;
+    QByteArray extra;                       // bytes after the first answer
+};
+
+// Sends one raw request and reads one answer (head and Content-Length body).
+HttpAnswer RawRequest(int port, const QByteArray& request, int settleMs = 0)
+{
+    HttpAnswer a;
+    QTcpSocket s;
+    s.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
+    if (!s.waitForConnected(3000))
+        return a;
+    s.write(request);
+    QByteArray data;
+    QElapsedTimer t;
+    t.start();
+    int headEnd = -1;
+    qint64 length = -1;
+    while (t.elapsed() < 5000) {
+        if (headEnd < 0 && (headEnd = data.indexOf("\r\n\r\n")) >= 0) {
+            const QList<QByteArray> lines = data.left(headEnd).split('\n');
+            a.statusLine = lines.value(0).trimmed();
+            for (int i = 1; i < lines.size(); ++i) {
+                const int colon = lines[i].indexOf(':');
+                a.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+            }
+            length = a.headers.value("content-length", "-1").toLongLong();
+        }
+        if (headEnd >= 0 && length >= 0 && data.size() >= headEnd + 4 + length)
+            break;
+        if (!s.waitForReadyRead(100) && s.state() != QAbstractSocket::ConnectedState)
+            break;
+        data += s.readAll();
+    }
+    if (headEnd < 0)
+        return a;
+    a.body = data.mid(headEnd + 4, static_cast<int>(length));
+    if (settleMs > 0) {
+        s.waitForReadyRead(settleMs);
+        data += s.readAll();
+    }
+    a.extra = data.mid(headEnd + 4 + static_cast<int>(length));
+    return a;
+}
+
+HttpAnswer Get(int port, const QByteArray& url)
+{
+    return RawRequest(port, "GET " + url + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+}
+
+// Captures what the process writes to standard output while alive.
+class StdoutCapture
+{
+public:
+    StdoutCapture()
+    {
+        std::fflush(stdout);
+        mFile = std::tmpfile();
+        mSaved = dup(1);
+        dup2(fileno(mFile), 1);
+    }
+    QByteArray Take()
+    {
+        std::fflush(stdout);
+        dup2(mSaved, 1);
+        close(mSaved);
+        std::rewind(mFile);
+        QByteArray out;
+        char buf[512];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, mFile)) > 0)
+            out.append(buf, static_cast<int>(n));
+        std::fclose(mFile);
+        return out;
+    }
+
+private:
+    FILE* mFile;
+    int mSaved;
+};
+
+// A WebSocket client that keeps every text it receives.
+struct Client
+{
+    std::unique_ptr<QWebSocket> ws = std::make_unique<QWebSocket>();
+    QStringList texts;
+    QList<int> binarySizes;
+    bool closed = false;
+
+    explicit Client(int port, const QByteArray& origin = QByteArray())
+    {
+        QObject::connect(ws.get(), &QWebSocket::textMessageReceived, [this](const QString& t) { texts << t; });
+        QObject::connect(ws.get(), &QWebSocket::binaryMessageReceived, [this](const QByteArray& b) { binarySizes << b.size(); });
+        QObject::connect(ws.get(), &QWebSocket::disconnected, [this] { closed = true; });
+        QNetworkRequest req(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
+        if (!origin.isEmpty())
+            req.setRawHeader("Origin", origin);
+        ws->open(req);
+    }
+    bool Open() const { return ws->state() == QAbstractSocket::ConnectedState; }
+};
+
+}
+
+class TestWebServer : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir mDir;
+    std::unique_ptr<uWS::uHttpWebSocket> mHttp;   // shared by the rows of httpGet
+    QString mRoot;
+    QByteArray mIndex = "<html><body>index page</body></html>";
+    QByteArray mScript = "var x = 1;\n";
+    QByteArray mSpaced = "spaces and Chinese";
+
+    void WriteFile(const QString& rel, const QByteArray& content)
+    {
+        const QString path = mDir.filePath(rel);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+
+    std::string Root() const { return QFile::encodeName(mRoot).toStdString(); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mDir.isValid());
+        mRoot = mDir.filePath(QStringLiteral("www"));
+        WriteFile(QStringLiteral("www/websocket.html"), mIndex);
+        WriteFile(QStringLiteral("www/app.js"), "\xEF\xBB\xBF" + mScript);
+        WriteFile(QStringLiteral("www/page.html"), "\xEF\xBB\xBF" + mScript);
+        WriteFile(QStringLiteral("www/short.txt"), "\xEF\xBB\xBF");
+        WriteFile(QStringLiteral("www/data.json"), "{\"a\":1}");
+        WriteFile(QStringLiteral("www/a b 中文.txt"), mSpaced);
+        WriteFile(QStringLiteral("www/sub/x.txt"), "x");
+        WriteFile(QStringLiteral("secret.txt"), "secret");
+        WriteFile(QStringLiteral("wwwEvil/f.txt"), "evil");
+    }
+
+    void cleanupTestCase() { mHttp.reset(); }
+
+    void contentType_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("type");
+        QTest::newRow("html") << QByteArray("/w/index.html") << QByteArray("text/html");
+        QTest::newRow("js") << QByteArray("/w/a.js") << QByteArray("text/javascript");
+        QTest::newRow("JPG upper") << QByteArray("/w/a.JPG") << QByteArray("image/jpeg");
+        QTest::newRow("jpg") << QByteArray("/w/a.jpg") << QByteArray("image/jpeg");
+        QTest::newRow("Jpg mixed") << QByteArray("/w/a.Jpg") << QByteArray();
+        QTest::newRow("woff") << QByteArray("/w/f.woff") << QByteArray("application/font-woff");
+        QTest::newRow("json") << QByteArray("/w/d.json") << QByteArray("application/json");
+        QTest::newRow("pdf") << QByteArray("/w/r.pdf") << QByteArray("application/pdf");
+        QTest::newRow("xlsx") << QByteArray("/w/e.xlsx")
+                              << QByteArray("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+        QTest::newRow("htm") << QByteArray("/w/a.htm") << QByteArray();
+        QTest::newRow("short") << QByteArray(".js") << QByteArray();
+        QTest::newRow("four chars") << QByteArray("a.js") << QByteArray();
+    }
+    void contentType()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, type);
+        QCOMPARE(QByteArray(uWS::uHttpWebSocket::GetContentType(path.constData())), type);
+    }
+
+    void workerCount()
+    {
+        QCOMPARE(uWS::uHttpWebSocket::WorkerCountFor(16), 6);
+        QCOMPARE(uWS::uHttpWebSocket::WorkerCountFor(64), 6);
+        QCOMPARE(uWS::uHttpWebSocket::WorkerCountFor(8), 4);
+        QCOMPARE(uWS::uHttpWebSocket::WorkerCountFor(2), 2);
+        QCOMPARE(uWS::uHttpWebSocket::WorkerCountFor(1), 2);
+    }
+
+    void portProbe_data()
+    {
+        QTest::addColumn<int>("base");
+        QTest::addColumn<int>("taken");   // ports taken from base upward
+        QTest::addColumn<int>("expected");  // port in use, 0: Start fails
+        QTest::newRow("first free") << PortBlock(0) << 0 << PortBlock(0);
+        QTest::newRow("first taken") << PortBlock(1) << 1 << PortBlock(1) + 1;
+        QTest::newRow("49 taken") << PortBlock(2) << 49 << PortBlock(2) + 49;
+        QTest::newRow("all 50 taken") << PortBlock(3) << 50 << 0;
+        QTest::newRow("top of range") << 65530 << 5 << 0;
+    }
+    void portProbe()
+    {
+        QFETCH(int, base);
+        QFETCH(int, taken);
+        QFETCH(int, expected);
+        std::vector<std::unique_ptr<QTcpServer>> holders;
+        for (int p = base; p < base + taken; ++p) {
+            holders.push_back(std::make_unique<QTcpServer>());
+            QVERIFY2(holders.back()->listen(QHostAddress::LocalHost, static_cast<quint16>(p)), qPrintable(QString::number(p)));
+        }
+        uWS::uHttpWebSocket server;
+        StdoutCapture capture;
+        const bool started = server.Start("127.0.0.1", base, Root(), "websocket.html");
+        const QByteArray out = capture.Take();
+        QCOMPARE(started, expected != 0);
+        if (started) {
+            QCOMPARE(server.Port(), expected);
+            QCOMPARE(out, QByteArray("uHttpWebSocket::port:") + QByteArray::number(expected) + "\n");
+            QCOMPARE(Get(expected, "/").body, mIndex);
+        } else {
+            QVERIFY(out.isEmpty());
+            QVERIFY(server.ClientsPerWorker().empty());
+        }
+        QVERIFY(server.Stop());
+        QVERIFY(server.Stop());
+    }
+
+    void httpGet_data()
+    {
+        QTest::addColumn<QByteArray>("url");
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray ok = "HTTP/1.1 200 OK";
+        const QByteArray nf = "HTTP/1.1 404 Not Found";
+        const QByteArray bom = "\xEF\xBB\xBF";
+        QTest::newRow("default page") << QByteArray("/") << ok << QByteArray("text/html") << mIndex;
+        QTest::newRow("default with query") << QByteArray("/?lang=en") << ok << QByteArray("text/html") << mIndex;
+        QTest::newRow("bom stripped") << QByteArray("/app.js") << ok << QByteArray("text/javascript") << mScript;
+        QTest::newRow("bom kept in html") << QByteArray("/page.html") << ok << QByteArray("text/html") << bom + mScript;
+        QTest::newRow("bom kept, 4 bytes needed") << QByteArray("/short.txt") << ok << QByteArray("text/plain") << bom;
+        QTest::newRow("json") << QByteArray("/data.json") << ok << QByteArray("application/json") << QByteArray("{\"a\":1}");
+        QTest::newRow("query cut at first ?") << QByteArray("/app.js?x=1?y=2") << ok << QByteArray("text/javascript") << mScript;
+        QTest::newRow("fragment dropped") << QByteArray("/app.js#top") << ok << QByteArray("text/javascript") << mScript;
+        QTest::newRow("spaces and Chinese") << QByteArray("/a%20b%20%E4%B8%AD%E6%96%87.txt") << ok << QByteArray("text/plain") << mSpaced;
+        QTest::newRow("sub folder") << QByteArray("/sub/x.txt") << ok << QByteArray("text/plain") << QByteArray("x");
+        QTest::newRow("missing") << QByteArray("/missing.txt") << nf << QByteArray() << QByteArray();
+        QTest::newRow("folder") << QByteArray("/sub") << nf << QByteArray() << QByteArray();
+        QTest::newRow("dot dot") << QByteArray("/../secret.txt") << nf << QByteArray() << QByteArray();
+        QTest::newRow("encoded dot dot") << QByteArray("/%2e%2e/secret.txt") << nf << QByteArray() << QByteArray();
+        QTest::newRow("encoded slash") << QByteArray("/%2E%2E%2Fsecret.txt") << nf << QByteArray() << QByteArray();
+        QTest::newRow("backslash") << QByteArray("/sub/..\\..\\secret.txt") << nf << QByteArray() << QByteArray();
+        QTest::newRow("encoded backslash") << QByteArray("/sub/..%5c..%5csecret.txt") << nf << QByteArray() << QByteArray();
+        QTest::newRow("dot dot at end") << QByteArray("/sub/..") << nf << QByteArray() << QByteArray();
+        QTest::newRow("nul") << QByteArray("/app.js%00.txt") << nf << QByteArray() << QByteArray();
+        QTest::newRow("no leading slash") << QByteArray("Evil/f.txt") << nf << QByteArray() << QByteArray();
+    }
+    void httpGet()
+    {
+        QFETCH(QByteArray, url);
+        QFETCH(QByteArray, status);
+        QFETCH(QByteArray, type);
+        QFETCH(QByteArray, body);
+        if (!mHttp) {
+            mHttp = std::make_unique<uWS::uHttpWebSocket>();
+            QVERIFY(mHttp->Start("127.0.0.1", PortBlock(4), Root(), "websocket.html"));
+        }
+        const HttpAnswer a = Get(mHttp->Port(), url);
+        QCOMPARE(a.statusLine, status);
+        QCOMPARE(a.headers.value("content-type"), type);
+        QCOMPARE(a.headers.value("content-length"), QByteArray::number(body.size()));
+        QCOMPARE(a.body, body);
+    }
+
+    void postGetsOneEmptyAnswer()
+    {
+        uWS::uHttpWebSocket server;
+        QVERIFY(server.Start("127.0.0.1", PortBlock(5), Root(), "websocket.html"));
+        const HttpAnswer a = RawRequest(server.Port(),
+            "POST /app.js HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nhello", 300);
+        QCOMPARE(a.statusLine, QByteArray("HTTP/1.1 200 OK"));
+        QCOMPARE(a.headers.value("content-length"), QByteArray("0"));
+        QVERIFY(a.body.isEmpty());
+        QVERIFY(a.extra.isEmpty());
+        // The connection still serves the next request.
+        QCOMPARE(Get(server.Port(), "/app.js").body, mScript);
+    }
+
+    void messageReachesGuiThread()
+    {
+        QtuHttpWebSocket* server = QtuHttpWebSocket::GetInstance();
+        QVERIFY(server->Start("127.0.0.1", PortBlock(6), Root(), "websocket.html"));
+        QStringList got;
+        QList<QThread*> threads;
+        auto c = connect(server, &QtuHttpWebSocket::SignalWebMsg, this, [&](const QString& text) {
+            got << text;
+            threads << QThread::currentThread();
+        });
+        Client client(server->Port());
+        QTRY_VERIFY(client.Open());
+        const QString text = QStringLiteral("{\"msgType\":\"hello\",\"t\":\"中文\"}");
+        client.ws->sendTextMessage(QString());          // empty: dropped
+        client.ws->sendBinaryMessage(QByteArray("binary as text"));
+        client.ws->sendTextMessage(text);
+        QTRY_COMPARE(got.size(), 2);
+        QCOMPARE(got, QStringList({QStringLiteral("binary as text"), text}));
+        QCOMPARE(threads.value(1), QThread::currentThread());
+        QVERIFY(client.texts.isEmpty());   // no echo from the Qt server
+        disconnect(c);
+        QVERIFY(server->Stop());
+        QTRY_VERIFY(client.closed);
+    }
+
+    void broadcastReachesAllInOrder()
+    {
+        uWS::uHttpWebSocket server;
+        QVERIFY(server.Start("127.0.0.1", PortBlock(7), Root(), "websocket.html"));
+        std::vector<std::unique_ptr<Client>> clients;
+        for (int i = 0; i < 32; ++i)
+            clients.push_back(std::make_unique<Client>(server.Port()));
+        QTRY_VERIFY(std::all_of(clients.begin(), clients.end(), [](const auto& c) { return c->Open(); }));
+        auto total = [&server] {
+            const std::vector<int> counts = server.ClientsPerWorker();
+            return std::accumulate(counts.begin(), counts.end(), 0);
+        };
+        QTRY_COMPARE(total(), 32);
+        const std::vector<int> perWorker = server.ClientsPerWorker();
+        QVERIFY(perWorker.size() >= 2);
+        QVERIFY2(std::count_if(perWorker.begin(), perWorker.end(), [](int n) { return n > 0; }) >= 2,
+                 "clients did not spread over the workers");
+
+        const int count = 300;
+        QStringList expected;
+        for (int i = 0; i < count; ++i) {
+            expected << QStringLiteral("{\"n\":%1}").arg(i);
+            QVERIFY(server.Broadcast(expected.back().toStdString()));
+        }
+        for (const auto& c : clients)
+            QTRY_COMPARE(c->texts.size(), count);
+        for (const auto& c : clients)
+            QCOMPARE(c->texts, expected);
+        QVERIFY(server.Stop());
+        for (const auto& c : clients)
+            QTRY_VERIFY(c->closed);
+        QCOMPARE(clients.front()->ws->closeCode(), QWebSocketProtocol::CloseCodeNormal);
+    }
+
+    void oversizedMessageClosesOnlyItsConnection_data()
+    {
+        QTest::addColumn<quint64>("frameSize");
+        QTest::newRow("one frame") << quint64(32 * 1024 * 1024);
+        QTest::newRow("fragments") << quint64(256 * 1024);
+    }
+    void oversizedMessageClosesOnlyItsConnection()
+    {
+        QFETCH(quint64, frameSize);
+        uWS::uHttpWebSocket server;
+        QVERIFY(server.Start("127.0.0.1", PortBlock(8), Root(), "websocket.html"));
+        Client big(server.Port());
+        Client other(server.Port());
+        QTRY_VERIFY(big.Open() && other.Open());
+        big.ws->setOutgoingFrameSize(frameSize);
+        // The largest message passes (and comes back from the echoing base).
+        const int limit = 16 * 1024 * 1024;
+        big.ws->sendBinaryMessage(QByteArray(limit, 'x'));
+        QTRY_COMPARE_WITH_TIMEOUT(big.binarySizes, QList<int>({limit}), 20000);
+        big.ws->sendTextMessage(QString(limit + 1, QLatin1Char('x')));
+        QTRY_VERIFY_WITH_TIMEOUT(big.closed, 10000);
+        QVERIFY(other.Open());
+        other.ws->sendTextMessage(QStringLiteral("echo"));
+        QTRY_COMPARE(other.texts, QStringList({QStringLiteral("echo")}));
+        server.Broadcast("after");
+        QTRY_COMPARE(other.texts.size(), 2);
+        QVERIFY(big.texts.isEmpty());
+    }
+
+    void crossOriginRefused_data()
+    {
+        QTest::addColumn<QByteArray>("origin");
+        QTest::addColumn<bool>("accepted");
+        // PORT stands for the server's port.
+        QTest::newRow("no origin") << QByteArray() << true;
+        QTest::newRow("own page") << QByteArray("http://127.0.0.1:PORT") << true;
+        QTest::newRow("own page, upper case") << QByteArray("HTTP://127.0.0.1:PORT") << true;
+        QTest::newRow("other host") << QByteArray("http://evil.example") << false;
+        QTest::newRow("other port") << QByteArray("http://127.0.0.1:8080") << false;
+        QTest::newRow("opaque") << QByteArray("null") << false;
+    }
+    void crossOriginRefused()
+    {
+        QFETCH(QByteArray, origin);
+        QFETCH(bool, accepted);
+        uWS::uHttpWebSocket server;
+        QVERIFY(server.Start("127.0.0.1", PortBlock(9), Root(), "websocket.html"));
+        Client client(server.Port(), origin.replace("PORT", QByteArray::number(server.Port())));
+        Client witness(server.Port());
+        QTRY_VERIFY(witness.Open());
+        QTRY_VERIFY(client.Open() || client.closed);
+        client.ws->sendTextMessage(QStringLiteral("echo me"));
+        server.Broadcast("pushed");
+        QTRY_COMPARE(witness.texts, QStringList({QStringLiteral("pushed")}));
+        if (accepted) {
+            QTRY_COMPARE(client.texts.size(), 2);
+            QVERIFY(client.texts.contains(QStringLiteral("pushed")));
+        } else {
+            QTRY_VERIFY(client.closed);
+            QVERIFY(client.texts.isEmpty());
+        }
+    }
+
+    void startStopCycles()
+    {
+        uWS::uHttpWebSocket server;
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < 20; ++i) {
+            QVERIFY(server.Start("127.0.0.1", PortBlock(10), Root(), "websocket.html"));
+            if (i % 2 == 0) {
+                // A client that never answers the close must not hold the stop.
+                Client client(server.Port());
+                QTRY_VERIFY(client.Open());
+                server.Broadcast("x");
+                QTRY_COMPARE(client.texts.size(), 1);
+                QVERIFY(server.Stop());
+            }
+        }
+        QVERIFY(server.Stop());
+        QVERIFY(server.Stop());
+        QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(server.ClientsPerWorker().empty());
+    }
+
+    void stopRightAfterStart()
+    {
+        // Destroyed while its workers may still be entering their loops.
+        for (int i = 0; i < 10; ++i) {
+            uWS::uHttpWebSocket server;
+            QVERIFY(server.Start("127.0.0.1", PortBlock(11), Root(), "websocket.html"));
+        }
+    }
+
+    void addressSelection_data()
+    {
+        using A = KNetLayer::Adapter;
+        QTest::addColumn<std::vector<A>>("adapters");
+        QTest::addColumn<QStringList>("expected");
+        const A eth {"eth0", true, false, 6, true, {"192.168.1.10"}};
+        const A two {"enp3s0", true, false, 6, true, {"10.0.0.2", "10.0.0.3"}};
+        const A noGw {"wlan0", true, false, 6, false, {"172.16.0.5"}};
+        const A down {"eth1", false, false, 6, true, {"192.168.2.1"}};
+        const A lo {"lo", true, true, 0, false, {"127.0.0.1"}};
+        const A vEth {"vEthernet (WSL)", true, false, 6, true, {"172.20.0.1"}};
+        const A vmware {"VMware Network Adapter VMnet8", true, false, 6, true, {"192.168.56.1"}};
+        const A docker {"docker0", true, false, 6, true, {"172.17.0.1"}};
+        const A veth {"veth12ab", true, false, 6, true, {"172.18.0.1"}};
+        const A virbr {"virbr0", true, false, 6, true, {"192.168.122.1"}};
+        const A tun {"tun0", true, false, 0, true, {"10.8.0.2"}};
+        QTest::newRow("one adapter") << std::vector<A>{lo, eth} << QStringList{"192.168.1.10"};
+        QTest::newRow("two addresses in order") << std::vector<A>{two} << QStringList{"10.0.0.2", "10.0.0.3"};
+        QTest::newRow("virtual ones skipped") << std::vector<A>{vEth, vmware, docker, veth, virbr, eth} << QStringList{"192.168.1.10"};
+        QTest::newRow("no gateway skipped") << std::vector<A>{noGw, eth} << QStringList{"192.168.1.10"};
+        QTest::newRow("down and tunnel skipped") << std::vector<A>{down, tun, two} << QStringList{"10.0.0.2", "10.0.0.3"};
+        QTest::newRow("isolated: first up address") << std::vector<A>{lo, docker, noGw} << QStringList{"172.16.0.5"};
+        QTest::newRow("nothing usable") << std::vector<A>{lo, down, docker} << QStringList{};
+    }
+    void addressSelection()
+    {
+        QFETCH(std::vector<KNetLayer::Adapter>, adapters);
+        QFETCH(QStringList, expected);
+        std::vector<std::string> out {"kept"};
+        KNetLayer::SelectAddresses(adapters, out);
+        QStringList got;
+        for (size_t i = 1; i < out.size(); ++i)
+            got << QString::fromStdString(out[i]);
+        QCOMPARE(out.front(), std::string("kept"));
+        QCOMPARE(got, expected);
+    }
+
+    void routeTable()
+    {
+        const std::string table =
+            "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+            "wlan0\t0000A8C0\t00000000\t0001\t0\t0\t600\t00FFFFFF\t0\t0\t0\n"
+            "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+            "eth0\t00000000\t0201A8C0\t0003\t0\t0\t200\t00000000\t0\t0\t0\n"
+            "tun0\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n"
+            "eth2\t00000000\t0101A8C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n";
+        QCOMPARE(KNetLayer::DefaultRouteInterfaces(table), std::vector<std::string>{"eth0"});
+        QVERIFY(KNetLayer::DefaultRouteInterfaces(std::string()).empty());
+
+        // This machine: whatever it lists are dotted IPv4 addresses.
+        std::vector<std::string> out;
+        uWS::uHttpWebSocket().GetLocalIpList(out);
+        for (const std::string& ip : out)
+            QVERIFY(QHostAddress(QString::fromStdString(ip)).protocol() == QAbstractSocket::IPv4Protocol);
+    }
+
+    void headlessBrowserLoadsPage()
+    {
+        const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+        if (chromium.isEmpty())
+            QSKIP("chromium is not installed");
+        TestAppFolder app;
+        uWS::uHttpWebSocket server;
+        QVERIFY(server.Start("127.0.0.1", PortBlock(12),
+                             QFile::encodeName(app.FilePath(QStringLiteral("wwwRoot"))).toStdString(), "websocket.html"));
+        QTemporaryDir profile;
+        QProcess browser;
+        browser.start(chromium, {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                                 "--user-data-dir=" + profile.path(), "--dump-dom",
+                                 QStringLiteral("http://127.0.0.1:%1/").arg(server.Port())});
+        QVERIFY(browser.waitForFinished(60000));
+        const QByteArray dom = browser.readAllStandardOutput();
+        QVERIFY2(dom.contains("<title>ORPEX</title>"), dom.left(500).constData());
+    }
+};
+
+QTEST_MAIN(TestWebServer)
+#include "tst_webserver.moc"

@@ -1,0 +1,78 @@
+#pragma once
+#include <uWS.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace uWS {
+
+// HTTP and WebSocket server on uWebSockets: 2 to 6 worker threads, each with
+// an event loop (hub) of its own listening on the same port. HTTP GET serves
+// files from the web folder; WebSocket texts go to OnMessage; Broadcast sends
+// a text to every WebSocket client of every worker.
+//
+// Start, Stop and Broadcast belong to one controlling thread (the GUI thread).
+// A hub and its sockets are touched only by their own worker: broadcasts and
+// the stop are queued to the worker and its loop is woken up.
+class uHttpWebSocket
+{
+public:
+    uHttpWebSocket();
+    virtual ~uHttpWebSocket();
+    uHttpWebSocket(const uHttpWebSocket&) = delete;
+    uHttpWebSocket& operator=(const uHttpWebSocket&) = delete;
+
+    // Stops a running server, finds a free port on host from port upward (50
+    // ports at most, never above 65534), prints "uHttpWebSocket::port:<n>" and
+    // starts the workers. True once at least one worker listens.
+    bool Start(std::string host, int port, std::string webRoot, std::string defaultPage);
+    // Closes every connection, ends the workers and waits for them. Always true.
+    bool Stop();
+    // Hands the text to every worker, which sends it as one text message to
+    // each of its WebSocket clients, in the order of the calls. Always true.
+    bool Broadcast(std::string text);
+    // Appends the IPv4 addresses of the machine's real network adapters.
+    void GetLocalIpList(std::vector<std::string>& out);
+    // Content type by the end of the path, or null.
+    static const char* GetContentType(const char* path);
+
+    int Port() const { return mPort; }
+    // Workers for a machine with this many hardware threads (half, 2 to 6).
+    static int WorkerCountFor(unsigned hardwareThreads);
+    // Connected WebSocket clients of each running worker.
+    std::vector<int> ClientsPerWorker();
+
+protected:
+    void OnHttpRequest(HttpResponse* res, HttpRequest req, char* data, size_t length, size_t remaining);
+    // The base sends a non-empty message back to its sender.
+    virtual void OnMessage(WebSocket<SERVER>* ws, char* message, size_t length, OpCode opCode);
+    void WorkThread();
+
+private:
+    struct HubSlot;
+    static void OnWakeUp(Async* wake);
+    static void StopHub(HubSlot& slot);
+    bool RunWorkers(int count);
+
+    std::vector<std::thread> mThreads;
+    std::vector<std::shared_ptr<HubSlot>> mHubs;
+    std::mutex mMutex;
+    int mPort = 0;
+    std::string mWebRoot;
+    std::string mDefaultPage;
+    std::atomic<int> mRunningCount {0};
+
+    // Start-up: workers report whether they listen; a stop that comes before
+    // a worker registered its hub is seen by the worker itself.
+    std::condition_variable mStartCv;
+    int mReported = 0;
+    int mListening = 0;
+    bool mStopping = false;
+};
+
+}
