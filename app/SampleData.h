@@ -238,21 +238,28 @@ public:
     const std::vector<QColor>& CurveColors() const { return mCurveColors; }
 
     // ---- Chart data source (SampleDataChart.cpp) ----------------------------
-    // Placeholders until the chart overrides land; the rest keeps the
-    // interface's defaults.
+    // Graph 1 to 5 is one quantity (a SampleTupleIndex), graph 6 the three
+    // energies (line 0 active, 1 apparent, 2 reactive); values in display units.
 public:
-    bool IsLineDrawable(int, int) override { return true; }
-    int LineCount(int iGraph) override { return iGraph == 6 ? 3 : 1; }
-    QVector<int> LineIds(bool, int iGraph) override
-    {
-        return iGraph == 6 ? QVector<int>{0, 1, 2} : QVector<int>{0};
-    }
-    bool GetLineData(int, int, std::pair<double, double>, QVector<QPointF>*) override { return false; }
-    QColor LineColor(int, int) override { return QColor(Qt::red); }
-    QColor PointColor(int, int) override { return QColor(Qt::red); }
-    bool LineClicked(int, int, bool) override { return true; }
-    std::pair<double, double> KeyRange(int, int) override { return {0.0, 0.0}; }
-    std::pair<double, double> ValueRange(int, int) override { return {0.0, 0.0}; }
+    bool IsLineDrawable(int iLine, int iGraph) override;
+    int LineCount(int iGraph) override;
+    QVector<int> LineIds(bool bOnlyVisible, int iGraph) override;
+    // The samples inside keyRange plus the last one before and the first one
+    // after it; found by binary search, since sample times ascend.
+    bool GetLineData(int iLine, int iGraph, std::pair<double, double> keyRange,
+                     QVector<QPointF>* pPoints) override;
+    QString LineName(int iLine, int iGraph) override;
+    QColor LineColor(int iLine, int iGraph) override;
+    double LineWidth(int iLine, int iGraph) override;
+    int LineStyle(int iLine, int iGraph) override;
+    QColor PointColor(int iLine, int iGraph) override;
+    double PointSize(int iLine, int iGraph) override;
+    bool LineClicked(int iLine, int iGraph, bool bHit) override;
+    std::pair<double, double> KeyRange(int iLine, int iGraph) override;
+    std::pair<double, double> ValueRange(int iLine, int iGraph) override;
+    int CurveType(int iLine, int iGraph) override;
+    // The quantity that (line, graph) draws.
+    static int LineQuantity(int iLine, int iGraph) { return iGraph == 6 ? 6 + iLine : iGraph; }
 
     // ---- Meter link (SampleDataLink.cpp) ------------------------------------
     // One exchange: the 5-byte request, then the 19-byte answer, up to five

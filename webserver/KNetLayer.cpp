@@ -38,6 +38,10 @@ bool IsPortFree(const std::string& host, int port)
     if (chosen) {
         const int fd = socket(chosen->ai_family, chosen->ai_socktype | SOCK_CLOEXEC, chosen->ai_protocol);
         if (fd >= 0) {
+            // As the workers do: connections of a past run in TIME_WAIT do not
+            // make the port busy, a listening socket does.
+            const int on = 1;
+            setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
             free = bind(fd, chosen->ai_addr, chosen->ai_addrlen) == 0 && listen(fd, 512) == 0;
             close(fd);
         }

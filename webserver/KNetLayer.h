@@ -6,7 +6,8 @@
 // is free, and which IPv4 addresses a phone on the LAN can reach.
 namespace KNetLayer {
 
-// True when a stream socket can be bound to host:port and listen there
+// True when a stream socket (with address reuse, as the server uses) can be
+// bound to host:port and listen there
 // (backlog 512). The first IPv4 result of the name is tried, else the first
 // IPv6 one; an empty host means the wildcard address.
 bool IsPortFree(const std::string& host, int port);

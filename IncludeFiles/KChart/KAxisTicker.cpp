@@ -63,6 +63,9 @@ void KAxisTicker::applyRange(double a, double b)
         return;
     const Range oldRange = mRange;
     mRange = Range(std::min(a, b), std::max(a, b));
+    // Keep the pixel mapping true to the plot until the next draw, so that
+    // several steps between two paints (wheel notches) stay where they point.
+    mScale *= (oldRange.second - oldRange.first) / (mRange.second - mRange.first);
     emit rangeChanged(mRange);
     emit rangeChanged(mRange, oldRange);
 }

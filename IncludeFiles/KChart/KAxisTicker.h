@@ -91,6 +91,36 @@ public:
     void setSelected(bool on) { mSelected = on; }
     double scale() const { return mScale; }
     QRect plotRect() const { return mPlotRect; }
+    // The pixel mapping of the last draw, to be put back after drawing
+    // elsewhere (an image of another size).
+    struct Mapping
+    {
+        QRect plotRect;
+        double scale;
+    };
+    Mapping mapping() const { return {mPlotRect, mScale}; }
+    // coordToPixel as a plain linear function, for mapping many points:
+    // pixel = pixel0 + (value - origin) * factor.
+    struct LinearMap
+    {
+        double origin;
+        double pixel0;
+        double factor;
+        double operator()(double value) const { return pixel0 + (value - origin) * factor; }
+    };
+    LinearMap linearMap() const
+    {
+        if (mAxisType == KeyAxis)
+            return {mRange.first, double(mPlotRect.left()), mScale};
+        if (mAxisType == ValueAxis)
+            return {mRange.second, double(mPlotRect.top()), -mScale};
+        return {0.0, 0.0, 0.0};
+    }
+    void setMapping(const Mapping& m)
+    {
+        mPlotRect = m.plotRect;
+        mScale = m.scale;
+    }
 
     // What the last generation produced.
     const QVector<double>& ticks() const { return mTicks; }

@@ -515,24 +515,50 @@ private slots:
             QVERIFY(QHostAddress(QString::fromStdString(ip)).protocol() == QAbstractSocket::IPv4Protocol);
     }
 
-    void headlessBrowserLoadsPage()
+    void headlessBrowser()
     {
         const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
         if (chromium.isEmpty())
             QSKIP("chromium is not installed");
+        // The installed page is served and shown.
         TestAppFolder app;
-        uWS::uHttpWebSocket server;
-        QVERIFY(server.Start("127.0.0.1", PortBlock(12),
-                             QFile::encodeName(app.FilePath(QStringLiteral("wwwRoot"))).toStdString(), "websocket.html"));
+        QtuHttpWebSocket* server = QtuHttpWebSocket::GetInstance();
+        QVERIFY(server->Start("127.0.0.1", PortBlock(12),
+                              QFile::encodeName(app.FilePath(QStringLiteral("wwwRoot"))).toStdString(), "websocket.html"));
+        const QStringList flags = {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                                   "--disable-background-networking", "--disable-component-update", "--disable-sync"};
+        {
+            QTemporaryDir profile;
+            QProcess browser;
+            browser.start(chromium, flags + QStringList{"--user-data-dir=" + profile.path(), "--dump-dom",
+                                                        QStringLiteral("http://127.0.0.1:%1/").arg(server->Port())});
+            QVERIFY(browser.waitForFinished(60000));
+            QVERIFY(browser.readAllStandardOutput().contains("<title>ORPEX</title>"));
+        }
+
+        // A page of ours speaks over the WebSocket: its greeting reaches the
+        // GUI thread, and a broadcast reaches the page, which answers it.
+        WriteFile(QStringLiteral("www/roundtrip.html"),
+                  "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><script>"
+                  "var ws = new WebSocket('ws://' + location.host + '/');"
+                  "ws.onopen = function() { ws.send('{\"msgType\":\"hello\"}'); };"
+                  "ws.onmessage = function(e) { ws.send('page got ' + e.data); };"
+                  "</script></body></html>");
+        QVERIFY(server->Start("127.0.0.1", PortBlock(12), Root(), "websocket.html"));
+        QStringList got;
+        auto c = connect(server, &QtuHttpWebSocket::SignalWebMsg, this, [&got](const QString& text) { got << text; });
         QTemporaryDir profile;
         QProcess browser;
-        browser.start(chromium, {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                                 "--user-data-dir=" + profile.path(), "--dump-dom",
-                                 QStringLiteral("http://127.0.0.1:%1/").arg(server.Port())});
-        QVERIFY(browser.waitForFinished(60000));
-        const QByteArray dom = browser.readAllStandardOutput();
-        QVERIFY2(dom.contains("<title>ORPEX</title>"), dom.left(500).constData());
+        browser.start(chromium, flags + QStringList{"--user-data-dir=" + profile.path(), "--remote-debugging-port=0",
+                                                    QStringLiteral("http://127.0.0.1:%1/roundtrip.html").arg(server->Port())});
+        QTRY_VERIFY_WITH_TIMEOUT(got.contains(QStringLiteral("{\"msgType\":\"hello\"}")), 60000);
+        server->Broadcast("{\"msgType\":\"Status\"}");
+        QTRY_VERIFY_WITH_TIMEOUT(got.contains(QStringLiteral("page got {\"msgType\":\"Status\"}")), 20000);
+        disconnect(c);
+        browser.terminate();   // lets the browser end its helper processes
+        if (!browser.waitForFinished(10000))
+            browser.kill();
+        server->Stop();
     }
 };
 

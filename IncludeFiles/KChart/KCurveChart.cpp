@@ -1,0 +1,432 @@
+#include "KCurveChart.h"
+
+#include <QCursor>
+#include <QDebug>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "KAxisTickerTime.h"
+#include "KGraph.h"
+#include "KGraphDatasInterface.h"
+
+namespace {
+
+constexpr int kWheelNotch = 120;
+
+QPen ChartPen(const QColor& color, double width, Qt::PenStyle style)
+{
+    return QPen(QBrush(color, Qt::SolidPattern), width, style, Qt::SquareCap, Qt::BevelJoin);
+}
+
+QFont ChartFont(int points, bool bold)
+{
+    QFont font(QStringLiteral("SimSun"), points);
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    return font;
+}
+
+QRect TextBox(const QFont& font, const QString& text)
+{
+    return QFontMetrics(font).boundingRect(0, 0, 0, 0, Qt::AlignCenter | Qt::TextDontClip, text);
+}
+
+// Union of the spans of all lines; (0, 0) stands for "no data" and is
+// replaced by the first span that comes.
+KAxisTicker::Range UniteSpans(const QVector<KAxisTicker::Range>& spans)
+{
+    KAxisTicker::Range all(0.0, 0.0);
+    for (const KAxisTicker::Range& span : spans) {
+        if (all.first == 0.0 && all.second == 0.0) {
+            all = span;
+        } else {
+            all.first = std::min(all.first, span.first);
+            all.second = std::max(all.second, span.second);
+        }
+    }
+    return all;
+}
+
+} // namespace
+
+KCurveChart::KCurveChart(QWidget* parent)
+    : QWidget(parent)
+    , mTitle(tr("标题标题"))
+    , mTitleFont(ChartFont(10, true))
+    , mLegendFont(ChartFont(10, false))
+    , mFramePen(ChartPen(Qt::black, 1.0, Qt::SolidLine))
+{
+    mValueTicker.reset(new KAxisTicker(KAxisTicker::ValueAxis, this));
+    mKeyTicker.reset(new KAxisTickerTime(KAxisTicker::KeyAxis, this));
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+KCurveChart::~KCurveChart() = default;
+
+void KCurveChart::setGraphDatas(QSharedPointer<KGraphDatasInterface> datas)
+{
+    if (datas != mDatas)
+        mGraphs.clear();
+    mDatas = std::move(datas);
+}
+
+void KCurveChart::setLocaleC()
+{
+    setLocale(QLocale(QLocale::C, QLocale::AnyCountry));
+}
+
+void KCurveChart::setMarkLine(bool show, double key)
+{
+    mMarkShown = show;
+    if (show)
+        mMarkKey = key;
+}
+
+QVector<QSharedPointer<KAxisTicker>> KCurveChart::axisTickers() const
+{
+    QVector<QSharedPointer<KAxisTicker>> tickers;
+    if (mKeyTicker)
+        tickers.append(mKeyTicker);
+    if (mValueTicker)
+        tickers.append(mValueTicker);
+    return tickers;
+}
+
+// ------------------------------------------------------------------ ranges
+
+void KCurveChart::pan(QSize delta, bool wheel)
+{
+    bool anySelected = false;
+    for (const auto& ticker : axisTickers()) {
+        if (ticker->selected()) {
+            ticker->pan(delta);
+            anySelected = true;
+        }
+    }
+    if (anySelected)
+        return;
+    mKeyTicker->pan(delta);
+    if (!wheel)
+        mValueTicker->pan(delta);
+}
+
+void KCurveChart::rescaleAxes(bool onlyVisible)
+{
+    rescaleKeyAxis(onlyVisible);
+    rescaleValueAxis(onlyVisible);
+}
+
+void KCurveChart::rescaleKeyAxis(bool onlyVisible)
+{
+    rescale(mKeyTicker, onlyVisible, true);
+}
+
+void KCurveChart::rescaleValueAxis(bool onlyVisible)
+{
+    rescale(mValueTicker, onlyVisible, false);
+}
+
+void KCurveChart::rescale(const QSharedPointer<KAxisTicker>& ticker, bool onlyVisible, bool keyAxis)
+{
+    if (!mDatas || !ticker)
+        return;
+    QVector<KAxisTicker::Range> spans;
+    for (int id : mDatas->LineIds(onlyVisible, mGraphId))
+        spans.append(keyAxis ? mDatas->KeyRange(id, mGraphId) : mDatas->ValueRange(id, mGraphId));
+    const KAxisTicker::Range all = UniteSpans(spans);
+    if (keyAxis) {
+        if (all.first == all.second)
+            return;
+        const double margin = (all.second - all.first) * 0.001;
+        ticker->setRange({all.first - margin, all.second + margin});
+    } else {
+        const double margin = all.first != all.second ? std::abs(all.second - all.first) * 0.15
+                                                      : std::abs(all.second) * 0.1;
+        ticker->setRange({all.first - margin, all.second + margin});
+    }
+    update();
+}
+
+// ---------------------------------------------------------------- painting
+
+void KCurveChart::drawChart(QRect rect)
+{
+    if (mPixmap.size() != rect.size())
+        mPixmap = QPixmap(rect.size());
+    if (mPixmap.isNull())
+        return;
+    mPixmap.fill(Qt::white);
+    QPainter painter(&mPixmap);
+    paintChart(&painter, rect, mGraphs, mPlotRect);
+}
+
+void KCurveChart::paintChart(QPainter* painter, QRect rect, GraphMap& graphs, QRect& plotRect)
+{
+    painter->setFont(font());
+    painter->setPen(palette().color(foregroundRole()));
+    painter->setRenderHint(QPainter::Antialiasing);
+    QRect plot = rect.marginsRemoved(mMargins);
+
+    painter->setBrush(QBrush(Qt::white, Qt::SolidPattern));
+    painter->setPen(mFramePen);
+    painter->drawRect(0, 0, rect.width() - 1, rect.height() - 1);
+
+    if (!mTitle.isEmpty()) {
+        const int h = TextBox(mTitleFont, mTitle).height();
+        painter->setFont(mTitleFont);
+        painter->setPen(QPen(mTitleColor));
+        painter->drawText(QRect(plot.left(), plot.top(), plot.width(), h), Qt::AlignCenter | Qt::TextDontClip, mTitle);
+        plot.setTop(plot.top() + h + 5);
+    }
+
+    plot.setLeft(plot.left() + mValueTicker->labelSize().width());
+    plot.setBottom(plot.bottom() - mKeyTicker->labelSize().height());
+    plotRect = plot;
+
+    mValueTicker->draw(painter, plot, rect);
+    mKeyTicker->draw(painter, plot, rect);
+
+    if (mShowLegend && mDatas)
+        paintLegend(painter, plot);
+
+    if (mDatas) {
+        GraphMap fresh;
+        for (int id : mDatas->LineIds(false, mGraphId)) {
+            const auto old = graphs.constFind(id);
+            fresh.insert(id, old != graphs.constEnd()
+                                 ? old.value()
+                                 : QSharedPointer<KGraph>::create(this, id, mKeyTicker, mValueTicker, mDatas));
+        }
+        graphs = fresh;
+        for (const auto& graph : qAsConst(graphs))
+            graph->DrawGraph(painter, plot, rect);
+    }
+
+    if (mKeyTicker && mValueTicker && mMarkShown) {
+        const double x = mKeyTicker->coordToPixel(mMarkKey);
+        if (x >= plot.left() && x <= plot.right()) {
+            const KAxisTicker::Range values = mValueTicker->range();
+            painter->setPen(ChartPen(Qt::red, 2.0, Qt::SolidLine));
+            painter->drawLine(QPointF(x, mValueTicker->coordToPixel(values.first)),
+                              QPointF(x, mValueTicker->coordToPixel(values.second)));
+        }
+    }
+
+    if (mAltHeld) {
+        const QPoint cursorPos = mapFromGlobal(QCursor::pos());
+        qDebug() << QString::asprintf("鼠标当前位置:%d,%d", cursorPos.x(), cursorPos.y());
+    }
+}
+
+void KCurveChart::paintLegend(QPainter* painter, const QRect& plot)
+{
+    struct Entry
+    {
+        QString name;
+        QColor lineColor;
+        double lineWidth;
+        int lineStyle;
+        QColor pointColor;
+        double pointSize;
+        int pointType;
+    };
+    QVector<Entry> entries;
+    int w = 0;
+    int h = 0;
+    for (int id : mDatas->LineIds(false, mGraphId)) {
+        Entry e;
+        e.name = mDatas->LineName(id, mGraphId);
+        e.lineColor = mDatas->LineColor(id, mGraphId);
+        e.lineWidth = mDatas->LineWidth(id, mGraphId);
+        e.lineStyle = mDatas->LineStyle(id, mGraphId);
+        e.pointColor = mDatas->PointColor(id, mGraphId);
+        e.pointSize = mDatas->PointSize(id, mGraphId);
+        mDatas->IsLineEnabled(id, mGraphId); // every line is listed, enabled or not
+        e.pointType = mDatas->PointType(id, mGraphId);
+        const QRect box = TextBox(mLegendFont, e.name);
+        w = std::max(w, box.width());
+        h = std::max(h, box.height());
+        entries.append(e);
+    }
+
+    QRect box;
+    box.setRight(plot.right() - 8);
+    box.setLeft(box.right() - 40 - w);
+    box.setTop(plot.top() + 8);
+    box.setBottom(box.top() + entries.size() * h);
+    painter->setBrush(QBrush(QColor(255, 255, 255, 160), Qt::SolidPattern));
+    painter->setPen(QPen(QBrush(Qt::black), 1.0, Qt::SolidLine));
+    painter->drawRect(box);
+    painter->setBrush(Qt::NoBrush);
+    painter->setFont(mLegendFont);
+    for (int i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        const int cy = box.top() + h / 2 + i * h;
+        painter->setPen(ChartPen(e.lineColor, e.lineWidth, static_cast<Qt::PenStyle>(e.lineStyle)));
+        painter->drawLine(box.left() + 5, cy, box.left() + 37, cy);
+        if (e.pointType == 1) {
+            painter->setPen(QPen(QBrush(e.pointColor), e.pointSize, Qt::SolidLine));
+            painter->drawPoint(box.left() + 20, cy);
+        }
+        painter->setPen(QPen(mLegendTextColor));
+        painter->drawText(QRect(box.left() + 40, box.top() + i * h, box.right() - box.left() - 40, h),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, e.name);
+    }
+}
+
+void KCurveChart::paintEvent(QPaintEvent*)
+{
+    drawChart(rect());
+    QPainter painter(this);
+    QStyleOption option;
+    option.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.drawPixmap(rect(), mPixmap);
+}
+
+bool KCurveChart::SaveImageFile(const QString& fileName, QSize size)
+{
+    if (!size.isValid() || size.isNull() || size.isEmpty()) {
+        qDebug() << tr("图像大小不能为空");
+        return false;
+    }
+    if (fileName.isEmpty())
+        return false;
+    // Drawn into an image of its own, with line renderers of its own; the
+    // axes' mapping is put back afterwards, so the widget's picture, its plot
+    // area and the clickable lines stay those of the widget.
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    const KAxisTicker::Mapping keyMapping = mKeyTicker->mapping();
+    const KAxisTicker::Mapping valueMapping = mValueTicker->mapping();
+    GraphMap graphs;
+    QRect plot;
+    {
+        QPainter painter(&image);
+        paintChart(&painter, QRect(QPoint(0, 0), size), graphs, plot);
+    }
+    mKeyTicker->setMapping(keyMapping);
+    mValueTicker->setMapping(valueMapping);
+    return image.save(fileName);
+}
+
+// ------------------------------------------------------------ mouse, keys
+
+void KCurveChart::noteModifiers(Qt::KeyboardModifiers modifiers)
+{
+    mCtrlHeld = modifiers.testFlag(Qt::ControlModifier);
+    mAltHeld = modifiers.testFlag(Qt::AltModifier);
+}
+
+void KCurveChart::mousePressEvent(QMouseEvent* event)
+{
+    noteModifiers(event->modifiers());
+    if (event->button() == Qt::LeftButton) {
+        mPressPos = event->pos();
+        mLastPos = event->pos();
+        mPressed = true;
+    }
+    QWidget::mousePressEvent(event);
+    update();
+}
+
+void KCurveChart::mouseMoveEvent(QMouseEvent* event)
+{
+    noteModifiers(event->modifiers());
+    if (mPressed) {
+        if (!mCtrlHeld && !mAltHeld && mDragEnabled)
+            pan(QSize(event->pos().x() - mLastPos.x(), event->pos().y() - mLastPos.y()), false);
+        mLastPos = event->pos();
+    }
+    QWidget::mouseMoveEvent(event);
+    update();
+}
+
+void KCurveChart::mouseReleaseEvent(QMouseEvent* event)
+{
+    noteModifiers(event->modifiers());
+    if (event->button() == Qt::LeftButton) {
+        mPressed = false;
+        mReleasePos = event->pos();
+        if (std::abs(mReleasePos.x() - mPressPos.x()) < 2 && std::abs(mReleasePos.y() - mPressPos.y()) < 2) {
+            if (mClickEnabled) {
+                mKeyTicker->MouseClickedEvent(event);
+                mValueTicker->MouseClickedEvent(event);
+                if (mDatas) {
+                    for (const auto& graph : qAsConst(mGraphs))
+                        graph->MouseClickedEvent(event);
+                }
+            }
+            emit mouseLeftButtonClicked(event);
+        }
+        mPressPos.setX(-1);
+    }
+    QWidget::mouseReleaseEvent(event);
+    update();
+}
+
+int KCurveChart::takeNotches(int& accumulated, int delta)
+{
+    // A turn the other way starts afresh.
+    if ((accumulated > 0 && delta < 0) || (accumulated < 0 && delta > 0))
+        accumulated = 0;
+    accumulated += delta;
+    const int notches = accumulated / kWheelNotch;
+    accumulated -= notches * kWheelNotch;
+    return notches;
+}
+
+void KCurveChart::wheelEvent(QWheelEvent* event)
+{
+    noteModifiers(event->modifiers());
+    const QPoint angle = event->angleDelta();
+    const int delta = angle.y() != 0 ? angle.y() : angle.x();
+    const QPoint pos = event->position().toPoint();
+    if (mCtrlHeld) {
+        if (mZoomEnabled) {
+            // Touchpads send fractions of a notch: each whole notch is one step.
+            const int notches = takeNotches(mZoomDelta, delta);
+            bool anySelected = false;
+            for (const auto& ticker : axisTickers())
+                anySelected = anySelected || ticker->selected();
+            for (int i = 0; i < std::abs(notches); ++i) {
+                for (const auto& ticker : axisTickers()) {
+                    if (!anySelected || ticker->selected())
+                        ticker->zoom(notches > 0, pos.x(), pos.y());
+                }
+            }
+        }
+    } else if (mScrollEnabled) {
+        const int steps = takeNotches(mScrollDelta, delta);
+        if (steps != 0)
+            pan(QSize(width() * steps / 10, height() * steps / 10), true);
+    }
+    update();
+    event->accept();
+}
+
+void KCurveChart::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Control)
+        mCtrlHeld = true;
+    else if (event->key() == Qt::Key_Alt)
+        mAltHeld = true;
+    update();
+    event->accept();
+}
+
+void KCurveChart::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Control)
+        mCtrlHeld = false;
+    else if (event->key() == Qt::Key_Alt)
+        mAltHeld = false;
+    update();
+    event->accept();
+}

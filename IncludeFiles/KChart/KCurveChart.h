@@ -1,0 +1,125 @@
+#pragma once
+#include <QColor>
+#include <QFont>
+#include <QMap>
+#include <QMargins>
+#include <QPen>
+#include <QPixmap>
+#include <QPoint>
+#include <QSharedPointer>
+#include <QString>
+#include <QVector>
+#include <QWidget>
+
+#include "KAxisTicker.h"
+
+class KGraph;
+class KGraphDatasInterface;
+
+// The self-drawn curve chart: title, value axis, time axis with grid, legend,
+// one curve per line of its graph and an optional red mark line, painted into
+// a backing pixmap. Left-drag pans, the wheel scrolls the time axis,
+// Ctrl + wheel zooms about the cursor, a click selects an axis and tells the
+// lines whether they were hit. The data come only through
+// KGraphDatasInterface; graphId() is passed to every call unchanged.
+class KCurveChart : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit KCurveChart(QWidget* parent = nullptr);
+    ~KCurveChart() override;
+
+    void setTitle(const QString& title) { mTitle = title; }
+    QString title() const { return mTitle; }
+    void setGraphId(int id) { mGraphId = id; }
+    int graphId() const { return mGraphId; }
+    void setFramePen(const QPen& pen) { mFramePen = pen; }
+    void setShowLegend(bool show) { mShowLegend = show; }
+    bool showLegend() const { return mShowLegend; }
+    void setDragEnabled(bool on) { mDragEnabled = on; }
+    void setZoomEnabled(bool on) { mZoomEnabled = on; }
+    void setScrollEnabled(bool on) { mScrollEnabled = on; }
+    void setClickEnabled(bool on) { mClickEnabled = on; }
+    QSharedPointer<KAxisTicker> keyTicker() const { return mKeyTicker; }
+    QSharedPointer<KAxisTicker> valueTicker() const { return mValueTicker; }
+
+    // Sets the data source; the curves built on an earlier source are dropped.
+    void setGraphDatas(QSharedPointer<KGraphDatasInterface> datas);
+    QSharedPointer<KGraphDatasInterface> graphDatas() const { return mDatas; }
+    // Numbers on the axes with '.' as the decimal point, whatever the system.
+    void setLocaleC();
+    void setMarkLine(bool show, double key);
+    bool markShown() const { return mMarkShown; }
+    double markKey() const { return mMarkKey; }
+    QVector<QSharedPointer<KAxisTicker>> axisTickers() const;
+
+    void pan(QSize delta, bool wheel);
+    void rescaleAxes(bool onlyVisible);
+    void rescaleKeyAxis(bool onlyVisible);
+    void rescaleValueAxis(bool onlyVisible);
+
+    // Paints the whole chart for the rectangle into the backing pixmap.
+    void drawChart(QRect rect);
+    // Renders the chart at the given pixel size into an image file (format
+    // from the suffix). The widget's own picture and mapping stay as they were.
+    bool SaveImageFile(const QString& fileName, QSize size);
+
+    const QPixmap& chartPixmap() const { return mPixmap; }
+    QRect plotRect() const { return mPlotRect; }
+    // The line renderers of the last paint, by line id.
+    QList<int> graphLineIds() const { return mGraphs.keys(); }
+
+signals:
+    void mouseLeftButtonClicked(QMouseEvent* event);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    using GraphMap = QMap<int, QSharedPointer<KGraph>>;
+
+    // Paints the chart for rect with the painter; the line renderers come
+    // from (and go back into) graphs, the plot area into plotRect.
+    void paintChart(QPainter* painter, QRect rect, GraphMap& graphs, QRect& plotRect);
+    void paintLegend(QPainter* painter, const QRect& plot);
+    void rescale(const QSharedPointer<KAxisTicker>& ticker, bool onlyVisible, bool keyAxis);
+    void noteModifiers(Qt::KeyboardModifiers modifiers);
+    // Whole wheel notches in the accumulated delta; the rest is kept.
+    int takeNotches(int& accumulated, int delta);
+
+    bool mPressed = false;
+    QPoint mPressPos;
+    QPoint mReleasePos;
+    QPoint mLastPos;
+    bool mCtrlHeld = false;
+    bool mAltHeld = false;
+    QString mTitle;
+    QFont mTitleFont;
+    QColor mTitleColor = Qt::black;
+    QFont mLegendFont;
+    bool mShowLegend = true;
+    QColor mLegendTextColor = Qt::black;
+    QMargins mMargins{5, 5, 10, 5};
+    QPen mFramePen;
+    bool mDragEnabled = true;
+    bool mZoomEnabled = true;
+    bool mScrollEnabled = true;
+    bool mClickEnabled = true;
+    QSharedPointer<KGraphDatasInterface> mDatas;
+    GraphMap mGraphs;
+    QPixmap mPixmap;
+    QRect mPlotRect;
+    int mGraphId = 0;
+    double mMarkKey = 0.0;
+    bool mMarkShown = false;
+    QSharedPointer<KAxisTicker> mValueTicker;
+    QSharedPointer<KAxisTicker> mKeyTicker;
+    int mScrollDelta = 0; // wheel delta short of a whole notch
+    int mZoomDelta = 0;
+};

@@ -1,0 +1,314 @@
+#include "KGraph.h"
+
+#include <QDebug>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+#include "KAxisTicker.h"
+#include "KCurveChart.h"
+#include "KGraphDatasInterface.h"
+#include "KSmoothing.h"
+
+namespace {
+
+// Clips the segment a-b to the rectangle (Liang-Barsky); false when nothing
+// of it lies inside.
+bool ClipSegment(QPointF& a, QPointF& b, const QRectF& r)
+{
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    double t0 = 0.0;
+    double t1 = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0) {
+            if (t > t1)
+                return false;
+            if (t > t0)
+                t0 = t;
+        } else {
+            if (t < t0)
+                return false;
+            if (t < t1)
+                t1 = t;
+        }
+    }
+    const QPointF start = a;
+    if (t0 > 0.0)
+        a = QPointF(start.x() + t0 * dx, start.y() + t0 * dy);
+    if (t1 < 1.0)
+        b = QPointF(start.x() + t1 * dx, start.y() + t1 * dy);
+    return true;
+}
+
+// The polyline through the points, cut to the guard rectangle so that points
+// far outside the plot (the neighbours of a deeply zoomed range) neither cost
+// time nor reach the rasterizer with huge coordinates. The result is a list
+// of connected runs, one after the other in runPoints, each ending at the
+// index given in runEnds.
+void ClipPolyline(const QVector<QPointF>& points, const QRectF& guard, QVector<QPointF>& runPoints,
+                  QVector<int>& runEnds)
+{
+    bool open = false; // the last run ends at the previous segment's end
+    for (int i = 1; i < points.size(); ++i) {
+        QPointF a = points[i - 1];
+        QPointF b = points[i];
+        if (!ClipSegment(a, b, guard)) {
+            open = false;
+            continue;
+        }
+        if (!open || a != points[i - 1]) {
+            if (!runPoints.isEmpty())
+                runEnds.append(runPoints.size());
+            runPoints.append(a);
+        }
+        runPoints.append(b);
+        open = b == points[i];
+    }
+    if (!runPoints.isEmpty())
+        runEnds.append(runPoints.size());
+}
+
+// Strokes the runs a few dozen points at a time: the rasterizer fills a wide
+// stroke's outline scanline by scanline, and one outline of thousands of
+// zig-zagging segments costs far more than many small ones.
+void StrokeRuns(QPainter& painter, const QVector<QPointF>& runPoints, const QVector<int>& runEnds)
+{
+    constexpr int kChunk = 4;
+    int begin = 0;
+    for (int end : runEnds) {
+        for (int from = begin; from < end - 1; from += kChunk) {
+            const int count = qMin(kChunk + 1, end - from);
+            painter.drawPolyline(runPoints.constData() + from, count);
+        }
+        begin = end;
+    }
+}
+
+// Whether a pixel of the line's image (premultiplied) was drawn in the colour:
+// only drawn pixels count (a transparent pixel carries no colour), and an
+// antialiased edge pixel counts when it is the colour at its coverage.
+bool IsDrawnInColor(QRgb pixel, QRgb color)
+{
+    const int alpha = qAlpha(pixel);
+    if (alpha == 0)
+        return false;
+    const QRgb expected = qPremultiply(qRgba(qRed(color), qGreen(color), qBlue(color), alpha));
+    return std::abs(qRed(pixel) - qRed(expected)) <= 1 && std::abs(qGreen(pixel) - qGreen(expected)) <= 1
+        && std::abs(qBlue(pixel) - qBlue(expected)) <= 1;
+}
+
+QPen GraphPen(const QColor& color, double width, Qt::PenStyle style)
+{
+    return QPen(QBrush(color, Qt::SolidPattern), width, style, Qt::SquareCap, Qt::BevelJoin);
+}
+
+} // namespace
+
+KGraph::KGraph(KCurveChart* chart, int line, QSharedPointer<KAxisTicker> keyTicker,
+               QSharedPointer<KAxisTicker> valueTicker, QSharedPointer<KGraphDatasInterface> datas)
+    : mChart(chart)
+    , mLine(line)
+    , mKeyTicker(std::move(keyTicker))
+    , mValueTicker(std::move(valueTicker))
+    , mDatas(std::move(datas))
+{
+}
+
+KGraph::~KGraph() = default;
+
+int KGraph::GraphId() const
+{
+    return mChart ? mChart->graphId() : 0;
+}
+
+bool KGraph::NeedsReduction(double spanPixels, int pointCount)
+{
+    if (!(2.0 * spanPixels + 2.0 < 2147483647.0))
+        return false;
+    const int limit = static_cast<int>(1.3 * spanPixels);
+    return limit > 10 && pointCount >= limit;
+}
+
+namespace {
+
+// Reduces pixel points fed one by one, column by column (see ReduceColumns).
+class ColumnReducer
+{
+public:
+    explicit ColumnReducer(QVector<QPointF>& out)
+        : mOut(out)
+    {
+    }
+    void Add(const QPointF& p)
+    {
+        const double column = std::trunc(p.x());
+        if (mCount > 0 && column == mColumn) {
+            if (p.y() < mLowest.y()) {
+                mLowest = p;
+                mLowestAt = mCount;
+            } else if (p.y() > mHighest.y()) {
+                mHighest = p;
+                mHighestAt = mCount;
+            }
+            mLast = p;
+            ++mCount;
+            return;
+        }
+        Flush();
+        mColumn = column;
+        mFirst = mLowest = mHighest = mLast = p;
+        mLowestAt = mHighestAt = 0;
+        mCount = 1;
+    }
+    // Writes the column in hand: first, the two extremes in the order they
+    // came, last; each point once.
+    void Flush()
+    {
+        if (mCount == 0)
+            return;
+        const bool lowFirst = mLowestAt <= mHighestAt;
+        const std::pair<QPointF, int> keep[4] = {{mFirst, 0},
+                                                 {lowFirst ? mLowest : mHighest, lowFirst ? mLowestAt : mHighestAt},
+                                                 {lowFirst ? mHighest : mLowest, lowFirst ? mHighestAt : mLowestAt},
+                                                 {mLast, mCount - 1}};
+        int previous = -1;
+        for (const auto& k : keep) {
+            if (k.second != previous)
+                mOut.append(k.first);
+            previous = k.second;
+        }
+        mCount = 0;
+    }
+
+private:
+    QVector<QPointF>& mOut;
+    double mColumn = 0.0;
+    int mCount = 0;
+    QPointF mFirst, mLowest, mHighest, mLast;
+    int mLowestAt = 0;
+    int mHighestAt = 0;
+};
+
+} // namespace
+
+QVector<QPointF> KGraph::ReduceColumns(const QVector<QPointF>& pixelPoints)
+{
+    QVector<QPointF> result;
+    ColumnReducer reducer(result);
+    for (const QPointF& p : pixelPoints)
+        reducer.Add(p);
+    reducer.Flush();
+    return result;
+}
+
+void KGraph::DrawGraph(QPainter* painter, QRect plotRect, QRect chartRect)
+{
+    if (!mDatas || !mKeyTicker || !mValueTicker)
+        return;
+    const int graph = GraphId();
+    if (!mDatas->IsLineDrawable(mLine, graph))
+        return;
+    if (mImage.size() != chartRect.size())
+        mImage = QImage(chartRect.size(), QImage::Format_ARGB32_Premultiplied);
+    mImage.fill(Qt::transparent);
+    mPlotRect = plotRect;
+    if (!mDatas->IsLineEnabled(mLine, graph))
+        return;
+    if (mImage.isNull() || plotRect.width() <= 0 || plotRect.height() <= 0)
+        return;
+
+    QVector<QPointF> points;
+    mDatas->GetLineData(mLine, graph, mKeyTicker->range(), &points);
+    if (points.isEmpty())
+        return;
+
+    // To pixels; dense data keep the first, lowest, highest and last point
+    // of every pixel column.
+    const KAxisTicker::LinearMap keyPixel = mKeyTicker->linearMap();
+    const KAxisTicker::LinearMap valuePixel = mValueTicker->linearMap();
+    const double span = std::abs(keyPixel(points.last().x()) - keyPixel(points.first().x()));
+    QVector<QPointF> pixels;
+    if (NeedsReduction(span, points.size())) {
+        ColumnReducer reducer(pixels);
+        for (const QPointF& pt : qAsConst(points))
+            reducer.Add(QPointF(keyPixel(pt.x()), valuePixel(pt.y())));
+        reducer.Flush();
+        points = QVector<QPointF>();
+    } else {
+        for (QPointF& pt : points)
+            pt = QPointF(keyPixel(pt.x()), valuePixel(pt.y()));
+        pixels.swap(points);
+    }
+
+    QPainter p(&mImage);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(-chartRect.topLeft());
+    const QRectF guard = QRectF(plotRect).adjusted(-16, -16, 16, 16);
+
+    const int curveType = mDatas->CurveType(mLine, graph);
+    const QColor lineColor = mDatas->LineColor(mLine, graph);
+    const int lineStyle = mDatas->LineStyle(mLine, graph);
+    const double lineWidth = mDatas->LineWidth(mLine, graph);
+    p.setPen(GraphPen(lineColor, lineWidth, static_cast<Qt::PenStyle>(lineStyle)));
+    p.setBrush(Qt::NoBrush);
+    if (curveType == 2) {
+        p.drawPath(KSmoothing::SmoothPath(pixels));
+    } else if (curveType == 1) {
+        QVector<QPointF> runPoints;
+        QVector<int> runEnds;
+        ClipPolyline(pixels, guard, runPoints, runEnds);
+        StrokeRuns(p, runPoints, runEnds);
+    }
+
+    if (mDatas->PointType(mLine, graph) == 1) {
+        p.setPen(GraphPen(mDatas->PointColor(mLine, graph), mDatas->PointSize(mLine, graph), Qt::SolidLine));
+        QVector<QPointF> visible;
+        visible.reserve(pixels.size());
+        for (const QPointF& pt : qAsConst(pixels))
+            if (guard.contains(pt))
+                visible.append(pt);
+        p.drawPoints(visible.constData(), visible.size());
+    }
+    p.end();
+
+    const QRect source = plotRect.translated(-chartRect.topLeft());
+    painter->drawImage(plotRect, mImage, source);
+}
+
+void KGraph::MouseClickedEvent(QMouseEvent* event)
+{
+    if (!mDatas)
+        return;
+    const int graph = GraphId();
+    if (!mDatas->IsLineDrawable(mLine, graph) || !mDatas->IsLineEnabled(mLine, graph))
+        return;
+    bool hit = false;
+    const QPoint pos = event->pos();
+    if (mImage.rect().contains(pos)) {
+        QColor color = mDatas->LineColor(mLine, graph);
+        color.setAlpha(255);
+        for (int x = pos.x() - 1; x <= pos.x() + 1 && !hit; ++x) {
+            for (int y = pos.y() - 1; y <= pos.y() + 1; ++y) {
+                if (!mPlotRect.contains(x, y) || !mImage.rect().contains(x, y))
+                    continue;
+                if (IsDrawnInColor(mImage.pixel(x, y), color.rgb())) {
+                    hit = true;
+                    qDebug() << "曲线：" << mLine << "单击位置值：(" << mKeyTicker->pixelToCoord(x) << ","
+                             << mValueTicker->pixelToCoord(y) << ")";
+                    break;
+                }
+            }
+        }
+    }
+    mDatas->LineClicked(mLine, graph, hit);
+}

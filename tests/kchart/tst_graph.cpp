@@ -1,0 +1,279 @@
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QtTest>
+#include <cmath>
+#include <map>
+
+#include "FakeDatas.h"
+#include "KCurveChart.h"
+#include "KGraph.h"
+#include "TestMain.h"
+
+namespace {
+
+// A chart of 500 x 300 with the given axis ranges and one fake source.
+struct Scene
+{
+    Scene()
+        : datas(new FakeDatas)
+    {
+        chart.resize(500, 300);
+        chart.setTitle(QString());
+        chart.setShowLegend(false);
+        chart.setGraphId(3);
+        chart.setGraphDatas(datas);
+        chart.keyTicker()->setRange({0, 100});
+        chart.valueTicker()->setRange({0, 100});
+    }
+    QImage Paint()
+    {
+        chart.drawChart(chart.rect());
+        static int n = 0;
+        if (qEnvironmentVariableIsSet("KCHART_DUMP"))
+            chart.chartPixmap().save(QString("/tmp/kchart_%1.png").arg(n++));
+        return chart.chartPixmap().toImage();
+    }
+    QPointF Pixel(double key, double value) const
+    {
+        return QPointF(chart.keyTicker()->coordToPixel(key), chart.valueTicker()->coordToPixel(value));
+    }
+    void Click(QPoint pos)
+    {
+        QTest::mouseClick(&chart, Qt::LeftButton, Qt::NoModifier, pos);
+    }
+
+    KCurveChart chart;
+    QSharedPointer<FakeDatas> datas;
+};
+
+bool IsColor(QRgb pixel, QColor color)
+{
+    return QColor(pixel).rgb() == color.rgb();
+}
+
+} // namespace
+
+class TestGraph : public QObject
+{
+    Q_OBJECT
+private slots:
+    void reductionThreshold_data()
+    {
+        QTest::addColumn<double>("span");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("100 over 70 px") << 70.0 << 100 << true;
+        QTest::newRow("91 over 70 px") << 70.0 << 91 << true;
+        QTest::newRow("90 over 70 px") << 70.0 << 90 << false;
+        QTest::newRow("12 over 8 px") << 8.0 << 12 << false;
+        QTest::newRow("huge span") << 2e9 << 100000000 << false;
+    }
+    void reductionThreshold()
+    {
+        QFETCH(double, span);
+        QFETCH(int, count);
+        QFETCH(bool, reduced);
+        QCOMPARE(KGraph::NeedsReduction(span, count), reduced);
+    }
+
+    void reductionKeepsPeaksAndDips_data()
+    {
+        QTest::addColumn<QVector<double>>("ys");
+        QTest::addColumn<QVector<double>>("kept");
+        QTest::newRow("falling") << QVector<double>{50, 52, 54} << QVector<double>{50, 54};
+        QTest::newRow("rising") << QVector<double>{54, 52, 50} << QVector<double>{54, 50};
+        QTest::newRow("spike up on screen") << QVector<double>{50, 40, 50} << QVector<double>{50, 40, 50};
+        QTest::newRow("dip") << QVector<double>{50, 60, 50} << QVector<double>{50, 60, 50};
+        QTest::newRow("low then high") << QVector<double>{60, 40, 50, 55, 58} << QVector<double>{60, 40, 58};
+        QTest::newRow("five") << QVector<double>{10, 30, 20, 25, 22} << QVector<double>{10, 30, 22};
+        QTest::newRow("extremes inside") << QVector<double>{20, 5, 35, 8, 21} << QVector<double>{20, 5, 35, 21};
+        QTest::newRow("one point") << QVector<double>{7} << QVector<double>{7};
+    }
+    void reductionKeepsPeaksAndDips()
+    {
+        QFETCH(QVector<double>, ys);
+        QFETCH(QVector<double>, kept);
+        QVector<QPointF> column;
+        for (int i = 0; i < ys.size(); ++i)
+            column << QPointF(100.0 + i * 0.1, ys[i]);
+        QVector<double> got;
+        for (const QPointF& p : KGraph::ReduceColumns(column))
+            got << p.y();
+        QCOMPARE(got, kept);
+    }
+
+    void reductionOfDenseData()
+    {
+        // 200,000 noisy points with rare spikes over 300 pixel columns.
+        QRandomGenerator rng(7);
+        QVector<QPointF> points;
+        for (int i = 0; i < 200000; ++i) {
+            double y = 100 + rng.bounded(20.0);
+            if (rng.bounded(5000) == 0)
+                y = rng.bounded(2) ? -400 : 900;
+            points << QPointF(20 + i * 300.0 / 200000, y);
+        }
+        std::map<int, std::pair<double, double>> expected;
+        for (const QPointF& p : points) {
+            auto it = expected.emplace(int(p.x()), std::make_pair(p.y(), p.y())).first;
+            it->second.first = std::min(it->second.first, p.y());
+            it->second.second = std::max(it->second.second, p.y());
+        }
+        const QVector<QPointF> reduced = KGraph::ReduceColumns(points);
+        QVERIFY(reduced.size() <= 4 * int(expected.size()));
+        std::map<int, std::pair<double, double>> got;
+        for (int i = 0; i < reduced.size(); ++i) {
+            if (i > 0)
+                QVERIFY(reduced[i].x() >= reduced[i - 1].x());
+            auto it = got.emplace(int(reduced[i].x()), std::make_pair(reduced[i].y(), reduced[i].y())).first;
+            it->second.first = std::min(it->second.first, reduced[i].y());
+            it->second.second = std::max(it->second.second, reduced[i].y());
+        }
+        QVERIFY(got == expected);
+        QCOMPARE(reduced.first(), points.first());
+        QCOMPARE(reduced.last(), points.last());
+    }
+
+    void spikeSurvivesOnScreen()
+    {
+        // One spike among a million flat samples must show on the chart.
+        Scene s;
+        FakeDatas::Line line;
+        line.color = QColor(Qt::blue);
+        for (int i = 0; i < 100000; ++i)
+            line.points << QPointF(i * 0.001, i == 51234 ? 90.0 : 20.0);
+        s.datas->lines[0] = line;
+        s.chart.keyTicker()->setRange({0, 100});
+        const QImage image = s.Paint();
+        const QPointF top = s.Pixel(51.234, 88);
+        bool drawn = false;
+        for (int dx = -1; dx <= 1; ++dx)
+            drawn = drawn || qBlue(image.pixel(int(top.x()) + dx, int(top.y()))) > 200;
+        QVERIFY(drawn);
+    }
+
+    void clickHitsDrawnPixelsOnly()
+    {
+        Scene s;
+        FakeDatas::Line line;
+        line.color = QColor(0xFF, 0x99, 0x44);
+        line.points = {{0, 50}, {100, 50}};
+        s.datas->lines[0] = line;
+        FakeDatas::Line black;
+        black.color = Qt::black;
+        black.points = {{0, 80}, {100, 80}};
+        s.datas->lines[1] = black;
+        const QImage image = s.Paint();
+        const QPointF on = s.Pixel(50, 50);
+        const QRgb drawn = image.pixel(on.toPoint());
+        QVERIFY(qRed(drawn) > 220 && qBlue(drawn) < 150);
+
+        s.Click(on.toPoint());
+        QCOMPARE(s.datas->clicks.size(), 2);
+        QCOMPARE(s.datas->clicks[0], std::make_tuple(0, 3, true));
+        QCOMPARE(s.datas->clicks[1], std::make_tuple(1, 3, false)); // black is not everywhere
+
+        s.datas->clicks.clear();
+        s.Click(on.toPoint() + QPoint(0, 3));
+        QCOMPARE(s.datas->clicks[0], std::make_tuple(0, 3, false));
+        s.datas->clicks.clear();
+        s.Click(s.Pixel(30, 80).toPoint());
+        QCOMPARE(s.datas->clicks[0], std::make_tuple(0, 3, false));
+        QCOMPARE(s.datas->clicks[1], std::make_tuple(1, 3, true));
+    }
+
+    void disabledAndHiddenLines()
+    {
+        Scene s;
+        FakeDatas::Line line;
+        line.points = {{0, 60}, {100, 60}};
+        s.datas->lines[0] = line;
+        s.Paint();
+        const QPoint on = s.Pixel(40, 60).toPoint();
+
+        // A disabled line is cleared, draws nothing and is not told of clicks.
+        s.datas->lines[0].enabled = false;
+        QImage image = s.Paint();
+        QCOMPARE(image.pixel(on), qRgb(255, 255, 255));
+        s.Click(on);
+        QVERIFY(s.datas->clicks.isEmpty());
+
+        // A line that is not drawable is not fetched; its last image stays.
+        s.datas->lines[0].enabled = true;
+        s.Paint();
+        s.datas->lines[0].drawable = false;
+        const int fetches = s.datas->fetches;
+        image = s.Paint();
+        QCOMPARE(s.datas->fetches, fetches);
+        QCOMPARE(image.pixel(on), qRgb(255, 255, 255));
+        s.Click(on);
+        QVERIFY(s.datas->clicks.isEmpty());
+    }
+
+    void onePointSmoothCurve()
+    {
+        Scene s;
+        FakeDatas::Line line;
+        line.curveType = 2;
+        line.points = {{40, 60}};
+        s.datas->lines[0] = line;
+        s.Paint();
+        const QPoint at = s.Pixel(40, 60).toPoint();
+        QCOMPARE(s.Paint().pixel(at), qRgb(255, 255, 255));
+        s.datas->lines[0].pointType = 1;
+        s.datas->lines[0].pointSize = 3.0;
+        QVERIFY(qBlue(s.Paint().pixel(at)) > 200);
+        QVERIFY(qRed(s.Paint().pixel(at)) < 100);
+    }
+
+    void smoothCurveThroughPoints()
+    {
+        Scene s;
+        FakeDatas::Line line;
+        line.curveType = 2;
+        line.width = 2.0;
+        line.points = {{10, 20}, {30, 80}, {50, 30}, {70, 70}, {90, 40}};
+        s.datas->lines[0] = line;
+        const QImage image = s.Paint();
+        for (const QPointF& p : line.points) {
+            const QPoint px = s.Pixel(p.x(), p.y()).toPoint();
+            QVERIFY2(qBlue(image.pixel(px)) > 150 && qRed(image.pixel(px)) < 150,
+                     qPrintable(QString("%1,%2").arg(px.x()).arg(px.y())));
+        }
+    }
+
+    void farNeighboursStillDraw()
+    {
+        // Deeply zoomed in: the neighbours lie a billion pixels outside.
+        Scene s;
+        FakeDatas::Line line;
+        line.points = {{-1e9, 10}, {1e9, 90}};
+        s.datas->lines[0] = line;
+        s.chart.keyTicker()->setRange({-1, 1});
+        const QImage image = s.Paint();
+        const QPointF mid = s.Pixel(0, 50);
+        bool drawn = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            drawn = drawn || qBlue(image.pixel(int(mid.x()), int(mid.y()) + dy)) > 200;
+        QVERIFY(drawn);
+    }
+
+    void curveClippedToPlot()
+    {
+        Scene s;
+        FakeDatas::Line line;
+        line.width = 3;
+        line.points = {{-50, 50}, {150, 50}};
+        s.datas->lines[0] = line;
+        const QImage image = s.Paint();
+        const QRect plot = s.chart.plotRect();
+        const int y = int(s.Pixel(0, 50).y());
+        QVERIFY(qBlue(image.pixel(plot.left() + 20, y)) > 200);
+        QCOMPARE(image.pixel(plot.right() + 3, y), qRgb(255, 255, 255));
+        QVERIFY(!IsColor(image.pixel(2, y), Qt::blue));
+    }
+};
+
+KCHART_TEST(TestGraph)
+#include "tst_graph.moc"
