@@ -237,6 +237,16 @@ void SampleData::AddInterrupt()
     KSql::GetInstance()->InsertInterrupt(rec.dbStart, rec.dbEnd, rec.dbGap, rec.iIndex);
 }
 
+void SampleData::AddInterruptFromFile(double dbStart, double dbEnd, double dbGap, int iIndex)
+{
+    InterruptRecord rec;
+    rec.iIndex = iIndex;
+    rec.dbGap = dbGap;
+    rec.dbEnd = dbEnd;
+    rec.dbStart = dbStart;
+    mInterrupts.push_back(rec);
+}
+
 // ---------------------------------------------------------------------------
 // Clearing, removing, re-checking
 // ---------------------------------------------------------------------------

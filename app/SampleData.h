@@ -139,6 +139,8 @@ public:
                          double dbPowerFactor, double dbFrequency, double dbEValidEnergy,
                          double dbETheoryEnergy, double dbEInvalidEnergy);
     void AddInterrupt();
+    // A stored pause, read back when a record file is opened.
+    void AddInterruptFromFile(double dbStart, double dbEnd, double dbGap, int iIndex);
     void Clear();
     int RemoveCheckedRecords();
     void RecheckLimits();

@@ -1,12 +1,12 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
-#include <QMainWindow>
 #include <QRegularExpression>
 #include <QStyleFactory>
 
 #include "KCef.h"
 #include "KFonts.h"
+#include "ORPEX.h"
 
 int main(int argc, char* argv[])
 {
@@ -30,8 +30,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     KFonts::InstallSimSunSubstitute();
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("ORPEX"));
+    ORPEX window;
     window.showMaximized();
 
     const int result = app.exec();

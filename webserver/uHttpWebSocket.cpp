@@ -293,9 +293,14 @@ void uHttpWebSocket::WorkThread()
     });
     hub.onConnection([s](WebSocket<SERVER>* ws, HttpRequest req) {
         ++s->clients;
-        // Refused before any of its messages is read or any broadcast sent.
-        if (!OriginAllowed(req))
+        // The library has already answered the handshake; a page of another
+        // site is closed here (1008, policy violation), before any of its
+        // messages is read or any broadcast reaches it.
+        if (!OriginAllowed(req)) {
+            static const char kReason[] = "origin not allowed";
+            ws->close(1008, kReason, sizeof kReason - 1);
             ws->terminate();
+        }
     });
     hub.onDisconnection([s](WebSocket<SERVER>*, int, char*, size_t) { --s->clients; });
     hub.onDisconnection([](WebSocket<CLIENT>*, int, char*, size_t) {});

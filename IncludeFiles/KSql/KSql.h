@@ -1,21 +1,56 @@
 #pragma once
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 
-// The record file (".ed", an SQLite database): the single owner of the open
-// file and every row written to it.
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "SampleData.h"
+
+// The record file (".ed"): an SQLite database holding one test: the device,
+// the test settings and limits, every sample, every trigger record and every
+// pause of a continued test. KSql owns the one open record file, writes every
+// row the sample store hands it and refills the store when a file is opened.
+//
+// A record file from elsewhere is outside input: it is checked (tables,
+// version, no triggers or views, known test mode) before anything of it is
+// used, and it is read with untrusted schema objects switched off. The
+// device it names is reconnected only on a port QtKSerialPort lists.
 class KSql : public QObject
 {
     Q_OBJECT
 
 public:
+    static constexpr int kVersion = 10005;
+    static const char* const kVersionText; // "1.0.5"
+
     static KSql* GetInstance();
     ~KSql() override;
 
+    // Closes the file and removes the connection (done before the application
+    // object goes away).
+    void Shutdown();
+
+    // Files: at most one is open.
+    bool NewFile();
+    bool CreateTables();
+    bool OpenDatabase(const QString& strFile);
+    bool OpenFile(const QString& strFile);
+    // Checks that a file can be opened as a record file, without opening it.
+    bool CheckFile(const QString& strFile);
+    void CloseFile();
+    bool SaveAs(const QString& strTarget);
+    bool ClearData();
     bool IsOpen() const;
+    QString GetFileName() const;
+    bool IsNewFile() const { return mbNewFile; }
 
     // Row writers; false with the reason in GetErr when the row is not stored.
+    // Every row is committed when its writer returns.
     bool InsertData(double dbTime, double dbVoltage, double dbCurrent, double dbPower,
                     double dbPowerFactor, double dbFrequency, double dbEValidEnergy,
                     double dbETheoryEnergy, double dbEInvalidEnergy);
@@ -27,12 +62,54 @@ public:
                         double dbETheoryEnergy, double dbEInvalidEnergy);
     bool InsertInterrupt(double dbInterruptStart, double dbInterruptEnd, double dbInterruptTime,
                          int iInterruptIndex);
+    bool UpdateDeviceInfo();
+    bool UpdateTestInfo();
 
     void SetErr(const QString& strErr);
     QString GetErr() const { return mstrErr; }
 
+signals:
+    void SignalOpenStatusChanged(bool bOpen);
+    void SignalOpenFile(QString strFile);
+    // The first failed row write since the file was opened (or closed):
+    // samples are being lost, the user must see it (a red status message).
+    void SignalWriteFailed(QString strErr);
+    // The device a file names could not be reconnected (the file is open).
+    void SignalReconnectFailed(QString strErr);
+
 private:
     KSql();
 
+    enum Statement { StmtInsertData, StmtInsertDataPeak, StmtUpdateDataPeak, StmtInsertInterrupt, StmtCount };
+
+    QSqlDatabase GetDatabase() const;
+    bool ExecuteSql(QSqlDatabase& db, const QString& strSql);
+    bool Exec(const QString& strSql);
+    bool InTransaction(QSqlDatabase& db, const std::function<bool()>& body);
+    bool ForEachRow(const char* pszSql, const std::function<void(const QSqlQuery&)>& fn);
+    bool CreateTablesOn(QSqlDatabase& db);
+    bool UpdateDeviceInfoOn(QSqlDatabase& db);
+    bool UpdateTestInfoOn(QSqlDatabase& db);
+    bool CheckOpenDatabase(QSqlDatabase& db);
+    bool QueryVersion(QSqlDatabase& db, QString& strVersion, int& intVersion);
+    bool QueryDeviceInfo();
+    bool QueryTestInfo();
+    bool QueryData();
+    bool QueryDataPeak();
+    bool QueryInterrupt();
+    bool RunPrepared(Statement which, std::initializer_list<QVariant> values);
+    bool WriteFailed(const QString& strErr);
+    bool QueryFailed(const QSqlQuery& query);
+    void ReleaseStatements();
+    // After a failed open: reopens the file that was open before (without
+    // reading it) and keeps strErr as the last error.
+    void ReturnTo(const QString& strPrevious, bool bPreviousNew, const QString& strErr);
+    QString UniqueNewFilePath(QString& strErr) const;
+
     QString mstrErr;
+    bool mbNewFile = false;
+    QString mstrFileName;
+    bool mbWriteFailReported = false;
+    mutable bool mbConnectionAdded = false;
+    std::array<std::unique_ptr<QSqlQuery>, StmtCount> mStatements;
 };

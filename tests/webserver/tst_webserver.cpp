@@ -424,6 +424,7 @@ private slots:
             QVERIFY(client.texts.contains(QStringLiteral("pushed")));
         } else {
             QTRY_VERIFY(client.closed);
+            QCOMPARE(client.ws->closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
             QVERIFY(client.texts.isEmpty());
         }
     }

@@ -1,0 +1,133 @@
+// The record file's per-sample write (each row committed) on files holding
+// 1,000 and 1,000,000 rows, and opening a 1,000,000-sample file into the
+// sample store (time and memory).
+#include <benchmark/benchmark.h>
+
+#include "KAppFolder.h"
+#include "KSql.h"
+#include "SampleData.h"
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+void DropDebug(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+// Resident and peak resident memory of the process, in bytes.
+long StatusBytes(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0)
+            return std::stol(line.substr(std::string(key).size())) * 1024;
+    }
+    return 0;
+}
+
+// A new record file holding n sample rows; returns its path (closed).
+QString MakeFile(int64_t n)
+{
+    KSql* sql = KSql::GetInstance();
+    SampleData::GetInstance()->SetTestMode(TestModeNormal);
+    if (!sql->NewFile())
+        return QString();
+    const QString path = sql->GetFileName();
+    sql->CloseFile();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+        db.setDatabaseName(path);
+        db.open();
+        db.transaction();
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("insert into [data] values(?,?,?,?,?,?,?,?,?)"));
+        for (int64_t i = 0; i < n; ++i) {
+            q.bindValue(0, i * 0.5);
+            q.bindValue(1, 220000.0 + i % 20000);
+            q.bindValue(2, 1000.0 + i % 3000);
+            q.bindValue(3, 220.0 + i % 100);
+            q.bindValue(4, 0.99);
+            q.bindValue(5, 50.0);
+            q.bindValue(6, i * 1e-5);
+            q.bindValue(7, i * 1.1e-5);
+            q.bindValue(8, i * 1e-6);
+            q.exec();
+        }
+        db.commit();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+    return path;
+}
+
+void BM_InsertData(benchmark::State& state)
+{
+    const QString path = MakeFile(state.range(0));
+    KSql* sql = KSql::GetInstance();
+    if (path.isEmpty() || !sql->OpenDatabase(path)) {
+        state.SkipWithError("no record file");
+        return;
+    }
+    double t = 0.0;
+    for (auto _ : state) {
+        t += 0.5;
+        if (!sql->InsertData(t, 230000, 1500, 300, 0.98, 50, 1e-3, 1.1e-3, 1e-4)) {
+            state.SkipWithError("write failed");
+            break;
+        }
+    }
+    sql->CloseFile();
+}
+
+void BM_OpenFile(benchmark::State& state)
+{
+    const QString path = MakeFile(state.range(0));
+    KSql* sql = KSql::GetInstance();
+    QSharedPointer<SampleData> store = SampleData::GetInstance();
+    long resident = 0;
+    long peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sql->CloseFile();
+        store->Clear();
+        const long before = StatusBytes("VmRSS:");
+        state.ResumeTiming();
+        if (!sql->OpenFile(path)) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        state.PauseTiming();
+        resident = std::max(resident, StatusBytes("VmRSS:") - before);
+        peak = StatusBytes("VmHWM:");
+        state.ResumeTiming();
+    }
+    state.counters["samples"] = store->Count();
+    state.counters["RSS growth MB"] = resident / 1e6;
+    state.counters["process peak MB"] = peak / 1e6;
+    state.counters["store MB"] = store->Count() * sizeof(SampleTuple) / 1e6;
+    sql->CloseFile();
+}
+} // namespace
+
+BENCHMARK(BM_InsertData)->ArgName("rows")->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenFile)->ArgName("samples")->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(DropDebug);
+    QTemporaryDir folder;
+    KAppFolder::SetOverride(folder.path());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    KSql::GetInstance()->Shutdown();
+    return 0;
+}
