@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "KAxisTickerTime.h"
+#include "KFonts.h"
 #include "KGraph.h"
 #include "KGraphDatasInterface.h"
 
@@ -64,6 +65,8 @@ KCurveChart::KCurveChart(QWidget* parent)
     mValueTicker.reset(new KAxisTicker(KAxisTicker::ValueAxis, this));
     mKeyTicker.reset(new KAxisTickerTime(KAxisTicker::KeyAxis, this));
     setFocusPolicy(Qt::StrongFocus);
+    // The chart fonts ask for "SimSun": map it to an installed CJK font.
+    KFonts::InstallSimSunSubstitute();
 }
 
 KCurveChart::~KCurveChart() = default;

@@ -382,6 +382,17 @@ private slots:
         QVERIFY(other->fetches > 0);
     }
 
+    void paintEventShowsTheChart()
+    {
+        Chart c;
+        c.datas->lines[0] = LineOf({{0, 5}, {20, 15}});
+        const QImage shown = c.chart.grab().toImage();
+        QCOMPARE(shown.size(), QSize(500, 300));
+        const QPoint on(int(c.chart.keyTicker()->coordToPixel(10)), int(c.chart.valueTicker()->coordToPixel(10)));
+        QVERIFY(qBlue(shown.pixel(on)) > 200 && qRed(shown.pixel(on)) < 100);
+        QCOMPARE(shown.pixel(on), c.chart.chartPixmap().toImage().pixel(on));
+    }
+
     void emptySourceDrawsFrameAndAxes()
     {
         Chart c;
