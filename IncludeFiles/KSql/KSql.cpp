@@ -371,12 +371,14 @@ bool KSql::OpenDatabase(const QString& strFile)
     // The file must be usable before the open one is given up.
     if (!CheckFile(strFile))
         return false;
+    const QString strPrevious = mstrFileName;
+    const bool bPreviousNew = mbNewFile;
     CloseFile();
     mbNewFile = false;
     QSqlDatabase db = GetDatabase();
     db.setDatabaseName(strFile);
     if (!db.open()) {
-        SetErr(db.lastError().text());
+        ReturnTo(strPrevious, bPreviousNew, db.lastError().text());
         return false;
     }
     QSqlQuery(db).exec(QStringLiteral("PRAGMA trusted_schema=OFF"));
@@ -428,12 +430,17 @@ bool KSql::OpenFile(const QString& strFile)
     if (QueryDeviceInfo() && QueryTestInfo() && QueryData() && QueryDataPeak() && QueryInterrupt())
         return true;
     // Leave no half-read file open; go back to the previous one.
-    const QString strErr = mstrErr;
     CloseFile();
+    ReturnTo(strPrevious, bPreviousNew, mstrErr);
+    return false;
+}
+
+void KSql::ReturnTo(const QString& strPrevious, bool bPreviousNew, const QString& strErr)
+{
+    const QString strKeep = strErr;
     if (!strPrevious.isEmpty() && OpenDatabase(strPrevious))
         mbNewFile = bPreviousNew;
-    SetErr(strErr);
-    return false;
+    SetErr(strKeep);
 }
 
 // ---------------------------------------------------------------------------

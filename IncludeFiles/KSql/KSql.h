@@ -101,6 +101,9 @@ private:
     bool WriteFailed(const QString& strErr);
     bool QueryFailed(const QSqlQuery& query);
     void ReleaseStatements();
+    // After a failed open: reopens the file that was open before (without
+    // reading it) and keeps strErr as the last error.
+    void ReturnTo(const QString& strPrevious, bool bPreviousNew, const QString& strErr);
     QString UniqueNewFilePath(QString& strErr) const;
 
     QString mstrErr;
