@@ -94,6 +94,39 @@ void StrokeRuns(QPainter& painter, const QVector<QPointF>& runPoints, const QVec
     }
 }
 
+// The strokes of reduced points (ascending x, a few per pixel column): in
+// each column one stroke from its lowest to its highest point, and one from
+// the previous column's last point to the column's first. That covers the
+// same pixels as the polyline through them, with half the ink to rasterize.
+QVector<QLineF> ColumnStrokes(const QVector<QPointF>& pixels, const QRectF& guard)
+{
+    QVector<QLineF> lines;
+    lines.reserve(pixels.size());
+    const auto add = [&](QPointF a, QPointF b) {
+        if (ClipSegment(a, b, guard))
+            lines.append(QLineF(a, b));
+    };
+    int begin = 0;
+    while (begin < pixels.size()) {
+        const double column = std::trunc(pixels[begin].x());
+        int end = begin + 1;
+        int lowest = begin;
+        int highest = begin;
+        for (; end < pixels.size() && std::trunc(pixels[end].x()) == column; ++end) {
+            if (pixels[end].y() < pixels[lowest].y())
+                lowest = end;
+            if (pixels[end].y() > pixels[highest].y())
+                highest = end;
+        }
+        if (begin > 0)
+            add(pixels[begin - 1], pixels[begin]);
+        if (lowest != highest)
+            add(pixels[lowest], pixels[highest]);
+        begin = end;
+    }
+    return lines;
+}
+
 // Whether a pixel of the line's image (premultiplied) was drawn in the colour:
 // only drawn pixels count (a transparent pixel carries no colour), and an
 // antialiased edge pixel counts when it is the colour at its coverage.
@@ -227,7 +260,12 @@ void KGraph::DrawGraph(QPainter* painter, QRect plotRect, QRect chartRect)
     if (mImage.isNull() || plotRect.width() <= 0 || plotRect.height() <= 0)
         return;
 
-    QVector<QPointF> points;
+    // One fetch buffer for every line of every chart (all drawing happens on
+    // the GUI thread): a full range of a long test is millions of points, and
+    // fresh memory for them at every paint costs more than copying them.
+    static QVector<QPointF> fetched;
+    fetched.resize(0);
+    QVector<QPointF>& points = fetched;
     mDatas->GetLineData(mLine, graph, mKeyTicker->range(), &points);
     if (points.isEmpty())
         return;
@@ -238,16 +276,16 @@ void KGraph::DrawGraph(QPainter* painter, QRect plotRect, QRect chartRect)
     const KAxisTicker::LinearMap valuePixel = mValueTicker->linearMap();
     const double span = std::abs(keyPixel(points.last().x()) - keyPixel(points.first().x()));
     QVector<QPointF> pixels;
-    if (NeedsReduction(span, points.size())) {
+    const bool reduced = NeedsReduction(span, points.size());
+    if (reduced) {
         ColumnReducer reducer(pixels);
         for (const QPointF& pt : qAsConst(points))
             reducer.Add(QPointF(keyPixel(pt.x()), valuePixel(pt.y())));
         reducer.Flush();
-        points = QVector<QPointF>();
     } else {
-        for (QPointF& pt : points)
-            pt = QPointF(keyPixel(pt.x()), valuePixel(pt.y()));
-        pixels.swap(points);
+        pixels.resize(points.size());
+        for (int i = 0; i < points.size(); ++i)
+            pixels[i] = QPointF(keyPixel(points[i].x()), valuePixel(points[i].y()));
     }
 
     QPainter p(&mImage);
@@ -263,6 +301,8 @@ void KGraph::DrawGraph(QPainter* painter, QRect plotRect, QRect chartRect)
     p.setBrush(Qt::NoBrush);
     if (curveType == 2) {
         p.drawPath(KSmoothing::SmoothPath(pixels));
+    } else if (curveType == 1 && reduced) {
+        p.drawLines(ColumnStrokes(pixels, guard));
     } else if (curveType == 1) {
         QVector<QPointF> runPoints;
         QVector<int> runEnds;

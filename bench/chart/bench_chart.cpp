@@ -13,6 +13,7 @@
 #include "KCurveChart.h"
 #include "KFonts.h"
 #include "KGraph.h"
+#include "QKMarkScrollBar.h"
 #include "SampleData.h"
 
 namespace {
@@ -106,8 +107,35 @@ void BM_ChartRepaint(benchmark::State& state)
                    + (graph == 6 ? ", energy (3 lines)" : ", voltage (1 line)"));
 }
 
+// The history scroll bar (700 pixels high, one row per sample) with a
+// violation on every sample, or on ten of them.
+void BM_MarkScrollBarPaint(benchmark::State& state)
+{
+    const int n = 1000000;
+    const int violations = static_cast<int>(state.range(0));
+    QSharedPointer<SampleData> data(new SampleData);
+    data->SetTestMode(TestModeNormal);
+    data->SetLimit(TupleVoltage, {220000.0, 240000.0});
+    data->Reserve(n, 0);
+    const int every = n / violations;
+    for (int i = 0; i < n; ++i)
+        data->AddSampleFromFile(i * 0.1, i % every == 0 ? 250000.0 : 230000.0, 1000, 230, 1, 50, 0, 0, 0);
+    QKMarkScrollBar bar;
+    bar.resize(17, 700);
+    bar.setRange(0, n - 30);
+    bar.setPageStep(30);
+    bar.setSampleData(data);
+    QImage target(bar.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&target);
+        bar.render(&painter);
+    }
+    state.SetLabel(std::to_string(data->ExceedRecordCount()) + " violations");
+}
+
 } // namespace
 
+BENCHMARK(BM_MarkScrollBarPaint)->Arg(10)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetLineData)->ArgsProduct({{10000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawGraph)->ArgsProduct({{10000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}, {1, 6}})->Unit(benchmark::kMillisecond);

@@ -1,0 +1,395 @@
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+#include <QtTest>
+#include <cmath>
+
+#include "FakeDatas.h"
+#include "KCurveChart.h"
+#include "TestMain.h"
+
+using Range = KAxisTicker::Range;
+using Spans = QVector<QVector<QPointF>>;
+Q_DECLARE_METATYPE(Range)
+Q_DECLARE_METATYPE(Spans)
+
+namespace {
+
+struct Chart
+{
+    explicit Chart(bool withSource = true)
+        : datas(new FakeDatas)
+    {
+        chart.resize(500, 300);
+        if (withSource)
+            chart.setGraphDatas(datas);
+        chart.setGraphId(2);
+        Paint();
+    }
+    QImage Paint()
+    {
+        chart.drawChart(chart.rect());
+        return chart.chartPixmap().toImage();
+    }
+    void Mouse(QEvent::Type type, QPoint pos, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, pos, chart.mapToGlobal(pos), button, buttons, mods);
+        QApplication::sendEvent(&chart, &event);
+    }
+    void Click(QPoint pos)
+    {
+        Mouse(QEvent::MouseButtonPress, pos);
+        Mouse(QEvent::MouseButtonRelease, pos);
+    }
+    void Wheel(int delta, QPoint pos, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QWheelEvent event(QPointF(pos), QPointF(chart.mapToGlobal(pos)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          mods, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&chart, &event);
+    }
+    Range Key() const { return chart.keyTicker()->range(); }
+    Range Value() const { return chart.valueTicker()->range(); }
+
+    KCurveChart chart;
+    QSharedPointer<FakeDatas> datas;
+};
+
+bool Near(double a, double b)
+{
+    return std::abs(a - b) < 1e-9 * std::max(1.0, std::abs(a) + std::abs(b));
+}
+bool Near(Range a, Range b)
+{
+    return Near(a.first, b.first) && Near(a.second, b.second);
+}
+
+FakeDatas::Line LineOf(const QVector<QPointF>& points, QColor color = Qt::blue)
+{
+    FakeDatas::Line line;
+    line.points = points;
+    line.color = color;
+    return line;
+}
+
+bool IsMagenta(QRgb p)
+{
+    return qRed(p) > 200 && qBlue(p) > 200 && qGreen(p) < 120;
+}
+
+bool Dark(QRgb pixel)
+{
+    return qGray(pixel) < 160;
+}
+
+} // namespace
+
+class TestCurveChart : public QObject
+{
+    Q_OBJECT
+private slots:
+    void rescale_data()
+    {
+        QTest::addColumn<Spans>("lines");
+        QTest::addColumn<Range>("key");
+        QTest::addColumn<Range>("value");
+        QTest::newRow("spread") << Spans{{{0, 10}, {50, 20}, {100, 15}}} << Range(-0.1, 100.1) << Range(8.5, 21.5);
+        QTest::newRow("two lines") << Spans{{{10, 10}, {20, 12}}, {{0, 14}, {15, 20}}} << Range(-0.02, 20.02)
+                                   << Range(8.5, 21.5);
+        QTest::newRow("flat") << Spans{{{0, 5}, {100, 5}}} << Range(-0.1, 100.1) << Range(4.5, 5.5);
+        QTest::newRow("flat negative") << Spans{{{0, -5}, {100, -5}}} << Range(-0.1, 100.1) << Range(-5.5, -4.5);
+        QTest::newRow("all zero") << Spans{{{0, 0}, {100, 0}}} << Range(-0.1, 100.1) << Range(0, 20);
+        QTest::newRow("one sample") << Spans{{{7, 3}}} << Range(0, 20) << Range(2.7, 3.3);
+        QTest::newRow("no data") << Spans{{}} << Range(0, 20) << Range(0, 20);
+    }
+    void rescale()
+    {
+        QFETCH(Spans, lines);
+        QFETCH(Range, key);
+        QFETCH(Range, value);
+        Chart c;
+        for (int i = 0; i < lines.size(); ++i)
+            c.datas->lines[i] = LineOf(lines[i]);
+        c.chart.rescaleAxes(false);
+        QVERIFY2(Near(c.Key(), key), qPrintable(QString("%1 %2").arg(c.Key().first).arg(c.Key().second)));
+        QVERIFY2(Near(c.Value(), value), qPrintable(QString("%1 %2").arg(c.Value().first).arg(c.Value().second)));
+    }
+
+    void noDataSourceDrawsAxesOnly()
+    {
+        Chart c(false);
+        const QImage image = c.Paint();
+        const QRect plot = c.chart.plotRect();
+        QCOMPARE(QStringList(c.chart.keyTicker()->labels().toList()),
+                 (QStringList{"00:00", "00:05", "00:10", "00:15", "00:20"}));
+        QCOMPARE(QStringList(c.chart.valueTicker()->labels().toList()), (QStringList{"0", "5", "10", "15", "20"}));
+        // Frame of the chart and of the plot.
+        QVERIFY(Dark(image.pixel(0, 150)));
+        QVERIFY(Dark(image.pixel(250, plot.bottom())));
+        // The title row: Chinese text in the installed CJK font.
+        int ink = 0;
+        for (int y = 5; y < plot.top() - 5; ++y)
+            for (int x = 200; x < 300; ++x)
+                ink += Dark(image.pixel(x, y));
+        QVERIFY(ink > 20);
+        QVERIFY(c.chart.graphLineIds().isEmpty());
+        c.chart.rescaleAxes(false);
+        QCOMPARE(c.Key(), Range(0, 20));
+    }
+
+    void emptyTitleRemovesTitleRow()
+    {
+        Chart c;
+        const int withTitle = c.chart.plotRect().top();
+        c.chart.setTitle(QString());
+        c.Paint();
+        QCOMPARE(c.chart.plotRect().top(), 5);
+        QVERIFY(withTitle > 10);
+    }
+
+    void markLine()
+    {
+        Chart c;
+        c.chart.setMarkLine(true, 12.5);
+        c.Paint();
+        const int x = int(c.chart.keyTicker()->coordToPixel(12.5));
+        const QImage image = c.Paint();
+        const QRgb mark = image.pixel(x, 150);
+        QVERIFY(qRed(mark) > 200 && qGreen(mark) < 60 && qBlue(mark) < 60);
+        // Hiding keeps the key; a key outside the range draws nothing.
+        c.chart.setMarkLine(false, 99);
+        QCOMPARE(c.chart.markKey(), 12.5);
+        QVERIFY(!(qRed(c.Paint().pixel(x, 150)) > 200 && qGreen(c.Paint().pixel(x, 150)) < 60));
+        c.chart.setMarkLine(true, 25);
+        const QImage outside = c.Paint();
+        for (int px = 0; px < outside.width(); ++px) {
+            const QRgb p = outside.pixel(px, 150);
+            QVERIFY(!(qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60));
+        }
+    }
+
+    void legendListsEveryLine()
+    {
+        Chart c;
+        c.datas->lines[0] = LineOf({{0, 5}, {20, 5}}, Qt::green);
+        c.datas->lines[0].name = QStringLiteral("电压");
+        c.datas->lines[1] = LineOf({{0, 15}, {20, 15}}, Qt::magenta);
+        c.datas->lines[1].name = QStringLiteral("电流");
+        c.datas->lines[1].enabled = false;
+        const QImage image = c.Paint();
+        const QRect plot = c.chart.plotRect();
+        // The legend's line samples sit 5 to 37 pixels into the box at the top right.
+        bool green = false;
+        bool magenta = false;
+        for (int y = plot.top() + 8; y < plot.top() + 60; ++y) {
+            for (int x = plot.right() - 150; x < plot.right() - 8; ++x) {
+                const QColor p(image.pixel(x, y));
+                green = green || (p.green() > 200 && p.red() < 120 && p.blue() < 120);
+                magenta = magenta || IsMagenta(p.rgb());
+            }
+        }
+        QVERIFY(green);
+        QVERIFY(magenta); // a disabled line keeps its legend entry
+        c.chart.setShowLegend(false);
+        c.datas->lines[1].enabled = true;
+        c.datas->lines[1].points.clear();
+        const QImage plain = c.Paint();
+        for (int y = plot.top() + 8; y < plot.top() + 60; ++y)
+            for (int x = plot.right() - 150; x < plot.right() - 8; ++x)
+                QVERIFY(!IsMagenta(plain.pixel(x, y)));
+    }
+
+    void shortMoveIsAClick()
+    {
+        Chart c;
+        c.datas->lines[0] = LineOf({{0, 5}, {20, 5}});
+        c.Paint();
+        QVector<QPoint> clicked;
+        connect(&c.chart, &KCurveChart::mouseLeftButtonClicked, [&](QMouseEvent* e) { clicked << e->pos(); });
+        c.Mouse(QEvent::MouseButtonPress, QPoint(200, 100));
+        c.Mouse(QEvent::MouseMove, QPoint(201, 101));
+        // A one-pixel wobble pans by one pixel's worth, then the release clicks.
+        c.chart.keyTicker()->setRange({0, 20});
+        c.chart.valueTicker()->setRange({0, 20});
+        c.Mouse(QEvent::MouseButtonRelease, QPoint(201, 101));
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(c.Key(), Range(0, 20));
+        QCOMPARE(c.Value(), Range(0, 20));
+        QCOMPARE(c.datas->clicks.size(), 1);
+        QCOMPARE(std::get<1>(c.datas->clicks[0]), 2);
+
+        // Two pixels apart is a drag, not a click.
+        c.Mouse(QEvent::MouseButtonPress, QPoint(200, 100));
+        c.Mouse(QEvent::MouseButtonRelease, QPoint(202, 100));
+        QCOMPARE(clicked.size(), 1);
+
+        // With click handling off the signal still comes, nothing else.
+        c.chart.setClickEnabled(false);
+        c.Click(QPoint(100, 280));
+        QCOMPARE(clicked.size(), 2);
+        QVERIFY(!c.chart.keyTicker()->selected());
+        QCOMPARE(c.datas->clicks.size(), 1);
+        c.chart.setClickEnabled(true);
+        c.Click(QPoint(100, c.chart.plotRect().bottom() + 8));
+        QVERIFY(c.chart.keyTicker()->selected());
+    }
+
+    void dragPans()
+    {
+        Chart c;
+        const double keyScale = c.chart.keyTicker()->scale();
+        const double valueScale = c.chart.valueTicker()->scale();
+        c.Mouse(QEvent::MouseButtonPress, QPoint(200, 100));
+        c.Mouse(QEvent::MouseMove, QPoint(230, 120));
+        c.Mouse(QEvent::MouseButtonRelease, QPoint(230, 120));
+        QVERIFY(Near(c.Key(), Range(-30 / keyScale, 20 - 30 / keyScale)));
+        QVERIFY(Near(c.Value(), Range(20 / valueScale, 20 + 20 / valueScale)));
+
+        // With the key axis selected only the key axis moves.
+        c.chart.keyTicker()->setRange({0, 20});
+        c.chart.valueTicker()->setRange({0, 20});
+        c.Paint();
+        c.Click(QPoint(100, c.chart.plotRect().bottom() + 8));
+        QVERIFY(c.chart.keyTicker()->selected());
+        c.Mouse(QEvent::MouseButtonPress, QPoint(200, 100));
+        c.Mouse(QEvent::MouseMove, QPoint(230, 120));
+        c.Mouse(QEvent::MouseButtonRelease, QPoint(230, 120));
+        QVERIFY(Near(c.Key(), Range(-30 / keyScale, 20 - 30 / keyScale)));
+        QCOMPARE(c.Value(), Range(0, 20));
+
+        // Ctrl held during the move (read from the event) does not drag.
+        c.chart.keyTicker()->setRange({0, 20});
+        c.Mouse(QEvent::MouseButtonPress, QPoint(200, 100));
+        c.Mouse(QEvent::MouseMove, QPoint(230, 120), Qt::ControlModifier);
+        c.Mouse(QEvent::MouseButtonRelease, QPoint(230, 120));
+        QCOMPARE(c.Key(), Range(0, 20));
+    }
+
+    void wheelScrollsTenthOfWidth()
+    {
+        Chart c;
+        const double keyScale = c.chart.keyTicker()->scale();
+        c.Wheel(120, QPoint(200, 100));
+        QVERIFY(Near(c.Key(), Range(-50 / keyScale, 20 - 50 / keyScale)));
+        QCOMPARE(c.Value(), Range(0, 20));
+        c.Wheel(-240, QPoint(200, 100));
+        QVERIFY(Near(c.Key(), Range(50 / keyScale, 20 + 50 / keyScale)));
+    }
+
+    void touchpadDeltasAccumulate()
+    {
+        Chart c;
+        const double keyScale = c.chart.keyTicker()->scale();
+        for (int i = 0; i < 3; ++i)
+            c.Wheel(30, QPoint(200, 100));
+        QCOMPARE(c.Key(), Range(0, 20));
+        c.Wheel(30, QPoint(200, 100));
+        QVERIFY(Near(c.Key(), Range(-50 / keyScale, 20 - 50 / keyScale)));
+    }
+
+    void ctrlWheelZoomsAboutCursor()
+    {
+        Chart c;
+        const QPoint cursor(150, 80);
+        const double key = c.chart.keyTicker()->pixelToCoord(cursor.x());
+        const double value = c.chart.valueTicker()->pixelToCoord(cursor.y());
+        c.Wheel(120, cursor, Qt::ControlModifier);
+        QVERIFY(Near(c.Key().second - c.Key().first, 20 * 0.85));
+        QVERIFY(Near(c.Value().second - c.Value().first, 20 * 0.85));
+        QVERIFY(Near(c.chart.keyTicker()->pixelToCoord(cursor.x()), key));
+        QVERIFY(Near(c.chart.valueTicker()->pixelToCoord(cursor.y()), value));
+        c.Wheel(-120, cursor, Qt::ControlModifier);
+        QVERIFY(Near(c.Key(), Range(0, 20)));
+        QVERIFY(Near(c.Value(), Range(0, 20)));
+
+        // With the value axis selected only the value axis zooms.
+        c.Paint();
+        c.Click(QPoint(c.chart.plotRect().left() - 5, 100));
+        QVERIFY(c.chart.valueTicker()->selected());
+        c.Wheel(120, cursor, Qt::ControlModifier);
+        QVERIFY(Near(c.Key(), Range(0, 20)));
+        QVERIFY(Near(c.Value().second - c.Value().first, 20 * 0.85));
+    }
+
+    void ctrlDoesNotStick()
+    {
+        // Ctrl pressed while the chart had focus, released elsewhere: the next
+        // plain wheel scrolls instead of zooming.
+        Chart c;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+        QApplication::sendEvent(&c.chart, &press);
+        c.Wheel(120, QPoint(200, 100));
+        QVERIFY(Near(c.Key().second - c.Key().first, 20));
+        QVERIFY(c.Key().first < 0);
+    }
+
+    void saveImageFile()
+    {
+        Chart c;
+        c.datas->lines[0] = LineOf({{0, 5}, {20, 15}});
+        c.Paint();
+        QTemporaryDir dir;
+        QVERIFY(!c.chart.SaveImageFile(dir.filePath("x.png"), QSize(0, 300)));
+        QVERIFY(!c.chart.SaveImageFile(dir.filePath("x.png"), QSize(500, -1)));
+        QVERIFY(!c.chart.SaveImageFile(QString(), QSize(500, 300)));
+        QVERIFY(!c.chart.SaveImageFile(dir.filePath("x.nosuchformat"), QSize(500, 300)));
+
+        const QRect plot = c.chart.plotRect();
+        const double keyScale = c.chart.keyTicker()->scale();
+        const QImage before = c.chart.chartPixmap().toImage();
+        QVERIFY(c.chart.SaveImageFile(dir.filePath("wide.png"), QSize(1000, 300)));
+        const QImage saved(dir.filePath("wide.png"));
+        QCOMPARE(saved.size(), QSize(1000, 300));
+        // The saved chart has its curve; the widget is as it was.
+        QCOMPARE(c.chart.plotRect(), plot);
+        QCOMPARE(c.chart.keyTicker()->scale(), keyScale);
+        QCOMPARE(c.chart.chartPixmap().toImage(), before);
+        bool blue = false;
+        for (int y = 0; y < saved.height() && !blue; ++y)
+            blue = qBlue(saved.pixel(500, y)) > 200 && qRed(saved.pixel(500, y)) < 60;
+        QVERIFY(blue);
+        // Clicks still test the widget's own picture.
+        const QPoint on(int(c.chart.keyTicker()->coordToPixel(10)), int(c.chart.valueTicker()->coordToPixel(10)));
+        c.Click(on);
+        QCOMPARE(c.datas->clicks.size(), 1);
+        QVERIFY(std::get<2>(c.datas->clicks[0]));
+    }
+
+    void newSourceDropsOldGraphs()
+    {
+        Chart c;
+        c.datas->lines[0] = LineOf({{0, 5}, {20, 5}});
+        c.datas->lines[1] = LineOf({{0, 15}, {20, 15}});
+        c.Paint();
+        QCOMPARE(c.chart.graphLineIds(), (QList<int>{0, 1}));
+        c.datas->lines.remove(1);
+        c.Paint();
+        QCOMPARE(c.chart.graphLineIds(), QList<int>{0});
+
+        QSharedPointer<FakeDatas> other(new FakeDatas);
+        other->lines[0] = LineOf({{0, 12}, {20, 12}}, Qt::green);
+        c.chart.setGraphDatas(other);
+        QVERIFY(c.chart.graphLineIds().isEmpty());
+        const QImage image = c.Paint();
+        const int x = int(c.chart.keyTicker()->coordToPixel(7));
+        const QRgb newLine = image.pixel(x, int(c.chart.valueTicker()->coordToPixel(12)));
+        QVERIFY(qGreen(newLine) > 150 && qBlue(newLine) < 100);
+        const QRgb oldLine = image.pixel(x, int(c.chart.valueTicker()->coordToPixel(5)));
+        QVERIFY(!(qBlue(oldLine) > 150 && qRed(oldLine) < 100));
+        QVERIFY(other->fetches > 0);
+    }
+
+    void emptySourceDrawsFrameAndAxes()
+    {
+        Chart c;
+        const QImage image = c.Paint();
+        QVERIFY(c.chart.graphLineIds().isEmpty());
+        QVERIFY(Dark(image.pixel(250, c.chart.plotRect().bottom())));
+    }
+};
+
+KCHART_TEST(TestCurveChart)
+#include "tst_curvechart.moc"

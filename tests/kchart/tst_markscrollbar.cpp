@@ -1,0 +1,107 @@
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QtTest>
+
+#include "QKMarkScrollBar.h"
+#include "SampleData.h"
+#include "TestMain.h"
+
+namespace {
+// A store in a normal test whose voltage limit (220 V .. 240 V) is broken by
+// the samples at the given indexes, out of count.
+QSharedPointer<SampleData> StoreWithViolations(int count, const QVector<int>& violating)
+{
+    QSharedPointer<SampleData> data(new SampleData);
+    data->SetTestMode(TestModeNormal);
+    data->SetLimit(TupleVoltage, {220000.0, 240000.0});
+    for (int i = 0; i < count; ++i) {
+        const double mV = violating.contains(i) ? 250000.0 : 230000.0;
+        data->AddSampleFromFile(i * 0.1, mV, 1000, 230, 1, 50, 0, 0, 0);
+    }
+    return data;
+}
+
+QRect Groove(QKMarkScrollBar& bar)
+{
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.orientation = bar.orientation();
+    option.minimum = bar.minimum();
+    option.maximum = bar.maximum();
+    option.pageStep = bar.pageStep();
+    option.sliderPosition = bar.sliderPosition();
+    option.sliderValue = bar.value();
+    option.singleStep = bar.singleStep();
+    option.subControls = QStyle::SC_All;
+    return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, &bar);
+}
+
+bool Reddish(QRgb p)
+{
+    return qRed(p) > qGreen(p) + 40 && qRed(p) > qBlue(p) + 40;
+}
+} // namespace
+
+class TestMarkScrollBar : public QObject
+{
+    Q_OBJECT
+private slots:
+    void markAtComputedRow()
+    {
+        QKMarkScrollBar bar;
+        bar.resize(17, 317);
+        bar.setRange(0, 90);
+        bar.setPageStep(10);
+        bar.setValue(90); // the handle out of the way, at the bottom
+        bar.setSampleData(StoreWithViolations(100, {20}));
+        QCOMPARE(int(bar.markRows({}).size()), 0);
+
+        const QRect groove = Groove(bar);
+        QVERIFY(groove.height() > 200);
+        const int row = groove.top() + int(20 * groove.height() / 100.0);
+        QCOMPARE(bar.markRows(StoreWithViolations(100, {20})->ExceedRecords()), QVector<int>{row});
+
+        const QImage image = bar.grab().toImage();
+        QVERIFY(Reddish(image.pixel(2, row)));
+        QVERIFY(!Reddish(image.pixel(2, row + 4)));
+        QVERIFY(!Reddish(image.pixel(15, row))); // the left third only
+    }
+
+    void noViolationsNoMarks()
+    {
+        QKMarkScrollBar bar;
+        bar.resize(17, 317);
+        bar.setRange(0, 90);
+        bar.setPageStep(10);
+        bar.setSampleData(StoreWithViolations(100, {}));
+        const QImage image = bar.grab().toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                QVERIFY(!Reddish(image.pixel(x, y)));
+    }
+
+    void oneMarkPerRow()
+    {
+        QKMarkScrollBar bar;
+        bar.resize(17, 117);
+        bar.setRange(0, 9990);
+        bar.setPageStep(10);
+        QVector<int> all;
+        for (int i = 0; i < 10000; i += 3)
+            all << i;
+        const auto data = StoreWithViolations(10000, all);
+        const QVector<int> rows = bar.markRows(data->ExceedRecords());
+        const QRect groove = Groove(bar);
+        QVERIFY(rows.size() <= groove.height());
+        QVERIFY(rows.size() >= groove.height() - 1);
+        QCOMPARE(rows.first(), groove.top());
+        QVERIFY(std::is_sorted(rows.begin(), rows.end()));
+        // An empty scroll range marks nothing.
+        bar.setRange(0, 0);
+        bar.setPageStep(0);
+        QVERIFY(bar.markRows(data->ExceedRecords()).isEmpty());
+    }
+};
+
+KCHART_TEST(TestMarkScrollBar)
+#include "tst_markscrollbar.moc"
