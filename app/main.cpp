@@ -6,6 +6,7 @@
 
 #include "KCef.h"
 #include "KFonts.h"
+#include "QtKLog.h"
 #include "ORPEX.h"
 
 int main(int argc, char* argv[])
@@ -29,6 +30,11 @@ int main(int argc, char* argv[])
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication app(argc, argv);
     KFonts::InstallSimSunSubstitute();
+
+    // From here on every diagnostic goes to the run's log file.
+    QtKLog::GetInstance()->CreateLog();
+    QtKLog::InstallHandler();
+    qInfo() << "software start";
 
     ORPEX window;
     window.showMaximized();
