@@ -382,6 +382,20 @@ bool KSql::OpenDatabase(const QString& strFile)
         return false;
     }
     QSqlQuery(db).exec(QStringLiteral("PRAGMA trusted_schema=OFF"));
+    // Keep the record in the one file, as this program writes it: a file from
+    // elsewhere may hold its changes in a write-ahead log beside it, which a
+    // copy of the file (ours or the user's) would leave behind.
+    QSqlQuery journal(db);
+    if (!journal.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) || !journal.next()
+        || journal.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0) {
+        const QString strErr = journal.lastError().isValid() ? journal.lastError().text()
+                                                              : tr("记录文件的日志模式无法改为DELETE");
+        journal.finish();
+        db.close();
+        ReturnTo(strPrevious, bPreviousNew, strErr);
+        return false;
+    }
+    journal.finish();
     mstrFileName = strFile;
     mbWriteFailReported = false;
     emit SignalOpenStatusChanged(true);

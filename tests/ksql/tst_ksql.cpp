@@ -444,6 +444,22 @@ private slots:
         QCOMPARE(mSql->GetErr(), QString::fromUtf8("没有打开文件"));
     }
 
+    // A file from elsewhere may keep its changes in a write-ahead log beside
+    // it; a copy must still hold every row written before it.
+    void saveAsCopiesEveryRowOfAWalFile()
+    {
+        const QString path = MakeRecordFile();
+        QVERIFY(OnFile(path, [](QSqlDatabase& db) { Run(db, QStringLiteral("PRAGMA journal_mode=WAL")); }));
+        QVERIFY2(mSql->OpenFile(path), qPrintable(mSql->GetErr()));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(mSql->InsertData(i, 2, 3, 4, 5, 6, 7, 8, 9));
+        const QString copy = mFolder->FilePath(QStringLiteral("walcopy.ed"));
+        QVERIFY2(mSql->SaveAs(copy), qPrintable(mSql->GetErr()));
+        mSql->CloseFile();
+        QCOMPARE(Rows(copy, QStringLiteral("data")), 3);
+        QCOMPARE(Rows(path, QStringLiteral("data")), 3);
+    }
+
     void rowVisibleAtOnce()
     {
         QVERIFY(mSql->NewFile());
