@@ -479,11 +479,14 @@ bool KSql::QueryDeviceInfo()
 
     QSharedPointer<SampleData> store = SampleData::GetInstance();
     if (!strPort.isEmpty() && iBaud > 0 && !strDevice.isEmpty()) {
+        // The meter connected now is given up either way: the file's device
+        // settings are applied below, and another meter must not go on being
+        // read with them.
+        store->CloseSerialPort();
         QString strErr;
         if (!QtKSerialPort::AvailablePorts().contains(strPort)) {
             strErr = tr("串口%1不存在，未重新连接设备%2").arg(strPort, strDevice);
         } else {
-            store->CloseSerialPort();
             int iConnectBaud = iBaud;
             QString strConnectErr;
             if (!store->ConnectDevice(strPort, protocol, iConnectBaud, strDevice, strConnectErr))

@@ -285,6 +285,10 @@ private slots:
         QTest::newRow("listed port answers") << "answers" << QString();
         QTest::newRow("listed port silent") << "silent" << QString::fromUtf8("重新连接设备Meter失败：");
         QTest::newRow("port not listed") << "unlisted" << QString::fromUtf8("不存在，未重新连接设备Meter");
+        // The meter connected now is not the file's: it must not go on being
+        // read with the file's scaling.
+        QTest::newRow("port not listed, other meter connected")
+            << "unlisted connected" << QString::fromUtf8("不存在，未重新连接设备Meter");
         QTest::newRow("no port stored") << "none" << QString();
     }
 
@@ -297,10 +301,17 @@ private slots:
         sim.SetRaw({22000, 500, 10000, 1000, 500});
         if (kind == QLatin1String("silent"))
             sim.SetDefaultBehaviour([] { MeterSim::Behaviour b; b.silent = true; return b; }());
+        const bool bUnlisted = kind.startsWith(QLatin1String("unlisted"));
         const QString port = kind == QLatin1String("none") ? QString() : sim.SlavePath();
         QtKSerialPort::SetPortProvider([&] {
-            return kind == QLatin1String("unlisted") ? QStringList{QStringLiteral("ttyS9")} : QStringList{port};
+            return bUnlisted ? QStringList{QStringLiteral("ttyS9")} : QStringList{port};
         });
+        if (kind == QLatin1String("unlisted connected")) {
+            int iBaud = 9600;
+            QString strErr;
+            QVERIFY2(mStore->ConnectDevice(sim.SlavePath(), ProtocolType1, iBaud, QStringLiteral("Other"), strErr),
+                     qPrintable(strErr));
+        }
         const QString path = MakeRecordFile();
         OnFile(path, [&](QSqlDatabase& db) {
             QSqlQuery q(db);
@@ -314,7 +325,9 @@ private slots:
         if (!report.isEmpty())
             QVERIFY2(failed[0][0].toString().contains(report), qPrintable(failed[0][0].toString()));
         QCOMPARE(mStore->PortName(), kind == QLatin1String("answers") ? port : QString());
-        QCOMPARE(sim.Requests() > 0, kind == QLatin1String("answers") || kind == QLatin1String("silent"));
+        QCOMPARE(QtKSerialPort::GetInstance()->isOpen(), kind == QLatin1String("answers"));
+        QCOMPARE(sim.Requests() > 0, kind == QLatin1String("answers") || kind == QLatin1String("silent")
+                                         || kind == QLatin1String("unlisted connected"));
         // The stored device's catalogue entry and scaling apply either way.
         QCOMPARE(mStore->DeviceName(), QStringLiteral("Meter"));
         QCOMPARE(mStore->ProtocolType(), ProtocolType3);
