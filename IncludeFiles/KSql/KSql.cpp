@@ -700,7 +700,9 @@ bool KSql::SaveAs(const QString& strTarget)
         const QByteArray chunk = source.read(1 << 20);
         ok = !chunk.isEmpty() && copy.write(chunk) == chunk.size();
     }
-    ok = ok && copy.flush() && ::fsync(copy.handle()) == 0;
+    // A temporary file is private to its owner; the copy gets the record's own
+    // permissions.
+    ok = ok && copy.flush() && ::fsync(copy.handle()) == 0 && copy.setPermissions(source.permissions());
     if (ok) {
         copy.close();
         copy.setAutoRemove(false);

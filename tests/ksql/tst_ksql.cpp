@@ -445,6 +445,8 @@ private slots:
         QCOMPARE(opened.count(), 1);
         QCOMPARE(opened[0][0].toString(), target);
         QCOMPARE(Rows(target, QStringLiteral("data")), 1);
+        // The copy is a file like any other the program writes, not a private one.
+        QCOMPARE(QFileInfo(target).permissions(), QFileInfo(original).permissions());
         mStore->AddSample(0, 1, 2, 3, 4, 5);
         QCOMPARE(Rows(target, QStringLiteral("data")), 2);
         QCOMPARE(Rows(original, QStringLiteral("data")), 1);
