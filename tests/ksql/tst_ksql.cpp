@@ -190,9 +190,13 @@ private slots:
         mStore->SetIntervalTimeMs(500);
         mStore->SetTriggerCurrentMa(2.5);
         mStore->SetTriggerDurationTimeMs(1000);
-        mStore->SetLimit(TupleCurrent, {100.0, 500.0});
-        mStore->SetLimit(TupleFrequency, {49.5, 50.5});
-        mStore->SetLimit(TupleEInvalidEnergy, {0.0, 1e-6});
+        // Every stored limit, each pair distinct, so that no two columns can
+        // be mixed up unseen.
+        const std::pair<double, double> limits[] = {{0.0, 0.0},        {229000.0, 230400.0}, {100.0, 500.0},
+                                                    {10.0, 90.0},      {0.95, 1.0},          {49.5, 50.5},
+                                                    {0.0, 2e-5},       {1e-6, 3e-5},         {0.0, 1e-6}};
+        for (int q = TupleVoltage; q <= TupleEInvalidEnergy; ++q)
+            mStore->SetLimit(SampleTupleIndex(q), limits[q]);
         mStore->SetStartTime(mClock->Now());
         QVERIFY(mSql->NewFile());
         const QString path = mSql->GetFileName();
@@ -228,8 +232,13 @@ private slots:
         mStore->Clear();
         mStore->SetTestMode(TestModeNone);
         mStore->SetCalcElectricEnergy(false);
-        mStore->SetLimit(TupleCurrent, {0.0, 0.0});
+        for (int q = TupleVoltage; q <= TupleEInvalidEnergy; ++q)
+            mStore->SetLimit(SampleTupleIndex(q), {0.0, 0.0});
+        mStore->SetTriggerCurrentMa(0.0);
+        mStore->SetTriggerDurationTimeMs(0);
+        mStore->SetIntervalTimeMs(5000);
         mStore->SetStartTime(QDateTime());
+        mStore->SetEndTime(QDateTime());
         QVERIFY2(mSql->OpenFile(path), qPrintable(mSql->GetErr()));
 
         QCOMPARE(mStore->TestMode(), TestModeTrigger);
@@ -239,11 +248,11 @@ private slots:
         QCOMPARE(mStore->TriggerDurationTimeMs(), 1000);
         QCOMPARE(mStore->StartTime(), start);
         QCOMPARE(mStore->EndTime(), end);
-        std::pair<double, double> limit;
-        QVERIFY(mStore->Limit(TupleCurrent, limit));
-        QCOMPARE(limit, std::make_pair(100.0, 500.0));
-        QVERIFY(mStore->Limit(TupleEInvalidEnergy, limit));
-        QVERIFY(!mStore->Limit(TupleVoltage, limit));
+        for (int q = TupleVoltage; q <= TupleEInvalidEnergy; ++q) {
+            std::pair<double, double> limit;
+            QVERIFY(mStore->Limit(SampleTupleIndex(q), limit));
+            QCOMPARE(limit, limits[q]);
+        }
         QCOMPARE(mStore->Count(true), samples);
         QCOMPARE(mStore->Count(false), peaks);
         for (int i = 0; i < samples + peaks; ++i) {
