@@ -417,6 +417,39 @@ private slots:
         QCOMPARE(Rows(good, QStringLiteral("data")), 2);
     }
 
+    // A file from elsewhere with values no meter gives: it opens, and what it
+    // holds comes into the store as it is, without undefined behaviour.
+    void oddValuesFromElsewhere()
+    {
+        const QString path = MakeRecordFile();
+        QVERIFY(OnFile(path, [](QSqlDatabase& db) {
+            Run(db, "update [testInfo] set intervalTimeMs=3e9, TriggerDurationTimeMs=-5, triggerCurrentMa=9e999, "
+                    "voltageUpper=9e999, voltageLower=-9e999, currentUpper='abc', currentLower=NULL, "
+                    "calcElectricEnergy=7, startTime='garbage', endTime=12345, testMode=3");
+            Run(db, "insert into testInfo(testMode) values(1)"); // only the first row counts
+            Run(db, "update [deviceInfo] set commName='ttyX', baudRate=-9600, deviceName='X', protocol=99");
+            Run(db, "insert into [data] values(0, 9e999, -9e999, NULL, 'text', 1e308, 0, 0, 0)");
+            Run(db, "insert into [data] values(1e308, 1, 2, 3, 4, 5, 6, 7, 8)");
+            Run(db, "insert into [dataPeak] values(7, 1, 2, 3, 4, 5, 6, 7, 8, 9)");
+            Run(db, "insert into [interrupt] values(1, 2, 1e308, 99999999999)");
+        }));
+        QVERIFY2(mSql->OpenFile(path), qPrintable(mSql->GetErr()));
+        QCOMPARE(mStore->TestMode(), TestModeTrigger);
+        QVERIFY(mStore->IsCalcElectricEnergy());
+        QVERIFY(!mStore->StartTime().isValid());
+        QCOMPARE(mStore->Count(true), 2);
+        QCOMPARE(mStore->Count(false), 1);
+        QVERIFY(qIsInf(mStore->Record(0).values[TupleVoltage]));
+        QCOMPARE(mStore->Record(0).values[TuplePower], 0.0);
+        QCOMPARE(mStore->Record(0).values[TuplePowerFactor], 0.0);
+        QVERIFY(!QtKSerialPort::GetInstance()->isOpen());
+        std::pair<double, double> limit;
+        QVERIFY(mStore->Limit(TupleVoltage, limit));
+        QVERIFY(qIsInf(limit.first) && qIsInf(limit.second) && limit.first < 0);
+        QVERIFY(!mStore->Limit(TupleCurrent, limit));
+        SampleData::TimeToString(mStore->EffectiveTestTime(), true);
+    }
+
     void saveAs()
     {
         QVERIFY(mSql->NewFile());
