@@ -441,8 +441,11 @@ bool KSql::OpenFile(const QString& strFile)
         store->Reserve(static_cast<int>(qMin<qint64>(store->Count(true) + samples, INT_MAX)),
                        static_cast<int>(qMin<qint64>(store->Count(false) + peaks, INT_MAX)));
     }
-    if (QueryDeviceInfo() && QueryTestInfo() && QueryData() && QueryDataPeak() && QueryInterrupt())
+    const int iPeaksBefore = SampleData::GetInstance()->Count(false);
+    if (QueryDeviceInfo() && QueryTestInfo() && QueryData() && QueryDataPeak() && QueryInterrupt()) {
+        miPeakIdBase = PeakIdBase() - iPeaksBefore;
         return true;
+    }
     // Leave no half-read file open; go back to the previous one.
     CloseFile();
     ReturnTo(strPrevious, bPreviousNew, mstrErr);
@@ -574,6 +577,17 @@ bool KSql::QueryDataPeak()
                       });
 }
 
+// The first free ID past the stored trigger records, less their number: 0
+// for a file written without gaps.
+qint64 KSql::PeakIdBase()
+{
+    QSqlQuery query(GetDatabase());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("select coalesce(max(ID) + 1, 0) - count(*) from [dataPeak]")) || !query.next())
+        return 0;
+    return query.value(0).toLongLong();
+}
+
 // The pauses of a continued test, so that the effective test time of an
 // opened file leaves them out as it did while the test ran.
 bool KSql::QueryInterrupt()
@@ -640,6 +654,7 @@ bool KSql::NewFile()
         return false;
     }
     mbNewFile = true;
+    miPeakIdBase = 0;
     return true;
 }
 
@@ -727,10 +742,13 @@ bool KSql::SaveAs(const QString& strTarget)
 bool KSql::ClearData()
 {
     QSqlDatabase db = GetDatabase();
-    return InTransaction(db, [this] {
+    const bool ok = InTransaction(db, [this] {
         return Exec(QStringLiteral("delete from [data]")) && Exec(QStringLiteral("delete from [dataPeak]"))
                && Exec(QStringLiteral("delete from [interrupt]"));
     });
+    if (ok)
+        miPeakIdBase = 0;
+    return ok;
 }
 
 // ---------------------------------------------------------------------------
@@ -780,7 +798,7 @@ bool KSql::InsertDataPeak(int iID, double dbTime, double dbVoltage, double dbCur
                           double dbPowerFactor, double dbFrequency, double dbEValidEnergy,
                           double dbETheoryEnergy, double dbEInvalidEnergy)
 {
-    return RunPrepared(StmtInsertDataPeak, {iID, dbTime, dbVoltage, dbCurrent, dbPower, dbPowerFactor,
+    return RunPrepared(StmtInsertDataPeak, {miPeakIdBase + iID, dbTime, dbVoltage, dbCurrent, dbPower, dbPowerFactor,
                                             dbFrequency, dbEValidEnergy, dbETheoryEnergy, dbEInvalidEnergy});
 }
 
@@ -789,7 +807,7 @@ bool KSql::UpdateDataPeak(int iID, double dbTime, double dbVoltage, double dbCur
                           double dbETheoryEnergy, double dbEInvalidEnergy)
 {
     return RunPrepared(StmtUpdateDataPeak, {dbTime, dbVoltage, dbCurrent, dbPower, dbPowerFactor, dbFrequency,
-                                            dbEValidEnergy, dbETheoryEnergy, dbEInvalidEnergy, iID});
+                                            dbEValidEnergy, dbETheoryEnergy, dbEInvalidEnergy, miPeakIdBase + iID});
 }
 
 bool KSql::InsertInterrupt(double dbInterruptStart, double dbInterruptEnd, double dbInterruptTime,

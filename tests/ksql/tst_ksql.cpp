@@ -450,6 +450,36 @@ private slots:
         SampleData::TimeToString(mStore->EffectiveTestTime(), true);
     }
 
+    // A trigger record whose row was never written (a failed write) leaves a
+    // gap in the file's IDs; a test continued on the reopened file must add
+    // its trigger records beside the stored ones, never over one of them.
+    void continuedTriggerTestKeepsStoredRecords()
+    {
+        const QString path = MakeRecordFile();
+        QVERIFY(OnFile(path, [](QSqlDatabase& db) {
+            Run(db, "update [testInfo] set testMode=3, triggerCurrentMa=100, TriggerDurationTimeMs=0");
+            Run(db, "insert into [dataPeak] values(0, 1, 1, 150, 1, 1, 1, 0, 0, 0)");
+            Run(db, "insert into [dataPeak] values(2, 3, 3, 170, 3, 3, 3, 0, 0, 0)");
+        }));
+        QVERIFY2(mSql->OpenFile(path), qPrintable(mSql->GetErr()));
+        QCOMPARE(mStore->Count(false), 2);
+        QSignalSpy failed(mSql, &KSql::SignalWriteFailed);
+        mStore->SetStartTime(mClock->Now());
+        for (double mA : {200.0, 0.0, 210.0}) {
+            mClock->Advance(500);
+            mStore->AddSample(0, 230000, mA, 1, 1, 50);
+        }
+        QCOMPARE(mStore->Count(false), 4);
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(Column(path, QStringLiteral("select current || '' from [dataPeak] order by ID")),
+                 (QStringList{"150.0", "170.0", "200.0", "210.0"}));
+        mSql->CloseFile();
+        mStore->Clear();
+        QVERIFY(mSql->OpenFile(path));
+        QCOMPARE(mStore->Count(false), 4);
+        QCOMPARE(mStore->Record(3, false).values[TupleCurrent], 210.0);
+    }
+
     void saveAs()
     {
         QVERIFY(mSql->NewFile());
