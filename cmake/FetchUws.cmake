@@ -32,22 +32,40 @@ endif()
 
 set(UWS_SRC ${UWS_DIR}/package/src)
 
+# Small corrections to the fetched sources, each applied once and marked with a
+# comment; a source that does not hold the expected text stops the configure.
+function(uws_patch file mark from to)
+  file(READ ${UWS_SRC}/${file} text)
+  string(FIND "${text}" "${mark}" mark_at)
+  if(NOT mark_at EQUAL -1)
+    return()
+  endif()
+  string(FIND "${text}" "${from}" from_at)
+  if(from_at EQUAL -1)
+    message(FATAL_ERROR "uws ${UWS_VERSION}: ${file} does not hold the code to correct (${mark})")
+  endif()
+  string(REPLACE "${from}" "${to}" text "${text}")
+  file(WRITE ${UWS_SRC}/${file} "${text}")
+endfunction()
+
 # The library checks its maximum payload per frame only: a message sent in many
 # small fragments would grow without bound. Close such a connection as soon as
 # its fragments pass the limit, as a single oversized frame is closed.
-file(READ ${UWS_SRC}/WebSocket.cpp uws_ws_cpp)
-set(uws_fragment_limit_mark "/* fragment limit */")
-string(FIND "${uws_ws_cpp}" "${uws_fragment_limit_mark}" uws_mark_at)
-if(uws_mark_at EQUAL -1)
-  set(uws_fragment_from "webSocket->fragmentBuffer.append(data, length);\n            if (!remainingBytes && fin) {")
-  set(uws_fragment_to "webSocket->fragmentBuffer.append(data, length);\n            ${uws_fragment_limit_mark} if (webSocket->fragmentBuffer.length() > group->maxPayload) { forceClose(webSocketState); return true; }\n            if (!remainingBytes && fin) {")
-  string(FIND "${uws_ws_cpp}" "${uws_fragment_from}" uws_from_at)
-  if(uws_from_at EQUAL -1)
-    message(FATAL_ERROR "uws ${UWS_VERSION}: WebSocket.cpp does not have the expected fragment code")
-  endif()
-  string(REPLACE "${uws_fragment_from}" "${uws_fragment_to}" uws_ws_cpp "${uws_ws_cpp}")
-  file(WRITE ${UWS_SRC}/WebSocket.cpp "${uws_ws_cpp}")
-endif()
+uws_patch(WebSocket.cpp "/* fragment limit */"
+  "webSocket->fragmentBuffer.append(data, length);\n            if (!remainingBytes && fin) {"
+  "webSocket->fragmentBuffer.append(data, length);\n            /* fragment limit */ if (webSocket->fragmentBuffer.length() > group->maxPayload) { forceClose(webSocketState); return true; }\n            if (!remainingBytes && fin) {")
+
+# The library drops an HTTP connection that sent no request for one to two
+# seconds, even while its answer is still being written: a download larger than
+# the socket buffers to a slow reader was cut short. A connection counts as idle
+# only once everything is written.
+uws_patch(HTTPSocket.h "/* idle while written */"
+  "    bool missedDeadline = false;\n"
+  "    bool missedDeadline = false;\n    /* idle while written */ using uS::Socket::hasEmptyQueue;\n")
+uws_patch(Group.cpp "/* idle while written */"
+  "} else if (!httpSocket->outstandingResponsesHead) {"
+  "} else if (!httpSocket->outstandingResponsesHead /* idle while written */ && httpSocket->hasEmptyQueue()) {")
+
 add_library(uws STATIC
   ${UWS_SRC}/Extensions.cpp ${UWS_SRC}/Group.cpp ${UWS_SRC}/HTTPSocket.cpp
   ${UWS_SRC}/Hub.cpp ${UWS_SRC}/Networking.cpp ${UWS_SRC}/Node.cpp

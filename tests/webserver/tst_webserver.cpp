@@ -5,8 +5,11 @@
 #include <QThread>
 #include <QWebSocket>
 
+#include <arpa/inet.h>
 #include <cstdio>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "KNetLayer.h"
@@ -304,6 +307,45 @@ private slots:
         QVERIFY(a.extra.isEmpty());
         // The connection still serves the next request.
         QCOMPARE(Get(server.Port(), "/app.js").body, mScript);
+    }
+
+    void slowReaderGetsWholeFile()
+    {
+        // A download larger than the socket buffers, read by a client that
+        // pauses before reading (a phone on a slow link), arrives whole.
+        const QByteArray big(24 * 1024 * 1024, 'r');
+        WriteFile(QStringLiteral("www/big.pdf"), big);
+        uWS::uHttpWebSocket server;
+        QVERIFY(server.Start("127.0.0.1", PortBlock(13), Root(), "websocket.html"));
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        const int small = 64 * 1024;
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in addr {};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(server.Port()));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        const QByteArray request = "GET /big.pdf HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        QCOMPARE(::send(fd, request.constData(), static_cast<size_t>(request.size()), 0), static_cast<ssize_t>(request.size()));
+        QThread::msleep(3500);
+        const timeval wait {5, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        QByteArray data;
+        char buf[65536];
+        ssize_t got;
+        while ((got = ::recv(fd, buf, sizeof buf, 0)) > 0) {
+            data.append(buf, static_cast<int>(got));
+            const int headEnd = data.indexOf("\r\n\r\n");
+            if (headEnd >= 0 && data.size() - headEnd - 4 >= big.size())
+                break;
+        }
+        ::close(fd);
+        const int headEnd = data.indexOf("\r\n\r\n");
+        QVERIFY(headEnd > 0);
+        QCOMPARE(data.size() - headEnd - 4, big.size());
+        QVERIFY(data.endsWith("rrrr"));
+        QFile::remove(mDir.filePath(QStringLiteral("www/big.pdf")));
     }
 
     void messageReachesGuiThread()
