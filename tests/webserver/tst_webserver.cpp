@@ -81,6 +81,58 @@ HttpAnswer Get(int port, const QByteArray& url)
     return RawRequest(port, "GET " + url + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
 }
 
+// A plain TCP client with a small receive buffer that reads only when told.
+struct RawClient
+{
+    int fd = -1;
+    bool ended = false;   // the server closed the connection
+
+    explicit RawClient(int port)
+    {
+        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int small = 64 * 1024;
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in addr {};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~RawClient()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool Send(const QByteArray& bytes) const
+    {
+        return fd >= 0 && ::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+    }
+    // Reads until the body bytes after the first head reach bodySize, the
+    // connection ends, or nothing comes for 5 s.
+    QByteArray ReadUntil(qint64 bodySize)
+    {
+        const timeval wait {5, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        QByteArray data;
+        char buf[65536];
+        for (;;) {
+            const ssize_t got = ::recv(fd, buf, sizeof buf, 0);
+            if (got <= 0) {
+                ended = got == 0 || errno == ECONNRESET;
+                break;
+            }
+            data.append(buf, static_cast<int>(got));
+            const int headEnd = data.indexOf("\r\n\r\n");
+            if (headEnd >= 0 && data.size() - headEnd - 4 >= bodySize)
+                break;
+        }
+        return data;
+    }
+};
+
 // Captures what the process writes to standard output while alive.
 class StdoutCapture
 {
@@ -317,35 +369,57 @@ private slots:
         WriteFile(QStringLiteral("www/big.pdf"), big);
         uWS::uHttpWebSocket server;
         QVERIFY(server.Start("127.0.0.1", PortBlock(13), Root(), "websocket.html"));
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        QVERIFY(fd >= 0);
-        const int small = 64 * 1024;
-        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in addr {};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(static_cast<uint16_t>(server.Port()));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        const QByteArray request = "GET /big.pdf HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-        QCOMPARE(::send(fd, request.constData(), static_cast<size_t>(request.size()), 0), static_cast<ssize_t>(request.size()));
+        RawClient client(server.Port());
+        QVERIFY(client.Send("GET /big.pdf HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
         QThread::msleep(3500);
-        const timeval wait {5, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-        QByteArray data;
-        char buf[65536];
-        ssize_t got;
-        while ((got = ::recv(fd, buf, sizeof buf, 0)) > 0) {
-            data.append(buf, static_cast<int>(got));
-            const int headEnd = data.indexOf("\r\n\r\n");
-            if (headEnd >= 0 && data.size() - headEnd - 4 >= big.size())
-                break;
-        }
-        ::close(fd);
+        const QByteArray data = client.ReadUntil(big.size());
         const int headEnd = data.indexOf("\r\n\r\n");
         QVERIFY(headEnd > 0);
         QCOMPARE(data.size() - headEnd - 4, big.size());
         QVERIFY(data.endsWith("rrrr"));
-        QFile::remove(mDir.filePath(QStringLiteral("www/big.pdf")));
+    }
+
+    void peerThatStopsReadingIsDropped()
+    {
+        const QByteArray file(4 * 1024 * 1024, 'f');
+        WriteFile(QStringLiteral("www/four.pdf"), file);
+        uWS::uHttpWebSocket server;
+        QVERIFY(server.Start("127.0.0.1", PortBlock(14), Root(), "websocket.html"));
+
+        // HTTP: requests sent one after another without reading the answers.
+        {
+            RawClient client(server.Port());
+            const int requests = 12;
+            QByteArray pipelined;
+            for (int i = 0; i < requests; ++i)
+                pipelined += "GET /four.pdf HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+            QVERIFY(client.Send(pipelined));
+            QThread::msleep(1000);
+            const QByteArray data = client.ReadUntil(requests * file.size());
+            QVERIFY2(data.size() < requests * file.size(), qPrintable(QString::number(data.size())));
+            QVERIFY(client.ended);
+        }
+
+        // WebSocket: a page that stops reading while pushes go on.
+        Client reader(server.Port());
+        RawClient stalled(server.Port());
+        QVERIFY(stalled.Send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n"));
+        auto total = [&server] {
+            const std::vector<int> counts = server.ClientsPerWorker();
+            return std::accumulate(counts.begin(), counts.end(), 0);
+        };
+        QTRY_COMPARE(total(), 2);
+        QTRY_VERIFY(reader.Open());
+        const std::string push(1024 * 1024, 'p');
+        const int pushes = 40;
+        for (int i = 0; i < pushes; ++i) {
+            server.Broadcast(push);
+            QTRY_COMPARE(reader.texts.size(), 1);   // the page that reads gets every push
+            reader.texts.clear();
+        }
+        QTRY_COMPARE(total(), 1);
+        QVERIFY(reader.Open());
     }
 
     void messageReachesGuiThread()
