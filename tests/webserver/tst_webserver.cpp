@@ -267,21 +267,27 @@ private slots:
         QTest::addColumn<int>("base");
         QTest::addColumn<int>("taken");   // ports taken from base upward
         QTest::addColumn<int>("expected");  // port in use, 0: Start fails
-        QTest::newRow("first free") << PortBlock(0) << 0 << PortBlock(0);
-        QTest::newRow("first taken") << PortBlock(1) << 1 << PortBlock(1) + 1;
-        QTest::newRow("49 taken") << PortBlock(2) << 49 << PortBlock(2) + 49;
-        QTest::newRow("all 50 taken") << PortBlock(3) << 50 << 0;
-        QTest::newRow("top of range") << 65530 << 5 << 0;
+        QTest::addColumn<QString>("holder");  // where the taken ports listen
+        const QString lo = QStringLiteral("127.0.0.1");
+        QTest::newRow("first free") << PortBlock(0) << 0 << PortBlock(0) << lo;
+        QTest::newRow("first taken") << PortBlock(1) << 1 << PortBlock(1) + 1 << lo;
+        QTest::newRow("49 taken") << PortBlock(2) << 49 << PortBlock(2) + 49 << lo;
+        QTest::newRow("all 50 taken") << PortBlock(3) << 50 << 0 << lo;
+        QTest::newRow("top of range") << 65530 << 5 << 0 << lo;
+        // Free on the probed address, but the workers cannot listen on every
+        // interface: the next port is taken.
+        QTest::newRow("taken on another address") << PortBlock(15) << 1 << PortBlock(15) + 1 << QStringLiteral("127.0.0.2");
     }
     void portProbe()
     {
         QFETCH(int, base);
         QFETCH(int, taken);
         QFETCH(int, expected);
+        QFETCH(QString, holder);
         std::vector<std::unique_ptr<QTcpServer>> holders;
         for (int p = base; p < base + taken; ++p) {
             holders.push_back(std::make_unique<QTcpServer>());
-            QVERIFY2(holders.back()->listen(QHostAddress::LocalHost, static_cast<quint16>(p)), qPrintable(QString::number(p)));
+            QVERIFY2(holders.back()->listen(QHostAddress(holder), static_cast<quint16>(p)), qPrintable(QString::number(p)));
         }
         uWS::uHttpWebSocket server;
         StdoutCapture capture;
