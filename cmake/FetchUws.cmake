@@ -2,7 +2,8 @@
 # They are fetched into the build tree at configure time (never committed),
 # checked against the registry's integrity hash, and built with libuv.
 set(UWS_VERSION 0.14.5)
-set(UWS_SHA1 67aaf33c46b2a587a5f6666d00f7691328f149dc)
+# The registry's sha512 integrity of uws-0.14.5.tgz, in hex.
+set(UWS_SHA512 a0c53d58999bb2ed0cda819727cbe06c34932f100609fbcb1a0d649e31f4ec4f4b80a4d0d5c7434c6330525f1bbc4c2c7ca8808b02c45916c4fa10bf42fb6c8f)
 set(UWS_DIR ${CMAKE_BINARY_DIR}/_deps/uws)
 set(UWS_TGZ ${UWS_DIR}/uws-${UWS_VERSION}.tgz)
 
@@ -22,10 +23,10 @@ if(NOT EXISTS ${UWS_DIR}/package/src/Hub.cpp)
       message(FATAL_ERROR "Could not fetch uws@${UWS_VERSION} with npm pack (${npm_rc}):\n${npm_err}")
     endif()
   endif()
-  file(SHA1 ${UWS_TGZ} got_sha1)
-  if(NOT got_sha1 STREQUAL UWS_SHA1)
+  file(SHA512 ${UWS_TGZ} got_sha512)
+  if(NOT got_sha512 STREQUAL UWS_SHA512)
     file(REMOVE ${UWS_TGZ})
-    message(FATAL_ERROR "uws-${UWS_VERSION}.tgz has SHA-1 ${got_sha1}, expected ${UWS_SHA1}; refusing it")
+    message(FATAL_ERROR "uws-${UWS_VERSION}.tgz has SHA-512 ${got_sha512}, expected ${UWS_SHA512}; refusing it")
   endif()
   file(ARCHIVE_EXTRACT INPUT ${UWS_TGZ} DESTINATION ${UWS_DIR} PATTERNS package/src/* package/LICENSE)
 endif()
