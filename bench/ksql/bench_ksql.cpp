@@ -146,8 +146,10 @@ void BM_OpenFile(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_InsertData)->ArgName("rows")->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AddSampleToOpenFile)->ArgName("samples")->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenFile)->ArgName("samples")->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+// After the opening, whose memory figure wants a store that has not held
+// a million samples before.
+BENCHMARK(BM_AddSampleToOpenFile)->ArgName("samples")->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
