@@ -199,6 +199,10 @@ Result Save(const Document& doc, const QString& strPath)
     try {
         std::string text;
         rapidxml::print(std::back_inserter(text), doc, 0);
+        // A NUL (only values can hold one) would end the parse of the whole
+        // file; as a character reference it reads back as itself.
+        for (size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at + 4))
+            text.replace(at, 1, "&#0;");
         QSaveFile file(strPath);
         // Unbuffered: a short write (disk full) shows in write()'s result;
         // a buffered one would only fail in a flush that commit() ignores.

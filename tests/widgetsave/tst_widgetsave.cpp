@@ -64,6 +64,10 @@ private slots:
             {QStringLiteral("edit"), QStringLiteral("empty"), QString()},
             {QString(), QString(), QString()}};
         QTest::newRow("no records") << Records{};
+        // A NUL would end the parse and lose every record of the file.
+        QTest::newRow("NUL character") << Records{
+            {QStringLiteral("edit"), QStringLiteral("header"), QStringLiteral("a") + QChar(0) + QStringLiteral("b")},
+            {QStringLiteral("edit"), QStringLiteral("after"), QStringLiteral("kept")}};
     }
 
     void roundTrip()
