@@ -2,7 +2,8 @@
 # They are fetched into the build tree at configure time (never committed),
 # checked against the registry's integrity hash, and built with libuv.
 set(UWS_VERSION 0.14.5)
-set(UWS_SHA1 67aaf33c46b2a587a5f6666d00f7691328f149dc)
+# The registry's sha512 integrity of uws-0.14.5.tgz, in hex.
+set(UWS_SHA512 a0c53d58999bb2ed0cda819727cbe06c34932f100609fbcb1a0d649e31f4ec4f4b80a4d0d5c7434c6330525f1bbc4c2c7ca8808b02c45916c4fa10bf42fb6c8f)
 set(UWS_DIR ${CMAKE_BINARY_DIR}/_deps/uws)
 set(UWS_TGZ ${UWS_DIR}/uws-${UWS_VERSION}.tgz)
 
@@ -22,32 +23,50 @@ if(NOT EXISTS ${UWS_DIR}/package/src/Hub.cpp)
       message(FATAL_ERROR "Could not fetch uws@${UWS_VERSION} with npm pack (${npm_rc}):\n${npm_err}")
     endif()
   endif()
-  file(SHA1 ${UWS_TGZ} got_sha1)
-  if(NOT got_sha1 STREQUAL UWS_SHA1)
+  file(SHA512 ${UWS_TGZ} got_sha512)
+  if(NOT got_sha512 STREQUAL UWS_SHA512)
     file(REMOVE ${UWS_TGZ})
-    message(FATAL_ERROR "uws-${UWS_VERSION}.tgz has SHA-1 ${got_sha1}, expected ${UWS_SHA1}; refusing it")
+    message(FATAL_ERROR "uws-${UWS_VERSION}.tgz has SHA-512 ${got_sha512}, expected ${UWS_SHA512}; refusing it")
   endif()
   file(ARCHIVE_EXTRACT INPUT ${UWS_TGZ} DESTINATION ${UWS_DIR} PATTERNS package/src/* package/LICENSE)
 endif()
 
 set(UWS_SRC ${UWS_DIR}/package/src)
 
+# Small corrections to the fetched sources, each applied once and marked with a
+# comment; a source that does not hold the expected text stops the configure.
+function(uws_patch file mark from to)
+  file(READ ${UWS_SRC}/${file} text)
+  string(FIND "${text}" "${mark}" mark_at)
+  if(NOT mark_at EQUAL -1)
+    return()
+  endif()
+  string(FIND "${text}" "${from}" from_at)
+  if(from_at EQUAL -1)
+    message(FATAL_ERROR "uws ${UWS_VERSION}: ${file} does not hold the code to correct (${mark})")
+  endif()
+  string(REPLACE "${from}" "${to}" text "${text}")
+  file(WRITE ${UWS_SRC}/${file} "${text}")
+endfunction()
+
 # The library checks its maximum payload per frame only: a message sent in many
 # small fragments would grow without bound. Close such a connection as soon as
 # its fragments pass the limit, as a single oversized frame is closed.
-file(READ ${UWS_SRC}/WebSocket.cpp uws_ws_cpp)
-set(uws_fragment_limit_mark "/* fragment limit */")
-string(FIND "${uws_ws_cpp}" "${uws_fragment_limit_mark}" uws_mark_at)
-if(uws_mark_at EQUAL -1)
-  set(uws_fragment_from "webSocket->fragmentBuffer.append(data, length);\n            if (!remainingBytes && fin) {")
-  set(uws_fragment_to "webSocket->fragmentBuffer.append(data, length);\n            ${uws_fragment_limit_mark} if (webSocket->fragmentBuffer.length() > group->maxPayload) { forceClose(webSocketState); return true; }\n            if (!remainingBytes && fin) {")
-  string(FIND "${uws_ws_cpp}" "${uws_fragment_from}" uws_from_at)
-  if(uws_from_at EQUAL -1)
-    message(FATAL_ERROR "uws ${UWS_VERSION}: WebSocket.cpp does not have the expected fragment code")
-  endif()
-  string(REPLACE "${uws_fragment_from}" "${uws_fragment_to}" uws_ws_cpp "${uws_ws_cpp}")
-  file(WRITE ${UWS_SRC}/WebSocket.cpp "${uws_ws_cpp}")
-endif()
+uws_patch(WebSocket.cpp "/* fragment limit */"
+  "webSocket->fragmentBuffer.append(data, length);\n            if (!remainingBytes && fin) {"
+  "webSocket->fragmentBuffer.append(data, length);\n            /* fragment limit */ if (webSocket->fragmentBuffer.length() > group->maxPayload) { forceClose(webSocketState); return true; }\n            if (!remainingBytes && fin) {")
+
+# The library drops an HTTP connection that sent no request for one to two
+# seconds, even while its answer is still being written: a download larger than
+# the socket buffers to a slow reader was cut short. A connection counts as idle
+# only once everything is written.
+uws_patch(HTTPSocket.h "/* idle while written */"
+  "    bool missedDeadline = false;\n"
+  "    bool missedDeadline = false;\n    /* idle while written */ using uS::Socket::hasEmptyQueue;\n")
+uws_patch(Group.cpp "/* idle while written */"
+  "} else if (!httpSocket->outstandingResponsesHead) {"
+  "} else if (!httpSocket->outstandingResponsesHead /* idle while written */ && httpSocket->hasEmptyQueue()) {")
+
 add_library(uws STATIC
   ${UWS_SRC}/Extensions.cpp ${UWS_SRC}/Group.cpp ${UWS_SRC}/HTTPSocket.cpp
   ${UWS_SRC}/Hub.cpp ${UWS_SRC}/Networking.cpp ${UWS_SRC}/Node.cpp

@@ -15,6 +15,9 @@ namespace uWS {
 namespace {
 
 const unsigned int kMaxPayload = 16777216;   // 16 MiB per WebSocket message
+// A connection with more than this still to write to its peer has stopped
+// reading; it is dropped rather than kept growing.
+const size_t kMaxPendingWrite = 16777216;
 const int kProbeSpan = 50;
 const int kHighestPort = 65534;
 
@@ -135,6 +138,19 @@ bool OriginAllowed(HttpRequest& req)
     Header host = req.getHeader("host", 4);
     return host && !o.empty() && o == Lower(Trimmed(host));
 }
+
+// What a socket still has to write to its peer. The library keeps it in a
+// protected queue; this view only reads it.
+struct PendingWrites : uS::Socket
+{
+    static size_t Bytes(uS::Socket* socket)
+    {
+        size_t bytes = 0;
+        for (const Queue::Message* m = (socket->*(&PendingWrites::messageQueue)).head; m; m = m->nextMessage)
+            bytes += m->length;
+        return bytes;
+    }
+};
 
 // Each WebSocket of the group gets the close frame (1000) and is then dropped
 // without waiting for the peer's answer, so a silent peer cannot hold a stop.
@@ -349,6 +365,15 @@ void uHttpWebSocket::OnWakeUp(Async* wake)
         }
         group.broadcast(task.text->data(), task.text->size(), OpCode::TEXT);
     }
+    // A page that stopped reading is dropped before its backlog grows without
+    // bound; when it connects again, it asks for the whole state anew.
+    std::vector<WebSocket<SERVER>*> stalled;
+    group.forEach([&stalled](WebSocket<SERVER>* ws) {
+        if (PendingWrites::Bytes(ws) > kMaxPendingWrite)
+            stalled.push_back(ws);
+    });
+    for (WebSocket<SERVER>* ws : stalled)
+        ws->terminate();
 }
 
 void uHttpWebSocket::StopHub(HubSlot& slot)
@@ -413,6 +438,12 @@ void uHttpWebSocket::OnMessage(WebSocket<SERVER>* ws, char* message, size_t leng
 
 void uHttpWebSocket::OnHttpRequest(HttpResponse* res, HttpRequest req, char*, size_t, size_t)
 {
+    // A client that sends requests without reading the answers would make
+    // the answers pile up here.
+    if (PendingWrites::Bytes(res->getHttpSocket()) > kMaxPendingWrite) {
+        res->getHttpSocket()->terminate();
+        return;
+    }
     if (req.getMethod() != METHOD_GET) {
         res->end();
         return;

@@ -140,6 +140,21 @@ private slots:
         QCOMPARE(c.Key(), Range(0, 20));
     }
 
+    void labelsFollowTheChartLocale()
+    {
+        // The value labels are written in the chart's own locale; the owners
+        // switch it to C so that a decimal comma never shows.
+        Chart c(false);
+        c.chart.setLocale(QLocale(QLocale::German, QLocale::Germany));
+        c.chart.valueTicker()->setRange({0, 1});
+        c.Paint();
+        QCOMPARE(c.chart.valueTicker()->labels().value(1), QStringLiteral("0,25"));
+        c.chart.setLocaleC();
+        c.Paint();
+        QCOMPARE(c.chart.valueTicker()->labels().value(1), QStringLiteral("0.25"));
+        QCOMPARE(c.chart.locale().language(), QLocale::C);
+    }
+
     void emptyTitleRemovesTitleRow()
     {
         Chart c;

@@ -5,8 +5,11 @@
 #include <QThread>
 #include <QWebSocket>
 
+#include <arpa/inet.h>
 #include <cstdio>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "KNetLayer.h"
@@ -77,6 +80,58 @@ HttpAnswer Get(int port, const QByteArray& url)
 {
     return RawRequest(port, "GET " + url + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
 }
+
+// A plain TCP client with a small receive buffer that reads only when told.
+struct RawClient
+{
+    int fd = -1;
+    bool ended = false;   // the server closed the connection
+
+    explicit RawClient(int port)
+    {
+        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int small = 64 * 1024;
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in addr {};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~RawClient()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool Send(const QByteArray& bytes) const
+    {
+        return fd >= 0 && ::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+    }
+    // Reads until the body bytes after the first head reach bodySize, the
+    // connection ends, or nothing comes for 5 s.
+    QByteArray ReadUntil(qint64 bodySize)
+    {
+        const timeval wait {5, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        QByteArray data;
+        char buf[65536];
+        for (;;) {
+            const ssize_t got = ::recv(fd, buf, sizeof buf, 0);
+            if (got <= 0) {
+                ended = got == 0 || errno == ECONNRESET;
+                break;
+            }
+            data.append(buf, static_cast<int>(got));
+            const int headEnd = data.indexOf("\r\n\r\n");
+            if (headEnd >= 0 && data.size() - headEnd - 4 >= bodySize)
+                break;
+        }
+        return data;
+    }
+};
 
 // Captures what the process writes to standard output while alive.
 class StdoutCapture
@@ -212,21 +267,27 @@ private slots:
         QTest::addColumn<int>("base");
         QTest::addColumn<int>("taken");   // ports taken from base upward
         QTest::addColumn<int>("expected");  // port in use, 0: Start fails
-        QTest::newRow("first free") << PortBlock(0) << 0 << PortBlock(0);
-        QTest::newRow("first taken") << PortBlock(1) << 1 << PortBlock(1) + 1;
-        QTest::newRow("49 taken") << PortBlock(2) << 49 << PortBlock(2) + 49;
-        QTest::newRow("all 50 taken") << PortBlock(3) << 50 << 0;
-        QTest::newRow("top of range") << 65530 << 5 << 0;
+        QTest::addColumn<QString>("holder");  // where the taken ports listen
+        const QString lo = QStringLiteral("127.0.0.1");
+        QTest::newRow("first free") << PortBlock(0) << 0 << PortBlock(0) << lo;
+        QTest::newRow("first taken") << PortBlock(1) << 1 << PortBlock(1) + 1 << lo;
+        QTest::newRow("49 taken") << PortBlock(2) << 49 << PortBlock(2) + 49 << lo;
+        QTest::newRow("all 50 taken") << PortBlock(3) << 50 << 0 << lo;
+        QTest::newRow("top of range") << 65530 << 5 << 0 << lo;
+        // Free on the probed address, but the workers cannot listen on every
+        // interface: the next port is taken.
+        QTest::newRow("taken on another address") << PortBlock(15) << 1 << PortBlock(15) + 1 << QStringLiteral("127.0.0.2");
     }
     void portProbe()
     {
         QFETCH(int, base);
         QFETCH(int, taken);
         QFETCH(int, expected);
+        QFETCH(QString, holder);
         std::vector<std::unique_ptr<QTcpServer>> holders;
         for (int p = base; p < base + taken; ++p) {
             holders.push_back(std::make_unique<QTcpServer>());
-            QVERIFY2(holders.back()->listen(QHostAddress::LocalHost, static_cast<quint16>(p)), qPrintable(QString::number(p)));
+            QVERIFY2(holders.back()->listen(QHostAddress(holder), static_cast<quint16>(p)), qPrintable(QString::number(p)));
         }
         uWS::uHttpWebSocket server;
         StdoutCapture capture;
@@ -304,6 +365,67 @@ private slots:
         QVERIFY(a.extra.isEmpty());
         // The connection still serves the next request.
         QCOMPARE(Get(server.Port(), "/app.js").body, mScript);
+    }
+
+    void slowReaderGetsWholeFile()
+    {
+        // A download larger than the socket buffers, read by a client that
+        // pauses before reading (a phone on a slow link), arrives whole.
+        const QByteArray big(24 * 1024 * 1024, 'r');
+        WriteFile(QStringLiteral("www/big.pdf"), big);
+        uWS::uHttpWebSocket server;
+        QVERIFY(server.Start("127.0.0.1", PortBlock(13), Root(), "websocket.html"));
+        RawClient client(server.Port());
+        QVERIFY(client.Send("GET /big.pdf HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        QThread::msleep(3500);
+        const QByteArray data = client.ReadUntil(big.size());
+        const int headEnd = data.indexOf("\r\n\r\n");
+        QVERIFY(headEnd > 0);
+        QCOMPARE(data.size() - headEnd - 4, big.size());
+        QVERIFY(data.endsWith("rrrr"));
+    }
+
+    void peerThatStopsReadingIsDropped()
+    {
+        const QByteArray file(4 * 1024 * 1024, 'f');
+        WriteFile(QStringLiteral("www/four.pdf"), file);
+        uWS::uHttpWebSocket server;
+        QVERIFY(server.Start("127.0.0.1", PortBlock(14), Root(), "websocket.html"));
+
+        // HTTP: requests sent one after another without reading the answers.
+        {
+            RawClient client(server.Port());
+            const int requests = 12;
+            QByteArray pipelined;
+            for (int i = 0; i < requests; ++i)
+                pipelined += "GET /four.pdf HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+            QVERIFY(client.Send(pipelined));
+            QThread::msleep(1000);
+            const QByteArray data = client.ReadUntil(requests * file.size());
+            QVERIFY2(data.size() < requests * file.size(), qPrintable(QString::number(data.size())));
+            QVERIFY(client.ended);
+        }
+
+        // WebSocket: a page that stops reading while pushes go on.
+        Client reader(server.Port());
+        RawClient stalled(server.Port());
+        QVERIFY(stalled.Send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n"));
+        auto total = [&server] {
+            const std::vector<int> counts = server.ClientsPerWorker();
+            return std::accumulate(counts.begin(), counts.end(), 0);
+        };
+        QTRY_COMPARE(total(), 2);
+        QTRY_VERIFY(reader.Open());
+        const std::string push(1024 * 1024, 'p');
+        const int pushes = 40;
+        for (int i = 0; i < pushes; ++i) {
+            server.Broadcast(push);
+            QTRY_COMPARE(reader.texts.size(), 1);   // the page that reads gets every push
+            reader.texts.clear();
+        }
+        QTRY_COMPARE(total(), 1);
+        QVERIFY(reader.Open());
     }
 
     void messageReachesGuiThread()
