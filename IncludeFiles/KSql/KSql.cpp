@@ -382,6 +382,20 @@ bool KSql::OpenDatabase(const QString& strFile)
         return false;
     }
     QSqlQuery(db).exec(QStringLiteral("PRAGMA trusted_schema=OFF"));
+    // Keep the record in the one file, as this program writes it: a file from
+    // elsewhere may hold its changes in a write-ahead log beside it, which a
+    // copy of the file (ours or the user's) would leave behind.
+    QSqlQuery journal(db);
+    if (!journal.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) || !journal.next()
+        || journal.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0) {
+        const QString strErr = journal.lastError().isValid() ? journal.lastError().text()
+                                                              : tr("记录文件的日志模式无法改为DELETE");
+        journal.finish();
+        db.close();
+        ReturnTo(strPrevious, bPreviousNew, strErr);
+        return false;
+    }
+    journal.finish();
     mstrFileName = strFile;
     mbWriteFailReported = false;
     emit SignalOpenStatusChanged(true);
@@ -427,8 +441,11 @@ bool KSql::OpenFile(const QString& strFile)
         store->Reserve(static_cast<int>(qMin<qint64>(store->Count(true) + samples, INT_MAX)),
                        static_cast<int>(qMin<qint64>(store->Count(false) + peaks, INT_MAX)));
     }
-    if (QueryDeviceInfo() && QueryTestInfo() && QueryData() && QueryDataPeak() && QueryInterrupt())
+    const int iPeaksBefore = SampleData::GetInstance()->Count(false);
+    if (QueryDeviceInfo() && QueryTestInfo() && QueryData() && QueryDataPeak() && QueryInterrupt()) {
+        miPeakIdBase = PeakIdBase() - iPeaksBefore;
         return true;
+    }
     // Leave no half-read file open; go back to the previous one.
     CloseFile();
     ReturnTo(strPrevious, bPreviousNew, mstrErr);
@@ -465,11 +482,14 @@ bool KSql::QueryDeviceInfo()
 
     QSharedPointer<SampleData> store = SampleData::GetInstance();
     if (!strPort.isEmpty() && iBaud > 0 && !strDevice.isEmpty()) {
+        // The meter connected now is given up either way: the file's device
+        // settings are applied below, and another meter must not go on being
+        // read with them.
+        store->CloseSerialPort();
         QString strErr;
         if (!QtKSerialPort::AvailablePorts().contains(strPort)) {
             strErr = tr("串口%1不存在，未重新连接设备%2").arg(strPort, strDevice);
         } else {
-            store->CloseSerialPort();
             int iConnectBaud = iBaud;
             QString strConnectErr;
             if (!store->ConnectDevice(strPort, protocol, iConnectBaud, strDevice, strConnectErr))
@@ -557,6 +577,17 @@ bool KSql::QueryDataPeak()
                       });
 }
 
+// The first free ID past the stored trigger records, less their number: 0
+// for a file written without gaps.
+qint64 KSql::PeakIdBase()
+{
+    QSqlQuery query(GetDatabase());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("select coalesce(max(ID) + 1, 0) - count(*) from [dataPeak]")) || !query.next())
+        return 0;
+    return query.value(0).toLongLong();
+}
+
 // The pauses of a continued test, so that the effective test time of an
 // opened file leaves them out as it did while the test ran.
 bool KSql::QueryInterrupt()
@@ -623,6 +654,7 @@ bool KSql::NewFile()
         return false;
     }
     mbNewFile = true;
+    miPeakIdBase = 0;
     return true;
 }
 
@@ -683,7 +715,9 @@ bool KSql::SaveAs(const QString& strTarget)
         const QByteArray chunk = source.read(1 << 20);
         ok = !chunk.isEmpty() && copy.write(chunk) == chunk.size();
     }
-    ok = ok && copy.flush() && ::fsync(copy.handle()) == 0;
+    // A temporary file is private to its owner; the copy gets the record's own
+    // permissions.
+    ok = ok && copy.flush() && ::fsync(copy.handle()) == 0 && copy.setPermissions(source.permissions());
     if (ok) {
         copy.close();
         copy.setAutoRemove(false);
@@ -708,10 +742,13 @@ bool KSql::SaveAs(const QString& strTarget)
 bool KSql::ClearData()
 {
     QSqlDatabase db = GetDatabase();
-    return InTransaction(db, [this] {
+    const bool ok = InTransaction(db, [this] {
         return Exec(QStringLiteral("delete from [data]")) && Exec(QStringLiteral("delete from [dataPeak]"))
                && Exec(QStringLiteral("delete from [interrupt]"));
     });
+    if (ok)
+        miPeakIdBase = 0;
+    return ok;
 }
 
 // ---------------------------------------------------------------------------
@@ -761,7 +798,7 @@ bool KSql::InsertDataPeak(int iID, double dbTime, double dbVoltage, double dbCur
                           double dbPowerFactor, double dbFrequency, double dbEValidEnergy,
                           double dbETheoryEnergy, double dbEInvalidEnergy)
 {
-    return RunPrepared(StmtInsertDataPeak, {iID, dbTime, dbVoltage, dbCurrent, dbPower, dbPowerFactor,
+    return RunPrepared(StmtInsertDataPeak, {miPeakIdBase + iID, dbTime, dbVoltage, dbCurrent, dbPower, dbPowerFactor,
                                             dbFrequency, dbEValidEnergy, dbETheoryEnergy, dbEInvalidEnergy});
 }
 
@@ -770,7 +807,7 @@ bool KSql::UpdateDataPeak(int iID, double dbTime, double dbVoltage, double dbCur
                           double dbETheoryEnergy, double dbEInvalidEnergy)
 {
     return RunPrepared(StmtUpdateDataPeak, {dbTime, dbVoltage, dbCurrent, dbPower, dbPowerFactor, dbFrequency,
-                                            dbEValidEnergy, dbETheoryEnergy, dbEInvalidEnergy, iID});
+                                            dbEValidEnergy, dbETheoryEnergy, dbEInvalidEnergy, miPeakIdBase + iID});
 }
 
 bool KSql::InsertInterrupt(double dbInterruptStart, double dbInterruptEnd, double dbInterruptTime,

@@ -97,6 +97,7 @@ private:
     bool QueryData();
     bool QueryDataPeak();
     bool QueryInterrupt();
+    qint64 PeakIdBase();
     bool RunPrepared(Statement which, std::initializer_list<QVariant> values);
     bool WriteFailed(const QString& strErr);
     bool QueryFailed(const QSqlQuery& query);
@@ -110,6 +111,10 @@ private:
     bool mbNewFile = false;
     QString mstrFileName;
     bool mbWriteFailReported = false;
+    // File ID of trigger record 0: the records read from a file whose IDs
+    // have gaps are followed by new IDs past the highest one, so that a new
+    // record never lands on a stored one.
+    qint64 miPeakIdBase = 0;
     mutable bool mbConnectionAdded = false;
     std::array<std::unique_ptr<QSqlQuery>, StmtCount> mStatements;
 };

@@ -1,5 +1,6 @@
 // The record file's per-sample write (each row committed) on files holding
-// 1,000 and 1,000,000 rows, and opening a 1,000,000-sample file into the
+// 1,000 and 1,000,000 rows, the sample store's whole per-sample path into an
+// open file of either size, and opening a 1,000,000-sample file into the
 // sample store (time and memory).
 #include <benchmark/benchmark.h>
 
@@ -87,6 +88,33 @@ void BM_InsertData(benchmark::State& state)
     sql->CloseFile();
 }
 
+// The whole per-sample path of a running test: AddSample with the record
+// file open, so every sample is appended to the store and committed to the
+// file, on a store and file already holding n samples.
+void BM_AddSampleToOpenFile(benchmark::State& state)
+{
+    const QString path = MakeFile(state.range(0));
+    KSql* sql = KSql::GetInstance();
+    QSharedPointer<SampleData> store = SampleData::GetInstance();
+    store->Clear();
+    if (path.isEmpty() || !sql->OpenFile(path)) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    store->SetCalcElectricEnergy(true);
+    store->SetLimit(TupleVoltage, {200000.0, 240000.0});
+    store->SetStartTime(QDateTime::currentDateTime().addSecs(-state.range(0) / 2));
+    int64_t n = 0;
+    for (auto _ : state) {
+        store->AddSample(0.0, 230000.0 + n % 20000, 1500.0, 300.0, 0.98, 50.0);
+        ++n;
+    }
+    state.counters["stored"] = store->Count();
+    sql->CloseFile();
+    store->Clear();
+    store->SetLimit(TupleVoltage, {0.0, 0.0});
+}
+
 void BM_OpenFile(benchmark::State& state)
 {
     const QString path = MakeFile(state.range(0));
@@ -118,6 +146,7 @@ void BM_OpenFile(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_InsertData)->ArgName("rows")->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddSampleToOpenFile)->ArgName("samples")->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenFile)->ArgName("samples")->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

@@ -190,9 +190,13 @@ private slots:
         mStore->SetIntervalTimeMs(500);
         mStore->SetTriggerCurrentMa(2.5);
         mStore->SetTriggerDurationTimeMs(1000);
-        mStore->SetLimit(TupleCurrent, {100.0, 500.0});
-        mStore->SetLimit(TupleFrequency, {49.5, 50.5});
-        mStore->SetLimit(TupleEInvalidEnergy, {0.0, 1e-6});
+        // Every stored limit, each pair distinct, so that no two columns can
+        // be mixed up unseen.
+        const std::pair<double, double> limits[] = {{0.0, 0.0},        {229000.0, 230400.0}, {100.0, 500.0},
+                                                    {10.0, 90.0},      {0.95, 1.0},          {49.5, 50.5},
+                                                    {0.0, 2e-5},       {1e-6, 3e-5},         {0.0, 1e-6}};
+        for (int q = TupleVoltage; q <= TupleEInvalidEnergy; ++q)
+            mStore->SetLimit(SampleTupleIndex(q), limits[q]);
         mStore->SetStartTime(mClock->Now());
         QVERIFY(mSql->NewFile());
         const QString path = mSql->GetFileName();
@@ -228,8 +232,13 @@ private slots:
         mStore->Clear();
         mStore->SetTestMode(TestModeNone);
         mStore->SetCalcElectricEnergy(false);
-        mStore->SetLimit(TupleCurrent, {0.0, 0.0});
+        for (int q = TupleVoltage; q <= TupleEInvalidEnergy; ++q)
+            mStore->SetLimit(SampleTupleIndex(q), {0.0, 0.0});
+        mStore->SetTriggerCurrentMa(0.0);
+        mStore->SetTriggerDurationTimeMs(0);
+        mStore->SetIntervalTimeMs(5000);
         mStore->SetStartTime(QDateTime());
+        mStore->SetEndTime(QDateTime());
         QVERIFY2(mSql->OpenFile(path), qPrintable(mSql->GetErr()));
 
         QCOMPARE(mStore->TestMode(), TestModeTrigger);
@@ -239,11 +248,11 @@ private slots:
         QCOMPARE(mStore->TriggerDurationTimeMs(), 1000);
         QCOMPARE(mStore->StartTime(), start);
         QCOMPARE(mStore->EndTime(), end);
-        std::pair<double, double> limit;
-        QVERIFY(mStore->Limit(TupleCurrent, limit));
-        QCOMPARE(limit, std::make_pair(100.0, 500.0));
-        QVERIFY(mStore->Limit(TupleEInvalidEnergy, limit));
-        QVERIFY(!mStore->Limit(TupleVoltage, limit));
+        for (int q = TupleVoltage; q <= TupleEInvalidEnergy; ++q) {
+            std::pair<double, double> limit;
+            QVERIFY(mStore->Limit(SampleTupleIndex(q), limit));
+            QCOMPARE(limit, limits[q]);
+        }
         QCOMPARE(mStore->Count(true), samples);
         QCOMPARE(mStore->Count(false), peaks);
         for (int i = 0; i < samples + peaks; ++i) {
@@ -285,6 +294,10 @@ private slots:
         QTest::newRow("listed port answers") << "answers" << QString();
         QTest::newRow("listed port silent") << "silent" << QString::fromUtf8("重新连接设备Meter失败：");
         QTest::newRow("port not listed") << "unlisted" << QString::fromUtf8("不存在，未重新连接设备Meter");
+        // The meter connected now is not the file's: it must not go on being
+        // read with the file's scaling.
+        QTest::newRow("port not listed, other meter connected")
+            << "unlisted connected" << QString::fromUtf8("不存在，未重新连接设备Meter");
         QTest::newRow("no port stored") << "none" << QString();
     }
 
@@ -297,10 +310,17 @@ private slots:
         sim.SetRaw({22000, 500, 10000, 1000, 500});
         if (kind == QLatin1String("silent"))
             sim.SetDefaultBehaviour([] { MeterSim::Behaviour b; b.silent = true; return b; }());
+        const bool bUnlisted = kind.startsWith(QLatin1String("unlisted"));
         const QString port = kind == QLatin1String("none") ? QString() : sim.SlavePath();
         QtKSerialPort::SetPortProvider([&] {
-            return kind == QLatin1String("unlisted") ? QStringList{QStringLiteral("ttyS9")} : QStringList{port};
+            return bUnlisted ? QStringList{QStringLiteral("ttyS9")} : QStringList{port};
         });
+        if (kind == QLatin1String("unlisted connected")) {
+            int iBaud = 9600;
+            QString strErr;
+            QVERIFY2(mStore->ConnectDevice(sim.SlavePath(), ProtocolType1, iBaud, QStringLiteral("Other"), strErr),
+                     qPrintable(strErr));
+        }
         const QString path = MakeRecordFile();
         OnFile(path, [&](QSqlDatabase& db) {
             QSqlQuery q(db);
@@ -314,7 +334,9 @@ private slots:
         if (!report.isEmpty())
             QVERIFY2(failed[0][0].toString().contains(report), qPrintable(failed[0][0].toString()));
         QCOMPARE(mStore->PortName(), kind == QLatin1String("answers") ? port : QString());
-        QCOMPARE(sim.Requests() > 0, kind == QLatin1String("answers") || kind == QLatin1String("silent"));
+        QCOMPARE(QtKSerialPort::GetInstance()->isOpen(), kind == QLatin1String("answers"));
+        QCOMPARE(sim.Requests() > 0, kind == QLatin1String("answers") || kind == QLatin1String("silent")
+                                         || kind == QLatin1String("unlisted connected"));
         // The stored device's catalogue entry and scaling apply either way.
         QCOMPARE(mStore->DeviceName(), QStringLiteral("Meter"));
         QCOMPARE(mStore->ProtocolType(), ProtocolType3);
@@ -395,6 +417,69 @@ private slots:
         QCOMPARE(Rows(good, QStringLiteral("data")), 2);
     }
 
+    // A file from elsewhere with values no meter gives: it opens, and what it
+    // holds comes into the store as it is, without undefined behaviour.
+    void oddValuesFromElsewhere()
+    {
+        const QString path = MakeRecordFile();
+        QVERIFY(OnFile(path, [](QSqlDatabase& db) {
+            Run(db, "update [testInfo] set intervalTimeMs=3e9, TriggerDurationTimeMs=-5, triggerCurrentMa=9e999, "
+                    "voltageUpper=9e999, voltageLower=-9e999, currentUpper='abc', currentLower=NULL, "
+                    "calcElectricEnergy=7, startTime='garbage', endTime=12345, testMode=3");
+            Run(db, "insert into testInfo(testMode) values(1)"); // only the first row counts
+            Run(db, "update [deviceInfo] set commName='ttyX', baudRate=-9600, deviceName='X', protocol=99");
+            Run(db, "insert into [data] values(0, 9e999, -9e999, NULL, 'text', 1e308, 0, 0, 0)");
+            Run(db, "insert into [data] values(1e308, 1, 2, 3, 4, 5, 6, 7, 8)");
+            Run(db, "insert into [dataPeak] values(7, 1, 2, 3, 4, 5, 6, 7, 8, 9)");
+            Run(db, "insert into [interrupt] values(1, 2, 1e308, 99999999999)");
+        }));
+        QVERIFY2(mSql->OpenFile(path), qPrintable(mSql->GetErr()));
+        QCOMPARE(mStore->TestMode(), TestModeTrigger);
+        QVERIFY(mStore->IsCalcElectricEnergy());
+        QVERIFY(!mStore->StartTime().isValid());
+        QCOMPARE(mStore->Count(true), 2);
+        QCOMPARE(mStore->Count(false), 1);
+        QVERIFY(qIsInf(mStore->Record(0).values[TupleVoltage]));
+        QCOMPARE(mStore->Record(0).values[TuplePower], 0.0);
+        QCOMPARE(mStore->Record(0).values[TuplePowerFactor], 0.0);
+        QVERIFY(!QtKSerialPort::GetInstance()->isOpen());
+        std::pair<double, double> limit;
+        QVERIFY(mStore->Limit(TupleVoltage, limit));
+        QVERIFY(qIsInf(limit.first) && qIsInf(limit.second) && limit.first < 0);
+        QVERIFY(!mStore->Limit(TupleCurrent, limit));
+        SampleData::TimeToString(mStore->EffectiveTestTime(), true);
+    }
+
+    // A trigger record whose row was never written (a failed write) leaves a
+    // gap in the file's IDs; a test continued on the reopened file must add
+    // its trigger records beside the stored ones, never over one of them.
+    void continuedTriggerTestKeepsStoredRecords()
+    {
+        const QString path = MakeRecordFile();
+        QVERIFY(OnFile(path, [](QSqlDatabase& db) {
+            Run(db, "update [testInfo] set testMode=3, triggerCurrentMa=100, TriggerDurationTimeMs=0");
+            Run(db, "insert into [dataPeak] values(0, 1, 1, 150, 1, 1, 1, 0, 0, 0)");
+            Run(db, "insert into [dataPeak] values(2, 3, 3, 170, 3, 3, 3, 0, 0, 0)");
+        }));
+        QVERIFY2(mSql->OpenFile(path), qPrintable(mSql->GetErr()));
+        QCOMPARE(mStore->Count(false), 2);
+        QSignalSpy failed(mSql, &KSql::SignalWriteFailed);
+        mStore->SetStartTime(mClock->Now());
+        for (double mA : {200.0, 0.0, 210.0}) {
+            mClock->Advance(500);
+            mStore->AddSample(0, 230000, mA, 1, 1, 50);
+        }
+        QCOMPARE(mStore->Count(false), 4);
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(Column(path, QStringLiteral("select current || '' from [dataPeak] order by ID")),
+                 (QStringList{"150.0", "170.0", "200.0", "210.0"}));
+        mSql->CloseFile();
+        mStore->Clear();
+        QVERIFY(mSql->OpenFile(path));
+        QCOMPARE(mStore->Count(false), 4);
+        QCOMPARE(mStore->Record(3, false).values[TupleCurrent], 210.0);
+    }
+
     void saveAs()
     {
         QVERIFY(mSql->NewFile());
@@ -432,6 +517,8 @@ private slots:
         QCOMPARE(opened.count(), 1);
         QCOMPARE(opened[0][0].toString(), target);
         QCOMPARE(Rows(target, QStringLiteral("data")), 1);
+        // The copy is a file like any other the program writes, not a private one.
+        QCOMPARE(QFileInfo(target).permissions(), QFileInfo(original).permissions());
         mStore->AddSample(0, 1, 2, 3, 4, 5);
         QCOMPARE(Rows(target, QStringLiteral("data")), 2);
         QCOMPARE(Rows(original, QStringLiteral("data")), 1);
@@ -442,6 +529,22 @@ private slots:
         mSql->CloseFile();
         QVERIFY(!mSql->SaveAs(target));
         QCOMPARE(mSql->GetErr(), QString::fromUtf8("没有打开文件"));
+    }
+
+    // A file from elsewhere may keep its changes in a write-ahead log beside
+    // it; a copy must still hold every row written before it.
+    void saveAsCopiesEveryRowOfAWalFile()
+    {
+        const QString path = MakeRecordFile();
+        QVERIFY(OnFile(path, [](QSqlDatabase& db) { Run(db, QStringLiteral("PRAGMA journal_mode=WAL")); }));
+        QVERIFY2(mSql->OpenFile(path), qPrintable(mSql->GetErr()));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(mSql->InsertData(i, 2, 3, 4, 5, 6, 7, 8, 9));
+        const QString copy = mFolder->FilePath(QStringLiteral("walcopy.ed"));
+        QVERIFY2(mSql->SaveAs(copy), qPrintable(mSql->GetErr()));
+        mSql->CloseFile();
+        QCOMPARE(Rows(copy, QStringLiteral("data")), 3);
+        QCOMPARE(Rows(path, QStringLiteral("data")), 3);
     }
 
     void rowVisibleAtOnce()
