@@ -72,7 +72,7 @@ bool QtKSerialPort::Open(const QString& strPort, int iBaud, int iDataBits, int i
     close();
     setPortName(strPort);
     if (!open(QIODevice::ReadWrite))
-        return FailOpen(tr("串口(%1)打开错误，错误码：%2").arg(strPort).arg(int(error())));
+        return FailOpen(tr("串口(%1)打开错误，错误码：%2").arg(strPort, QString::number(int(error()))));
     if (!setBaudRate(iBaud, QSerialPort::AllDirections))
         return FailOpen(tr("波特率设置错误，错误码：%1").arg(int(error())));
     if (!setDataBits(QSerialPort::DataBits(iDataBits)))
@@ -95,18 +95,18 @@ bool QtKSerialPort::SendData(const QByteArray& data)
         return false;
     const QString name = portName();
     if (write(data) < data.size()) {
-        SetErr(tr("串口(%1)写入长度小于数据长度，错误码：%2").arg(name).arg(int(error())));
+        SetErr(tr("串口(%1)写入长度小于数据长度，错误码：%2").arg(name, QString::number(int(error()))));
         return false;
     }
     // A port that died while writing was closed by the error handler.
     while (isOpen() && bytesToWrite() > 0) {
         if (!waitForBytesWritten(miWriteTimeoutMs)) {
-            SetErr(tr("串口(%1)等待写入完成超时，错误码：%2").arg(name).arg(int(error())));
+            SetErr(tr("串口(%1)等待写入完成超时，错误码：%2").arg(name, QString::number(int(error()))));
             return false;
         }
     }
     if (!isOpen()) {
-        SetErr(tr("串口(%1)等待写入完成超时，错误码：%2").arg(name).arg(int(QSerialPort::ResourceError)));
+        SetErr(tr("串口(%1)等待写入完成超时，错误码：%2").arg(name, QString::number(int(QSerialPort::ResourceError))));
         return false;
     }
     return true;

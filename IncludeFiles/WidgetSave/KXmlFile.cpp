@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <clocale>
 #include <cstdlib>
 #include <iterator>
@@ -13,6 +14,120 @@
 #include <string>
 
 namespace KXml {
+
+int ElementDepth(const char* p)
+{
+    // Follows rapidxml's own reading of markup (its default flags): comments,
+    // CDATA, declarations, processing instructions and <!...> nodes open no
+    // element, attribute values are skipped from quote to quote, and names
+    // end where rapidxml ends them. At text rapidxml rejects, the count stops:
+    // the parser fails there too, no deeper.
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    const auto nameChar = [&](char c) { return c != '\0' && !space(c) && c != '/' && c != '>' && c != '?'; };
+    const auto attributeChar = [&](char c) { return nameChar(c) && c != '<' && c != '=' && c != '!'; };
+    const auto skipPast = [&p](const char* end) {
+        p = std::strstr(p, end);
+        if (p)
+            p += std::strlen(end);
+        return p != nullptr;
+    };
+
+    int depth = 0;
+    int deepest = 0;
+    while (*p) {
+        if (*p++ != '<')
+            continue;
+        if (*p == '/') {
+            // A closing tag: a name (which may run over '<'), then '>'.
+            for (++p; nameChar(*p); ++p) {
+            }
+            while (space(*p))
+                ++p;
+            if (depth == 0 || *p != '>')
+                break;
+            ++p;
+            --depth;
+            continue;
+        }
+        if (*p == '?') {
+            ++p; // "<?>" does not close itself
+            if (!skipPast("?>"))
+                break;
+            continue;
+        }
+        if (*p == '!') {
+            if (p[1] == '-' && p[2] == '-') {
+                p += 3;
+                if (!skipPast("-->"))
+                    break;
+            } else if (std::strncmp(p + 1, "[CDATA[", 7) == 0) {
+                p += 8;
+                if (!skipPast("]]>"))
+                    break;
+            } else if (std::strncmp(p + 1, "DOCTYPE", 7) == 0 && space(p[8])) {
+                // Up to '>', skipping a bracketed internal subset whole.
+                for (p += 9; *p && *p != '>'; ++p) {
+                    if (*p != '[')
+                        continue;
+                    int brackets = 1;
+                    for (++p; brackets > 0; ++p) {
+                        if (!*p)
+                            return deepest;
+                        brackets += *p == '[' ? 1 : *p == ']' ? -1 : 0;
+                    }
+                    --p;
+                }
+                if (!*p)
+                    break;
+                ++p;
+            } else {
+                p = std::strchr(p, '>');
+                if (!p)
+                    break;
+                ++p;
+            }
+            continue;
+        }
+
+        // An element: name, attributes, then ">" (contents follow) or "/>".
+        const char* name = p;
+        while (nameChar(*p))
+            ++p;
+        if (p == name)
+            break;
+        while (space(*p))
+            ++p;
+        while (attributeChar(*p)) {
+            while (attributeChar(*p))
+                ++p;
+            while (space(*p))
+                ++p;
+            if (*p != '=')
+                return deepest;
+            ++p;
+            while (space(*p))
+                ++p;
+            const char quote = *p;
+            if (quote != '"' && quote != '\'')
+                return deepest;
+            p = std::strchr(p + 1, quote);
+            if (!p)
+                return deepest;
+            ++p;
+            while (space(*p))
+                ++p;
+        }
+        if (*p == '>') {
+            ++p;
+            deepest = qMax(deepest, ++depth);
+        } else if (p[0] == '/' && p[1] == '>') {
+            p += 2;
+        } else {
+            break;
+        }
+    }
+    return deepest;
+}
 
 Result File::Load(const QString& strPath)
 {
@@ -27,6 +142,10 @@ Result File::Load(const QString& strPath)
         const QByteArray data = file.readAll();
         mBuffer.assign(data.constBegin(), data.constEnd());
         mBuffer.push_back('\0');
+        // rapidxml parses nested elements by recursion: a hostile file of
+        // deeply nested elements would overflow the stack.
+        if (ElementDepth(mBuffer.data()) > kMaxDepth)
+            return Result::ParseError;
         mDoc.parse<0>(mBuffer.data());
         return Result::Ok;
     } catch (const rapidxml::parse_error&) {
@@ -60,10 +179,10 @@ QString Attribute(const Node* node, const char* name)
 
 void AddDeclaration(Document& doc)
 {
-    Node* decl = doc.allocate_node(rapidxml::node_declaration);
-    decl->append_attribute(doc.allocate_attribute("version", "1.0"));
-    decl->append_attribute(doc.allocate_attribute("encoding", "utf-8"));
-    doc.append_node(decl);
+    // The settings files carry the declaration as a processing instruction
+    // whose name holds the attributes and whose value is empty; rapidxml
+    // prints it <?xml version="1.0" encoding="utf-8" ?>.
+    doc.append_node(doc.allocate_node(rapidxml::node_pi, "xml version=\"1.0\" encoding=\"utf-8\"", ""));
 }
 
 Node* AddElement(Document& doc, Node* parent, const char* name, const QString& strText)
@@ -80,6 +199,10 @@ Result Save(const Document& doc, const QString& strPath)
     try {
         std::string text;
         rapidxml::print(std::back_inserter(text), doc, 0);
+        // A NUL (only values can hold one) would end the parse of the whole
+        // file; as a character reference it reads back as itself.
+        for (size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at + 4))
+            text.replace(at, 1, "&#0;");
         QSaveFile file(strPath);
         // Unbuffered: a short write (disk full) shows in write()'s result;
         // a buffered one would only fail in a flush that commit() ignores.

@@ -21,10 +21,16 @@ enum class Result {
     OtherError   // anything else
 };
 
+// The deepest nesting of elements in a zero-terminated text, as rapidxml
+// would parse it (up to the point where it would fail).
+int ElementDepth(const char* pszText);
+
 // A parsed file. The document points into the buffer, so both live here.
+// Files nested deeper than kMaxDepth are refused as a parse error.
 class File
 {
 public:
+    static constexpr int kMaxDepth = 256;
     Result Load(const QString& strPath);
     Document& Doc() { return mDoc; }
     Node* Root(const char* name) { return mDoc.first_node(name); }

@@ -27,11 +27,12 @@ private slots:
         QtKSerialPort port;
         QSignalSpy state(&port, &QtKSerialPort::StateChanged);
         QSignalSpy err(&port, &QtKSerialPort::SignalErr);
-        const QString name = QStringLiteral("/dev/orpex-no-such-port");
+        // A "%2" in the name stays as it is in the text.
+        const QString name = QStringLiteral("/dev/orpex-no-such-port-%2");
         QVERIFY(!Open8N1(port, name));
         QVERIFY(!port.isOpen());
         QCOMPARE(state.count(), 0);
-        const QString expected = QStringLiteral("串口(%1)打开错误，错误码：%2").arg(name).arg(int(port.error()));
+        const QString expected = QStringLiteral("串口(/dev/orpex-no-such-port-%2)打开错误，错误码：%1").arg(int(port.error()));
         QCOMPARE(port.GetErr(), expected);
         QCOMPARE(int(port.error()), int(QSerialPort::DeviceNotFoundError));
         QCOMPARE(err.count(), 1);

@@ -64,6 +64,10 @@ private slots:
             {QStringLiteral("edit"), QStringLiteral("empty"), QString()},
             {QString(), QString(), QString()}};
         QTest::newRow("no records") << Records{};
+        // A NUL would end the parse and lose every record of the file.
+        QTest::newRow("NUL character") << Records{
+            {QStringLiteral("edit"), QStringLiteral("header"), QStringLiteral("a") + QChar(0) + QStringLiteral("b")},
+            {QStringLiteral("edit"), QStringLiteral("after"), QStringLiteral("kept")}};
     }
 
     void roundTrip()
@@ -86,7 +90,7 @@ private slots:
         QFile f(folder.FilePath(QStringLiteral("s.xml")));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(f.readAll()),
-                 QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<widget>\n\t<control>\n"
+                 QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<widget>\n\t<control>\n"
                                 "\t\t<type>edit</type>\n\t\t<name>n</name>\n\t\t<value>&amp;</value>\n"
                                 "\t</control>\n</widget>\n\n"));
     }
@@ -111,6 +115,10 @@ private slots:
         QTest::newRow("missing file") << QByteArray();
         QTest::newRow("other root") << QByteArray("<root><control/></root>");
         QTest::newRow("broken") << QByteArray("<widget><control>");
+        // The parser recurses per element: this would overflow the stack.
+        QTest::newRow("nested 200000 deep") << "<widget>" + QByteArray("<control>").repeated(200000);
+        QTest::newRow("nesting hidden from a naive count")
+            << "<widget><!-- </a></a> -->" + QByteArray("<a x='/>'>").repeated(200000);
     }
 
     void readFailures()
@@ -127,6 +135,26 @@ private slots:
         form.edit->setText(QStringLiteral("kept"));
         QVERIFY(!WidgetSave::ReadXmlToWidget(&form.root, path));
         QCOMPARE(form.edit->text(), QStringLiteral("kept"));
+    }
+
+    void elementDepth_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("depth");
+        QTest::newRow("elements") << QByteArray("<?xml version=\"1.0\"?><a><b/><c><d></d></c></a>") << 3;
+        QTest::newRow("markup that opens nothing")
+            << QByteArray("<!DOCTYPE a [<!ENTITY e \"<x>\">]><a><!-- <x> --><![CDATA[<x>]]><?p <x> ?></a>") << 1;
+        QTest::newRow("quoted '>' and '/>'") << QByteArray("<a x='>' y=\"/>\"><b z='<'>") << 2;
+        QTest::newRow("closing name running over '<'") << QByteArray("<a></a<b>") << 1;
+        QTest::newRow("\"<?>\" is no end") << QByteArray("<?><a>?><b>") << 1;
+        QTest::newRow("stops where the parser fails") << QByteArray("<a><b =><c><d>") << 1;
+    }
+
+    void elementDepth()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, depth);
+        QCOMPARE(KXml::ElementDepth(text.constData()), depth);
     }
 
     void saveKeepsOldFileWhenFolderIsGone()
