@@ -254,6 +254,7 @@ void SampleData::AddInterruptFromFile(double dbStart, double dbEnd, double dbGap
 void SampleData::ResetStatistics()
 {
     mExceedRecords.clear();
+    mbExceedAscending = true;
     mbFirstAll = true;
     mbFirst = true;
     std::fill(mMinMaxAll.begin(), mMinMaxAll.end(), MinMaxEntry{});
@@ -339,6 +340,7 @@ int SampleData::RemoveCheckedRecords()
 void SampleData::RecheckLimits()
 {
     mExceedRecords.clear();
+    mbExceedAscending = true;
     bool bAny = false;
     for (int q = 1; q < TupleCount; ++q)
         bAny = bAny || mLimits[q].first != mLimits[q].second;
@@ -394,8 +396,11 @@ void SampleData::CheckLimits(const Values& values, int iIndex)
         if (limit.first > values[q] || values[q] > limit.second)
             mask |= 1 << (q - 1);
     }
-    if (mask != 0)
+    if (mask != 0) {
+        if (!mExceedRecords.empty() && iIndex < mExceedRecords.back().iIndex)
+            mbExceedAscending = false;
         mExceedRecords.push_back({iIndex, mask});
+    }
 }
 
 void SampleData::UpdateAverage(const Values& values)

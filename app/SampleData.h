@@ -174,6 +174,9 @@ public:
     bool IsChecked(int iIndex) const;
     const std::vector<ExceedRecord>& ExceedRecords() const { return mExceedRecords; }
     int ExceedRecordCount() const { return static_cast<int>(mExceedRecords.size()); }
+    // True while the violations' indexes never go down (the usual case), so
+    // readers may binary-search them.
+    bool ExceedRecordsAscending() const { return mbExceedAscending; }
     const std::vector<InterruptRecord>& InterruptRecords() const { return mInterrupts; }
     // Seconds since the test start on the store's clock.
     double SecondsSinceStart();
@@ -370,6 +373,7 @@ private:
     std::vector<double> mAverages;
     std::vector<std::pair<double, double>> mLimits;
     std::vector<ExceedRecord> mExceedRecords;
+    bool mbExceedAscending = true;
     std::vector<int> mPrecisions;
     std::array<int, 5> mUnits{{1, 1, 0, 0, 0}};
     std::vector<bool> mAutoUnits;

@@ -1,5 +1,7 @@
 #include "QKMarkScrollBar.h"
 
+#include <algorithm>
+
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -22,7 +24,7 @@ QSharedPointer<SampleData> QKMarkScrollBar::store() const
     return mData ? mData : SampleData::GetInstance();
 }
 
-QVector<int> QKMarkScrollBar::markRows(const std::vector<ExceedRecord>& records) const
+QVector<int> QKMarkScrollBar::markRows(const std::vector<ExceedRecord>& records, bool bAscending) const
 {
     QVector<int> rows;
     const double total = static_cast<double>(pageStep()) + maximum();
@@ -36,9 +38,26 @@ QVector<int> QKMarkScrollBar::markRows(const std::vector<ExceedRecord>& records)
     if (groove.height() <= 0)
         return rows;
     const double scale = groove.height() / total;
+    const auto rowOf = [scale](const ExceedRecord& record) { return static_cast<int>(record.iIndex * scale); };
+    if (bAscending) {
+        // Rows grow with the index: take the first violation of each row and
+        // jump past the rest of that row.
+        auto it = records.begin();
+        while (it != records.end()) {
+            const int offset = rowOf(*it);
+            if (offset >= groove.height())
+                break;
+            if (offset >= 0)
+                rows.append(groove.top() + offset);
+            const int next = std::max(offset, -1) + 1;
+            it = std::lower_bound(it + 1, records.end(), next,
+                                  [&rowOf](const ExceedRecord& r, int row) { return rowOf(r) < row; });
+        }
+        return rows;
+    }
     std::vector<unsigned char> marked(static_cast<size_t>(groove.height()), 0);
     for (const ExceedRecord& record : records) {
-        const int offset = static_cast<int>(record.iIndex * scale);
+        const int offset = rowOf(record);
         if (offset >= 0 && offset < groove.height())
             marked[static_cast<size_t>(offset)] = 1;
     }
@@ -54,7 +73,7 @@ void QKMarkScrollBar::paintEvent(QPaintEvent* event)
     const QSharedPointer<SampleData> data = store();
     if (!data)
         return;
-    const QVector<int> rows = markRows(data->ExceedRecords());
+    const QVector<int> rows = markRows(data->ExceedRecords(), data->ExceedRecordsAscending());
     if (rows.isEmpty())
         return;
     QPainter painter(this);

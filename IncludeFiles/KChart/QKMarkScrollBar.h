@@ -20,8 +20,10 @@ public:
     void setSampleData(QSharedPointer<SampleData> data);
 
     // The rows (widget y) that carry a mark for the given violations, each row
-    // once, top to bottom. Empty when the scroll range is empty.
-    QVector<int> markRows(const std::vector<ExceedRecord>& records) const;
+    // once, top to bottom. Empty when the scroll range is empty. With
+    // bAscending (indexes never go down) the work grows with the groove's
+    // height, not with the number of violations.
+    QVector<int> markRows(const std::vector<ExceedRecord>& records, bool bAscending = false) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

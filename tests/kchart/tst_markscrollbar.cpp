@@ -101,6 +101,58 @@ private slots:
         bar.setPageStep(0);
         QVERIFY(bar.markRows(data->ExceedRecords()).isEmpty());
     }
+
+    // The jumping walk over ascending violations marks exactly the rows the
+    // plain walk marks, whatever the spacing.
+    void ascendingWalkMatches_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("height");
+        QTest::newRow("sparse, tall bar") << 1000 << 97 << 600;
+        QTest::newRow("dense, short bar") << 100000 << 3 << 117;
+        QTest::newRow("more rows than samples") << 50 << 1 << 700;
+        QTest::newRow("every sample") << 20000 << 1 << 317;
+    }
+
+    void ascendingWalkMatches()
+    {
+        QFETCH(int, count);
+        QFETCH(int, step);
+        QFETCH(int, height);
+        QVector<int> violating;
+        for (int i = step / 2; i < count; i += step)
+            violating << i;
+        const auto data = StoreWithViolations(count, violating);
+        QVERIFY(data->ExceedRecordsAscending());
+        QKMarkScrollBar bar;
+        bar.resize(17, height);
+        bar.setRange(0, count - 10);
+        bar.setPageStep(10);
+        const QVector<int> plain = bar.markRows(data->ExceedRecords(), false);
+        QVERIFY(!plain.isEmpty());
+        QCOMPARE(bar.markRows(data->ExceedRecords(), true), plain);
+    }
+
+    // A stored trigger record checked after the samples of a normal test
+    // puts a lower index behind higher ones: the store says so, and both
+    // violations are still marked.
+    void outOfOrderViolationsMarked()
+    {
+        QSharedPointer<SampleData> data = StoreWithViolations(100, {80});
+        data->AddPeakFromFile(1.0, 250000.0, 1000, 230, 1, 50, 0, 0, 0);
+        QCOMPARE(data->ExceedRecordCount(), 2);
+        QVERIFY(!data->ExceedRecordsAscending());
+        QKMarkScrollBar bar;
+        bar.resize(17, 317);
+        bar.setRange(0, 90);
+        bar.setPageStep(10);
+        bar.setSampleData(data);
+        QCOMPARE(bar.markRows(data->ExceedRecords(), data->ExceedRecordsAscending()).size(), 2);
+        // A re-check rebuilds them in order.
+        data->RecheckLimits();
+        QVERIFY(data->ExceedRecordsAscending());
+    }
 };
 
 KCHART_TEST(TestMarkScrollBar)
