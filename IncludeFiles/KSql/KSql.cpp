@@ -549,32 +549,30 @@ bool KSql::ForEachRow(const char* pszSql, const std::function<void(const QSqlQue
     return true;
 }
 
-bool KSql::QueryData()
+// The nine stored values of each row of a samples table, handed to the store.
+bool KSql::QueryRecords(const char* pszSql, AddStored add)
 {
     SampleData* store = SampleData::GetInstance().data();
-    return ForEachRow("select time,voltage,current,power,powerFactor,frequency,EValidEnergy,ETheoryEnergy,"
-                      "EInvalidEnergy from [data]",
-                      [store](const QSqlQuery& row) {
-                          store->AddSampleFromFile(row.value(0).toDouble(), row.value(1).toDouble(),
-                                                   row.value(2).toDouble(), row.value(3).toDouble(),
-                                                   row.value(4).toDouble(), row.value(5).toDouble(),
-                                                   row.value(6).toDouble(), row.value(7).toDouble(),
-                                                   row.value(8).toDouble());
-                      });
+    return ForEachRow(pszSql, [store, add](const QSqlQuery& row) {
+        const auto v = [&row](int i) { return row.value(i).toDouble(); };
+        (store->*add)(v(0), v(1), v(2), v(3), v(4), v(5), v(6), v(7), v(8));
+    });
 }
 
+bool KSql::QueryData()
+{
+    return QueryRecords("select time,voltage,current,power,powerFactor,frequency,EValidEnergy,ETheoryEnergy,"
+                        "EInvalidEnergy from [data]",
+                        &SampleData::AddSampleFromFile);
+}
+
+// Trigger records in the order of their IDs, whatever order a file from
+// elsewhere stored them in.
 bool KSql::QueryDataPeak()
 {
-    SampleData* store = SampleData::GetInstance().data();
-    return ForEachRow("select ID,time,voltage,current,power,powerFactor,frequency,EValidEnergy,ETheoryEnergy,"
-                      "EInvalidEnergy from [dataPeak]",
-                      [store](const QSqlQuery& row) {
-                          store->AddPeakFromFile(row.value(1).toDouble(), row.value(2).toDouble(),
-                                                 row.value(3).toDouble(), row.value(4).toDouble(),
-                                                 row.value(5).toDouble(), row.value(6).toDouble(),
-                                                 row.value(7).toDouble(), row.value(8).toDouble(),
-                                                 row.value(9).toDouble());
-                      });
+    return QueryRecords("select time,voltage,current,power,powerFactor,frequency,EValidEnergy,ETheoryEnergy,"
+                        "EInvalidEnergy from [dataPeak] order by ID",
+                        &SampleData::AddPeakFromFile);
 }
 
 // The first free ID past the stored trigger records, less their number: 0

@@ -94,6 +94,8 @@ private:
     bool QueryVersion(QSqlDatabase& db, QString& strVersion, int& intVersion);
     bool QueryDeviceInfo();
     bool QueryTestInfo();
+    using AddStored = void (SampleData::*)(double, double, double, double, double, double, double, double, double);
+    bool QueryRecords(const char* pszSql, AddStored add);
     bool QueryData();
     bool QueryDataPeak();
     bool QueryInterrupt();

@@ -450,6 +450,26 @@ private slots:
         SampleData::TimeToString(mStore->EffectiveTestTime(), true);
     }
 
+    // A file from elsewhere whose trigger table keeps rows in insertion order
+    // (no rowid key): the store still gets its trigger records in ID order.
+    void triggerRecordsInIdOrder()
+    {
+        const QString path = MakeRecordFile();
+        QVERIFY(OnFile(path, [](QSqlDatabase& db) {
+            Run(db, "update [testInfo] set testMode=3");
+            Run(db, "drop table [dataPeak]");
+            Run(db, "create table [dataPeak]([ID] INTEGER NOT NULL UNIQUE, [time] REAL, [voltage] REAL, "
+                    "[current] REAL, [power] REAL, [powerFactor] REAL, [frequency] REAL, [EValidEnergy] REAL, "
+                    "[ETheoryEnergy] REAL, [EInvalidEnergy] REAL)");
+            Run(db, "insert into [dataPeak] values(5, 9, 1, 500, 1, 1, 1, 0, 0, 0)");
+            Run(db, "insert into [dataPeak] values(1, 2, 1, 100, 1, 1, 1, 0, 0, 0)");
+        }));
+        QVERIFY2(mSql->OpenFile(path), qPrintable(mSql->GetErr()));
+        QCOMPARE(mStore->Count(false), 2);
+        QCOMPARE(mStore->Record(0, false).values[TupleCurrent], 100.0);
+        QCOMPARE(mStore->Record(1, false).values[TupleCurrent], 500.0);
+    }
+
     // A trigger record whose row was never written (a failed write) leaves a
     // gap in the file's IDs; a test continued on the reopened file must add
     // its trigger records beside the stored ones, never over one of them.
