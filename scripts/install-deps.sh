@@ -11,7 +11,8 @@ PACKAGES=(
   libuv1-dev libssl-dev zlib1g-dev
   libxlsxwriter-dev libqrencode-dev libqpdf-dev qpdf wkhtmltopdf
   poppler-utils fonts-wqy-microhei fonts-dejavu-core
-  socat xvfb xauth chromium libbenchmark-dev sqlite3 curl locales
+  socat xvfb xauth chromium chromium-driver python3-selenium python3-openpyxl
+  libbenchmark-dev sqlite3 curl locales ccache
 )
 
 missing=()
