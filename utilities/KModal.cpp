@@ -1,0 +1,113 @@
+#include "KModal.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QPushButton>
+
+namespace {
+KModal::Handler& Current()
+{
+    static KModal::Handler handler;
+    return handler;
+}
+bool& Scripted()
+{
+    static bool bScripted = false;
+    return bScripted;
+}
+} // namespace
+
+namespace KModal {
+
+void SetHandler(const Handler& handler)
+{
+    Current() = handler;
+    Scripted() = handler.question || handler.message || handler.fileName || handler.exec
+        || handler.openUrl || handler.beep;
+}
+
+bool IsScripted() { return Scripted(); }
+
+int Question(QWidget* pParent, const QString& strTitle, const QString& strText,
+             const QStringList& buttons, int iDefault, int iEscape, QMessageBox::Icon icon)
+{
+    if (Scripted())
+        return Current().question ? Current().question(strTitle, strText, buttons) : -1;
+    QMessageBox box(icon, strTitle, strText, QMessageBox::NoButton, pParent);
+    // Buttons added in our order with one role each, so the answer never
+    // depends on the platform's button order.
+    QVector<QAbstractButton*> added;
+    for (const QString& text : buttons)
+        added.push_back(box.addButton(text, QMessageBox::AcceptRole));
+    if (iDefault >= 0 && iDefault < added.size())
+        box.setDefaultButton(static_cast<QPushButton*>(added[iDefault]));
+    if (iEscape >= 0 && iEscape < added.size())
+        box.setEscapeButton(added[iEscape]);
+    box.exec();
+    return added.indexOf(box.clickedButton());
+}
+
+void Message(QWidget* pParent, QMessageBox::Icon icon, const QString& strTitle, const QString& strText)
+{
+    if (Scripted()) {
+        if (Current().message)
+            Current().message(icon, strTitle, strText);
+        return;
+    }
+    QMessageBox box(icon, strTitle, strText, QMessageBox::Ok, pParent);
+    box.exec();
+}
+
+static QString ChooseFile(QWidget* pParent, const QString& strCaption, const QString& strDir,
+                          const QString& strFilter, bool bSave, bool bFolder)
+{
+    if (Scripted())
+        return Current().fileName ? Current().fileName(strCaption, strDir, strFilter, bSave, bFolder) : QString();
+    if (bFolder)
+        return QFileDialog::getExistingDirectory(pParent, strCaption, strDir);
+    return bSave ? QFileDialog::getSaveFileName(pParent, strCaption, strDir, strFilter)
+                 : QFileDialog::getOpenFileName(pParent, strCaption, strDir, strFilter);
+}
+
+QString OpenFileName(QWidget* pParent, const QString& strCaption, const QString& strDir, const QString& strFilter)
+{
+    return ChooseFile(pParent, strCaption, strDir, strFilter, false, false);
+}
+
+QString SaveFileName(QWidget* pParent, const QString& strCaption, const QString& strDir, const QString& strFilter)
+{
+    return ChooseFile(pParent, strCaption, strDir, strFilter, true, false);
+}
+
+QString ExistingDirectory(QWidget* pParent, const QString& strCaption, const QString& strDir)
+{
+    return ChooseFile(pParent, strCaption, strDir, QString(), false, true);
+}
+
+int Exec(QDialog* pDialog)
+{
+    if (Scripted())
+        return Current().exec ? Current().exec(pDialog) : int(QDialog::Rejected);
+    return pDialog->exec();
+}
+
+bool OpenUrl(const QUrl& url)
+{
+    if (Scripted())
+        return Current().openUrl ? Current().openUrl(url) : false;
+    return QDesktopServices::openUrl(url);
+}
+
+void Beep()
+{
+    if (Scripted()) {
+        if (Current().beep)
+            Current().beep();
+        return;
+    }
+    QApplication::beep();
+}
+
+} // namespace KModal
