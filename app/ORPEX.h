@@ -1,10 +1,47 @@
 #pragma once
+#include <QDateTime>
 #include <QMainWindow>
+#include <QModelIndex>
+#include <QPoint>
+#include <QString>
+#include <QTimer>
+#include <QVector>
+#include <tuple>
+#include <utility>
 
+#include "SampleData.h"
 #include "ui_ORPEX.h"
 
-// The program's main window: tool bar, current-value table, main chart with
-// five previews, history tables and status bar, laid out by its form.
+class KCurveChart;
+class KMenu;
+class QLabel;
+class QTranslator;
+class QMouseEvent;
+class QKeyEvent;
+class QCloseEvent;
+class QAbstractItemModel;
+
+// Level of a status message; the same numbers travel in the dialogs' status
+// signals and in the pages' status messages. Any other value shows black.
+enum StatusBarMsgColor {
+    MsgColorBlack = 0,
+    MsgColorGreen = 1,
+    MsgColorBlue = 2,
+    MsgColorRed = 3,
+};
+
+// The program's main window and the place where the system comes up: tool
+// bar, status bar, the four tables, the main chart with five previews, test
+// control and the sampling loop, record-file actions and the page messages.
+// The class is split by concern over ORPEX*.cpp:
+//   ORPEX.cpp           construction, delayed start, closing
+//   ORPEXBars.cpp       tool bar, action states, status bar and messages
+//   ORPEXTables.cpp     tables, table interactions, context menus, About
+//   ORPEXCharts.cpp     the main chart and its previews
+//   ORPEXTest.cpp       test control and the sampling loop
+//   ORPEXFiles.cpp      record-file, export, limit, unit, search and print actions
+//   ORPEXWeb.cpp        the web server, page messages, page address and QR code
+//   ORPEXLanguage.cpp   language switching
 class ORPEX : public QMainWindow
 {
     Q_OBJECT
@@ -12,6 +49,111 @@ public:
     explicit ORPEX(QWidget* parent = nullptr);
     ~ORPEX() override;
 
+    // The delayed start steps: the record file named on the command line
+    // (1000 ms after construction), else the last device found (500 ms).
+    void OpenCommandLineFile();
+    void AutoConnectLastDevice();
+    // Every chart's time axis back to [0, 60].
+    void ResetChartRanges();
+
+    // Tool bar, action states and status bar.
+    void InitToolBar();
+    void UpdateToolBarState();
+    void InitStatusBar();
+    void UpdateStatusBarInfo();
+    void ShowOpenFileName(QString strFile);
+    // Tables' context menus and charts.
+    void CreateContextMenus();
+    void InitCharts();
+    void UpdateIntervalLabel();
+    void SetCountDown(std::tuple<int, int, int, int> countDown);
+    // Web server and page messages.
+    void InitWebServer();
+
+    bool IsOnTest() const { return mTimerSample.isActive(); }
+    Ui_ORPEXClass& Ui() { return ui; }
+
+signals:
+    void SignalStop(int iType);
+
+public slots:
+    void CreateQrCode();
+    void SlotActionQrCode();
+    void TimerSample();
+    void NewSample(double iTime, double dbVoltage, double dbCurrent, double dbPower,
+                   double dbPowerFactor, double dbFrequency);
+    void SlotActionStart();
+    void StartTest(int iSelectedTestType, EnumTestMode testMode, int IntervalSecond,
+                   int TriggerDurationTimeMs, double TriggerCurrent,
+                   std::tuple<int, int, int, int> timeCountdownTuple, bool bCalcElectricEnergy);
+    void SlotActionStop();
+    void SlotStop(int iType);
+    void SlotOneShot();
+    void OneShot();
+    void SlotTestTimerCountDown();
+    void SlotActionNewFile();
+    void NewFile();
+    void SlotActionOpenFile();
+    void SlotActionSave();
+    void SlotActionSaveAs();
+    bool SaveAs();
+    void SlotExportExcel();
+    bool ExportExcel(QString fileName);
+    void SlotActionSetLimit();
+    void SlotSearchDevice();
+    void SlotSetUnit();
+    void SlotUnitChanged();
+    void SlotAbout();
+    void SlotPrint();
+    void SlotLanguageChanged(int index);
+    void SlotClear();
+    void SlotRefresh();
+    void SlotStatusBarMessage(QString strMessage, StatusBarMsgColor iLevel = MsgColorBlack,
+                              int iTimeoutMs = 8000);
+    void TimerCurrentTime();
+    void SlotTableVerticalScrollBarValueChanged(int value);
+    void SlotTableHorizontalHeaderSectionResized(int logicalIndex, int oldSize, int newSize);
+    void SlotClickedHistory(QModelIndex index);
+    void SlotClickedMinMax(QModelIndex index);
+    void SlotCustomContextMenuRequested(QPoint pos);
+    void SlotRemoveHistoryCheckRow();
+    void SlotXAxisRangeChanged(std::pair<double, double> newRange);
+    void SlotYAxisRangeChanged(std::pair<double, double> newRange);
+    void SlotMouseLeftButtonClicked(QMouseEvent* event);
+    void SlotTestModeChanged(EnumTestMode mode);
+    void SlotCalcElectricEnergyChanged(bool bCalc);
+    void SlotWebMsg(QString strMsg);
+    void SlotSerialPortStatusChanged(bool bOpen);
+    void SlotSqlOpenStatusChanged(bool bOpen);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void InitTables();
+    // The four table models show the store again (after an open or a clear).
+    void RefreshModels();
+
+    QTimer mTimerCurrentTime;
+    // Status-bar labels and separators, made by InitStatusBar.
+    QLabel* mLabelCurrentTime = nullptr;
+    QLabel* mLabelFileName = nullptr;
+    QLabel* mLabelMessage = nullptr;
+    QVector<KCurveChart*> mCharts;
+    QString mWebRootPath;
+    QTimer mTimerSample;
+    std::tuple<int, int, int, int> mCountDown{0, 0, 0, 0};
+    QDateTime mCountDownEndTime;
+    int mCountDownState = 0; // 0 off, 1 armed, 2 ran out
+    QTranslator* mTranslator = nullptr;
+    KMenu* mMenuHistory = nullptr;
+    KMenu* mMenuChart = nullptr;
+    // The four tables' models, created without parent, living for the process.
+    QAbstractItemModel* mModelCurrent = nullptr;
+    QAbstractItemModel* mModelHeader = nullptr;
+    QAbstractItemModel* mModelMinMax = nullptr;
+    QAbstractItemModel* mModelHistory = nullptr;
     Ui_ORPEXClass ui;
 };

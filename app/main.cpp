@@ -4,7 +4,11 @@
 #include <QRegularExpression>
 #include <QStyleFactory>
 
+#include "KAppFolder.h"
 #include "KCef.h"
+#include "KSql.h"
+#include "QtuHttpWebSocket.h"
+#include "SampleData.h"
 #include "KFonts.h"
 #include "QtKLog.h"
 #include "ORPEX.h"
@@ -29,6 +33,10 @@ int main(int argc, char* argv[])
 
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication app(argc, argv);
+    // Started through PATH, argv[0] names no folder: the working folder is
+    // the application folder all the same (the executable's, or the one a
+    // test names), so every file "beside the executable" is found.
+    QDir::setCurrent(KAppFolder::Path());
     KFonts::InstallSimSunSubstitute();
 
     // From here on every diagnostic goes to the run's log file.
@@ -36,10 +44,16 @@ int main(int argc, char* argv[])
     QtKLog::InstallHandler();
     qInfo() << "software start";
 
-    ORPEX window;
-    window.showMaximized();
+    // The window lives until the process ends (its destructor never runs);
+    // what it holds open is closed in order below while the application
+    // object still exists.
+    auto* window = new ORPEX;
+    window->showMaximized();
 
     const int result = app.exec();
+    SampleData::GetInstance()->CloseSerialPort();
+    KSql::GetInstance()->CloseFile();
+    QtuHttpWebSocket::GetInstance()->Stop();
     cef->Shutdown();
     return result;
 }

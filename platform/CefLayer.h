@@ -1,6 +1,7 @@
 #pragma once
 // Linux stand-in for the browser runtime's C entry points. Each keeps the
-// signature's meaning: cef_execute_process answers -1 (not a sub-process),
+// signature's meaning: cef_execute_process answers -1 in the main process and
+// 0 in a sub-process (a "--type=" switch: nothing to run here),
 // the others do nothing.
 namespace cef_layer {
 void cef_enable_highdpi_support();
