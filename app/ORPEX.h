@@ -71,6 +71,7 @@ public:
     void InitWebServer();
 
     bool IsOnTest() const { return mTimerSample.isActive(); }
+    const QTimer& SampleTimer() const { return mTimerSample; }
     Ui_ORPEXClass& Ui() { return ui; }
 
 signals:
@@ -135,18 +136,49 @@ private:
     void InitTables();
     // The four table models show the store again (after an open or a clear).
     void RefreshModels();
+    // What one new sample does to the tables, the charts and the scroll bar.
+    void RefreshViewsAfterSample();
+
+    // Test control.
+    void RunStartDialog();
+    void RunCountDownDialog();
+    qint64 CountDownRemainingMs() const;
+    void ShowCountDownLabel(bool bShow);
+    // Shows or hides one quantity in all four tables.
+    void SetQuantityShown(int q, bool bShow);
+    // The header and statistics tables line up with the history table again.
+    void RealignHeaderColumns();
+
+    // Table interactions.
+    void HideMarkLines();
+    // Marks the moment t on every chart and brings it into the main chart.
+    void MarkAndBringIntoView(double t);
+    QString ChartTitle(int iGraphId) const;
+
+public:
+    // The time window that shows t: unchanged when t is inside, else centred
+    // on t (lower bound in whole seconds, never below 0), same width.
+    static std::pair<double, double> RangeBringingIntoView(std::pair<double, double> range, double t);
+
+private:
 
     QTimer mTimerCurrentTime;
     // Status-bar labels and separators, made by InitStatusBar.
     QLabel* mLabelCurrentTime = nullptr;
     QLabel* mLabelFileName = nullptr;
     QLabel* mLabelMessage = nullptr;
+    QLabel* mLabelCountDown = nullptr;
+    QLabel* mSeparatorCountDown = nullptr;
+    QLabel* mLabelInterval = nullptr;
+    QLabel* mSeparatorInterval = nullptr;
     QVector<KCurveChart*> mCharts;
     QString mWebRootPath;
     QTimer mTimerSample;
     std::tuple<int, int, int, int> mCountDown{0, 0, 0, 0};
     QDateTime mCountDownEndTime;
     int mCountDownState = 0; // 0 off, 1 armed, 2 ran out
+    qint64 mllCountDownDeadlineMs = 0; // end of the count-down on the store's monotonic clock
+    int miReadFailures = 0;            // consecutive failed readings
     QTranslator* mTranslator = nullptr;
     KMenu* mMenuHistory = nullptr;
     KMenu* mMenuChart = nullptr;

@@ -31,7 +31,3 @@ void ORPEX::SlotStatusBarMessage(QString strMessage, StatusBarMsgColor iLevel, i
     Q_UNUSED(iLevel);
     ui.statusBar->showMessage(strMessage, iTimeoutMs);
 }
-
-void ORPEX::TimerCurrentTime()
-{
-}

@@ -26,3 +26,7 @@ void ORPEX::SlotMouseLeftButtonClicked(QMouseEvent* event)
 {
     Q_UNUSED(event);
 }
+
+void ORPEX::RefreshViewsAfterSample()
+{
+}

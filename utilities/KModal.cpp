@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QMenu>
 #include <QPushButton>
 
 namespace {
@@ -25,7 +26,7 @@ void SetHandler(const Handler& handler)
 {
     Current() = handler;
     Scripted() = handler.question || handler.message || handler.fileName || handler.exec
-        || handler.openUrl || handler.beep;
+        || handler.menu || handler.openUrl || handler.beep;
 }
 
 bool IsScripted() { return Scripted(); }
@@ -91,6 +92,13 @@ int Exec(QDialog* pDialog)
     if (Scripted())
         return Current().exec ? Current().exec(pDialog) : int(QDialog::Rejected);
     return pDialog->exec();
+}
+
+QAction* ExecMenu(QMenu* pMenu, const QPoint& pos)
+{
+    if (Scripted())
+        return Current().menu ? Current().menu(pMenu) : nullptr;
+    return pMenu->exec(pos);
 }
 
 bool OpenUrl(const QUrl& url)

@@ -5,7 +5,10 @@
 #include <QUrl>
 #include <functional>
 
+class QAction;
 class QDialog;
+class QMenu;
+class QPoint;
 class QWidget;
 
 // Everything that waits for the user or leaves the program goes through here:
@@ -25,6 +28,8 @@ struct Handler {
     // The dialog's result (QDialog::Accepted / Rejected). The handler may set
     // the dialog's fields and call accept() or reject() on it.
     std::function<int(QDialog* pDialog)> exec;
+    // The action chosen from a context menu, or null.
+    std::function<QAction*(QMenu* pMenu)> menu;
     std::function<bool(const QUrl& url)> openUrl;
     std::function<void()> beep;
 };
@@ -49,6 +54,8 @@ QString ExistingDirectory(QWidget* pParent, const QString& strCaption, const QSt
 
 // Runs a dialog modally and gives its result.
 int Exec(QDialog* pDialog);
+// Runs a context menu at a screen position; the chosen action or null.
+QAction* ExecMenu(QMenu* pMenu, const QPoint& pos);
 // Opens a file or address with the desktop's default application.
 bool OpenUrl(const QUrl& url);
 void Beep();

@@ -1,5 +1,8 @@
 #include "KSql.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "KAppFolder.h"
 #include "QtKSerialPort.h"
 
@@ -747,6 +750,36 @@ bool KSql::ClearData()
     if (ok)
         miPeakIdBase = 0;
     return ok;
+}
+
+bool KSql::RemoveDataRows(std::vector<int> indexes)
+{
+    if (!IsOpen()) {
+        SetErr(tr("未打开文件"));
+        return false;
+    }
+    // Highest position first, so the positions still to go keep their place.
+    std::sort(indexes.begin(), indexes.end(), std::greater<int>());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    QSqlDatabase db = GetDatabase();
+    return InTransaction(db, [&] {
+        QSqlQuery query(db);
+        if (!query.prepare(QStringLiteral(
+                "delete from [data] where rowid = (select rowid from [data] order by rowid limit 1 offset ?)")))
+            return QueryFailed(query);
+        for (int index : indexes) {
+            if (index < 0)
+                continue;
+            query.bindValue(0, index);
+            if (!query.exec())
+                return QueryFailed(query);
+            if (query.numRowsAffected() != 1) {
+                SetErr(tr("记录文件中没有第%1条数据").arg(index + 1));
+                return false;
+            }
+        }
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------------------

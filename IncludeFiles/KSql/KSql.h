@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -45,6 +46,9 @@ public:
     void CloseFile();
     bool SaveAs(const QString& strTarget);
     bool ClearData();
+    // Deletes the sample rows at these positions (0 = the first sample, in
+    // the order they were written), all or none.
+    bool RemoveDataRows(std::vector<int> indexes);
     bool IsOpen() const;
     QString GetFileName() const;
     bool IsNewFile() const { return mbNewFile; }

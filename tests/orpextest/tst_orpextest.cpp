@@ -1,0 +1,366 @@
+#include <QtTest>
+#include <QCloseEvent>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include "FakeClock.h"
+#include "KModal.h"
+#include "KSql.h"
+#include "MeterSim.h"
+#include "ORPEX.h"
+#include "QtKSerialPort.h"
+#include "SampleData.h"
+#include "TestSupport.h"
+
+using CountDown = std::tuple<int, int, int, int>;
+
+namespace {
+
+const MeterSim::Reading kReading{230000, 500, 110, 0.96, 50};
+
+// Every diagnostic of the run; status messages are logged as they are shown.
+QStringList g_log;
+void CollectLog(QtMsgType, const QMessageLogContext&, const QString& strMsg)
+{
+    g_log << strMsg;
+}
+
+// Rows of a table of the record file, read on a connection of the test's own.
+int Rows(const QString& strFile, const QString& strTable)
+{
+    int n = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rows"));
+        db.setDatabaseName(strFile);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("select count(*) from [%1]").arg(strTable)) && q.next())
+                n = q.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("rows"));
+    return n;
+}
+
+} // namespace
+
+// The window's test control driven as the tool bar and the pages drive it,
+// against the simulated meter, with a clock the test moves by hand.
+class TestOrpexTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestAppFolder> mFolder;
+    std::unique_ptr<MeterSim> mSim;
+    std::unique_ptr<ORPEX> mWindow;
+    std::shared_ptr<FakeClock> mClock;
+    QStringList mQuestions;
+    int miAnswer = -1;
+
+    QSharedPointer<SampleData> Store() { return SampleData::GetInstance(); }
+
+    void Connect()
+    {
+        int iBaud = 9600;
+        QString err;
+        QVERIFY2(Store()->ConnectDevice(mSim->SlavePath(), ProtocolType1, iBaud, QStringLiteral("none"), err),
+                 qPrintable(err));
+    }
+
+    void Start(int iType, EnumTestMode mode, CountDown countDown = CountDown{0, 0, 0, 0}, int iIntervalS = 1)
+    {
+        mWindow->StartTest(iType, mode, iIntervalS, 1000, 100, countDown, false);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("ORPEX_WEB_PORT", "3820");
+        SampleData::LinkTimeouts t;
+        t.iWriteMs = 1000;
+        t.iWaitMs = 300;
+        t.iRetrySleepMs = 10;
+        SampleData::SetLinkTimeouts(t);
+    }
+
+    void init()
+    {
+        mFolder.reset(new TestAppFolder);
+        mSim.reset(new MeterSim);
+        QVERIFY(mSim->Start());
+        mSim->SetReading(kReading, 1);
+        mClock = std::make_shared<FakeClock>();
+        Store()->SetClock(mClock);
+        g_log.clear();
+        qInstallMessageHandler(CollectLog);
+        mQuestions.clear();
+        KModal::Handler handler;
+        handler.question = [this](const QString&, const QString& strText, const QStringList&) {
+            mQuestions << strText;
+            return miAnswer;
+        };
+        handler.fileName = [](const QString&, const QString&, const QString&, bool, bool) { return QString(); };
+        KModal::SetHandler(handler);
+        mWindow.reset(new ORPEX);
+        connect(Store().data(), &SampleData::SignalErr, this, [](QString) {});
+        Connect();
+        QVERIFY(KSql::GetInstance()->NewFile());
+    }
+
+    void cleanup()
+    {
+        mWindow->SlotStop(0);
+        KSql::GetInstance()->CloseFile();
+        Store()->CloseSerialPort();
+        Store()->Clear();
+        Store()->SetTestMode(TestModeNone);
+        mWindow.reset();
+        mSim.reset();
+        mFolder.reset();
+        qInstallMessageHandler(nullptr);
+    }
+
+    // What each start type does with what the store and the file hold.
+    void startTypes_data()
+    {
+        QTest::addColumn<int>("startType");
+        QTest::addColumn<bool>("newFile");
+        QTest::addColumn<int>("storeAfter"); // samples after the start's first reading
+        QTest::addColumn<int>("interrupts");
+        QTest::newRow("0 new file and start") << 0 << true << 1 << 0;
+        QTest::newRow("1 clear and start") << 1 << false << 1 << 0;
+        QTest::newRow("2 start keeps samples") << 2 << false << 4 << 1;
+        QTest::newRow("3 continue") << 3 << false << 4 << 1;
+    }
+
+    void startTypes()
+    {
+        QFETCH(int, startType);
+        QFETCH(bool, newFile);
+        QFETCH(int, storeAfter);
+        QFETCH(int, interrupts);
+        // A first test of three samples, stopped.
+        Start(0, TestModeNormal);
+        mClock->Advance(1000);
+        mWindow->TimerSample();
+        mClock->Advance(1000);
+        mWindow->TimerSample();
+        mWindow->SlotStop(0);
+        const QString strFirst = KSql::GetInstance()->GetFileName();
+        QCOMPARE(Store()->Count(), 3);
+        const double dbLastTime = Store()->RecordTime(2);
+
+        mClock->Advance(60000); // a pause
+        Start(startType, TestModeNormal);
+        QVERIFY(mWindow->IsOnTest());
+        QCOMPARE(KSql::GetInstance()->GetFileName() != strFirst, newFile);
+        QCOMPARE(Store()->Count(), storeAfter);
+        QCOMPARE(Rows(KSql::GetInstance()->GetFileName(), QStringLiteral("data")), storeAfter);
+        QCOMPARE(int(Store()->InterruptRecords().size()), interrupts);
+        // Sample times never go backwards.
+        if (storeAfter > 1)
+            QVERIFY(Store()->RecordTime(storeAfter - 1) > dbLastTime);
+    }
+
+    void startRefusals()
+    {
+        // Start types outside 0..3 do nothing at all.
+        Start(4, TestModeNormal);
+        QVERIFY(!mWindow->IsOnTest());
+        Start(-1, TestModeNormal);
+        QVERIFY(!mWindow->IsOnTest());
+        // No record file: no test whose samples could not be stored.
+        KSql::GetInstance()->CloseFile();
+        Start(1, TestModeNormal);
+        QVERIFY(!mWindow->IsOnTest());
+        QCOMPARE(Store()->Count(), 0);
+        // A running test is not restarted by a second start (a page's).
+        Start(0, TestModeNormal);
+        QVERIFY(mWindow->IsOnTest());
+        const QString strFile = KSql::GetInstance()->GetFileName();
+        Start(0, TestModeTrigger);
+        QCOMPARE(Store()->TestMode(), TestModeNormal);
+        QCOMPARE(KSql::GetInstance()->GetFileName(), strFile);
+        // Nor does a single shot run into it.
+        mWindow->OneShot();
+        QCOMPARE(Store()->TestMode(), TestModeNormal);
+    }
+
+    void triggerStartSamplesEvery500ms()
+    {
+        Start(0, TestModeTrigger, CountDown{0, 0, 0, 30}, 7);
+        QCOMPARE(Store()->IntervalTimeMs(), 500);
+        QVERIFY(mWindow->IsOnTest());
+    }
+
+    void zeroIntervalSamplesEvery100ms()
+    {
+        Start(0, TestModeNormal, CountDown{0, 0, 0, 0}, 0);
+        QVERIFY(mWindow->IsOnTest());
+        QCOMPARE(mWindow->SampleTimer().interval(), 100);
+        QCOMPARE(mWindow->SampleTimer().timerType(), Qt::PreciseTimer);
+    }
+
+    // The count-down runs out on the monotonic clock, at the millisecond.
+    void countDownStopsAtItsEnd()
+    {
+        Start(0, TestModeNormal, CountDown{0, 0, 0, 2});
+        QVERIFY(mWindow->IsOnTest());
+        mClock->JumpWall(-3600 * 1000); // a clock change does not move it
+        mClock->Advance(1999);
+        mWindow->TimerCurrentTime();
+        QVERIFY(mWindow->IsOnTest());
+        mClock->Advance(1);
+        mWindow->TimerCurrentTime();
+        QVERIFY(!mWindow->IsOnTest());
+    }
+
+    void countDownOffWhileIdle()
+    {
+        mWindow->SetCountDown(CountDown{0, 0, 0, 1});
+        mClock->Advance(5000);
+        mWindow->TimerCurrentTime(); // not running: the count-down does not run
+        Start(0, TestModeNormal, CountDown{0, 0, 1, 0});
+        mClock->Advance(59000);
+        mWindow->TimerCurrentTime();
+        QVERIFY(mWindow->IsOnTest());
+    }
+
+    void stopReasons_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("user") << 0 << QStringLiteral("测试停止成功");
+        QTest::newRow("count-down") << 1 << QStringLiteral("定时时间到！");
+        QTest::newRow("port lost") << 2 << QStringLiteral("串口已经断开，测试已经自动停止");
+        QTest::newRow("unknown") << 7 << QString();
+    }
+
+    void stopReasons()
+    {
+        QFETCH(int, reason);
+        QFETCH(QString, message);
+        Start(0, TestModeNormal);
+        g_log.clear();
+        mWindow->SlotStop(reason);
+        QVERIFY(!mWindow->IsOnTest());
+        if (message.isEmpty())
+            QVERIFY(g_log.filter(QStringLiteral("测试")).isEmpty());
+        else
+            QCOMPARE(g_log.filter(message).size(), 1);
+        // A stop when nothing runs changes nothing.
+        const QDateTime end = Store()->EndTime();
+        mClock->Advance(5000);
+        mWindow->SlotStop(0);
+        QCOMPARE(Store()->EndTime(), end);
+    }
+
+    // Unplugging the meter stops the test; every sample read before is kept.
+    void unplugStopsTest()
+    {
+        Start(0, TestModeNormal);
+        for (int i = 0; i < 4; ++i) {
+            mClock->Advance(1000);
+            mWindow->TimerSample();
+        }
+        QCOMPARE(Store()->Count(), 5);
+        mSim->Unplug();
+        mClock->Advance(1000);
+        mWindow->TimerSample();
+        QTRY_VERIFY_WITH_TIMEOUT(!mWindow->IsOnTest(), 3000);
+        QCOMPARE(Store()->Count(), 5);
+        QCOMPARE(Rows(KSql::GetInstance()->GetFileName(), QStringLiteral("data")), 5);
+    }
+
+    // A current ramp from the meter runs a trigger test to a trigger record.
+    void triggerTestMakesRecord()
+    {
+        mSim->SetScript(MeterSim::Trigger(kReading, 2, 3, 1));
+        mWindow->StartTest(0, TestModeTrigger, 1, 600, 100, CountDown{0, 0, 0, 0}, false);
+        for (int i = 0; i < 8; ++i) {
+            mClock->Advance(500);
+            mWindow->TimerSample();
+        }
+        QVERIFY(Store()->Count(false) >= 1);
+        QVERIFY(Rows(KSql::GetInstance()->GetFileName(), QStringLiteral("dataPeak")) >= 1);
+    }
+
+    void oneShotQuestion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("samplesAfter");
+        QTest::newRow("continue") << 0 << 1;
+        QTest::newRow("cancel") << 1 << 3;
+    }
+
+    void oneShotQuestion()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, samplesAfter);
+        Start(0, TestModeNormal);
+        mClock->Advance(1000);
+        mWindow->TimerSample();
+        mClock->Advance(1000);
+        mWindow->TimerSample();
+        mWindow->SlotStop(0);
+        miAnswer = answer;
+        mWindow->SlotOneShot();
+        QCOMPARE(mQuestions.size(), 1);
+        QCOMPARE(Store()->Count(), samplesAfter);
+        QCOMPARE(Store()->TestMode(), answer == 0 ? TestModeOneShot : TestModeNormal);
+    }
+
+    // Failed readings add nothing; the window goes on.
+    void failedReadingAddsNothing()
+    {
+        Start(0, TestModeNormal);
+        mSim->StaySilent(100);
+        g_log.clear();
+        for (int i = 0; i < 3; ++i)
+            mWindow->TimerSample();
+        QCOMPARE(Store()->Count(), 1);
+        QVERIFY(mWindow->IsOnTest());
+        QCOMPARE(g_log.filter(QStringLiteral("采样失败1")).size(), 3);
+        // After a run of failures the user is told once, in the status bar.
+        QCOMPARE(g_log.filter(QStringLiteral("连续3次采样失败")).size(), 1);
+    }
+
+    void closeRefusedWhileRunning()
+    {
+        Start(0, TestModeNormal);
+        QCloseEvent event;
+        QApplication::sendEvent(mWindow.get(), &event);
+        QVERIFY(!event.isAccepted());
+        QVERIFY(KSql::GetInstance()->IsOpen());
+    }
+
+    // The question for a new file that holds samples: save, quit, cancel.
+    void closeQuestion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("save, dialog cancelled") << 0 << true;
+        QTest::newRow("quit") << 1 << true;
+        QTest::newRow("cancel") << 2 << false;
+    }
+
+    void closeQuestion()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        Start(0, TestModeNormal);
+        mWindow->SlotStop(0);
+        const QString strFile = KSql::GetInstance()->GetFileName();
+        miAnswer = answer;
+        QCloseEvent event;
+        QApplication::sendEvent(mWindow.get(), &event);
+        QCOMPARE(mQuestions.size(), 1);
+        QCOMPARE(event.isAccepted(), closes);
+        QCOMPARE(KSql::GetInstance()->IsOpen(), !closes);
+        // Nothing is lost whatever the answer: the rows stay in the file.
+        QCOMPARE(Rows(strFile, QStringLiteral("data")), 1);
+    }
+};
+
+QTEST_MAIN(TestOrpexTest)
+#include "tst_orpextest.moc"
