@@ -293,11 +293,12 @@ void WidgetSearchDevice::SetSearching(bool bSearching)
 
 void WidgetSearchDevice::StopSearch()
 {
-    mbSearching = false;
     if (!mpSearchThread)
         return;
     mpSearchThread->mbRun = false;
     mpSearchThread->wait();
+    if (mbSearching)
+        SetSearching(false);
 }
 
 void WidgetSearchDevice::closeEvent(QCloseEvent* event)

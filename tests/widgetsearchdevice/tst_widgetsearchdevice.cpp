@@ -281,7 +281,8 @@ private slots:
             QCOMPARE(sims[size_t(i)]->Requests() > 0, probed[i] != 0);
     }
 
-    // Nothing answers (silent meters, a port that does not exist): the
+    // Nothing answers (a silent meter, a port that does not exist, a meter
+    // whose every answer is spoilt): each probe gives up in bounded time, the
     // dialog stays open with a warning, the link it closed stays closed and
     // the previous finding stays in the file.
     void noneAnswers()
@@ -289,7 +290,9 @@ private slots:
         Sims sims = StartSims(3);
         QVERIFY(!sims.empty());
         Mute(*sims[0]);
-        Mute(*sims[1]);
+        MeterSim::Behaviour garbage;
+        garbage.badChecksum = true;
+        sims[1]->SetDefaultBehaviour(garbage);
         mPorts = QStringList{sims[0]->SlavePath(), QStringLiteral("/nonexistent/ttyNONE"), sims[1]->SlavePath()};
         int iBaud = 9600;
         QString err;
@@ -408,6 +411,25 @@ private slots:
         QCOMPARE(MessageTexts(), QStringList());
         QVERIFY(mStore->PortName().isEmpty());
         QVERIFY(!KSql::GetInstance()->IsOpen());
+    }
+
+    // A page's dialog closed before its delayed start: no search follows.
+    void automaticClosedBeforeStart()
+    {
+        Sims sims = StartSims(1);
+        QVERIFY(!sims.empty());
+        mPorts = Paths(sims);
+        WidgetSearchDevice dlg(nullptr, true);
+        dlg.SetAutoDelayMs(100);
+        QSignalSpy finished(&dlg, &QDialog::finished);
+        dlg.AutoSearchDevice(QString(), 0, QStringLiteral("功率计 类型1"));
+        QVERIFY(dlg.isVisible());
+        QVERIFY(dlg.close());
+        QCOMPARE(finished.count(), 1);
+        QTest::qWait(300);
+        QVERIFY(!dlg.IsSearching());
+        QCOMPARE(sims[0]->Requests(), 0);
+        QCOMPARE(finished.count(), 1);
     }
 
     // While a search runs, neither Escape nor the title bar's close ends the
