@@ -20,7 +20,7 @@ void TestResources::imagesLoad_data()
     QTest::addColumn<QSize>("size");
     const QSize tool(64, 64);
     for (const char* name : {"new", "open", "save", "save-as", "find", "about", "localhostQr", "print", "gotocell",
-                             "start", "stop", "limit", "Units", "oneShot", "timer", "ExportExcel", "ch", "en"}) {
+                             "start", "stop", "cancel", "limit", "Units", "oneShot", "timer", "ExportExcel", "ch", "en"}) {
         const QString path = QStringLiteral(":/images/%1.png").arg(QLatin1String(name));
         QTest::newRow(name) << path << tool;
     }

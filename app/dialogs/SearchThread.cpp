@@ -1,0 +1,34 @@
+#include "SearchThread.h"
+
+#include "SampleData.h"
+
+#include <QDebug>
+
+SearchThread::SearchThread() : QThread(nullptr) {}
+
+SearchThread::~SearchThread()
+{
+    // The owner joins before deleting; this is the last guard.
+    mbRun = false;
+    wait();
+}
+
+void SearchThread::run()
+{
+    // The store exists already (the dialog built it on the GUI thread); the
+    // probe uses a port of its own and never writes the store.
+    const QSharedPointer<SampleData> store = SampleData::GetInstance();
+    for (const QString& strPort : qAsConst(mlstPortName)) {
+        if (!mbRun)
+            break;
+        QString strErr;
+        int iBaud = 0;
+        if (store->TestSerialPort(strPort, EnumProtocolType(mProtocolType), iBaud, strErr)) {
+            qDebug().noquote() << strPort << "设备测试成功";
+            miBaudRate = iBaud;
+            mstrPortName = strPort;
+            break;
+        }
+        qDebug().noquote() << strPort << "设备测试失败:" << strErr;
+    }
+}
