@@ -16,6 +16,7 @@
 #include "QKMarkScrollBar.h"
 #include "QtuHttpWebSocket.h"
 #include "WidgetSave.h"
+#include "WidgetSearchDevice.h"
 
 namespace {
 const char* kHeaderStyle =
@@ -144,7 +145,7 @@ void ORPEX::InitTables()
 void ORPEX::AutoConnectLastDevice()
 {
     std::vector<ControlValue> records;
-    WidgetSave::ReadValueFromXml(QStringLiteral("searchDialog.xml"), records);
+    WidgetSearchDevice::ReadLastSearchSetting(records);
     QString strPort;
     QString strDevice;
     int iBaud = -1;

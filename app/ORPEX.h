@@ -149,6 +149,9 @@ private:
     // The header and statistics tables line up with the history table again.
     void RealignHeaderColumns();
 
+    // A question box "提示" with "继续" and "取消"; true for "继续".
+    bool AskToContinue(const QString& strQuestion);
+
     // Table interactions.
     void HideMarkLines();
     // Marks the moment t on every chart and brings it into the main chart.
@@ -166,6 +169,7 @@ private:
     // Status-bar labels and separators, made by InitStatusBar.
     QLabel* mLabelCurrentTime = nullptr;
     QLabel* mLabelFileName = nullptr;
+    QLabel* mSeparatorFileName = nullptr;
     QLabel* mLabelMessage = nullptr;
     QLabel* mLabelCountDown = nullptr;
     QLabel* mSeparatorCountDown = nullptr;

@@ -1,33 +1,155 @@
 // Record-file, export, limit, unit, device search and print actions.
 #include "ORPEX.h"
 
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QUrl>
+
+#include "KAppFolder.h"
+#include "KCurveChart.h"
+#include "KModal.h"
+#include "KSql.h"
+#include "WebsocketProcess.h"
+#include "WidgetSearchDevice.h"
+
+namespace {
+// The user's name with the suffix added when none was given, so the file can
+// be found and opened by its type.
+QString WithSuffix(const QString& strPath, const QString& strSuffix)
+{
+    if (strPath.isEmpty() || !QFileInfo(strPath).suffix().isEmpty())
+        return strPath;
+    return strPath + QLatin1Char('.') + strSuffix;
+}
+} // namespace
+
+bool ORPEX::AskToContinue(const QString& strQuestion)
+{
+    return KModal::Question(this, tr("提示"), strQuestion, {tr("继续"), tr("取消")}, 0, -1) == 0;
+}
+
 void ORPEX::SlotActionNewFile()
 {
+    if (IsOnTest()) {
+        SlotStatusBarMessage(tr("测试中不能新建文件"), MsgColorRed, 8000);
+        return;
+    }
+    if (!SampleData::GetInstance()->IsEmpty() && !AskToContinue(tr("新建文件将会关闭当前文件，是否继续？")))
+        return;
+    NewFile();
 }
 
 void ORPEX::NewFile()
 {
+    if (IsOnTest()) {
+        SlotStatusBarMessage(tr("测试中不能新建文件"), MsgColorRed, 8000);
+        return;
+    }
+    KSql* sql = KSql::GetInstance();
+    if (!sql->NewFile()) {
+        SlotStatusBarMessage(sql->GetErr(), MsgColorRed, 8000);
+        return;
+    }
+    SlotClear();
+    SlotRefresh();
+    UpdateToolBarState();
+    UpdateStatusBarInfo();
+    SlotStatusBarMessage(tr("新建文件成功"), MsgColorGreen, 8000);
 }
 
 void ORPEX::SlotActionOpenFile()
 {
+    if (IsOnTest()) {
+        SlotStatusBarMessage(tr("测试中不能打开新文件"), MsgColorRed, 8000);
+        return;
+    }
+    QString strFolder = KAppFolder::FilePath(QStringLiteral("RecordFiles"));
+    const QString strLast = SampleData::GetInstance()->ReadLastSaveFolder();
+    if (!strLast.isEmpty())
+        strFolder = strLast;
+    if (!QDir(strFolder).exists())
+        strFolder.clear();
+    const QString strFile = KModal::OpenFileName(this, tr("打开文件"), strFolder, tr("电参数 (*.ed)"));
+    if (strFile.isEmpty())
+        return;
+    qDebug() << strFile;
+    // A page may have started a test while the chooser was open.
+    if (IsOnTest()) {
+        SlotStatusBarMessage(tr("测试中不能打开新文件"), MsgColorRed, 8000);
+        return;
+    }
+    KSql* sql = KSql::GetInstance();
+    // A file that cannot be opened changes nothing: it is checked before the
+    // shown test is cleared, and the open itself keeps the previous file and
+    // store when it fails.
+    if (!sql->CheckFile(strFile)) {
+        SlotStatusBarMessage(tr("打开失败，错误：%1").arg(sql->GetErr()), MsgColorRed, 8000);
+        return;
+    }
+    if (!sql->OpenFile(strFile)) {
+        SlotStatusBarMessage(tr("打开失败，错误：%1").arg(sql->GetErr()), MsgColorRed, 8000);
+        return;
+    }
+    ResetChartRanges();
+    HideMarkLines();
+    WebsocketProcess::Instance()->SendClearData();
+    for (KCurveChart* chart : qAsConst(mCharts)) {
+        chart->rescaleValueAxis(true);
+        chart->update();
+    }
+    SlotRefresh();
+    UpdateToolBarState();
+    UpdateStatusBarInfo();
+    UpdateIntervalLabel();
+    SlotStatusBarMessage(tr("打开文件成功"), MsgColorGreen, 8000);
 }
 
 void ORPEX::SlotActionSave()
 {
+    SlotStatusBarMessage(tr("保存文件成功"), MsgColorGreen, 8000);
 }
 
 void ORPEX::SlotActionSaveAs()
 {
+    SaveAs();
 }
 
 bool ORPEX::SaveAs()
 {
-    return false;
+    auto store = SampleData::GetInstance();
+    const QString strProposed = store->ReadLastSaveFolder() + QStringLiteral("test.ed");
+    const QString strFile =
+        WithSuffix(KModal::SaveFileName(this, tr("保存文件"), strProposed, tr("电参数 (*.ed)")), QStringLiteral("ed"));
+    if (strFile.isEmpty())
+        return true;
+    qDebug() << strFile;
+    KSql* sql = KSql::GetInstance();
+    if (!sql->SaveAs(strFile)) {
+        SlotStatusBarMessage(tr("保存失败，错误：%1").arg(sql->GetErr()), MsgColorRed, 8000);
+        return false;
+    }
+    UpdateStatusBarInfo();
+    UpdateToolBarState();
+    SlotStatusBarMessage(tr("保存文件成功"), MsgColorGreen, 8000);
+    store->SaveLastSaveFile(strFile);
+    return true;
 }
 
 void ORPEX::SlotExportExcel()
 {
+    auto store = SampleData::GetInstance();
+    const QString strProposed = store->ReadLastSaveFolder() + QStringLiteral("test.xlsx");
+    const QString strFile = WithSuffix(
+        KModal::SaveFileName(this, tr("导出Excel文件"), strProposed, QStringLiteral("EXCEL files(*.xlsx)")),
+        QStringLiteral("xlsx"));
+    if (strFile.isEmpty())
+        return;
+    qDebug() << strFile;
+    if (ExportExcel(strFile))
+        KModal::OpenUrl(QUrl::fromLocalFile(strFile));
+    store->SaveLastSaveFile(strFile);
 }
 
 bool ORPEX::ExportExcel(QString fileName)
@@ -42,6 +164,21 @@ void ORPEX::SlotActionSetLimit()
 
 void ORPEX::SlotSearchDevice()
 {
+    // The search replaces the record file and clears the shown test.
+    if (IsOnTest()) {
+        SlotStatusBarMessage(tr("请先停止测试"), MsgColorRed, 8000);
+        return;
+    }
+    if (!SampleData::GetInstance()->IsEmpty() && !AskToContinue(tr("打开新的串口将会关闭当前文件，是否继续？")))
+        return;
+    WidgetSearchDevice dialog(this, false);
+    dialog.SetTestRunning(IsOnTest());
+    if (KModal::Exec(&dialog) != QDialog::Accepted)
+        return;
+    SlotClear();
+    SlotRefresh();
+    UpdateToolBarState();
+    UpdateStatusBarInfo();
 }
 
 void ORPEX::SlotSetUnit()
@@ -54,5 +191,13 @@ void ORPEX::SlotPrint()
 
 void ORPEX::SlotSqlOpenStatusChanged(bool bOpen)
 {
-    Q_UNUSED(bOpen);
+    UpdateToolBarState();
+    UpdateStatusBarInfo();
+    if (!bOpen && mLabelFileName) {
+        mLabelFileName->setText(QString());
+        mLabelFileName->setToolTip(QString());
+        mLabelFileName->hide();
+        if (mSeparatorFileName)
+            mSeparatorFileName->hide();
+    }
 }
