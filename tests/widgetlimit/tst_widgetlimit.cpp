@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 
 #include "ComboBoxItemDelegate.h"
@@ -309,7 +310,19 @@ private slots:
             // Every item is drawn 25 pixels high with its delete square.
             QAbstractItemView* list = Products(dialog)->view();
             QCOMPARE(list->sizeHintForRow(0), 25);
-            QVERIFY(!list->grab().isNull());
+            QImage image(120, 25, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            QStyleOptionViewItem option;
+            option.initFrom(list);
+            option.rect = image.rect();
+            list->itemDelegate()->paint(&painter, option, list->model()->index(1, 0));
+            painter.end();
+            QVERIFY(image != [] {
+                QImage blank(120, 25, QImage::Format_ARGB32);
+                blank.fill(Qt::white);
+                return blank;
+            }());
             Press(dialog, "btnLimitSave");
             QCOMPARE(dialog.result(), int(QDialog::Rejected));
             QCOMPARE(FileBytes(LimitFile()), before);
