@@ -1,0 +1,31 @@
+#pragma once
+#include <QDialog>
+#include <QVector>
+
+namespace Ui {
+class WidgetUnit;
+}
+class QComboBox;
+
+// The unit and precision dialog: per quantity the display unit (voltage,
+// current and power: small, large or automatic) and the number of decimals
+// (0 to 6). It reads the sample store when built and writes the changed
+// choices back on "save"; it ends Accepted only when something changed.
+class WidgetUnit : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit WidgetUnit(QWidget* parent = nullptr);
+    ~WidgetUnit() override;
+
+private slots:
+    void on_btnSave_clicked();
+
+private:
+    Ui::WidgetUnit* ui;
+    // Entries 1 to 8: the decimals combo box of that quantity.
+    QVector<QComboBox*> mvecPrecisionComboBox;
+    // Entries 1 to 3: the unit combo box of voltage, current and power.
+    QVector<QComboBox*> mvecUnitComboBox;
+};

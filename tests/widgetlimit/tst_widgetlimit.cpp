@@ -1,0 +1,391 @@
+#include <QtTest>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+
+#include "ComboBoxItemDelegate.h"
+#include "DialogSupport.h"
+#include "KModal.h"
+#include "SampleData.h"
+#include "TestSupport.h"
+#include "WidgetLimit.h"
+#include "WidgetSave.h"
+
+namespace {
+
+const char* const kLowerEdits[] = {nullptr,
+                                   "lineEditVoltageLower",
+                                   "lineEditCurrentLower",
+                                   "lineEditPowerLower",
+                                   "lineEditPowerFactorLower",
+                                   "lineEditFrequencyLower",
+                                   "lineEditEQuatityValidLower",
+                                   "lineEditEQuatityTheoryLower",
+                                   "lineEditEQuatityInvalidLower"};
+const char* const kUpperEdits[] = {nullptr,
+                                   "lineEditVoltageUpper",
+                                   "lineEditCurrentUpper",
+                                   "lineEditPowerUpper",
+                                   "lineEditPowerFactorUpper",
+                                   "lineEditFrequencyUpper",
+                                   "lineEditEQuatityValidUpper",
+                                   "lineEditEQuatityTheoryUpper",
+                                   "lineEditEQuatityInvalidUpper"};
+
+QLineEdit* Edit(QDialog& dialog, const char* name)
+{
+    QLineEdit* edit = dialog.findChild<QLineEdit*>(QLatin1String(name));
+    if (!edit)
+        qFatal("no edit %s", name);
+    return edit;
+}
+
+void Type(QLineEdit* edit, const QString& text)
+{
+    edit->clear();
+    QTest::keyClicks(edit, text);
+}
+
+QComboBox* Products(QDialog& dialog)
+{
+    return dialog.findChild<QComboBox*>(QStringLiteral("comboBoxProduct"));
+}
+
+void Press(QDialog& dialog, const char* name)
+{
+    dialog.findChild<QPushButton*>(QLatin1String(name))->click();
+}
+
+// A limit set whose bounds are first, first + 1, first + 2, ... (internal units).
+ProductLimit Set(const QString& name, double first)
+{
+    QVector<double> bounds;
+    for (int i = 0; i < 16; ++i)
+        bounds.push_back(first + i);
+    return ProductLimit(name, bounds);
+}
+
+QStringList Names(const QVector<ProductLimit>& sets)
+{
+    QStringList names;
+    for (const ProductLimit& set : sets)
+        names << set.first;
+    return names;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+std::pair<double, double> LimitInForce(int q)
+{
+    SampleData& store = *SampleData::GetInstance();
+    const std::pair<double, double> shown = store.Limit(SampleTupleIndex(q));
+    return {store.FromDisplayUnit(shown.first, q), store.FromDisplayUnit(shown.second, q)};
+}
+
+// Presses the delete square of a list row; the question is answered with
+// the button of the given index.
+bool DeleteRow(QComboBox* combo, int row)
+{
+    auto* delegate = qobject_cast<ComboBoxItemDelegate*>(combo->itemDelegate());
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 120, 25);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(110, 10), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    const bool bResult = delegate->editorEvent(&press, combo->model(), option, combo->model()->index(row, 0));
+    combo->hidePopup();
+    return bResult;
+}
+
+} // namespace
+
+class TestWidgetLimit : public QObject
+{
+    Q_OBJECT
+    TestAppFolder mFolder{false};
+    QStringList mMessages;
+    int miAnswer = 0;
+    QStringList mQuestions;
+
+    QString LimitFile() const { return mFolder.FilePath(QStringLiteral("limit.xml")); }
+    QString DialogFile() const { return mFolder.FilePath(QStringLiteral("limitDialog.xml")); }
+
+private slots:
+    void initTestCase()
+    {
+        KModal::Handler handler;
+        handler.message = [this](QMessageBox::Icon, const QString& title, const QString& text) {
+            mMessages << title + QLatin1Char('|') + text;
+        };
+        handler.question = [this](const QString& title, const QString& text, const QStringList& buttons) {
+            mQuestions << title + QLatin1Char('|') + text + QLatin1Char('|') + buttons.join(QLatin1Char(','));
+            return miAnswer;
+        };
+        KModal::SetHandler(handler);
+    }
+
+    void init()
+    {
+        SampleData& store = *SampleData::GetInstance();
+        for (int q = TupleVoltage; q <= TupleEInvalidEnergy; ++q)
+            store.SetLimit(SampleTupleIndex(q), {0.0, 0.0});
+        store.SetVoltageUnit(1);
+        store.SetCurrentUnit(0);
+        store.SetPowerUnit(0);
+        const int precisions[] = {0, 2, 2, 2, 3, 1, 6, 6, 6};
+        for (int q = TupleVoltage; q <= TupleEInvalidEnergy; ++q)
+            store.SetPrecision(q, precisions[q]);
+        QFile::remove(LimitFile());
+        QFile::remove(DialogFile());
+        mMessages.clear();
+        mQuestions.clear();
+        miAnswer = 0;
+    }
+
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+
+    // Typed limits -> limits in force, the dialog's result and its file.
+    void limitInputs_data()
+    {
+        QTest::addColumn<int>("voltageUnit");
+        QTest::addColumn<int>("quantity");
+        QTest::addColumn<QString>("lower");
+        QTest::addColumn<QString>("upper");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<double>("inForceLower");
+        QTest::addColumn<double>("inForceUpper");
+        QTest::newRow("voltage in V") << 1 << 1 << "198" << "242" << "accepted" << 198000.0 << 242000.0;
+        QTest::newRow("voltage in mV") << 0 << 1 << "198000" << "242000" << "accepted" << 198000.0 << 242000.0;
+        QTest::newRow("power factor") << 1 << 4 << "0.9" << "1" << "accepted" << 0.9 << 1.0;
+        QTest::newRow("energy") << 1 << 6 << "0.5" << "1.25" << "accepted" << 0.5 << 1.25;
+        QTest::newRow("beyond the validator's range") << 1 << 3 << "250" << "5000" << "accepted" << 250.0 << 5000.0;
+        QTest::newRow("negative lower") << 1 << 2 << "-5" << "5" << "accepted" << -5.0 << 5.0;
+        QTest::newRow("equal bounds switch the limit off") << 1 << 5 << "50" << "50" << "accepted" << 50.0 << 50.0;
+        QTest::newRow("lower above upper") << 1 << 2 << "10" << "5" << "open" << 0.0 << 0.0;
+        QTest::newRow("nothing changed") << 1 << 1 << "0" << "0" << "rejected" << 0.0 << 0.0;
+        QTest::newRow("lone minus reads 0") << 1 << 1 << "-" << "" << "rejected" << 0.0 << 0.0;
+    }
+    void limitInputs()
+    {
+        QFETCH(int, voltageUnit);
+        QFETCH(int, quantity);
+        QFETCH(QString, lower);
+        QFETCH(QString, upper);
+        QFETCH(QString, outcome);
+        SampleData::GetInstance()->SetVoltageUnit(voltageUnit);
+        WidgetLimit dialog;
+        dialog.show();
+        QLineEdit* lowerEdit = Edit(dialog, kLowerEdits[quantity]);
+        QLineEdit* upperEdit = Edit(dialog, kUpperEdits[quantity]);
+        Type(lowerEdit, lower);
+        Type(upperEdit, upper);
+        Press(dialog, "btnLimitSave");
+
+        QCOMPARE(dialog.isVisible(), outcome == QLatin1String("open"));
+        if (outcome != QLatin1String("open"))
+            QCOMPARE(dialog.result(), outcome == QLatin1String("accepted") ? int(QDialog::Accepted)
+                                                                           : int(QDialog::Rejected));
+        const std::pair<double, double> limit = LimitInForce(quantity);
+        QTEST(limit.first, "inForceLower");
+        QTEST(limit.second, "inForceUpper");
+        QCOMPARE(QFile::exists(DialogFile()), outcome == QLatin1String("accepted"));
+        QCOMPARE(DialogSupport::IsMarkedInvalid(lowerEdit), outcome == QLatin1String("open"));
+        if (outcome == QLatin1String("open")) {
+            QCOMPARE(mMessages, QStringList{QStringLiteral("提示|电流 下限值不能大于上限值！")});
+            QCOMPARE(lowerEdit->text(), lower);
+        } else {
+            QVERIFY(mMessages.isEmpty());
+        }
+    }
+
+    // The edits show the limits in force in the current display unit, not
+    // what an earlier save left in "limitDialog.xml".
+    void editsShowTheLimitsInForce_data()
+    {
+        QTest::addColumn<int>("voltageUnit");
+        QTest::addColumn<int>("precision");
+        QTest::addColumn<QString>("lower");
+        QTest::addColumn<QString>("upper");
+        QTest::newRow("V") << 1 << 2 << "198.00" << "242.40";
+        QTest::newRow("mV") << 0 << 2 << "198000.00" << "242400.00";
+        QTest::newRow("precision 0") << 1 << 0 << "198" << "242";
+        QTest::newRow("precision 6") << 1 << 6 << "198.000000" << "242.400000";
+    }
+    void editsShowTheLimitsInForce()
+    {
+        QFETCH(int, voltageUnit);
+        QFETCH(int, precision);
+        SampleData& store = *SampleData::GetInstance();
+        store.SetVoltageUnit(voltageUnit);
+        store.SetPrecision(TupleVoltage, precision);
+        store.SetLimit(TupleVoltage, {198000.0, 242400.0});
+        QVERIFY(WidgetSave::SaveValueToXml({ControlValue("edit", "lineEditVoltageLower", "5"),
+                                            ControlValue("edit", "lineEditVoltageUpper", "7")},
+                                           DialogFile()));
+        WidgetLimit dialog;
+        QTEST(Edit(dialog, "lineEditVoltageLower")->text(), "lower");
+        QTEST(Edit(dialog, "lineEditVoltageUpper")->text(), "upper");
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("label_voltage"))->text(),
+                 store.TupleTitle(TupleVoltage, true));
+        // Shown unchanged, saving changes nothing (a shortened value aside).
+        Press(dialog, "btnLimitSave");
+        if (precision == 0) {
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(LimitInForce(TupleVoltage), std::make_pair(198000.0, 242000.0));
+        } else {
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+            QCOMPARE(LimitInForce(TupleVoltage), std::make_pair(198000.0, 242400.0));
+        }
+    }
+
+    // What can be typed: the quantity's decimals, in the C locale; a user's
+    // decimal comma is taken as the point.
+    void typing_data()
+    {
+        QTest::addColumn<int>("precision");
+        QTest::addColumn<bool>("germanLocale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("third decimal refused") << 2 << false << "1.234" << "1.23";
+        QTest::newRow("precision 0: whole numbers") << 0 << false << "1.5" << "15";
+        QTest::newRow("precision 6") << 6 << false << "0.1234567" << "0.123456";
+        QTest::newRow("letters refused") << 2 << false << "1a2" << "12";
+        QTest::newRow("decimal comma") << 2 << true << "0,5" << "0.5";
+        QTest::newRow("no group separator") << 2 << true << "1.000" << "1.00";
+    }
+    void typing()
+    {
+        QFETCH(int, precision);
+        QFETCH(bool, germanLocale);
+        QFETCH(QString, typed);
+        if (germanLocale)
+            QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        SampleData::GetInstance()->SetPrecision(TuplePowerFactor, precision);
+        WidgetLimit dialog;
+        dialog.show();
+        Type(Edit(dialog, "lineEditPowerFactorUpper"), typed);
+        QTEST(Edit(dialog, "lineEditPowerFactorUpper")->text(), "shown");
+        Press(dialog, "btnLimitSave");
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QFETCH(QString, shown);
+        QCOMPARE(LimitInForce(TuplePowerFactor).second, shown.toDouble());
+    }
+
+    void resetClearsEveryField()
+    {
+        SampleData::GetInstance()->SetLimit(TupleFrequency, {49.5, 50.5});
+        WidgetLimit dialog;
+        Press(dialog, "btnLimitClear");
+        for (int q = TupleVoltage; q <= TupleEInvalidEnergy; ++q) {
+            QCOMPARE(Edit(dialog, kLowerEdits[q])->text(), QStringLiteral("0"));
+            QCOMPARE(Edit(dialog, kUpperEdits[q])->text(), QStringLiteral("0"));
+        }
+        Press(dialog, "btnLimitSave");
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        std::pair<double, double> out;
+        QVERIFY(!SampleData::GetInstance()->Limit(TupleFrequency, out));
+    }
+
+    // The named sets survive the dialog: saving unchanged writes nothing,
+    // choosing a set fills the edits and moves it to the head, a new name
+    // joins the others.
+    void productsRoundTrip()
+    {
+        SampleData& store = *SampleData::GetInstance();
+        const QVector<ProductLimit> sets = {Set(QStringLiteral("A"), 1), Set(QStringLiteral("B & <C>"), 100),
+                                            Set(QStringLiteral("电源"), 1000)};
+        QVERIFY(store.SaveLimitXml(sets));
+        const QByteArray before = FileBytes(LimitFile());
+
+        {
+            WidgetLimit dialog;
+            QCOMPARE(Products(dialog)->count(), 3);
+            QCOMPARE(Products(dialog)->currentIndex(), -1);
+            // Every item is drawn 25 pixels high with its delete square.
+            QAbstractItemView* list = Products(dialog)->view();
+            QCOMPARE(list->sizeHintForRow(0), 25);
+            QImage image(120, 25, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            QStyleOptionViewItem option;
+            option.initFrom(list);
+            option.rect = image.rect();
+            list->itemDelegate()->paint(&painter, option, list->model()->index(1, 0));
+            painter.end();
+            QVERIFY(image != [] {
+                QImage blank(120, 25, QImage::Format_ARGB32);
+                blank.fill(Qt::white);
+                return blank;
+            }());
+            Press(dialog, "btnLimitSave");
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+            QCOMPARE(FileBytes(LimitFile()), before);
+        }
+        {
+            WidgetLimit dialog;
+            Products(dialog)->setCurrentIndex(1);
+            // Current in mA, voltage shown in V.
+            QCOMPARE(Edit(dialog, "lineEditCurrentLower")->text(), QStringLiteral("102.00"));
+            QCOMPARE(Edit(dialog, "lineEditVoltageUpper")->text(), QStringLiteral("0.10"));
+            Press(dialog, "btnLimitSave");
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(Names(store.ReadLimitXml()), (QStringList{"B & <C>", "A", "电源"}));
+        QCOMPARE(LimitInForce(TupleCurrent), std::make_pair(102.0, 103.0));
+        QCOMPARE(LimitInForce(TupleEInvalidEnergy), std::make_pair(114.0, 115.0));
+        {
+            // The set saved last heads the file and matches the limits in force.
+            WidgetLimit dialog;
+            QCOMPARE(Products(dialog)->currentIndex(), 0);
+            QCOMPARE(Products(dialog)->currentText(), QStringLiteral("B & <C>"));
+            Products(dialog)->setEditText(QStringLiteral("  New  "));
+            Press(dialog, "btnLimitSave");
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        }
+        const QVector<ProductLimit> after = store.ReadLimitXml();
+        QCOMPARE(Names(after), (QStringList{"New", "B & <C>", "A", "电源"}));
+        QCOMPARE(after[0].second, after[1].second);
+        QCOMPARE(after[2].second, sets[0].second);
+        QCOMPARE(after[3].second, sets[2].second);
+    }
+
+    // Deleting through the square: asked first; kept unless saved.
+    void deleteProduct_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("kept");
+        const QStringList all{"A", "B", "C"};
+        QTest::newRow("deleted and saved") << 0 << "btnLimitSave" << QStringList{"A", "C"};
+        QTest::newRow("deleted and cancelled") << 0 << "btnLimitCancel" << all;
+        // The chosen set, saved, moves to the head.
+        QTest::newRow("not confirmed") << 1 << "btnLimitSave" << QStringList{"B", "A", "C"};
+    }
+    void deleteProduct()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, button);
+        SampleData& store = *SampleData::GetInstance();
+        QVERIFY(store.SaveLimitXml({Set("A", 1), Set("B", 2), Set("C", 3)}));
+        WidgetLimit dialog;
+        dialog.show();
+        Products(dialog)->setCurrentIndex(1);
+        miAnswer = answer;
+        QCOMPARE(DeleteRow(Products(dialog), 1), answer == 0);
+        QCOMPARE(mQuestions, QStringList{QStringLiteral("提示|确定删除？|删除,取消")});
+        QCOMPARE(Products(dialog)->count(), answer == 0 ? 2 : 3);
+        if (answer == 0)
+            QCOMPARE(Products(dialog)->currentIndex(), -1);
+        Press(dialog, qPrintable(button));
+        QTEST(Names(store.ReadLimitXml()), "kept");
+    }
+};
+
+QTEST_MAIN(TestWidgetLimit)
+#include "tst_widgetlimit.moc"

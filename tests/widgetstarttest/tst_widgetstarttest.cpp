@@ -1,0 +1,321 @@
+#include <QtTest>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "DialogSupport.h"
+#include "SampleData.h"
+#include "TestSupport.h"
+#include "WidgetStartTest.h"
+
+using CountDown = std::tuple<int, int, int, int>;
+Q_DECLARE_METATYPE(CountDown)
+
+namespace {
+
+// Marks a field left as the dialog filled it.
+const QString kKeep = QStringLiteral("*");
+
+template <typename T>
+T* Child(QDialog& dialog, const QString& name)
+{
+    T* child = dialog.findChild<T*>(name);
+    if (!child)
+        qFatal("no child %s", qPrintable(name));
+    return child;
+}
+
+void Type(QDialog& dialog, const QString& field, const QString& text)
+{
+    if (text == kKeep)
+        return;
+    QLineEdit* edit = Child<QLineEdit>(dialog, field);
+    edit->clear();
+    QTest::keyClicks(edit, text);
+}
+
+// The store as a test left it: interval 500 ms (after a trigger test),
+// duration 3 s, trigger current 100 mA, current shown in mA.
+void ResetStore(EnumTestMode mode, int iCurrentUnit, bool bEnergy)
+{
+    const QSharedPointer<SampleData> store = SampleData::GetInstance();
+    store->SetTestMode(mode);
+    store->SetCurrentUnit(iCurrentUnit);
+    store->SetPrecision(TupleCurrent, 2);
+    store->SetCalcElectricEnergy(bEnergy);
+    store->SetIntervalTimeMs(500);
+    store->SetTriggerDurationTimeMs(3000);
+    store->SetTriggerCurrentMa(100.0);
+}
+
+QStringList ShownStartButtons(QDialog& dialog)
+{
+    QStringList shown;
+    for (const char* name : {"btnNewAndStart", "btnClearAndStart", "btnStart", "btnContinue", "btnCancel"}) {
+        if (Child<QPushButton>(dialog, QLatin1String(name))->isVisibleTo(&dialog))
+            shown << QLatin1String(name);
+    }
+    return shown;
+}
+
+} // namespace
+
+class TestWidgetStartTest : public QObject
+{
+    Q_OBJECT
+    TestAppFolder mFolder;
+
+private slots:
+    void cleanup()
+    {
+        QLocale::setDefault(QLocale::c());
+        ResetStore(TestModeNone, 0, false);
+    }
+
+    // Which start buttons and which test kind the dialog offers follow the
+    // test the store holds.
+    void offersByStoredTest_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("checked");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<bool>("triggerFields");
+        const QString cancel = QStringLiteral("btnCancel");
+        QTest::newRow("no test") << 0 << "radioButton_normal" << QStringList{"btnStart", cancel} << false;
+        QTest::newRow("normal") << 1 << "radioButton_normal"
+                                << QStringList{"btnNewAndStart", "btnClearAndStart", "btnContinue", cancel} << false;
+        QTest::newRow("one shot") << 2 << "radioButton_normal" << QStringList{"btnClearAndStart", cancel} << false;
+        QTest::newRow("trigger") << 3 << "radioButton_limit"
+                                 << QStringList{"btnNewAndStart", "btnClearAndStart", "btnContinue", cancel} << true;
+        QTest::newRow("current sum") << 4 << "radioButton_currentSum"
+                                     << QStringList{"btnNewAndStart", "btnClearAndStart", "btnContinue", cancel}
+                                     << false;
+    }
+    void offersByStoredTest()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, checked);
+        QFETCH(QStringList, buttons);
+        QFETCH(bool, triggerFields);
+        ResetStore(EnumTestMode(mode), 0, true);
+        WidgetStartTest dialog(CountDown(0, 0, 0, 0), true);
+        QVERIFY(Child<QRadioButton>(dialog, checked)->isChecked());
+        QCOMPARE(ShownStartButtons(dialog), buttons);
+        QCOMPARE(Child<QWidget>(dialog, "widget_trigger")->isVisibleTo(&dialog), triggerFields);
+        QCOMPARE(Child<QWidget>(dialog, "widget_interval")->isVisibleTo(&dialog), !triggerFields);
+    }
+
+    // "Continue" is offered only for the kind of test the store holds.
+    void continueFollowsTheTestKind()
+    {
+        ResetStore(TestModeTrigger, 0, false);
+        WidgetStartTest dialog(CountDown(0, 0, 0, 0), false);
+        Child<QRadioButton>(dialog, "radioButton_normal")->click();
+        QVERIFY(!ShownStartButtons(dialog).contains("btnContinue"));
+        QVERIFY(!Child<QWidget>(dialog, "widget_trigger")->isVisibleTo(&dialog));
+        Child<QRadioButton>(dialog, "radioButton_limit")->click();
+        QVERIFY(ShownStartButtons(dialog).contains("btnContinue"));
+    }
+
+    // What the user chose, as the window reads it after a start button.
+    void getters_data()
+    {
+        QTest::addColumn<int>("storeMode");
+        QTest::addColumn<int>("currentUnit");
+        QTest::addColumn<bool>("storeEnergy");
+        QTest::addColumn<bool>("givenEnergy");
+        QTest::addColumn<QString>("radio");
+        QTest::addColumn<QString>("interval");
+        QTest::addColumn<QString>("duration");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("startType");
+        QTest::addColumn<int>("testMode");
+        QTest::addColumn<int>("intervalS");
+        QTest::addColumn<int>("durationMs");
+        QTest::addColumn<double>("triggerCurrent");
+        QTest::addColumn<bool>("energy");
+
+        // The store's 500 ms shows as the shortest interval the field takes.
+        QTest::newRow("first start")
+            << 0 << 0 << false << true << "" << kKeep << kKeep << kKeep << "btnStart" << 2 << 1 << 1 << 3000
+            << 100.0 << true;
+        QTest::newRow("new file, longest interval")
+            << 1 << 0 << true << true << "" << "3600" << kKeep << kKeep << "btnNewAndStart" << 0 << 1 << 3600
+            << 3000 << 100.0 << true;
+        QTest::newRow("clear, normal to trigger")
+            << 1 << 0 << false << false << "radioButton_limit" << kKeep << "0" << "0.5" << "btnClearAndStart" << 1
+            << 3 << 1 << 0 << 0.5 << false;
+        QTest::newRow("continue trigger, longest duration")
+            << 3 << 0 << true << false << "" << kKeep << "3600" << "1000" << "btnContinue" << 3 << 3 << 1
+            << 3600000 << 1000.0 << false;
+        QTest::newRow("trigger current in A")
+            << 3 << 1 << false << false << "" << kKeep << kKeep << kKeep << "btnContinue" << 3 << 3 << 1 << 3000
+            << 0.1 << false;
+        QTest::newRow("typed current in A")
+            << 3 << 1 << false << false << "" << kKeep << kKeep << "0.25" << "btnNewAndStart" << 0 << 3 << 1
+            << 3000 << 0.25 << false;
+        // A current-sum test integrates no energy, whatever the caller passed.
+        QTest::newRow("current sum stored")
+            << 4 << 0 << true << true << "" << "2" << kKeep << kKeep << "btnContinue" << 3 << 4 << 2 << 3000
+            << 100.0 << false;
+        QTest::newRow("normal to current sum")
+            << 1 << 0 << true << true << "radioButton_currentSum" << kKeep << kKeep << kKeep << "btnNewAndStart"
+            << 0 << 4 << 1 << 3000 << 100.0 << false;
+        QTest::newRow("current sum back to normal")
+            << 4 << 0 << true << false << "radioButton_normal" << kKeep << kKeep << kKeep << "btnClearAndStart" << 1
+            << 1 << 1 << 3000 << 100.0 << true;
+        // Digits only: a sign cannot be typed.
+        QTest::newRow("no sign") << 0 << 0 << false << false << "" << "-5" << kKeep << kKeep << "btnStart" << 2 << 1
+                                 << 5 << 3000 << 100.0 << false;
+    }
+    void getters()
+    {
+        QFETCH(int, storeMode);
+        QFETCH(int, currentUnit);
+        QFETCH(bool, storeEnergy);
+        QFETCH(bool, givenEnergy);
+        QFETCH(QString, radio);
+        QFETCH(QString, interval);
+        QFETCH(QString, duration);
+        QFETCH(QString, current);
+        QFETCH(QString, button);
+        ResetStore(EnumTestMode(storeMode), currentUnit, storeEnergy);
+
+        WidgetStartTest dialog(CountDown(0, 0, 0, 0), givenEnergy);
+        dialog.show();
+        QCOMPARE(dialog.GetStartType(), -1);
+        if (!radio.isEmpty())
+            Child<QRadioButton>(dialog, radio)->click();
+        Type(dialog, "lineEdit_Interval", interval);
+        Type(dialog, "lineEditDurationTime", duration);
+        Type(dialog, "lineEditCurrent", current);
+        Child<QPushButton>(dialog, button)->click();
+
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QTEST(dialog.GetStartType(), "startType");
+        QTEST(int(dialog.GetTestMode()), "testMode");
+        QTEST(dialog.GetInterval(), "intervalS");
+        QTEST(dialog.GetTriggerDuration(), "durationMs");
+        QTEST(dialog.GetTriggerCurrent(), "triggerCurrent");
+        QTEST(dialog.IsCalcEnergy(), "energy");
+    }
+
+    // A field of the chosen test that holds no acceptable value keeps the
+    // dialog open with that field marked; fields of the other kind of test
+    // do not count.
+    void refusesUnacceptableInput_data()
+    {
+        QTest::addColumn<int>("storeMode");
+        QTest::addColumn<int>("currentUnit");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("interval 0") << 1 << 0 << "lineEdit_Interval" << "0" << true;
+        QTest::newRow("interval empty") << 1 << 0 << "lineEdit_Interval" << "" << true;
+        QTest::newRow("interval 3601") << 1 << 0 << "lineEdit_Interval" << "3601" << true;
+        QTest::newRow("duration empty") << 3 << 0 << "lineEditDurationTime" << "" << true;
+        QTest::newRow("duration 3601") << 3 << 0 << "lineEditDurationTime" << "3601" << true;
+        QTest::newRow("current empty") << 3 << 0 << "lineEditCurrent" << "" << true;
+        QTest::newRow("current above 1 A in mA") << 3 << 0 << "lineEditCurrent" << "1000.01" << true;
+        QTest::newRow("current above 1 A in A") << 3 << 1 << "lineEditCurrent" << "1.5" << true;
+        QTest::newRow("interval unused by a trigger test") << 3 << 0 << "lineEdit_Interval" << "" << false;
+        QTest::newRow("current unused by a normal test") << 1 << 0 << "lineEditCurrent" << "" << false;
+    }
+    void refusesUnacceptableInput()
+    {
+        QFETCH(int, storeMode);
+        QFETCH(int, currentUnit);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(bool, refused);
+        ResetStore(EnumTestMode(storeMode), currentUnit, false);
+        WidgetStartTest dialog(CountDown(0, 0, 1, 0), false);
+        dialog.show();
+        QLineEdit* edit = Child<QLineEdit>(dialog, field);
+        Type(dialog, field, text);
+        Child<QPushButton>(dialog, "btnNewAndStart")->click();
+        QCOMPARE(dialog.result() == QDialog::Accepted, !refused);
+        QCOMPARE(DialogSupport::IsMarkedInvalid(edit), refused);
+        QCOMPARE(dialog.GetStartType(), refused ? -1 : 0);
+        QCOMPARE(dialog.GetTime(), refused ? CountDown(0, 0, 0, 0) : CountDown(0, 0, 1, 0));
+        if (!refused)
+            return;
+        // Mended, the same press starts, and the mark is gone.
+        Type(dialog, field, QStringLiteral("1"));
+        QVERIFY(!DialogSupport::IsMarkedInvalid(edit));
+        Child<QPushButton>(dialog, "btnNewAndStart")->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.GetStartType(), 0);
+    }
+
+    // In a comma-decimal locale the typed numbers still mean what the user
+    // sees: "0,5" is half a unit and "1.000" no thousand.
+    void commaDecimalLocale_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("decimal comma") << "lineEditCurrent" << "0,5" << "0.5";
+        QTest::newRow("no group separator") << "lineEdit_Interval" << "1.000" << "1000";
+    }
+    void commaDecimalLocale()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        ResetStore(TestModeTrigger, 0, false);
+        WidgetStartTest dialog(CountDown(0, 0, 0, 0), false);
+        dialog.show();
+        Type(dialog, field, text);
+        QCOMPARE(Child<QLineEdit>(dialog, field)->text(), shown);
+        if (field == QLatin1String("lineEdit_Interval"))
+            Child<QRadioButton>(dialog, "radioButton_normal")->click();
+        Child<QPushButton>(dialog, "btnNewAndStart")->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        if (field == QLatin1String("lineEditCurrent"))
+            QCOMPARE(dialog.GetTriggerCurrent(), 0.5);
+        else
+            QCOMPARE(dialog.GetInterval(), 1000);
+    }
+
+    void fieldsShowTheStore()
+    {
+        ResetStore(TestModeTrigger, 1, false);
+        SampleData::GetInstance()->SetPrecision(TupleCurrent, 3);
+        SampleData::GetInstance()->SetTriggerCurrentMa(250.0);
+        WidgetStartTest dialog(CountDown(0, 0, 0, 0), false);
+        QCOMPARE(Child<QLineEdit>(dialog, "lineEditCurrent")->text(), QStringLiteral("0.250"));
+        QVERIFY(Child<QLineEdit>(dialog, "lineEditCurrent")->hasAcceptableInput());
+        QCOMPARE(Child<QLineEdit>(dialog, "lineEditDurationTime")->text(), QStringLiteral("3"));
+        QCOMPARE(Child<QLineEdit>(dialog, "lineEdit_Interval")->text(), QStringLiteral("1"));
+        QVERIFY(Child<QLabel>(dialog, "label_current")->text().contains(QStringLiteral("(A)")));
+    }
+
+    void countDownRoundTrip()
+    {
+        ResetStore(TestModeNormal, 0, false);
+        WidgetStartTest dialog(CountDown(2, 1, 30, 0), false);
+        QCOMPARE(Child<QDateTimeEdit>(dialog, "coutdownTime")->text(), QStringLiteral("02天 01:30:00"));
+        QCOMPARE(dialog.GetTime(), CountDown(0, 0, 0, 0));
+        Child<QPushButton>(dialog, "btnContinue")->click();
+        QCOMPARE(dialog.GetTime(), CountDown(2, 1, 30, 0));
+    }
+
+    void cancelRejects()
+    {
+        ResetStore(TestModeNormal, 0, false);
+        WidgetStartTest dialog(CountDown(1, 0, 0, 0), false);
+        dialog.show();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(dialog.GetStartType(), -1);
+    }
+};
+
+QTEST_MAIN(TestWidgetStartTest)
+#include "tst_widgetstarttest.moc"
