@@ -12,7 +12,9 @@
 #include "KModal.h"
 #include "KSql.h"
 #include "WebsocketProcess.h"
+#include "WidgetLimit.h"
 #include "WidgetSearchDevice.h"
+#include "WidgetUnit.h"
 
 namespace {
 // The user's name with the suffix added when none was given, so the file can
@@ -160,6 +162,14 @@ bool ORPEX::ExportExcel(QString fileName)
 
 void ORPEX::SlotActionSetLimit()
 {
+    WidgetLimit dialog(this);
+    if (KModal::Exec(&dialog) != QDialog::Accepted)
+        return;
+    SampleData::GetInstance()->RecheckLimits();
+    KSql::GetInstance()->UpdateTestInfo();
+    SlotRefresh();
+    UpdateStatusBarInfo();
+    WebsocketProcess::Instance()->SendLimit();
 }
 
 void ORPEX::SlotSearchDevice()
@@ -183,6 +193,9 @@ void ORPEX::SlotSearchDevice()
 
 void ORPEX::SlotSetUnit()
 {
+    WidgetUnit dialog(this);
+    if (KModal::Exec(&dialog) == QDialog::Accepted)
+        SlotUnitChanged();
 }
 
 void ORPEX::SlotPrint()

@@ -11,6 +11,8 @@
 #include "KModal.h"
 #include "KSql.h"
 #include "WebsocketProcess.h"
+#include "WidgetCountDownTimer.h"
+#include "WidgetStartTest.h"
 
 namespace {
 // Consecutive failed readings after which the user is told (the log gets
@@ -247,10 +249,23 @@ void ORPEX::SlotTestTimerCountDown()
 
 void ORPEX::RunStartDialog()
 {
+    WidgetStartTest dialog(mCountDown, SampleData::GetInstance()->IsCalcElectricEnergy(), this);
+    if (KModal::Exec(&dialog) != QDialog::Accepted)
+        return;
+    // A page may have started a test while the dialog was open.
+    if (IsOnTest()) {
+        SlotStatusBarMessage(tr("测试中不能再次开始"), MsgColorRed, 8000);
+        return;
+    }
+    StartTest(dialog.GetStartType(), dialog.GetTestMode(), dialog.GetInterval(), dialog.GetTriggerDuration(),
+              dialog.GetTriggerCurrent(), dialog.GetTime(), dialog.IsCalcEnergy());
 }
 
 void ORPEX::RunCountDownDialog()
 {
+    WidgetCountDownTimer dialog(mCountDown, this);
+    if (KModal::Exec(&dialog) == QDialog::Accepted)
+        SetCountDown(dialog.GetTime());
 }
 
 void ORPEX::SetCountDown(std::tuple<int, int, int, int> countDown)

@@ -8,6 +8,8 @@
 #include "KCurveChart.h"
 #include "ORPEX.h"
 #include "QCustomPlotEx.h"
+#include "SampleData.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -28,6 +30,11 @@ class TestOrpexForm : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        mFolder.reset(new TestAppFolder);
+        qputenv("ORPEX_WEB_PORT", "3860");
+    }
     void init() { mWindow.reset(new ORPEX); }
     void cleanup() { mWindow.reset(); }
 
@@ -46,6 +53,7 @@ private:
             qWarning("missing %s", name);
         return w;
     }
+    std::unique_ptr<TestAppFolder> mFolder;
     QScopedPointer<ORPEX> mWindow;
 };
 
@@ -174,7 +182,8 @@ void TestOrpexForm::charts()
         QVERIFY(chart);
         QCOMPARE(chart->parentWidget(), preview);
         QCOMPARE(chart->minimumHeight(), 50);
-        QVERIFY(chart->isVisible());
+        // The energy preview shows only while energy is calculated.
+        QCOMPARE(chart->isVisible(), i < 5 || SampleData::GetInstance()->IsCalcElectricEnergy());
         QVERIFY(chart->y() > lastY); // top to bottom
         lastY = chart->y();
     }
