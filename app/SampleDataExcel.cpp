@@ -18,9 +18,38 @@
 #include <cstring>
 #include <memory>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// libxlsxwriter packs the workbook's parts through minizip at zlib's default
+// level, and that compression is half the time of a large export. Defined in
+// the program, this function comes before minizip's own in the symbol lookup:
+// libxlsxwriter's call lands here and goes on to minizip with the fastest
+// level, for a workbook about a fifth larger written in about half the time.
+// Nothing else in the program uses minizip; an explicit level is kept.
+extern "C" int zipOpenNewFileInZip4_64(void* file, const char* filename, const void* zipfi,
+                                       const void* extrafieldLocal, unsigned sizeExtrafieldLocal,
+                                       const void* extrafieldGlobal, unsigned sizeExtrafieldGlobal,
+                                       const char* comment, int method, int level, int raw, int windowBits,
+                                       int memLevel, int strategy, const char* password,
+                                       unsigned long crcForCrypting, unsigned long versionMadeBy,
+                                       unsigned long flagBase, int zip64)
+{
+    using Open = int (*)(void*, const char*, const void*, const void*, unsigned, const void*, unsigned,
+                         const char*, int, int, int, int, int, int, const char*, unsigned long, unsigned long,
+                         unsigned long, int);
+    static const Open minizipOpen = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "zipOpenNewFileInZip4_64"));
+    constexpr int kZipInternalError = -104; // minizip's ZIP_INTERNALERROR
+    if (!minizipOpen)
+        return kZipInternalError;
+    if (level == -1) // Z_DEFAULT_COMPRESSION
+        level = 1;   // Z_BEST_SPEED
+    return minizipOpen(file, filename, zipfi, extrafieldLocal, sizeExtrafieldLocal, extrafieldGlobal,
+                       sizeExtrafieldGlobal, comment, method, level, raw, windowBits, memLevel, strategy, password,
+                       crcForCrypting, versionMadeBy, flagBase, zip64);
+}
 
 namespace {
 int gSheetRows = LXW_ROW_MAX;
