@@ -2,36 +2,15 @@
 // and the process's peak memory above the filled store while it runs.
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "SampleData.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <fstream>
-#include <string>
+#include <algorithm>
 
 namespace {
-void DropDebug(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-// A line of /proc/self/status ("VmRSS:", "VmHWM:") in bytes.
-long StatusBytes(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0)
-            return std::stol(line.substr(std::string(key).size())) * 1024;
-    }
-    return 0;
-}
-
-// Starts a new peak: VmHWM falls back to the present resident size.
-void ResetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 void BM_ExportExcel(benchmark::State& state)
 {
     const auto mode = static_cast<EnumTestMode>(state.range(1));
@@ -57,7 +36,7 @@ void BM_ExportExcel(benchmark::State& state)
     const QString path = dir.filePath(QStringLiteral("bench.xlsx"));
     long peak = 0;
     for (auto _ : state) {
-        ResetPeak();
+        ResetPeakBytes();
         const long start = StatusBytes("VmRSS:");
         QString err;
         if (!data.ExportExcel(path, err)) {
@@ -83,9 +62,5 @@ BENCHMARK(BM_ExportExcel)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    qInstallMessageHandler(DropDebug);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return RunQuietBenchmarks(argc, argv);
 }
