@@ -336,6 +336,17 @@ public:
     // "soft.xml": the showCompany flag (IsShowCompany).
     void ReadSoftConfig();
 
+    // ---- Excel workbook (SampleDataExcel.cpp) -------------------------------
+public:
+    // Writes the test to an .xlsx workbook: the history, the trigger records
+    // (trigger tests) and the statistics. On failure returns false with a
+    // translated reason in err, and the file under fileName stays as it was.
+    bool ExportExcel(const QString& fileName, QString& err) const;
+    // Rows one sheet holds, header included; longer lists go on further
+    // sheets. The format's limit unless a test lowers it.
+    static void SetExcelSheetRows(int iRows);
+    static int ExcelSheetRows();
+
     // ---- Data ---------------------------------------------------------------
 private:
     using Values = std::array<double, TupleCount>;

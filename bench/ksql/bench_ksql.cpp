@@ -4,6 +4,7 @@
 // sample store (time and memory).
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "KAppFolder.h"
 #include "KSql.h"
 #include "SampleData.h"
@@ -21,18 +22,6 @@
 
 namespace {
 void DropDebug(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-// Resident and peak resident memory of the process, in bytes.
-long StatusBytes(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0)
-            return std::stol(line.substr(std::string(key).size())) * 1024;
-    }
-    return 0;
-}
 
 // A new record file holding n sample rows; returns its path (closed).
 QString MakeFile(int64_t n)

@@ -3,9 +3,9 @@
 // and flushed, and reading the settings files the program reads at start.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "BenchSupport.h"
 #include "KAppFolder.h"
 #include "MeterSim.h"
 #include "QtKLog.h"
@@ -97,9 +97,5 @@ BENCHMARK(BM_ReadStartupSettings)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return RunQuietBenchmarks(argc, argv);
 }

@@ -2,9 +2,8 @@
 // 1,000 or 1,000,000 samples, and the memory a stored sample takes.
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "SampleData.h"
-
-#include <QCoreApplication>
 
 #include <fstream>
 #include <unistd.h>
@@ -20,11 +19,6 @@ public:
 private:
     qint64 mMs = 0;
 };
-
-void DropDebug(QtMsgType type, const QMessageLogContext&, const QString&)
-{
-    Q_UNUSED(type)
-}
 
 long ResidentBytes()
 {
@@ -88,9 +82,5 @@ BENCHMARK(BM_AddSample)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    qInstallMessageHandler(DropDebug);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return RunQuietBenchmarks(argc, argv);
 }

@@ -1,0 +1,414 @@
+// Excel workbook export of the sample store: the history, the trigger records
+// of a trigger test and the statistics, written through libxlsxwriter in its
+// constant-memory mode (each row goes to disk when the next one starts, so
+// memory does not grow with the number of samples).
+#include "SampleData.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// libxlsxwriter packs the workbook's parts through minizip at zlib's default
+// level, and that compression is half the time of a large export. Defined in
+// the program, this function comes before minizip's own in the symbol lookup:
+// libxlsxwriter's call lands here and goes on to minizip with the fastest
+// level, for a workbook about a fifth larger written in about half the time.
+// Nothing else in the program uses minizip; an explicit level is kept.
+extern "C" int zipOpenNewFileInZip4_64(void* file, const char* filename, const void* zipfi,
+                                       const void* extrafieldLocal, unsigned sizeExtrafieldLocal,
+                                       const void* extrafieldGlobal, unsigned sizeExtrafieldGlobal,
+                                       const char* comment, int method, int level, int raw, int windowBits,
+                                       int memLevel, int strategy, const char* password,
+                                       unsigned long crcForCrypting, unsigned long versionMadeBy,
+                                       unsigned long flagBase, int zip64)
+{
+    using Open = int (*)(void*, const char*, const void*, const void*, unsigned, const void*, unsigned,
+                         const char*, int, int, int, int, int, int, const char*, unsigned long, unsigned long,
+                         unsigned long, int);
+    static const Open minizipOpen = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "zipOpenNewFileInZip4_64"));
+    constexpr int kZipInternalError = -104; // minizip's ZIP_INTERNALERROR
+    if (!minizipOpen)
+        return kZipInternalError;
+    if (level == -1) // Z_DEFAULT_COMPRESSION
+        level = 1;   // Z_BEST_SPEED
+    return minizipOpen(file, filename, zipfi, extrafieldLocal, sizeExtrafieldLocal, extrafieldGlobal,
+                       sizeExtrafieldGlobal, comment, method, level, raw, windowBits, memLevel, strategy, password,
+                       crcForCrypting, versionMadeBy, flagBase, zip64);
+}
+
+namespace {
+int gSheetRows = LXW_ROW_MAX;
+
+constexpr double kRowHeight = 18.0;
+constexpr double kStatisticsWidth = 15.0;
+constexpr int kStatisticsLastColumn = 20; // A to U
+
+// Width of a record sheet's column by its quantity; 0 keeps the default.
+constexpr double kColumnWidths[TupleCount] = {12, 9, 9, 9, 14, 9, 10, 10, 10, 0};
+
+struct WorkbookFree {
+    void operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
+};
+using Workbook = std::unique_ptr<lxw_workbook, WorkbookFree>;
+
+struct Formats {
+    lxw_format* bold = nullptr;
+    lxw_format* below = nullptr; // under the lower bound of an active limit
+    lxw_format* above = nullptr; // over the upper bound of an active limit
+};
+
+// One exported column: its quantity, title and limit in display units.
+struct Column {
+    int q = 0;
+    QString title;
+    double lower = 0.0;
+    double upper = 0.0;
+    bool bLimit = false; // a limit is active when upper > lower
+};
+
+QString WithReason(const QString& text, const QString& reason)
+{
+    return reason.isEmpty() ? text : text + QStringLiteral(" (") + reason + QStringLiteral(")");
+}
+
+QString SystemReason(int iErrno)
+{
+    return QString::fromLocal8Bit(std::strerror(iErrno));
+}
+
+void WriteString(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const QString& text,
+                 lxw_format* format = nullptr)
+{
+    const QByteArray utf8 = text.toUtf8();
+    worksheet_write_string(sheet, row, col, utf8.constData(), format);
+}
+
+// A value cell, coloured by its column's limit. A workbook cannot hold NaN
+// or an infinity as a number, so such a cell stays empty.
+void WriteValue(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, double value, const Column& column,
+                const Formats& formats)
+{
+    if (!std::isfinite(value))
+        return;
+    lxw_format* format = nullptr;
+    if (column.bLimit) {
+        if (value > column.upper)
+            format = formats.above;
+        else if (value < column.lower)
+            format = formats.below;
+    }
+    worksheet_write_number(sheet, row, col, value, format);
+}
+
+// Rows 1 and on of a sheet's worth of records.
+int RecordsPerSheet()
+{
+    return gSheetRows - 1;
+}
+
+// The sheets for n records: the name alone, then "name (2)", "name (3)", ...
+// as each sheet fills up. An empty list still gets its one sheet.
+bool AddSheets(lxw_workbook* workbook, const QString& name, size_t n, std::vector<lxw_worksheet*>& sheets)
+{
+    const size_t perSheet = static_cast<size_t>(RecordsPerSheet());
+    const size_t count = std::max<size_t>(1, (n + perSheet - 1) / perSheet);
+    for (size_t i = 0; i < count; ++i) {
+        const QString sheetName = i == 0 ? name : QStringLiteral("%1 (%2)").arg(name).arg(i + 1);
+        lxw_worksheet* sheet = workbook_add_worksheet(workbook, sheetName.toUtf8().constData());
+        if (!sheet)
+            return false;
+        sheets.push_back(sheet);
+    }
+    return true;
+}
+
+// The workbook is written under a temporary name beside the target and put
+// in its place by a rename once it is complete: the target is then either
+// the whole new workbook or what it was before.
+class TargetFile
+{
+public:
+    explicit TargetFile(const QString& fileName)
+        : mTarget(QFile::encodeName(QFileInfo(fileName).absoluteFilePath()))
+    {
+    }
+    ~TargetFile()
+    {
+        if (!mTemp.isEmpty())
+            ::unlink(mTemp.constData());
+    }
+    TargetFile(const TargetFile&) = delete;
+    TargetFile& operator=(const TargetFile&) = delete;
+
+    // Creates the empty temporary file. It is made like any new file (the
+    // user's umask applies), not private as a temporary file usually is.
+    bool Create(QString& reason)
+    {
+        const QFileInfo target(QFile::decodeName(mTarget));
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QString name = QStringLiteral(".%1.%2.tmp")
+                                     .arg(target.fileName())
+                                     .arg(QRandomGenerator::global()->generate(), 0, 36);
+            const QByteArray path = QFile::encodeName(target.absoluteDir().filePath(name));
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                ::close(fd);
+                mTemp = path;
+                return true;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        reason = SystemReason(errno);
+        return false;
+    }
+    const QByteArray& TempPath() const { return mTemp; }
+    QByteArray Folder() const { return QFile::encodeName(QFileInfo(QFile::decodeName(mTarget)).absolutePath()); }
+
+    // Puts the written workbook in place. A file it replaces passes its
+    // permissions on.
+    bool Commit(QString& reason)
+    {
+        const int fd = ::open(mTemp.constData(), O_RDONLY | O_CLOEXEC);
+        bool ok = fd >= 0 && ::fsync(fd) == 0;
+        const int syncErrno = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (!ok) {
+            reason = SystemReason(syncErrno);
+            return false;
+        }
+        struct stat old;
+        if (::stat(mTarget.constData(), &old) == 0 && S_ISREG(old.st_mode))
+            ::chmod(mTemp.constData(), old.st_mode & 07777);
+        if (std::rename(mTemp.constData(), mTarget.constData()) != 0) {
+            reason = SystemReason(errno);
+            return false;
+        }
+        mTemp.clear();
+        return true;
+    }
+
+private:
+    QByteArray mTarget;
+    QByteArray mTemp;
+};
+} // namespace
+
+void SampleData::SetExcelSheetRows(int iRows)
+{
+    gSheetRows = std::max(2, std::min(iRows, static_cast<int>(LXW_ROW_MAX)));
+}
+
+int SampleData::ExcelSheetRows()
+{
+    return gSheetRows;
+}
+
+bool SampleData::ExportExcel(const QString& fileName, QString& err) const
+{
+    // The exported quantities, by test mode.
+    std::vector<int> quantities;
+    switch (mTestMode) {
+    case TestModeNormal:
+    case TestModeOneShot:
+    case TestModeTrigger:
+        for (int q = TupleTime; q <= (mbCalcElectricEnergy ? TupleEInvalidEnergy : TupleFrequency); ++q)
+            quantities.push_back(q);
+        break;
+    case TestModeCurrentSum:
+        quantities = {TupleTime, TupleVoltage, TupleCurrent, TupleCurrentSum};
+        break;
+    default:
+        break;
+    }
+    if (quantities.empty()) {
+        err = tr("获取需要导出的数据列失败");
+        return false;
+    }
+
+    TargetFile target(fileName);
+    QString reason;
+    if (!target.Create(reason)) {
+        err = WithReason(tr("创建excel表格失败！"), reason);
+        return false;
+    }
+    // The sheets' working files go beside the target too, not into a /tmp
+    // that may live in memory.
+    QByteArray tmpDir = target.Folder();
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = tmpDir.data();
+    Workbook workbook(workbook_new_opt(target.TempPath().constData(), &options));
+    if (!workbook) {
+        err = tr("创建excel表格失败！");
+        return false;
+    }
+
+    Formats formats;
+    formats.bold = workbook_add_format(workbook.get());
+    format_set_bold(formats.bold);
+    formats.below = workbook_add_format(workbook.get());
+    format_set_bold(formats.below);
+    format_set_font_color(formats.below, 0x0000FF);
+    formats.above = workbook_add_format(workbook.get());
+    format_set_bold(formats.above);
+    format_set_font_color(formats.above, 0xFF0000);
+
+    const bool bTrigger = mTestMode == TestModeTrigger;
+    std::vector<lxw_worksheet*> historySheets;
+    std::vector<lxw_worksheet*> triggerSheets;
+    if (!AddSheets(workbook.get(), tr("历史记录"), mSamples.size(), historySheets)) {
+        err = tr("历史记录表创建失败");
+        return false;
+    }
+    if (bTrigger && !AddSheets(workbook.get(), tr("触发记录"), mTriggerRecords.size(), triggerSheets)) {
+        err = tr("触发记录表创建失败");
+        return false;
+    }
+    lxw_worksheet* statistics = workbook_add_worksheet(workbook.get(), tr("统计").toUtf8().constData());
+    if (!statistics) {
+        err = tr("统计表创建失败");
+        return false;
+    }
+
+    std::vector<Column> columns;
+    int iActiveLimits = 0;
+    for (int q : quantities) {
+        Column column;
+        column.q = q;
+        column.title = TupleTitle(q, true);
+        column.lower = ToDisplayUnit(mLimits[q].first, q);
+        column.upper = ToDisplayUnit(mLimits[q].second, q);
+        column.bLimit = column.upper > column.lower;
+        if (column.bLimit && q != TupleTime)
+            ++iActiveLimits;
+        columns.push_back(column);
+    }
+
+    // History and trigger records: a header row on every sheet, then one
+    // row per record, the time as text and the values as numbers.
+    const auto writeRecords = [&](const std::vector<lxw_worksheet*>& sheets, const std::vector<SampleTuple>& list) {
+        for (lxw_worksheet* sheet : sheets) {
+            worksheet_set_row(sheet, 0, kRowHeight, nullptr);
+            for (size_t j = 0; j < columns.size(); ++j) {
+                const lxw_col_t col = static_cast<lxw_col_t>(j);
+                WriteString(sheet, 0, col, columns[j].title, formats.bold);
+                if (kColumnWidths[columns[j].q] > 0)
+                    worksheet_set_column(sheet, col, col, kColumnWidths[columns[j].q], nullptr);
+            }
+        }
+        const size_t perSheet = static_cast<size_t>(RecordsPerSheet());
+        for (size_t i = 0; i < list.size(); ++i) {
+            lxw_worksheet* sheet = sheets[i / perSheet];
+            const lxw_row_t row = static_cast<lxw_row_t>(i % perSheet + 1);
+            const SampleTuple& record = list[i];
+            for (size_t j = 0; j < columns.size(); ++j) {
+                const lxw_col_t col = static_cast<lxw_col_t>(j);
+                if (columns[j].q == TupleTime) {
+                    if (std::isfinite(TimeOf(record)))
+                        WriteString(sheet, row, col, TimeToStringMs(TimeOf(record)));
+                } else {
+                    WriteValue(sheet, row, col, RecordValue(record, columns[j].q), columns[j], formats);
+                }
+            }
+        }
+    };
+    writeRecords(historySheets, mSamples);
+    if (bTrigger)
+        writeRecords(triggerSheets, mTriggerRecords);
+
+    // Statistics: the label rows, four empty rows, then the minimum, maximum
+    // and average of every exported quantity after the time.
+    lxw_row_t row = 0;
+    const auto labelRow = [&](const char* pszLabel) {
+        worksheet_set_row(statistics, row, kRowHeight, nullptr);
+        WriteString(statistics, row, 0, tr(pszLabel), formats.bold);
+    };
+    const QString timeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    labelRow(QT_TR_NOOP("开始时间："));
+    WriteString(statistics, row++, 1, mStartTime.toString(timeFormat));
+    labelRow(QT_TR_NOOP("结束时间："));
+    WriteString(statistics, row++, 1, mEndTime.toString(timeFormat));
+    labelRow(QT_TR_NOOP("总时间："));
+    WriteString(statistics, row++, 1, TimeToString(EffectiveTestTime(), false));
+    // In a trigger test the records are the trigger records, and so are the
+    // violations the pass figures count.
+    const int iRecords = static_cast<int>(bTrigger ? mTriggerRecords.size() : mSamples.size());
+    labelRow(QT_TR_NOOP("样本总数："));
+    worksheet_write_number(statistics, row++, 1, iRecords, nullptr);
+    if (iActiveLimits > 0) {
+        const int iFailed = std::min(ExceedRecordCount(), iRecords);
+        const int iPassed = iRecords - iFailed;
+        labelRow(QT_TR_NOOP("合格样本数："));
+        worksheet_write_number(statistics, row++, 1, iPassed, nullptr);
+        labelRow(QT_TR_NOOP("不合格样本数："));
+        worksheet_write_number(statistics, row++, 1, iFailed, nullptr);
+        // No records, no pass rate: the cell stays empty.
+        labelRow(QT_TR_NOOP("合格率："));
+        if (iRecords > 0)
+            worksheet_write_number(statistics, row, 1, static_cast<double>(iPassed) / iRecords, nullptr);
+        ++row;
+    }
+    row += 4;
+    worksheet_set_row(statistics, row, kRowHeight, nullptr);
+    for (size_t j = 1; j < columns.size(); ++j)
+        WriteString(statistics, row, static_cast<lxw_col_t>(j), columns[j].title, formats.bold);
+    ++row;
+    const char* const rowLabels[3] = {QT_TR_NOOP("最小值"), QT_TR_NOOP("最大值"), QT_TR_NOOP("平均值")};
+    for (int k = 0; k < 3; ++k) {
+        labelRow(rowLabels[k]);
+        for (size_t j = 1; j < columns.size(); ++j) {
+            const auto q = static_cast<SampleTupleIndex>(columns[j].q);
+            const double value = k == 0 ? MinMax(q).first.second : k == 1 ? MinMax(q).second.second : Average(q);
+            WriteValue(statistics, row, static_cast<lxw_col_t>(j), value, columns[j], formats);
+        }
+        ++row;
+    }
+    worksheet_set_column(statistics, 0, kStatisticsLastColumn, kStatisticsWidth, nullptr);
+
+    // The rows went into the sheets' working files, and libxlsxwriter does
+    // not look at those writes: a full disk would give a cut sheet in a
+    // workbook reported as written.
+    std::vector<lxw_worksheet*> sheets = historySheets;
+    sheets.insert(sheets.end(), triggerSheets.begin(), triggerSheets.end());
+    sheets.push_back(statistics);
+    for (lxw_worksheet* sheet : sheets) {
+        if (!sheet->optimize_tmpfile)
+            continue;
+        errno = 0;
+        const bool bFlushed = std::fflush(sheet->optimize_tmpfile) == 0;
+        const int flushErrno = errno;
+        if (!bFlushed || std::ferror(sheet->optimize_tmpfile)) {
+            err = WithReason(tr("保存EXCEL失败"), SystemReason(flushErrno != 0 ? flushErrno : EIO));
+            return false;
+        }
+    }
+
+    // workbook_close writes the file and frees the workbook either way.
+    const lxw_error result = workbook_close(workbook.release());
+    if (result != LXW_NO_ERROR) {
+        err = WithReason(tr("保存EXCEL失败"), QString::fromUtf8(lxw_strerror(result)));
+        return false;
+    }
+    if (!target.Commit(reason)) {
+        err = WithReason(tr("保存EXCEL失败"), reason);
+        return false;
+    }
+    return true;
+}
