@@ -184,6 +184,8 @@ void TestOrpexForm::charts()
         QCOMPARE(chart->minimumHeight(), 50);
         // The energy preview shows only while energy is calculated.
         QCOMPARE(chart->isVisible(), i < 5 || SampleData::GetInstance()->IsCalcElectricEnergy());
+        if (!chart->isVisible())
+            continue;
         QVERIFY(chart->y() > lastY); // top to bottom
         lastY = chart->y();
     }
