@@ -24,6 +24,7 @@ namespace {
 struct Message {
     QMessageBox::Icon icon;
     QString strText;
+    bool bWaitCursor; // shown under the wait cursor
 };
 
 // Scripted boxes: the save chooser answers strSavePath; messages and opened
@@ -39,7 +40,8 @@ struct Boxes {
     {
         KModal::Handler handler;
         handler.message = [this](QMessageBox::Icon icon, const QString&, const QString& text) {
-            messages.append({icon, text});
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            messages.append({icon, text, cursor && cursor->shape() == Qt::WaitCursor});
         };
         handler.fileName = [this](const QString&, const QString& dir, const QString&, bool, bool) {
             ++iChooserCalls;
@@ -289,6 +291,9 @@ private slots:
         QCOMPARE(mConverter.iCalls, 1);
         QCOMPARE(mBoxes.Texts(), QStringList{QStringLiteral("保存成功！")});
         QCOMPARE(mBoxes.opened, QList<QUrl>{QUrl::fromLocalFile(mBoxes.strSavePath)});
+        QCOMPARE(mBoxes.strChooserDir, QStringLiteral("test.pdf"));
+        QVERIFY(mBoxes.messages.front().bWaitCursor);
+        QVERIFY(!QGuiApplication::overrideCursor());
 
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
         const QString main = ReadFile(Work(QStringLiteral("main.html")));
@@ -401,8 +406,10 @@ private slots:
     void failedConversion()
     {
         mConverter.bResult = false;
+        Store()->SaveLastSaveFile(mFolder->FilePath(QStringLiteral("last.ed")));
         WidgetPrintSet dialog(false);
         Print(dialog);
+        QCOMPARE(mBoxes.strChooserDir, mFolder->FilePath(QStringLiteral("test.pdf")));
         QCOMPARE(mBoxes.Texts(), QStringList{QStringLiteral("保存PDF失败！")});
         QVERIFY(mBoxes.opened.isEmpty());
         QVERIFY(Child<QPushButton>(dialog, "BtnPrint")->isEnabled());
