@@ -322,6 +322,53 @@ private slots:
         QCOMPARE(*WidgetSave::FindValue(records, QStringLiteral("lineEdit_PHT2")), QStringLiteral(" B "));
     }
 
+    void columnsByMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QList<int>>("quantities");
+        QTest::addColumn<int>("charts");
+        QTest::newRow("one shot") << int(TestModeOneShot) << QList<int>{1, 2, 3, 4, 5, 6, 7, 8} << 0;
+        QTest::newRow("current sum") << int(TestModeCurrentSum) << QList<int>{0, 1, 2, 9} << 2;
+    }
+
+    // The history's columns and the charts follow the test mode: no time
+    // column and no charts in the one-shot test; the current-sum test has
+    // no energy columns even with the energy box checked.
+    void columnsByMode()
+    {
+        QFETCH(int, mode);
+        QFETCH(QList<int>, quantities);
+        QFETCH(int, charts);
+        FillStore(static_cast<EnumTestMode>(mode), 5, false);
+        Store()->SetCalcElectricEnergy(true);
+        WidgetPrintSet dialog(false);
+        Child<QCheckBox>(dialog, "checkBoxEnergy")->setChecked(true);
+        Print(dialog);
+        QCOMPARE(mConverter.iCalls, 1);
+        const QString main = ReadFile(Work(QStringLiteral("main.html")));
+        QString head = QStringLiteral("<div class='historyPage' style='page-break-before:always'>\r\n"
+                                      "<table class='historyTable'><thead><tr>\r\n<th></th>\r\n");
+        for (int q : quantities)
+            head += QStringLiteral("<th>%1</th>\r\n").arg(Store()->TupleTitle(q, true));
+        head += QStringLiteral("</tr></thead>");
+        QVERIFY2(main.contains(head), qPrintable(main));
+        QCOMPARE(main.count(QStringLiteral("<img src=")), charts);
+        // The statistics table starts with the empty cell over the labels.
+        QVERIFY(main.contains(QStringLiteral("<table class='historyTable'><thead><tr>\r\n<th></th>\r\n<th>%1</th>")
+                                  .arg(Store()->TupleTitle(TupleVoltage, true))));
+    }
+
+    // Typing a path that is no picture clears the logo, silently.
+    void typedLogoPath()
+    {
+        WidgetPrintSet dialog(false);
+        QLabel* label = Child<QLabel>(dialog, "label_logo");
+        QVERIFY(!label->pixmap(Qt::ReturnByValue).isNull()); // the default logo
+        QTest::keyClicks(Child<QLineEdit>(dialog, "lineEditLogoPath"), QStringLiteral("x"));
+        QVERIFY(label->pixmap(Qt::ReturnByValue).isNull());
+        QVERIFY(mBoxes.messages.isEmpty());
+    }
+
     void noRecordsGiveNoRate()
     {
         FillStore(TestModeNormal, 0, true);
