@@ -550,12 +550,14 @@ private slots:
         QTest::addColumn<QString>("count");
         QTest::addColumn<QString>("pass");
         QTest::addColumn<QString>("lastTime");
-        // 130 samples; in the trigger test 32 trigger records (every fourth
+        QTest::addColumn<int>("pagesPerChunk");
+        // 130 samples (three history pages, in the normal test converted in
+        // three chunks); in the trigger test 32 trigger records (every fourth
         // sample), one of each above the limit.
         QTest::newRow("normal") << int(TestModeNormal) << QStringLiteral("样本总数：130")
-                                << QStringLiteral("合格样本数：129") << QStringLiteral("02:09.000");
+                                << QStringLiteral("合格样本数：129") << QStringLiteral("02:09.000") << 1;
         QTest::newRow("trigger") << int(TestModeTrigger) << QStringLiteral("样本总数：32")
-                                 << QStringLiteral("合格样本数：31") << QStringLiteral("02:06.500");
+                                 << QStringLiteral("合格样本数：31") << QStringLiteral("02:06.500") << 40;
     }
 
     void realReport()
@@ -564,6 +566,8 @@ private slots:
         QFETCH(QString, count);
         QFETCH(QString, pass);
         QFETCH(QString, lastTime);
+        QFETCH(int, pagesPerChunk);
+        WidgetPrintSet::SetHistoryPagesPerChunk(pagesPerChunk);
         KPdf::SetConverter({});
         // An application folder whose path holds a blank, '#' and Chinese.
         const QString folder = mFolder->FilePath(QStringLiteral("报告 #1"));
@@ -586,6 +590,9 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("不合格样本数：1")));
         QVERIFY(text.contains(lastTime));
         QCOMPARE(text.count(QStringLiteral("HEADER公司")), pages);
+        // Every history page starts with the table's header row.
+        QCOMPARE(text.count(Store()->TupleTitle(TupleFrequency, true)), pages);
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("\\b%1 ?/ ?%1\\b").arg(pages))));
         QVERIFY(text.contains(QStringLiteral("测试时间：%1").arg(QDate::currentDate().toString(Qt::ISODate))));
         // The logo beside the program was embedded (the working folder only).
         QProcess p;
