@@ -1,0 +1,291 @@
+#include "KPdf.h"
+
+#include "KPdfPages.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace {
+
+struct Settings {
+    QString strProgram = QStringLiteral("wkhtmltopdf");
+    int iTimeoutMs = 10 * 60 * 1000;
+    KPdf::Converter converter;
+};
+
+Settings& State()
+{
+    static Settings settings;
+    return settings;
+}
+
+constexpr double kPtPerMm = 72.0 / 25.4;
+
+QString Mm(double db)
+{
+    return QString::number(db, 'f', 1) + QStringLiteral("mm");
+}
+
+// A local file as an absolute path (it then cannot be taken for an option);
+// anything else (an address) as given.
+QString InputArgument(const QString& strInput)
+{
+    const QUrl url(strInput);
+    if (url.isLocalFile())
+        return QFileInfo(url.toLocalFile()).absoluteFilePath();
+    if (url.scheme().size() > 1)
+        return strInput;
+    return QFileInfo(strInput).absoluteFilePath();
+}
+
+// Options shared by every run: local pages may read files of their own
+// folder only.
+QStringList BaseArguments(const QString& strInput, double dbPageHeightMm, double dbTopMm, double dbBottomMm)
+{
+    QStringList args{QStringLiteral("--encoding"), QStringLiteral("utf-8"),
+                     QStringLiteral("--title"), QStringLiteral("文档"),
+                     QStringLiteral("--page-width"), Mm(KPdf::PageWidthMm),
+                     QStringLiteral("--page-height"), Mm(dbPageHeightMm),
+                     QStringLiteral("--margin-top"), Mm(dbTopMm),
+                     QStringLiteral("--margin-bottom"), Mm(dbBottomMm),
+                     QStringLiteral("--margin-left"), Mm(KPdf::MarginSideMm),
+                     QStringLiteral("--margin-right"), Mm(KPdf::MarginSideMm),
+                     QStringLiteral("--disable-local-file-access")};
+    const QString input = InputArgument(strInput);
+    if (input.startsWith(QLatin1Char('/')))
+        args << QStringLiteral("--allow") << QFileInfo(input).absolutePath();
+    return args;
+}
+
+// A new, empty file beside strTarget for the result to be written into
+// before it is renamed; empty when none can be made.
+QString CreateTemporaryBeside(const QString& strTarget)
+{
+    const QFileInfo target(strTarget);
+    for (int i = 0; i < 100; ++i) {
+        const QString name = target.absoluteDir().filePath(
+            QStringLiteral(".%1.%2-%3.part").arg(target.fileName()).arg(QCoreApplication::applicationPid()).arg(i));
+        QFile file(name);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return name;
+        if (!file.exists())
+            return QString(); // the folder cannot be written
+    }
+    return QString();
+}
+
+} // namespace
+
+KPdf::KPdf(QObject* parent)
+    : QObject(parent)
+{
+}
+
+KPdf::~KPdf() = default;
+
+KPdf* KPdf::GetInstance()
+{
+    static KPdf instance;
+    return &instance;
+}
+
+void KPdf::SetProgram(const QString& strProgram)
+{
+    State().strProgram = strProgram;
+}
+
+QString KPdf::Program()
+{
+    return State().strProgram;
+}
+
+void KPdf::SetTimeoutMs(int iMs)
+{
+    State().iTimeoutMs = iMs;
+}
+
+int KPdf::TimeoutMs()
+{
+    return State().iTimeoutMs;
+}
+
+void KPdf::SetConverter(Converter converter)
+{
+    State().converter = std::move(converter);
+}
+
+bool KPdf::WKHtmlToPdf(QString html, QString header, QString footer, QString pdf)
+{
+    return WKHtmlToPdf(QStringList{html}, header, footer, pdf);
+}
+
+bool KPdf::WKHtmlToPdf(const QStringList& htmls, const QString& header, const QString& footer, const QString& pdf)
+{
+    miLastProgress = -1;
+    if (State().converter)
+        return State().converter(htmls, header, footer, pdf);
+    if (htmls.isEmpty() || pdf.isEmpty()) {
+        qWarning() << "Conversion failed!" << "nothing to convert";
+        return false;
+    }
+
+    QTemporaryDir work(QDir(QDir::tempPath()).filePath(QStringLiteral("kpdf-XXXXXX")));
+    if (!work.isValid()) {
+        qWarning() << "Conversion failed!" << "no temporary folder:" << work.errorString();
+        return false;
+    }
+
+    // Header and footer fill the top and bottom margins less the spacing.
+    const double headerMm = MarginTopMm - SpacingMm;
+    const double footerMm = MarginBottomMm - SpacingMm;
+    const int totalUnits = htmls.size() + 2;
+    const QString headerPdf = work.filePath(QStringLiteral("header.pdf"));
+    const QString footerPdf = work.filePath(QStringLiteral("footer.pdf"));
+    bool ok = RunProgram(BaseArguments(header, headerMm, 0.0, 0.0) << InputArgument(header) << headerPdf, header, 0,
+                         totalUnits) &&
+              RunProgram(BaseArguments(footer, footerMm, 0.0, 0.0) << InputArgument(footer) << footerPdf, footer, 1,
+                         totalUnits);
+    QStringList parts;
+    for (int i = 0; ok && i < htmls.size(); ++i) {
+        parts << work.filePath(QStringLiteral("part-%1.pdf").arg(i));
+        ok = RunProgram(BaseArguments(htmls.at(i), PageHeightMm, MarginTopMm, MarginBottomMm)
+                            << InputArgument(htmls.at(i)) << parts.last(),
+                        htmls.at(i), i + 2, totalUnits);
+    }
+    if (!ok) {
+        qWarning() << "Conversion failed!";
+        return false;
+    }
+
+    const QString temporary = CreateTemporaryBeside(pdf);
+    if (temporary.isEmpty()) {
+        qWarning() << "Conversion failed!" << "cannot write beside" << pdf;
+        return false;
+    }
+    KPdfPages::Layout layout;
+    layout.dbPageHeightPt = PageHeightMm * kPtPerMm;
+    layout.dbHeaderBottomPt = (PageHeightMm - headerMm) * kPtPerMm;
+    layout.dbFooterTopPt = footerMm * kPtPerMm;
+    layout.dbRuleLeftPt = MarginSideMm * kPtPerMm;
+    layout.dbRuleRightPt = (PageWidthMm - MarginSideMm) * kPtPerMm;
+    layout.dbNumberBaselinePt = 4.0 * kPtPerMm;
+    QString err;
+    if (!KPdfPages::JoinAndStamp(parts, headerPdf, footerPdf, QStringLiteral("文档"), layout, temporary, err)) {
+        QFile::remove(temporary);
+        qWarning() << "Conversion failed!" << err;
+        return false;
+    }
+    // rename() replaces an older file of that name in one step.
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(pdf).constData()) != 0) {
+        QFile::remove(temporary);
+        qWarning() << "Conversion failed!" << "cannot rename onto" << pdf;
+        return false;
+    }
+    ReportProgress(100);
+    return true;
+}
+
+bool KPdf::RunProgram(const QStringList& args, const QString& strInput, int iDoneUnits, int iTotalUnits)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The program reads its arguments (paths, title) in the locale's encoding.
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(Program(), args, QIODevice::ReadOnly);
+    if (!process.waitForStarted(30000)) {
+        qWarning() << "Error:" << Program() << "cannot be started:" << process.errorString();
+        return false;
+    }
+
+    static const QRegularExpression percent(QStringLiteral("(\\d{1,3})%"));
+    QByteArray pending;
+    // The output is a mix of lines (phases, errors, warnings) and a progress
+    // bar redrawn after carriage returns ("[====>   ] 40%").
+    const auto consume = [&](bool bAll) {
+        for (;;) {
+            int cut = -1;
+            for (int i = 0; i < pending.size(); ++i) {
+                if (pending.at(i) == '\r' || pending.at(i) == '\n') {
+                    cut = i;
+                    break;
+                }
+            }
+            if (cut < 0) {
+                if (!bAll || pending.isEmpty())
+                    return;
+                cut = pending.size();
+            }
+            const QString line = QString::fromUtf8(pending.left(cut)).trimmed();
+            pending.remove(0, cut + 1);
+            if (line.isEmpty())
+                continue;
+            if (line.startsWith(QLatin1Char('['))) {
+                QRegularExpressionMatchIterator it = percent.globalMatch(line);
+                int value = -1;
+                while (it.hasNext())
+                    value = it.next().captured(1).toInt();
+                if (value >= 0 && value <= 100)
+                    ReportProgress((iDoneUnits * 100 + value) / iTotalUnits);
+            } else if (line.startsWith(QLatin1String("Error:")) || line.startsWith(QLatin1String("Warning:"))) {
+                qWarning().noquote() << line;
+            } else {
+                qDebug().noquote() << line;
+            }
+        }
+    };
+
+    QElapsedTimer timer;
+    timer.start();
+    bool bTimedOut = false;
+    while (process.state() != QProcess::NotRunning) {
+        const qint64 left = TimeoutMs() - timer.elapsed();
+        if (left <= 0) {
+            bTimedOut = true;
+            process.kill();
+            process.waitForFinished(5000);
+            break;
+        }
+        const int wait = static_cast<int>(qMin<qint64>(left, 200));
+        if (!process.waitForReadyRead(wait))
+            process.waitForFinished(wait);
+        pending += process.readAll();
+        consume(false);
+    }
+    pending += process.readAll();
+    consume(true);
+
+    if (bTimedOut) {
+        qWarning() << "Error:" << strInput << "took longer than" << TimeoutMs() << "ms; the conversion was ended";
+        return false;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        // The program can leave a usable-looking file behind; it is not used.
+        qWarning() << "Error:" << strInput << "could not be converted, exit code" << process.exitCode();
+        return false;
+    }
+    return true;
+}
+
+void KPdf::ReportProgress(int iPercent)
+{
+    if (iPercent == miLastProgress)
+        return;
+    miLastProgress = iPercent;
+    qDebug("%3d%%\r", iPercent);
+    emit SignalPdfProgress(iPercent);
+}

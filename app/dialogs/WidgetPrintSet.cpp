@@ -1,0 +1,279 @@
+#include "WidgetPrintSet.h"
+#include "ui_WidgetPrintSet.h"
+
+#include "KAppFolder.h"
+#include "KCurveChart.h"
+#include "KModal.h"
+#include "KPdf.h"
+#include "SampleData.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QImage>
+#include <QPixmap>
+#include <QTabBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+const char* const kSettingFile = "printSetting.xml";
+
+int gAutoPrintDelayMs = 1500;
+int gPreviewDelayMs = 1000;
+
+// The 21 controls of "printSetting.xml", in the file's order.
+const std::vector<std::pair<QString, QString>>& SettingControls()
+{
+    static const std::vector<std::pair<QString, QString>> controls = [] {
+        std::vector<std::pair<QString, QString>> list;
+        for (const char* name :
+             {"lineEditLogoPath", "lineEdit_PHT1", "lineEdit_PHT2", "lineEdit_PHT3", "lineEdit_PHT4", "lineEdit_PFLT1",
+              "lineEdit_PFLT2", "lineEdit_PFLT3", "lineEdit_PFLT4", "lineEdit_PFRT1", "lineEdit_PFRT2", "lineEdit_PFRT3",
+              "lineEdit_PFRT4", "lineEditMainTitle"})
+            list.emplace_back(QStringLiteral("edit"), QString::fromLatin1(name));
+        for (const char* name : {"checkBoxHistory", "checkBoxEnergy", "checkBoxVoltageChart", "checkBoxCurrentChart",
+                                 "checkBoxPowerChart", "checkBoxPowerFactorChart", "checkBoxEnergyChart"})
+            list.emplace_back(QStringLiteral("check"), QString::fromLatin1(name));
+        return list;
+    }();
+    return controls;
+}
+
+// Footer lines and title as the form brings them, in both languages: a
+// stored value equal to one of them is not taken back, so the field shows
+// the default of the language installed now.
+bool IsDefaultText(const QString& strValue)
+{
+    static const std::array<QString, 18> defaults{
+        QStringLiteral("测试时间：{日期}"), QStringLiteral("Test Date: {DATE}"), QStringLiteral("测试报告"),
+        QStringLiteral("Test Report"), QStringLiteral("测试环境：Tx:25℃, Ti:25℃, R.H.:60%"),
+        QStringLiteral("testing environment: Tx:25℃, Ti:25℃, R.H.:60%"), QStringLiteral("测试单位："),
+        QStringLiteral("The test Company:"), QStringLiteral("测试员："), QStringLiteral("Tester:"),
+        QStringLiteral("产品型号："), QStringLiteral("Product model:"), QStringLiteral("测试设备：{设备类型}"),
+        QStringLiteral("The device under test:{DeviceType}"), QStringLiteral("核验："), QStringLiteral("check:"),
+        QStringLiteral("产品编号："), QStringLiteral("Product number:")};
+    return std::find(defaults.begin(), defaults.end(), strValue) != defaults.end();
+}
+
+} // namespace
+
+WidgetPrintSet::WidgetPrintSet(bool bAutoPrint, QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::WidgetPrintSet)
+    , m_bAutoPrint(bAutoPrint)
+{
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() &
+                   ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
+    setFixedSize(757, 560);
+
+    connect(ui->lineEditLogoPath, &QLineEdit::textEdited, this, &WidgetPrintSet::SlotTextEdited);
+    connect(ui->lineEditLogoPath, &QLineEdit::editingFinished, this, &WidgetPrintSet::SlotEditingFinished);
+
+    LoadSetting();
+
+    const QString logo = ui->lineEditLogoPath->text();
+    if (logo.isEmpty()) {
+        const QString defaultLogo = KAppFolder::FilePath(QStringLiteral("logo.png"));
+        if (QFile::exists(defaultLogo))
+            LoadLogo(defaultLogo, false);
+    } else {
+        LoadLogo(logo, false);
+    }
+
+    SampleData* data = SampleData::GetInstance().data();
+    const bool bCurrentSum = data->TestMode() == TestModeCurrentSum;
+    for (QCheckBox* box : {ui->checkBoxPowerChart, ui->checkBoxPowerFactorChart}) {
+        box->setChecked(!bCurrentSum);
+        box->setVisible(!bCurrentSum);
+    }
+    ui->mChartPreview3->setVisible(!bCurrentSum);
+    ui->mChartPreview4->setVisible(!bCurrentSum);
+
+    if (!data->IsCalcElectricEnergy()) {
+        for (QCheckBox* box : {ui->checkBoxEnergy, ui->checkBoxEnergyChart}) {
+            box->setChecked(false);
+            box->setVisible(false);
+        }
+        ui->mChartPreview5->setVisible(false);
+    }
+
+    if (data->TestMode() == TestModeOneShot) {
+        for (QCheckBox* box : {ui->checkBoxVoltageChart, ui->checkBoxCurrentChart, ui->checkBoxPowerChart,
+                               ui->checkBoxPowerFactorChart, ui->checkBoxEnergyChart})
+            box->setVisible(false);
+        ui->tabWidget->tabBar()->setVisible(false);
+    } else {
+        InitChartPreview();
+        if (!m_bAutoPrint)
+            QTimer::singleShot(gPreviewDelayMs, this, &WidgetPrintSet::SlotTimeoutDelay);
+    }
+
+    connect(KPdf::GetInstance(), &KPdf::SignalPdfProgress, this, &WidgetPrintSet::SlotPdfProgress);
+}
+
+WidgetPrintSet::~WidgetPrintSet()
+{
+    delete ui;
+}
+
+void WidgetPrintSet::SetDelays(int iAutoPrintMs, int iPreviewMs)
+{
+    gAutoPrintDelayMs = iAutoPrintMs;
+    gPreviewDelayMs = iPreviewMs;
+}
+
+void WidgetPrintSet::LoadSetting()
+{
+    std::vector<ControlValue> values;
+    if (!WidgetSave::ReadValueFromXml(KAppFolder::FilePath(QString::fromLatin1(kSettingFile)), values))
+        return;
+    values.erase(std::remove_if(values.begin(), values.end(),
+                                [](const ControlValue& value) { return IsDefaultText(std::get<2>(value)); }),
+                 values.end());
+    WidgetSave::SetValueToWidget(this, values);
+}
+
+void WidgetPrintSet::SaveSetting()
+{
+    WidgetSave::SaveWidgetToXml(this, SettingControls(), KAppFolder::FilePath(QString::fromLatin1(kSettingFile)));
+}
+
+bool WidgetPrintSet::ReadPrintSetting(std::vector<ControlValue>& values)
+{
+    return WidgetSave::ReadValueFromXml(KAppFolder::FilePath(QString::fromLatin1(kSettingFile)), values);
+}
+
+void WidgetPrintSet::ApplySetting(const std::vector<ControlValue>& values)
+{
+    if (!m_bAutoPrint) {
+        WidgetSave::SetValueToWidget(this, values);
+        return;
+    }
+    std::vector<ControlValue> applied;
+    std::copy_if(values.begin(), values.end(), std::back_inserter(applied), [this](const ControlValue& value) {
+        return std::get<1>(value) != ui->lineEditLogoPath->objectName();
+    });
+    WidgetSave::SetValueToWidget(this, applied);
+}
+
+void WidgetPrintSet::InitChartPreview()
+{
+    m_charts = {ui->mChartPreview1, ui->mChartPreview2, ui->mChartPreview3, ui->mChartPreview4, ui->mChartPreview5};
+    QSharedPointer<SampleData> data = SampleData::GetInstance();
+    for (int i = 0; i < m_charts.size(); ++i) {
+        KCurveChart* chart = m_charts.at(i);
+        chart->setGraphDatas(data);
+        const int graphId = i < 4 ? i + 1 : 6;
+        chart->setGraphId(graphId);
+        if (graphId == 6)
+            chart->setTitle(tr("电能量(kW·h)") + tr("曲线"));
+        else
+            chart->setTitle(data->TupleTitle(graphId, true) + tr("曲线"));
+        chart->keyTicker()->setTickLabels(true);
+        chart->valueTicker()->setSubTicks(true);
+        chart->setClickEnabled(false);
+        chart->setDragEnabled(false);
+        chart->setScrollEnabled(false);
+        chart->setZoomEnabled(false);
+        chart->setFramePen(QPen(Qt::NoPen));
+        chart->setLocaleC();
+        chart->keyTicker()->setRange({0.0, 60.0});
+        chart->setShowLegend(i == 4);
+    }
+}
+
+void WidgetPrintSet::RescalePreviews()
+{
+    const bool bEnergy = SampleData::GetInstance()->IsCalcElectricEnergy();
+    for (int i = 0; i < m_charts.size(); ++i) {
+        if (i == 4 && !bEnergy)
+            continue;
+        m_charts.at(i)->rescaleAxes(true);
+    }
+}
+
+void WidgetPrintSet::SlotTimeoutDelay()
+{
+    RescalePreviews();
+    for (KCurveChart* chart : qAsConst(m_charts))
+        chart->update();
+}
+
+void WidgetPrintSet::LoadLogo(QString strPath, bool bShowError)
+{
+    ui->label_logo->clear();
+    QImage image;
+    if (!image.load(strPath)) {
+        if (bShowError)
+            KModal::Message(this, QMessageBox::Warning, tr("提示"), tr("LOGO图片打开失败！"));
+        return;
+    }
+    // Before the dialog is first shown the label still has its initial size.
+    const QSize box = ui->label_logo->size().expandedTo(ui->label_logo->minimumSize());
+    const double rh = static_cast<double>(image.height()) / box.height();
+    const double rw = static_cast<double>(image.width()) / box.width();
+    const QSize fitted = rh > rw ? QSize(static_cast<int>(image.width() / rh), box.height())
+                                 : QSize(box.width(), static_cast<int>(image.height() / rw));
+    ui->label_logo->setPixmap(
+        QPixmap::fromImage(image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+    ui->lineEditLogoPath->setText(strPath);
+}
+
+void WidgetPrintSet::on_BtnBrowse_clicked()
+{
+    const QString path =
+        KModal::OpenFileName(this, tr("打开LOGO文件"), QString(), QStringLiteral("Images (*.png *.bmp *.jpg)"));
+    if (path.isEmpty())
+        return;
+    qDebug() << path;
+    LoadLogo(path, true);
+}
+
+void WidgetPrintSet::SlotTextEdited(QString strText)
+{
+    qDebug() << "SlotTextEdited: " << strText;
+    LoadLogo(strText, false);
+}
+
+void WidgetPrintSet::SlotEditingFinished()
+{
+    qDebug() << "finish signal";
+}
+
+void WidgetPrintSet::SlotPdfProgress(int iProgress)
+{
+    ui->progressBarPDF->setValue(iProgress);
+}
+
+void WidgetPrintSet::ShowMsg(QString strMsg, int iType)
+{
+    if (m_bAutoPrint) {
+        emit StatusMsg(strMsg, iType);
+        if (iType != 1)
+            reject();
+        return;
+    }
+    if (iType == 0 || iType == 1)
+        KModal::Message(this, QMessageBox::Information, tr("提示"), strMsg);
+    else if (iType == 2 || iType == 3)
+        KModal::Message(this, QMessageBox::Warning, tr("提示"), strMsg);
+}
+
+void WidgetPrintSet::AutoPrint(QString strPdfPath)
+{
+    m_bAutoPrint = true;
+    m_strPdfPath = strPdfPath;
+    show();
+    QTimer::singleShot(gAutoPrintDelayMs, this, &WidgetPrintSet::SlotTimeoutDelayAutoPrint);
+}
+
+void WidgetPrintSet::SlotTimeoutDelayAutoPrint()
+{
+    if (SampleData::GetInstance()->TestMode() != TestModeOneShot)
+        RescalePreviews();
+    on_BtnPrint_clicked();
+}

@@ -1,0 +1,170 @@
+// The PDF report of a normal test with every chart and the whole history:
+// time, pages, converter runs (chunks) and peak memory, for growing tests.
+//
+// ORPEX_REPORT_KEEP=<folder> keeps each PDF there (report-<samples>-<lang>.pdf);
+// ORPEX_REPORT_LANG=en prints with the English texts of
+// resources/translations/en.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTextStream>
+#include <QTranslator>
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <memory>
+
+#include "KFonts.h"
+#include "KModal.h"
+#include "KPdfPages.h"
+#include "SampleData.h"
+#include "TestSupport.h"
+#include "WidgetPrintSet.h"
+
+namespace {
+
+// The English texts from the project's translation tables (context, source,
+// text separated by tabs).
+class TableTranslator : public QTranslator
+{
+public:
+    explicit TableTranslator(const QString& strFolder)
+    {
+        for (const QString& name : QDir(strFolder).entryList({QStringLiteral("*.tsv")})) {
+            QFile file(QDir(strFolder).filePath(name));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                const QList<QByteArray> parts = line.split('\t');
+                if (parts.size() == 3)
+                    mTexts.insert(QString::fromUtf8(parts[0] + '\x04' + parts[1]), QString::fromUtf8(parts[2]));
+            }
+        }
+    }
+    bool isEmpty() const override { return mTexts.isEmpty(); }
+    QString translate(const char* context, const char* sourceText, const char*, int) const override
+    {
+        return mTexts.value(QString::fromUtf8(QByteArray(context) + '\x04' + sourceText));
+    }
+
+private:
+    QHash<QString, QString> mTexts;
+};
+
+// A normal test of n samples at 1 s, voltage limit 225 V to 235 V, energy on;
+// a few hundred samples leave the limit.
+void FillStore(int n)
+{
+    SampleData* data = SampleData::GetInstance().data();
+    data->Clear();
+    data->SetLimit(TupleVoltage, {225000.0, 235000.0});
+    data->SetTestMode(TestModeNormal);
+    data->SetCalcElectricEnergy(true);
+    data->ApplyDeviceConfig(ProtocolType1, QStringLiteral("PM9800"));
+    const QDateTime start(QDate(2024, 3, 1), QTime(9, 30, 0));
+    data->SetStartTime(start);
+    data->SetEndTime(start.addSecs(n));
+    data->Reserve(n, 0);
+    QRandomGenerator rng(7);
+    double active = 0.0;
+    double apparent = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double mV = 230000.0 + rng.bounded(2000.0) + 4500.0 * std::sin(i / 90.0);
+        const double mA = 1500.0 + rng.bounded(100.0);
+        const double w = mV * mA / 1e6 * 0.95;
+        active += w / 1000.0 / 3600.0;
+        apparent += mV * mA / 1e9 / 3600.0;
+        data->AddSampleFromFile(i, mV, mA, w, 0.95, 50.0, active, apparent, apparent - active);
+    }
+}
+
+double MaxRssMb(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+void BM_Report(benchmark::State& state)
+{
+    const int samples = static_cast<int>(state.range(0));
+    TestAppFolder folder;
+    FillStore(samples);
+    const QString pdf = folder.FilePath(QStringLiteral("report.pdf"));
+    KModal::Handler handler;
+    handler.fileName = [&](const QString&, const QString&, const QString&, bool, bool) { return pdf; };
+    QString message;
+    handler.message = [&](QMessageBox::Icon, const QString&, const QString& text) { message = text; };
+    KModal::SetHandler(handler);
+
+    int pages = 0;
+    for (auto _ : state) {
+        WidgetPrintSet dialog(false);
+        dialog.findChild<QCheckBox*>(QStringLiteral("checkBoxEnergyChart"))->setChecked(true);
+        dialog.findChild<QCheckBox*>(QStringLiteral("checkBoxEnergy"))->setChecked(true);
+        dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_PHT4"))->setText(QStringLiteral("ORPEX Instruments"));
+        dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_PHT3"))->setText(QStringLiteral("www.example.com"));
+        dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_PHT2"))->setText(QStringLiteral("+86 571 0000 0000"));
+        QMetaObject::invokeMethod(&dialog, "SlotTimeoutDelay");
+        dialog.findChild<QPushButton*>(QStringLiteral("BtnPrint"))->click();
+        pages = KPdfPages::PageCount(pdf);
+        if (pages <= 0) {
+            state.SkipWithError(qPrintable(QStringLiteral("no report: ") + message));
+            break;
+        }
+    }
+    const int historyPages = (samples + WidgetPrintSet::HistoryRowsPerPage - 1) / WidgetPrintSet::HistoryRowsPerPage;
+    state.counters["pages"] = pages;
+    state.counters["chunks"] = std::max(1, (historyPages + WidgetPrintSet::HistoryPagesPerChunk() - 1) /
+                                               WidgetPrintSet::HistoryPagesPerChunk());
+    state.counters["rowsPerChunk"] = WidgetPrintSet::HistoryRowsPerPage * WidgetPrintSet::HistoryPagesPerChunk();
+    state.counters["peakMB"] = MaxRssMb(RUSAGE_SELF);
+    state.counters["converterPeakMB"] = MaxRssMb(RUSAGE_CHILDREN);
+    state.counters["sPerPage"] =
+        benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+
+    const QString keep = qEnvironmentVariable("ORPEX_REPORT_KEEP");
+    if (!keep.isEmpty()) {
+        const QString lang = qEnvironmentVariable("ORPEX_REPORT_LANG", QStringLiteral("zh"));
+        const QString target = QDir(keep).filePath(QStringLiteral("report-%1-%2.pdf").arg(samples).arg(lang));
+        QFile::remove(target);
+        QFile::copy(pdf, target);
+    }
+    KModal::SetHandler(KModal::Handler{});
+}
+
+BENCHMARK(BM_Report)->Arg(200)->Arg(10000)->Arg(100000)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+} // namespace
+
+// The converter's progress and phase lines would drown the results.
+void Quiet(QtMsgType type, const QMessageLogContext&, const QString& strMsg)
+{
+    if (type != QtDebugMsg)
+        QTextStream(stderr) << strMsg << '\n';
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(Quiet);
+    QApplication app(argc, argv);
+    KFonts::InstallSimSunSubstitute();
+    WidgetPrintSet::SetDelays(0, 0);
+    std::unique_ptr<TableTranslator> translator;
+    if (qEnvironmentVariable("ORPEX_REPORT_LANG") == QLatin1String("en")) {
+        translator.reset(new TableTranslator(QStringLiteral(ORPEX_SOURCE_DIR "/resources/translations/en")));
+        QApplication::installTranslator(translator.get());
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

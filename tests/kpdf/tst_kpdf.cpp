@@ -1,0 +1,220 @@
+#include <QtTest>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "KPdf.h"
+#include "KPdfPages.h"
+
+namespace {
+
+void WriteText(const QString& strPath, const QString& strText)
+{
+    QFile f(strPath);
+    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(strPath));
+    f.write(strText.toUtf8());
+}
+
+QString Page(const QString& strBody)
+{
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset='utf-8'></head><body>%1</body></html>")
+        .arg(strBody);
+}
+
+// The text of one page (pdftotext).
+QString PageText(const QString& strPdf, int iPage)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(iPage),
+                                          QStringLiteral("-l"), QString::number(iPage), strPdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString Info(const QString& strPdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {strPdf});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A stand-in for the converter program: a shell script.
+QString Script(const QString& strFolder, const QString& strBody)
+{
+    const QString path = QDir(strFolder).filePath(QStringLiteral("fake-wkhtmltopdf"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    f.write(("#!/bin/sh\n" + strBody + "\n").toUtf8());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+class TestKPdf : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir mDir;
+    QString mHeader;
+    QString mFooter;
+
+    QString Html(const QString& strName, const QString& strBody)
+    {
+        const QString path = mDir.filePath(strName);
+        WriteText(path, Page(strBody));
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mDir.isValid());
+        mHeader = Html(QStringLiteral("header.html"), QStringLiteral("<p>HEADERMARK 公司</p>"));
+        mFooter = Html(QStringLiteral("footer.html"), QStringLiteral("<p>FOOTERMARK 测试员</p>"));
+    }
+
+    void cleanup()
+    {
+        KPdf::SetProgram(QStringLiteral("wkhtmltopdf"));
+        KPdf::SetTimeoutMs(10 * 60 * 1000);
+        KPdf::SetConverter({});
+    }
+
+    // Two main pages (chunks) of several A4 pages each: every page carries
+    // header, footer and its number in the whole document.
+    void convertsWithHeaderFooterAndPageNumbersAcrossParts()
+    {
+        QString rows;
+        for (int i = 1; i <= 120; ++i)
+            rows += QStringLiteral("<p>row %1</p>").arg(i);
+        const QString first = Html(QStringLiteral("main.html"), QStringLiteral("<h1>报告 FIRSTPART</h1>") + rows);
+        const QString second = Html(QStringLiteral("main-2.html"), QStringLiteral("<h1>SECONDPART</h1>") + rows);
+        const QString pdf = mDir.filePath(QStringLiteral("out put 报告.pdf"));
+
+        QSignalSpy progress(KPdf::GetInstance(), &KPdf::SignalPdfProgress);
+        QVERIFY(KPdf::GetInstance()->WKHtmlToPdf({first, second}, mHeader, mFooter, pdf));
+
+        QVERIFY(!progress.isEmpty());
+        int previous = -1;
+        for (const QList<QVariant>& args : progress) {
+            QVERIFY(args.at(0).toInt() > previous);
+            previous = args.at(0).toInt();
+        }
+        QCOMPARE(previous, 100);
+        const int pages = KPdfPages::PageCount(pdf);
+        const int firstPages = [&] {
+            QTemporaryDir one;
+            const QString path = one.filePath(QStringLiteral("one.pdf"));
+            return KPdf::GetInstance()->WKHtmlToPdf(first, mHeader, mFooter, path) ? KPdfPages::PageCount(path) : -1;
+        }();
+        QVERIFY2(firstPages >= 2, qPrintable(QString::number(firstPages)));
+        QCOMPARE(pages, 2 * firstPages);
+        QVERIFY(Info(pdf).contains(QStringLiteral("Title:           文档")));
+        QVERIFY(Info(pdf).contains(QStringLiteral("A4")));
+
+        for (int page : {1, firstPages + 1, pages}) {
+            const QString text = PageText(pdf, page);
+            QVERIFY2(text.contains(QStringLiteral("HEADERMARK 公司")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("FOOTERMARK 测试员")), qPrintable(text));
+            QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\b%1 ?/ ?%2\\b").arg(page).arg(pages))),
+                     qPrintable(text));
+        }
+        QVERIFY(PageText(pdf, firstPages + 1).contains(QStringLiteral("SECONDPART")));
+
+        // Nothing but the PDF is left beside it.
+        QCOMPARE(QDir(mDir.path()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden).size(), 0);
+    }
+
+    // A page may load files of its own folder only: the image beside it is
+    // embedded; one from elsewhere is blocked, and the program then fails.
+    void pagesReadOnlyTheirOwnFolder()
+    {
+        QTemporaryDir outside;
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(outside.filePath(QStringLiteral("secret.png"))));
+        QVERIFY(image.save(mDir.filePath(QStringLiteral("inside.png"))));
+        const QString inside = Html(QStringLiteral("inside.html"), QStringLiteral("<img src='inside.png'/>"));
+        const QString pdf = mDir.filePath(QStringLiteral("images.pdf"));
+        QVERIFY(KPdf::GetInstance()->WKHtmlToPdf(inside, mHeader, mFooter, pdf));
+        QProcess p;
+        p.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+        QVERIFY(p.waitForFinished(30000));
+        // Two heading lines, then one line per image.
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')).size(), 3);
+
+        QFile::remove(pdf);
+        const QString url = QUrl::fromLocalFile(outside.filePath(QStringLiteral("secret.png"))).toString();
+        const QString both = Html(QStringLiteral("both.html"), QStringLiteral("<img src='%1'/>").arg(url));
+        QVERIFY(!KPdf::GetInstance()->WKHtmlToPdf(both, mHeader, mFooter, pdf));
+        QVERIFY(!QFile::exists(pdf));
+    }
+
+    void failureLeavesNoFile_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("timeoutMs");
+        // The last argument is the output file.
+        QTest::newRow("missing program") << QString() << 60000;
+        QTest::newRow("non-zero exit with a file")
+            << QStringLiteral("for a; do out=$a; done; cp \"$0\" \"$out\"; echo 'Error: Failed loading page'; exit 1")
+            << 60000;
+        QTest::newRow("killed") << QStringLiteral("kill -9 $$") << 60000;
+        QTest::newRow("hangs") << QStringLiteral("echo '[=>   ] 10%'; exec sleep 30") << 300;
+        QTest::newRow("succeeds without a PDF") << QStringLiteral("for a; do out=$a; done; echo junk > \"$out\"")
+                                                << 60000;
+    }
+
+    void failureLeavesNoFile()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, timeoutMs);
+        QTemporaryDir bin;
+        KPdf::SetProgram(script.isEmpty() ? bin.filePath(QStringLiteral("no-such-program")) : Script(bin.path(), script));
+        KPdf::SetTimeoutMs(timeoutMs);
+        const QString pdf = mDir.filePath(QStringLiteral("failed.pdf"));
+        QFile::remove(pdf);
+
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!KPdf::GetInstance()->WKHtmlToPdf(Html(QStringLiteral("f.html"), QStringLiteral("x")), mHeader,
+                                                  mFooter, pdf));
+        QVERIFY(timer.elapsed() < 20000);
+        QVERIFY(!QFile::exists(pdf));
+        QCOMPARE(QDir(mDir.path()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden).size(), 0);
+    }
+
+    // An older file under the target name stays as it was when a conversion fails.
+    void failureKeepsAnOlderFile()
+    {
+        const QString pdf = mDir.filePath(QStringLiteral("older.pdf"));
+        WriteText(pdf, QStringLiteral("older"));
+        KPdf::SetProgram(QStringLiteral("/bin/false"));
+        QVERIFY(!KPdf::GetInstance()->WKHtmlToPdf(mHeader, mHeader, mFooter, pdf));
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("older"));
+    }
+
+    void converterSeamReplacesTheProgram()
+    {
+        QStringList seen;
+        KPdf::SetConverter([&](const QStringList& htmls, const QString&, const QString&, const QString& pdf) {
+            seen = htmls;
+            seen << pdf;
+            return false;
+        });
+        QVERIFY(!KPdf::GetInstance()->WKHtmlToPdf(QStringLiteral("a.html"), mHeader, mFooter,
+                                                  QStringLiteral("b.pdf")));
+        QCOMPARE(seen, (QStringList{QStringLiteral("a.html"), QStringLiteral("b.pdf")}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKPdf)
+#include "tst_kpdf.moc"

@@ -1,0 +1,606 @@
+#include <QtTest>
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "KAppFolder.h"
+#include "KFonts.h"
+#include "KModal.h"
+#include "KPdf.h"
+#include "KPdfPages.h"
+#include "SampleData.h"
+#include "TestSupport.h"
+#include "WidgetPrintSet.h"
+
+using Records = std::vector<ControlValue>;
+
+namespace {
+
+struct Message {
+    QMessageBox::Icon icon;
+    QString strText;
+    bool bWaitCursor; // shown under the wait cursor
+};
+
+// Scripted boxes: the save chooser answers strSavePath; messages and opened
+// addresses are recorded.
+struct Boxes {
+    QString strSavePath;
+    QList<Message> messages;
+    QList<QUrl> opened;
+    int iChooserCalls = 0;
+    QString strChooserDir;
+
+    void Install()
+    {
+        KModal::Handler handler;
+        handler.message = [this](QMessageBox::Icon icon, const QString&, const QString& text) {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            messages.append({icon, text, cursor && cursor->shape() == Qt::WaitCursor});
+        };
+        handler.fileName = [this](const QString&, const QString& dir, const QString&, bool, bool) {
+            ++iChooserCalls;
+            strChooserDir = dir;
+            return strSavePath;
+        };
+        handler.openUrl = [this](const QUrl& url) {
+            opened << url;
+            return true;
+        };
+        KModal::SetHandler(handler);
+    }
+    QStringList Texts() const
+    {
+        QStringList texts;
+        for (const Message& m : messages)
+            texts << m.strText;
+        return texts;
+    }
+};
+
+// A fake converter that records its arguments and gives a set outcome.
+struct FakeConverter {
+    bool bResult = true;
+    int iCalls = 0;
+    QStringList mains;
+    void Install()
+    {
+        KPdf::SetConverter([this](const QStringList& htmls, const QString&, const QString&, const QString&) {
+            ++iCalls;
+            mains = htmls;
+            return bResult;
+        });
+    }
+};
+
+SampleData* Store()
+{
+    return SampleData::GetInstance().data();
+}
+
+// n samples one second apart, 220 V (one at 240 V when there are more than
+// three), 0.5 A, 110 W; trigger records at every fourth sample in a trigger
+// test. The voltage limit 200 V to 230 V is in force when bLimit.
+void FillStore(EnumTestMode mode, int n, bool bLimit)
+{
+    SampleData* data = Store();
+    data->Clear();
+    for (int q = 0; q < TupleCount; ++q)
+        data->SetLimit(static_cast<SampleTupleIndex>(q), {0.0, 0.0});
+    if (bLimit)
+        data->SetLimit(TupleVoltage, {200000.0, 230000.0});
+    data->SetTestMode(mode);
+    data->SetCalcElectricEnergy(false);
+    data->ApplyDeviceConfig(ProtocolType1, QStringLiteral("PM <9800> & Co"));
+    data->SetStartTime(QDateTime(QDate(2021, 5, 5), QTime(8, 0, 0)));
+    data->SetEndTime(QDateTime(QDate(2021, 5, 5), QTime(8, 0, 0)).addSecs(n));
+    for (int i = 0; i < n; ++i) {
+        const double mv = (i == 2 && n > 3) ? 240000.0 : 220000.0;
+        data->AddSampleFromFile(i, mv, 500.0, 110.0, 1.0, 50.0, 0.0, 0.0, 0.0);
+        if (mode == TestModeTrigger && i % 4 == 2)
+            data->AddPeakFromFile(i + 0.5, mv, 500.0, 110.0, 1.0, 50.0, 0.0, 0.0, 0.0);
+    }
+}
+
+QString ReadFile(const QString& strPath)
+{
+    QFile f(strPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+void WriteFile(const QString& strPath, const QByteArray& bytes)
+{
+    QFile f(strPath);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QString PdfText(const QString& strPdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), strPdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+template <typename T>
+T* Child(QWidget& dialog, const char* pszName)
+{
+    return dialog.findChild<T*>(QString::fromLatin1(pszName));
+}
+
+void Print(WidgetPrintSet& dialog)
+{
+    Child<QPushButton>(dialog, "BtnPrint")->click();
+}
+
+} // namespace
+
+class TestWidgetPrintSet : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<TestAppFolder> mFolder;
+    Boxes mBoxes;
+    FakeConverter mConverter;
+
+    QString Work(const QString& strName) const { return mFolder->FilePath(QStringLiteral("tmp/") + strName); }
+
+private slots:
+    void initTestCase()
+    {
+        KFonts::InstallSimSunSubstitute();
+        WidgetPrintSet::SetDelays(0, 0);
+    }
+
+    void init()
+    {
+        mFolder.reset(new TestAppFolder);
+        mBoxes = Boxes();
+        mBoxes.strSavePath = mFolder->FilePath(QStringLiteral("report.pdf"));
+        mBoxes.Install();
+        mConverter = FakeConverter();
+        mConverter.Install();
+        WidgetPrintSet::SetHistoryPagesPerChunk(40);
+        FillStore(TestModeNormal, 10, true);
+    }
+
+    void cleanup()
+    {
+        KModal::SetHandler(KModal::Handler{});
+        KPdf::SetConverter({});
+        mFolder.reset();
+    }
+
+    // ---- settings ----------------------------------------------------------
+
+    void settingsRoundTrip()
+    {
+        {
+            WidgetPrintSet dialog(false);
+            Child<QLineEdit>(dialog, "lineEdit_PHT4")->setText(QStringLiteral("公司 <A&B>"));
+            Child<QLineEdit>(dialog, "lineEdit_PFLT3")->setText(QStringLiteral("测试员：张三"));
+            Child<QLineEdit>(dialog, "lineEditMainTitle")->setText(QStringLiteral("My report"));
+            Child<QCheckBox>(dialog, "checkBoxHistory")->setChecked(false);
+            dialog.SaveSetting();
+        }
+        Records records;
+        QVERIFY(WidgetPrintSet::ReadPrintSetting(records));
+        QCOMPARE(records.size(), size_t(21));
+        QCOMPARE(std::get<1>(records.front()), QStringLiteral("lineEditLogoPath"));
+        QCOMPARE(std::get<1>(records.back()), QStringLiteral("checkBoxEnergyChart"));
+
+        WidgetPrintSet dialog(false);
+        QCOMPARE(Child<QLineEdit>(dialog, "lineEdit_PHT4")->text(), QStringLiteral("公司 <A&B>"));
+        QCOMPARE(Child<QLineEdit>(dialog, "lineEdit_PFLT3")->text(), QStringLiteral("测试员：张三"));
+        QCOMPARE(Child<QLineEdit>(dialog, "lineEditMainTitle")->text(), QStringLiteral("My report"));
+        QVERIFY(!Child<QCheckBox>(dialog, "checkBoxHistory")->isChecked());
+    }
+
+    // Stored texts equal to a built-in default (of either language, of any
+    // field) are not taken back: the field keeps its own default.
+    void defaultTextsAreNotTakenBack()
+    {
+        WidgetSave::SaveValueToXml({{QStringLiteral("edit"), QStringLiteral("lineEditMainTitle"), QStringLiteral("Test Report")},
+                                    {QStringLiteral("edit"), QStringLiteral("lineEdit_PFLT2"), QStringLiteral("核验：")},
+                                    {QStringLiteral("edit"), QStringLiteral("lineEdit_PFLT4"), QStringLiteral("型号 X")}},
+                                   KAppFolder::FilePath(QStringLiteral("printSetting.xml")));
+        WidgetPrintSet dialog(false);
+        QCOMPARE(Child<QLineEdit>(dialog, "lineEditMainTitle")->text(), QStringLiteral("测试报告"));
+        QCOMPARE(Child<QLineEdit>(dialog, "lineEdit_PFLT2")->text(), QStringLiteral("测试单位："));
+        QCOMPARE(Child<QLineEdit>(dialog, "lineEdit_PFLT4")->text(), QStringLiteral("型号 X"));
+    }
+
+    void modeAndEnergyRules_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("energy");
+        QTest::addColumn<bool>("powerShown");
+        QTest::addColumn<bool>("tabBarShown");
+        QTest::newRow("normal") << int(TestModeNormal) << false << true << true;
+        QTest::newRow("current sum") << int(TestModeCurrentSum) << true << false << true;
+        QTest::newRow("one shot") << int(TestModeOneShot) << true << true << false;
+    }
+
+    void modeAndEnergyRules()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, energy);
+        QFETCH(bool, powerShown);
+        QFETCH(bool, tabBarShown);
+        WidgetSave::SaveValueToXml({{QStringLiteral("check"), QStringLiteral("checkBoxPowerChart"), QStringLiteral("0")},
+                                    {QStringLiteral("check"), QStringLiteral("checkBoxEnergy"), QStringLiteral("1")}},
+                                   KAppFolder::FilePath(QStringLiteral("printSetting.xml")));
+        Store()->SetTestMode(static_cast<EnumTestMode>(mode));
+        Store()->SetCalcElectricEnergy(energy);
+        WidgetPrintSet dialog(false);
+        dialog.show();
+        QCOMPARE(Child<QCheckBox>(dialog, "checkBoxPowerChart")->isChecked(), powerShown);
+        QCOMPARE(Child<QCheckBox>(dialog, "checkBoxPowerChart")->isVisible(), powerShown && tabBarShown);
+        QCOMPARE(Child<QCheckBox>(dialog, "checkBoxEnergy")->isChecked(), energy);
+        QCOMPARE(Child<QCheckBox>(dialog, "checkBoxEnergy")->isVisible(), energy);
+        QCOMPARE(Child<QTabWidget>(dialog, "tabWidget")->tabBar()->isVisible(), tabBarShown);
+        QCOMPARE(dialog.size(), QSize(757, 560));
+    }
+
+    // ---- messages of the automatic mode ----------------------------------
+
+    void automaticMessages_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("rejected");
+        QTest::newRow("success") << 1 << false;
+        QTest::newRow("plain") << 0 << true;
+        QTest::newRow("error") << 3 << true;
+    }
+
+    void automaticMessages()
+    {
+        QFETCH(int, level);
+        QFETCH(bool, rejected);
+        WidgetPrintSet dialog(true);
+        dialog.show();
+        QSignalSpy status(&dialog, &WidgetPrintSet::StatusMsg);
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        dialog.ShowMsg(QStringLiteral("text"), level);
+        QCOMPARE(status.size(), 1);
+        QCOMPARE(status.at(0).at(1).toInt(), level);
+        QCOMPARE(finished.size(), rejected ? 1 : 0);
+        QVERIFY(mBoxes.messages.isEmpty());
+    }
+
+    // ---- the report document ---------------------------------------------
+
+    void reportDocument()
+    {
+        WidgetPrintSet dialog(false);
+        Child<QLineEdit>(dialog, "lineEditMainTitle")->setText(QStringLiteral("<b>A&B</b> {DATE}"));
+        Child<QLineEdit>(dialog, "lineEdit_PHT4")->setText(QStringLiteral("  A  "));
+        Child<QLineEdit>(dialog, "lineEdit_PHT3")->setText(QString());
+        Child<QLineEdit>(dialog, "lineEdit_PHT2")->setText(QStringLiteral(" B "));
+        Child<QLineEdit>(dialog, "lineEdit_PHT1")->setText(QStringLiteral("C {date} {设备类型}"));
+        Child<QCheckBox>(dialog, "checkBoxPowerFactorChart")->setChecked(false);
+        Print(dialog);
+        QCOMPARE(mConverter.iCalls, 1);
+        QCOMPARE(mBoxes.Texts(), QStringList{QStringLiteral("保存成功！")});
+        QCOMPARE(mBoxes.opened, QList<QUrl>{QUrl::fromLocalFile(mBoxes.strSavePath)});
+        QCOMPARE(mBoxes.strChooserDir, QStringLiteral("test.pdf"));
+        QVERIFY(mBoxes.messages.front().bWaitCursor);
+        QVERIFY(!QGuiApplication::overrideCursor());
+
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        const QString main = ReadFile(Work(QStringLiteral("main.html")));
+        const QString header = ReadFile(Work(QStringLiteral("header.html")));
+        QVERIFY(main.contains(QStringLiteral("<h1>&lt;b&gt;A&amp;B&lt;/b&gt; {DATE}</h1>")));
+        QVERIFY(header.contains(QStringLiteral("A<br/>B<br/>C %1 PM &lt;9800&gt; &amp; Co").arg(today)));
+        // Three charts: two side by side, the third across the page.
+        QCOMPARE(main.count(QStringLiteral("<div class='chartImgDiv'>")), 2);
+        QCOMPARE(main.count(QStringLiteral("<div class='chartImgDivRow'>")), 1);
+        QCOMPARE(QImage(Work(QStringLiteral("1.png"))).size(), QSize(500, 300));
+        QCOMPARE(QImage(Work(QStringLiteral("3.png"))).size(), QSize(1000, 300));
+        // Summary: 10 samples, one of them above the voltage limit.
+        QVERIFY(main.contains(QStringLiteral("<div class='divLeft'>样本总数：10</div>")) ||
+                main.contains(QStringLiteral("<div class='divRight'>样本总数：10</div>")));
+        QVERIFY(main.contains(QStringLiteral("合格样本数：9")));
+        QVERIFY(main.contains(QStringLiteral("不合格样本数：1")));
+        QVERIFY(main.contains(QStringLiteral("<div class='divLeft'>合格率：90.00%</div>")));
+        // The value above the limit is red, one on the limit black.
+        const int precision = Store()->Precision(TupleVoltage);
+        QVERIFY(main.contains(QStringLiteral("<td style='color:#ff0000'>%1</td>").arg(240.0, 0, 'f', precision)));
+        QVERIFY(main.contains(QStringLiteral("<td style='color:#000000'>%1</td>").arg(220.0, 0, 'f', precision)));
+        QCOMPARE(main.count(QStringLiteral("<tr>\r\n<td>&nbsp;")), 10);
+        // The settings were stored with the print.
+        Records records;
+        QVERIFY(WidgetPrintSet::ReadPrintSetting(records));
+        QCOMPARE(*WidgetSave::FindValue(records, QStringLiteral("lineEdit_PHT2")), QStringLiteral(" B "));
+    }
+
+    void columnsByMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QList<int>>("quantities");
+        QTest::addColumn<int>("charts");
+        QTest::newRow("one shot") << int(TestModeOneShot) << QList<int>{1, 2, 3, 4, 5, 6, 7, 8} << 0;
+        QTest::newRow("current sum") << int(TestModeCurrentSum) << QList<int>{0, 1, 2, 9} << 2;
+    }
+
+    // The history's columns and the charts follow the test mode: no time
+    // column and no charts in the one-shot test; the current-sum test has
+    // no energy columns even with the energy box checked.
+    void columnsByMode()
+    {
+        QFETCH(int, mode);
+        QFETCH(QList<int>, quantities);
+        QFETCH(int, charts);
+        FillStore(static_cast<EnumTestMode>(mode), 5, false);
+        Store()->SetCalcElectricEnergy(true);
+        WidgetPrintSet dialog(false);
+        Child<QCheckBox>(dialog, "checkBoxEnergy")->setChecked(true);
+        Print(dialog);
+        QCOMPARE(mConverter.iCalls, 1);
+        const QString main = ReadFile(Work(QStringLiteral("main.html")));
+        QString head = QStringLiteral("<div class='historyPage' style='page-break-before:always'>\r\n"
+                                      "<table class='historyTable'><thead><tr>\r\n<th></th>\r\n");
+        for (int q : quantities)
+            head += QStringLiteral("<th>%1</th>\r\n").arg(Store()->TupleTitle(q, true));
+        head += QStringLiteral("</tr></thead>");
+        QVERIFY2(main.contains(head), qPrintable(main));
+        QCOMPARE(main.count(QStringLiteral("<img src=")), charts);
+        // The statistics table starts with the empty cell over the labels.
+        QVERIFY(main.contains(QStringLiteral("<table class='historyTable'><thead><tr>\r\n<th></th>\r\n<th>%1</th>")
+                                  .arg(Store()->TupleTitle(TupleVoltage, true))));
+    }
+
+    // Typing a path that is no picture clears the logo, silently.
+    void typedLogoPath()
+    {
+        WidgetPrintSet dialog(false);
+        QLabel* label = Child<QLabel>(dialog, "label_logo");
+        QVERIFY(!label->pixmap(Qt::ReturnByValue).isNull()); // the default logo
+        QTest::keyClicks(Child<QLineEdit>(dialog, "lineEditLogoPath"), QStringLiteral("x"));
+        QVERIFY(label->pixmap(Qt::ReturnByValue).isNull());
+        QVERIFY(mBoxes.messages.isEmpty());
+    }
+
+    void noRecordsGiveNoRate()
+    {
+        FillStore(TestModeNormal, 0, true);
+        WidgetPrintSet dialog(false);
+        Print(dialog);
+        const QString main = ReadFile(Work(QStringLiteral("main.html")));
+        QVERIFY2(main.contains(QStringLiteral(">合格率：-</div>")), qPrintable(main));
+        QVERIFY(!main.contains(QStringLiteral("nan")));
+    }
+
+    void logo_data()
+    {
+        QTest::addColumn<QSize>("image");
+        QTest::addColumn<QString>("element");
+        QTest::newRow("square") << QSize(400, 400) << QStringLiteral("width='80' height='80'");
+        QTest::newRow("wide") << QSize(1000, 100) << QStringLiteral("width='200' height='20'");
+        QTest::newRow("small") << QSize(50, 20) << QStringLiteral("width='200' height='80'");
+        QTest::newRow("not an image") << QSize() << QString();
+    }
+
+    void logo()
+    {
+        QFETCH(QSize, image);
+        QFETCH(QString, element);
+        const QString path = mFolder->FilePath(QStringLiteral("my logo 标志.png"));
+        if (image.isValid()) {
+            QImage picture(image, QImage::Format_RGB32);
+            picture.fill(Qt::blue);
+            QVERIFY(picture.save(path));
+        } else {
+            WriteFile(path, "not a picture");
+        }
+        WidgetPrintSet dialog(false);
+        Child<QLineEdit>(dialog, "lineEditLogoPath")->setText(path);
+        Print(dialog);
+        const QString header = ReadFile(Work(QStringLiteral("header.html")));
+        if (element.isEmpty()) {
+            QVERIFY(header.contains(QStringLiteral("<td class=\"headerLeft\"></td>")));
+        } else {
+            // A copy in the working folder, the only folder the converter reads.
+            const QString src = QUrl::fromLocalFile(Work(QStringLiteral("logo.png"))).toString(QUrl::FullyEncoded);
+            QVERIFY2(header.contains(QStringLiteral("<img src='%1' %2 />").arg(src, element)), qPrintable(header));
+        }
+    }
+
+    // ---- failures -----------------------------------------------------------
+
+    void missingTemplateStops_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("no header") << QStringLiteral("header.html") << QByteArray();
+        QTest::newRow("empty main") << QStringLiteral("main.html") << QByteArray("");
+    }
+
+    void missingTemplateStops()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        const QString path = mFolder->FilePath(QStringLiteral("reporterTemplate/") + file);
+        QFile::remove(path);
+        if (!content.isNull())
+            WriteFile(path, content);
+        WidgetPrintSet dialog(false);
+        Print(dialog);
+        QCOMPARE(mBoxes.Texts(), QStringList{QStringLiteral("打印模板打开失败！")});
+        QCOMPARE(mBoxes.iChooserCalls, 0);
+        QCOMPARE(mConverter.iCalls, 0);
+        QVERIFY(!QFile::exists(KAppFolder::FilePath(QStringLiteral("printSetting.xml"))));
+    }
+
+    void cancelledChooserDoesNothing()
+    {
+        mBoxes.strSavePath.clear();
+        WidgetPrintSet dialog(false);
+        Print(dialog);
+        QVERIFY(mBoxes.messages.isEmpty());
+        QCOMPARE(mConverter.iCalls, 0);
+        QVERIFY(!QFile::exists(Work(QStringLiteral("main.html"))));
+    }
+
+    void failedConversion()
+    {
+        mConverter.bResult = false;
+        Store()->SaveLastSaveFile(mFolder->FilePath(QStringLiteral("last.ed")));
+        WidgetPrintSet dialog(false);
+        Print(dialog);
+        QCOMPARE(mBoxes.strChooserDir, mFolder->FilePath(QStringLiteral("test.pdf")));
+        QCOMPARE(mBoxes.Texts(), QStringList{QStringLiteral("保存PDF失败！")});
+        QVERIFY(mBoxes.opened.isEmpty());
+        QVERIFY(Child<QPushButton>(dialog, "BtnPrint")->isEnabled());
+    }
+
+    // A working file that cannot be written stops the print: the previous
+    // report's files must not be printed as this one.
+    void unwritableWorkingFileStops()
+    {
+        QVERIFY(QDir().mkpath(Work(QStringLiteral("main.html"))));
+        WidgetPrintSet dialog(false);
+        Print(dialog);
+        QCOMPARE(mConverter.iCalls, 0);
+        QCOMPARE(mBoxes.Texts(), QStringList{QStringLiteral("报告文件写入失败！")});
+    }
+
+    void noTestGivesNoColumns()
+    {
+        FillStore(TestModeNone, 0, false);
+        WidgetPrintSet dialog(false);
+        Print(dialog);
+        QCOMPARE(mBoxes.Texts(), QStringList{QStringLiteral("获取需要导出的数据列失败")});
+        QCOMPARE(mConverter.iCalls, 0);
+    }
+
+    // ---- automatic print -----------------------------------------------------
+
+    void automaticPrint_data()
+    {
+        QTest::addColumn<bool>("templates");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("printed") << true << int(QDialog::Accepted) << QStringLiteral("保存成功！");
+        QTest::newRow("no templates") << false << int(QDialog::Rejected) << QStringLiteral("打印模板打开失败！");
+    }
+
+    void automaticPrint()
+    {
+        QFETCH(bool, templates);
+        QFETCH(int, result);
+        QFETCH(QString, message);
+        if (!templates)
+            QFile::remove(mFolder->FilePath(QStringLiteral("reporterTemplate/footer.html")));
+        auto* dialog = new WidgetPrintSet(true);
+        QSignalSpy finished(dialog, &QDialog::finished);
+        QSignalSpy status(dialog, &WidgetPrintSet::StatusMsg);
+        // The page's logo path is not used.
+        dialog->ApplySetting({{QStringLiteral("edit"), QStringLiteral("lineEditLogoPath"), QStringLiteral("/etc/passwd")},
+                              {QStringLiteral("edit"), QStringLiteral("lineEditMainTitle"), QStringLiteral("Page title")}});
+        dialog->AutoPrint(mFolder->FilePath(QStringLiteral("web.pdf")));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.at(0).at(0).toInt(), result);
+        QCOMPARE(status.last().at(0).toString(), message);
+        QVERIFY(mBoxes.messages.isEmpty());
+        QVERIFY(mBoxes.opened.isEmpty());
+        QVERIFY(!dialog->isVisible());
+        if (templates) {
+            QVERIFY(ReadFile(Work(QStringLiteral("main.html"))).contains(QStringLiteral("<h1>Page title</h1>")));
+            QVERIFY(!Child<QLineEdit>(*dialog, "lineEditLogoPath")->text().contains(QStringLiteral("passwd")));
+        }
+        delete dialog;
+    }
+
+    // ---- long histories ------------------------------------------------------
+
+    // Rows go onto pages of HistoryRowsPerPage, pages into chunk files.
+    void historyInChunks()
+    {
+        const int rows = 2 * WidgetPrintSet::HistoryRowsPerPage + 5;
+        FillStore(TestModeNormal, rows, false);
+        WidgetPrintSet::SetHistoryPagesPerChunk(2);
+        WidgetPrintSet dialog(false);
+        Print(dialog);
+        QCOMPARE(mConverter.mains,
+                 (QStringList{Work(QStringLiteral("main.html")), Work(QStringLiteral("main-2.html"))}));
+        const QString first = ReadFile(Work(QStringLiteral("main.html")));
+        const QString second = ReadFile(Work(QStringLiteral("main-2.html")));
+        QCOMPARE(first.count(QStringLiteral("<tr>\r\n<td>&nbsp;")), 2 * WidgetPrintSet::HistoryRowsPerPage);
+        QCOMPARE(second.count(QStringLiteral("<tr>\r\n<td>&nbsp;")), 5);
+        QVERIFY(second.contains(QStringLiteral("<td>&nbsp;%1&nbsp;</td>").arg(rows)));
+        QVERIFY(!second.contains(QStringLiteral("<h1>")));
+        // Every page of the history has its own header row.
+        QCOMPARE(first.count(QStringLiteral("<div class='historyPage'")), 2);
+    }
+
+    // ---- real conversions ----------------------------------------------------
+
+    void realReport_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("pass");
+        QTest::addColumn<QString>("lastTime");
+        QTest::addColumn<int>("pagesPerChunk");
+        // 130 samples (three history pages, in the normal test converted in
+        // three chunks); in the trigger test 32 trigger records (every fourth
+        // sample), one of each above the limit.
+        QTest::newRow("normal") << int(TestModeNormal) << QStringLiteral("样本总数：130")
+                                << QStringLiteral("合格样本数：129") << QStringLiteral("02:09.000") << 1;
+        QTest::newRow("trigger") << int(TestModeTrigger) << QStringLiteral("样本总数：32")
+                                 << QStringLiteral("合格样本数：31") << QStringLiteral("02:06.500") << 40;
+    }
+
+    void realReport()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, count);
+        QFETCH(QString, pass);
+        QFETCH(QString, lastTime);
+        QFETCH(int, pagesPerChunk);
+        WidgetPrintSet::SetHistoryPagesPerChunk(pagesPerChunk);
+        KPdf::SetConverter({});
+        // An application folder whose path holds a blank, '#' and Chinese.
+        const QString folder = mFolder->FilePath(QStringLiteral("报告 #1"));
+        QVERIFY(CopyTree(mFolder->Path(), folder));
+        KAppFolder::SetOverride(folder);
+        mBoxes.strSavePath = QDir(folder).filePath(QStringLiteral("报告 1.pdf"));
+        FillStore(static_cast<EnumTestMode>(mode), 130, true);
+
+        WidgetPrintSet dialog(false);
+        Child<QLineEdit>(dialog, "lineEdit_PHT4")->setText(QStringLiteral("HEADER公司"));
+        Print(dialog);
+        QCOMPARE(mBoxes.Texts(), QStringList{QStringLiteral("保存成功！")});
+
+        const int pages = KPdfPages::PageCount(mBoxes.strSavePath);
+        const int historyPages = (Store()->Count(mode != TestModeTrigger) + 51) / 52;
+        QCOMPARE(pages, 1 + historyPages);
+        const QString text = PdfText(mBoxes.strSavePath);
+        QVERIFY2(text.contains(count), qPrintable(text));
+        QVERIFY(text.contains(pass));
+        QVERIFY(text.contains(QStringLiteral("不合格样本数：1")));
+        QVERIFY(text.contains(lastTime));
+        QCOMPARE(text.count(QStringLiteral("HEADER公司")), pages);
+        // Every history page starts with the table's header row.
+        QCOMPARE(text.count(Store()->TupleTitle(TupleFrequency, true)), pages);
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("\\b%1 ?/ ?%1\\b").arg(pages))));
+        QVERIFY(text.contains(QStringLiteral("测试时间：%1").arg(QDate::currentDate().toString(Qt::ISODate))));
+        // The logo beside the program was embedded (the working folder only).
+        QProcess p;
+        p.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), mBoxes.strSavePath});
+        QVERIFY(p.waitForFinished(30000));
+        QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')).size() > 3);
+    }
+};
+
+QTEST_MAIN(TestWidgetPrintSet)
+#include "tst_widgetprintset.moc"
