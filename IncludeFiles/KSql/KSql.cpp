@@ -314,8 +314,14 @@ bool KSql::Exec(const QString& strSql)
 
 bool KSql::QueryFailed(const QSqlQuery& query)
 {
-    qDebug().noquote() << query.lastQuery() << query.lastError().text();
-    SetErr(query.lastError().text());
+    const QSqlError error = query.lastError();
+    qDebug().noquote() << query.lastQuery() << error.text();
+    // SQLITE_CORRUPT, SQLITE_NOTADB: say what it means for the user.
+    const QString code = error.nativeErrorCode();
+    if (code == QLatin1String("11") || code == QLatin1String("26"))
+        SetErr(tr("记录文件已损坏：%1").arg(error.text()));
+    else
+        SetErr(error.text());
     return false;
 }
 
