@@ -28,6 +28,16 @@ bool Open(QtKSerialPort& port, const MeterSim& sim, int iBaud = 9600)
                      QSerialPort::NoFlowControl);
 }
 
+// Starts the meter, giving kCounts, and connects the store to it at 9600.
+bool ConnectToMeter(SampleData& store, MeterSim& sim, QString& err)
+{
+    if (!sim.Start())
+        return false;
+    sim.SetRaw(kCounts);
+    int iBaud = 9600;
+    return store.ConnectDevice(sim.SlavePath(), ProtocolType1, iBaud, QStringLiteral("m"), err);
+}
+
 } // namespace
 
 class TestSampleDataLink : public QObject
@@ -207,12 +217,9 @@ private slots:
     void unplugDuringExchange()
     {
         MeterSim sim;
-        QVERIFY(sim.Start());
-        sim.SetRaw(kCounts);
         SampleData store;
-        int iBaud = 9600;
         QString err;
-        QVERIFY2(store.ConnectDevice(sim.SlavePath(), ProtocolType1, iBaud, QStringLiteral("m"), err), qPrintable(err));
+        QVERIFY2(ConnectToMeter(store, sim, err), qPrintable(err));
         sim.ResetCounters();
         sim.DelayAnswer(5000);
         SampleData::LinkTimeouts t = SampleData::GetLinkTimeouts();
@@ -368,12 +375,10 @@ private slots:
     void closeAndUnplug()
     {
         MeterSim sim;
-        QVERIFY(sim.Start());
-        sim.SetRaw(kCounts);
         SampleData store;
-        int iBaud = 9600;
         QString err;
-        QVERIFY2(store.ConnectDevice(sim.SlavePath(), ProtocolType1, iBaud, QStringLiteral("m"), err), qPrintable(err));
+        QVERIFY2(ConnectToMeter(store, sim, err), qPrintable(err));
+        int iBaud = 9600;
 
         QSignalSpy status(&store, &SampleData::SignalSerialPortStatusChanged);
         store.CloseSerialPort();
