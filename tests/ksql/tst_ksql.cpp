@@ -431,7 +431,15 @@ private slots:
         mStore->SetIntervalTimeMs(5000);
         mStore->SetStartTime(QDateTime());
         mStore->SetEndTime(QDateTime());
+        QVERIFY(mSql->NewFile()); // open while the other one is opened
+        QSignalSpy status(mSql, &KSql::SignalOpenStatusChanged);
+        QSignalSpy opened(mSql, &KSql::SignalOpenFile);
         QVERIFY2(mSql->OpenFile(path), qPrintable(mSql->GetErr()));
+        QCOMPARE(status.count(), 2);
+        QCOMPARE(status[0][0].toBool(), false);
+        QCOMPARE(status[1][0].toBool(), true);
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(opened[0][0].toString(), path);
 
         QCOMPARE(mStore->TestMode(), TestModeTrigger);
         QVERIFY(mStore->IsCalcElectricEnergy());
