@@ -266,9 +266,11 @@ void SampleData::ResetStatistics()
 
 void SampleData::Clear()
 {
-    mSamples.clear();
-    mTriggerRecords.clear();
-    mInterrupts.clear();
+    // Swapped with empty lists, so that the memory of a long test goes back.
+    std::vector<SampleTuple>().swap(mSamples);
+    std::vector<SampleTuple>().swap(mTriggerRecords);
+    std::vector<InterruptRecord>().swap(mInterrupts);
+    std::vector<ExceedRecord>().swap(mExceedRecords);
     miTriggerIndex = 0;
     miTriggerState = 0;
     ResetStatistics();

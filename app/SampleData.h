@@ -147,6 +147,12 @@ public:
     // Room for this many records in total, so that loading a large record
     // file does not move the records while it grows.
     void Reserve(int iSamples, int iTriggerRecords);
+    // Bytes the record lists hold (their capacity, not their use).
+    size_t HeldBytes() const
+    {
+        return (mSamples.capacity() + mTriggerRecords.capacity()) * sizeof(SampleTuple)
+               + mExceedRecords.capacity() * sizeof(ExceedRecord) + mInterrupts.capacity() * sizeof(InterruptRecord);
+    }
 
     void SetLimit(SampleTupleIndex index, std::pair<double, double> limit);
     void SetTestMode(EnumTestMode mode);

@@ -83,24 +83,35 @@ void SampleData::DecodeAnswer(const QByteArray& body, EnumProtocolType protocol,
 
 bool SampleData::Exchange(QtKSerialPort& port, EnumProtocolType protocol, std::vector<double>& values, QString& err)
 {
+    // Every failure says why; an earlier text, of this exchange or of the
+    // port, is never left standing.
+    err.clear();
+    if (!port.isOpen()) {
+        err = tr("串口未打开");
+        return false;
+    }
+    // The port closes itself when the device goes (cable pulled).
+    const QString strGone = tr("串口已关闭，设备已断开");
     const LinkTimeouts t = Timeouts();
     port.SetReadGapMs(t.iGapMs);
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         if (attempt > 1)
             QThread::msleep(ulong(qMax(0, t.iRetrySleepMs)));
+        if (!port.isOpen()) {
+            err = strGone;
+            return false;
+        }
 
         // A late answer to an earlier request must not pass for this one.
-        if (port.isOpen()) {
-            port.clear(QSerialPort::Input);
-            port.readAll();
-        }
+        port.clear(QSerialPort::Input);
+        port.readAll();
         port.SetWriteTimeout(t.iWriteMs);
         if (!port.SendData(kRequest)) {
-            err = port.GetErr();
+            err = port.isOpen() ? port.GetErr() : strGone;
             return false;
         }
         if (!port.WaitReadable(t.iWaitMs)) {
-            err = tr("等待数据可读失败");
+            err = port.isOpen() ? tr("等待数据可读失败") : strGone;
             qDebug().noquote() << err;
             return false;
         }
@@ -125,11 +136,20 @@ bool SampleData::Exchange(QtKSerialPort& port, EnumProtocolType protocol, std::v
             }
             err = tr("接收到数据头不正确");
         }
-        if (!bHeader)
+        if (!bHeader) {
+            if (!port.isOpen()) {
+                err = strGone;
+                return false;
+            }
             continue;
+        }
 
         QByteArray body;
         port.Read(body, kBodySize);
+        if (!port.isOpen()) {
+            err = strGone;
+            return false;
+        }
         if (body.isEmpty()) {
             err = tr("接收数据失败");
             continue;
@@ -155,6 +175,8 @@ bool SampleData::Exchange(QtKSerialPort& port, EnumProtocolType protocol, std::v
         }
 
         DecodeAnswer(body, protocol, values);
+        // Stray bytes skipped on the way are no error of this reading.
+        err.clear();
         return true;
     }
     return false;

@@ -12,18 +12,24 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QSqlError>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 const char* const KSql::kVersionText = "1.0.5";
 
 namespace {
-const QString kConnection = QStringLiteral("ORPEXRecordFile");
+// The record file's connection and the spare one a file is opened and read
+// on before it takes over.
+const char* const kConnections[2] = {"ORPEXRecordFile", "ORPEXRecordFileSpare"};
 const QString kCheckConnection = QStringLiteral("ORPEXRecordFileCheck");
 const QString kDriver = QStringLiteral("QSQLITE");
 
@@ -169,6 +175,25 @@ bool WithConnection(const QString& strName, const QString& strFile, QString& str
     return ok;
 }
 
+// The version a refusal names: the row's text when it says what its number
+// does, else the number itself.
+QString VersionName(const QString& strVersion, int intVersion)
+{
+    const QString fromNumber =
+        QStringLiteral("%1.%2.%3").arg(intVersion / 10000).arg(intVersion / 100 % 100).arg(intVersion % 100);
+    return strVersion == fromNumber ? strVersion : QString::number(intVersion);
+}
+
+// Makes a new name in a folder durable.
+void SyncFolder(const QString& strFolder)
+{
+    const int fd = ::open(QFile::encodeName(strFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 bool SameFile(const QString& a, const QString& b)
 {
     const QFileInfo fa(a);
@@ -178,6 +203,26 @@ bool SameFile(const QString& a, const QString& b)
     return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
 }
 } // namespace
+
+struct KSql::FileContent {
+    QString strPort;
+    int iBaud = 0;
+    QString strDevice;
+    EnumProtocolType protocol = ProtocolType1;
+    int iIntervalMs = 0;
+    EnumTestMode mode = TestModeNormal;
+    double dbTriggerCurrentMa = 0.0;
+    int iTriggerDurationMs = 0;
+    QDateTime start;
+    QDateTime end;
+    // (lower, upper) of quantities 1 to 8.
+    std::array<std::pair<double, double>, 8> limits{};
+    bool bCalcElectricEnergy = false;
+    std::vector<std::array<double, 9>> samples;
+    std::vector<std::array<double, 9>> peaks;
+    std::vector<InterruptRecord> interrupts;
+    qint64 iPeakIdEnd = 0;
+};
 
 // ---------------------------------------------------------------------------
 // Instance and connection
@@ -207,23 +252,30 @@ KSql::~KSql()
 void KSql::Shutdown()
 {
     ReleaseStatements();
-    if (mbConnectionAdded) {
+    for (const char* name : kConnections) {
+        const QString strName = QLatin1String(name);
+        if (!QSqlDatabase::contains(strName))
+            continue;
         {
-            QSqlDatabase db = QSqlDatabase::database(kConnection, false);
+            QSqlDatabase db = QSqlDatabase::database(strName, false);
             db.close();
         }
-        QSqlDatabase::removeDatabase(kConnection);
-        mbConnectionAdded = false;
+        QSqlDatabase::removeDatabase(strName);
     }
     mstrFileName.clear();
 }
 
 QSqlDatabase KSql::GetDatabase() const
 {
-    if (mbConnectionAdded)
-        return QSqlDatabase::database(kConnection, false);
-    mbConnectionAdded = true;
-    return QSqlDatabase::addDatabase(kDriver, kConnection);
+    const QString strName = QLatin1String(kConnections[miConnection]);
+    if (QSqlDatabase::contains(strName))
+        return QSqlDatabase::database(strName, false);
+    return QSqlDatabase::addDatabase(kDriver, strName);
+}
+
+QString KSql::SpareConnection() const
+{
+    return QLatin1String(kConnections[1 - miConnection]);
 }
 
 bool KSql::IsOpen() const
@@ -265,8 +317,14 @@ bool KSql::Exec(const QString& strSql)
 
 bool KSql::QueryFailed(const QSqlQuery& query)
 {
-    qDebug().noquote() << query.lastQuery() << query.lastError().text();
-    SetErr(query.lastError().text());
+    const QSqlError error = query.lastError();
+    qDebug().noquote() << query.lastQuery() << error.text();
+    // SQLITE_CORRUPT, SQLITE_NOTADB: say what it means for the user.
+    const QString code = error.nativeErrorCode();
+    if (code == QLatin1String("11") || code == QLatin1String("26"))
+        SetErr(tr("记录文件已损坏：%1").arg(error.text()));
+    else
+        SetErr(error.text());
     return false;
 }
 
@@ -274,12 +332,74 @@ bool KSql::QueryFailed(const QSqlQuery& query)
 // Opening and checking
 // ---------------------------------------------------------------------------
 
-bool KSql::CheckOpenDatabase(QSqlDatabase& db)
+bool KSql::CheckPath(const QString& strFile)
+{
+    const QFileInfo info(strFile);
+    if (strFile.isEmpty() || !info.exists()) {
+        SetErr(tr("文件不存在：%1").arg(strFile));
+        return false;
+    }
+    if (!info.isFile()) {
+        SetErr(tr("不是普通文件：%1").arg(strFile));
+        return false;
+    }
+    // SQLite opens a journal it finds beside the file and waits on it for
+    // ever when it is a pipe or a device.
+    for (const char* suffix : {"-journal", "-wal"}) {
+        const QFileInfo side(strFile + QLatin1String(suffix));
+        if (side.exists() && !side.isFile()) {
+            SetErr(tr("记录文件旁的%1不是普通文件，不能打开").arg(side.fileName()));
+            return false;
+        }
+    }
+    return true;
+}
+
+// A file cut short (or grown) reads its missing part as zeros without an
+// error: its size must be its pages exactly.
+bool KSql::CheckPages(QSqlDatabase& db, const QString& strFile)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    qint64 pageSize = 0;
+    qint64 pageCount = 0;
+    QString strJournal;
+    if (!query.exec(QStringLiteral("PRAGMA page_size")) || !query.next())
+        return QueryFailed(query);
+    pageSize = query.value(0).toLongLong();
+    if (!query.exec(QStringLiteral("PRAGMA page_count")) || !query.next())
+        return QueryFailed(query);
+    pageCount = query.value(0).toLongLong();
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode")) || !query.next())
+        return QueryFailed(query);
+    strJournal = query.value(0).toString();
+    query.finish();
+
+    const qint64 size = QFileInfo(strFile).size();
+    QString strDamage;
+    if (pageSize <= 0 || size % pageSize != 0) {
+        strDamage = tr("文件大小%1字节不是页大小%2字节的整数倍").arg(size).arg(pageSize);
+    } else if (strJournal.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
+        // Pages still in the write-ahead log are not in the file yet.
+        if (size > pageCount * pageSize)
+            strDamage = tr("文件大小%1字节与%2页×%3字节不符").arg(size).arg(pageCount).arg(pageSize);
+    } else if (size != pageCount * pageSize) {
+        strDamage = tr("文件大小%1字节与%2页×%3字节不符").arg(size).arg(pageCount).arg(pageSize);
+    }
+    if (!strDamage.isEmpty()) {
+        SetErr(tr("记录文件已损坏：%1").arg(strDamage));
+        return false;
+    }
+    return true;
+}
+
+bool KSql::CheckOpenDatabase(QSqlDatabase& db, const QString& strFile)
 {
     QSqlQuery query(db);
     // Schema objects of a foreign file may not call functions behind our back.
     query.exec(QStringLiteral("PRAGMA trusted_schema=OFF"));
 
+    // The first read also rolls back what a hot journal beside the file holds.
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("select name from sqlite_master where type in ('trigger','view')")))
         return QueryFailed(query);
@@ -287,6 +407,9 @@ bool KSql::CheckOpenDatabase(QSqlDatabase& db)
         SetErr(tr("记录文件含有触发器或视图，不能打开"));
         return false;
     }
+    query.finish();
+    if (!CheckPages(db, strFile))
+        return false;
     for (const Table& table : Tables()) {
         QSqlQuery columns(db);
         columns.setForwardOnly(true);
@@ -314,7 +437,7 @@ bool KSql::CheckOpenDatabase(QSqlDatabase& db)
     if (!QueryVersion(db, strVersion, intVersion))
         return false;
     if (intVersion < kVersion) {
-        SetErr(tr("不支持版本[%1]的文件格式").arg(strVersion));
+        SetErr(tr("不支持版本[%1]的文件格式").arg(VersionName(strVersion, intVersion)));
         return false;
     }
 
@@ -337,21 +460,26 @@ bool KSql::CheckOpenDatabase(QSqlDatabase& db)
         SetErr(tr("不支持的测试模式[%1]").arg(mode.toString()));
         return false;
     }
+
+    // Every page of every table, before a row of it is used.
+    if (!query.exec(QStringLiteral("PRAGMA quick_check(1)")) || !query.next()) {
+        SetErr(tr("记录文件已损坏：%1").arg(query.lastError().text()));
+        return false;
+    }
+    const QString strCheck = query.value(0).toString();
+    if (strCheck != QLatin1String("ok")) {
+        SetErr(tr("记录文件已损坏：%1").arg(strCheck));
+        return false;
+    }
     return true;
 }
 
 bool KSql::CheckFile(const QString& strFile)
 {
-    if (strFile.isEmpty() || !QFileInfo(strFile).isFile()) {
-        SetErr(tr("文件不存在：%1").arg(strFile));
+    if (!OpenSpare(strFile, nullptr, false))
         return false;
-    }
-    QString strErr;
-    const bool ok = WithConnection(kCheckConnection, strFile, strErr,
-                                   [this](QSqlDatabase& db) { return CheckOpenDatabase(db); });
-    if (!ok && !strErr.isEmpty())
-        SetErr(strErr);
-    return ok;
+    QSqlDatabase::database(SpareConnection(), false).close();
+    return true;
 }
 
 bool KSql::QueryVersion(QSqlDatabase& db, QString& strVersion, int& intVersion)
@@ -365,44 +493,72 @@ bool KSql::QueryVersion(QSqlDatabase& db, QString& strVersion, int& intVersion)
         return false;
     }
     strVersion = query.value(0).toString();
-    intVersion = query.value(1).toInt();
+    const QVariant number = query.value(1);
+    bool bNumber = false;
+    const qlonglong n = number.toLongLong(&bNumber);
+    if (number.isNull() || !bNumber || n < INT_MIN || n > INT_MAX) {
+        SetErr(tr("记录文件的版本号[%1]不是数字").arg(number.toString()));
+        return false;
+    }
+    intVersion = static_cast<int>(n);
     return true;
+}
+
+bool KSql::OpenSpare(const QString& strFile, FileContent* pContent, bool bForUse)
+{
+    if (!CheckPath(strFile))
+        return false;
+    const QString strName = SpareConnection();
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::contains(strName) ? QSqlDatabase::database(strName, false)
+                                                          : QSqlDatabase::addDatabase(kDriver, strName);
+        db.close();
+        db.setDatabaseName(strFile);
+        if (!db.open()) {
+            SetErr(db.lastError().text());
+            return false;
+        }
+        ok = CheckOpenDatabase(db, strFile) && (!pContent || ReadContent(db, *pContent));
+        if (ok && bForUse) {
+            // Keep the record in the one file, as this program writes it: a
+            // file from elsewhere may hold its changes in a write-ahead log
+            // beside it, which a copy of the file (ours or the user's) would
+            // leave behind.
+            QSqlQuery journal(db);
+            if (!journal.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) || !journal.next()
+                || journal.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0) {
+                SetErr(journal.lastError().isValid() ? journal.lastError().text()
+                                                     : tr("记录文件的日志模式无法改为DELETE"));
+                ok = false;
+            }
+        }
+        if (!ok)
+            db.close();
+    }
+    return ok;
+}
+
+void KSql::SwitchToSpare(const QString& strFile)
+{
+    const bool bWasOpen = IsOpen();
+    ReleaseStatements();
+    GetDatabase().close();
+    miConnection = 1 - miConnection;
+    mstrFileName = strFile;
+    mbNewFile = false;
+    mbWriteFailReported = false;
+    if (bWasOpen)
+        emit SignalOpenStatusChanged(false);
+    emit SignalOpenStatusChanged(true);
+    emit SignalOpenFile(strFile);
 }
 
 bool KSql::OpenDatabase(const QString& strFile)
 {
-    // The file must be usable before the open one is given up.
-    if (!CheckFile(strFile))
+    if (!OpenSpare(strFile, nullptr, true))
         return false;
-    const QString strPrevious = mstrFileName;
-    const bool bPreviousNew = mbNewFile;
-    CloseFile();
-    mbNewFile = false;
-    QSqlDatabase db = GetDatabase();
-    db.setDatabaseName(strFile);
-    if (!db.open()) {
-        ReturnTo(strPrevious, bPreviousNew, db.lastError().text());
-        return false;
-    }
-    QSqlQuery(db).exec(QStringLiteral("PRAGMA trusted_schema=OFF"));
-    // Keep the record in the one file, as this program writes it: a file from
-    // elsewhere may hold its changes in a write-ahead log beside it, which a
-    // copy of the file (ours or the user's) would leave behind.
-    QSqlQuery journal(db);
-    if (!journal.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) || !journal.next()
-        || journal.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0) {
-        const QString strErr = journal.lastError().isValid() ? journal.lastError().text()
-                                                              : tr("记录文件的日志模式无法改为DELETE");
-        journal.finish();
-        db.close();
-        ReturnTo(strPrevious, bPreviousNew, strErr);
-        return false;
-    }
-    journal.finish();
-    mstrFileName = strFile;
-    mbWriteFailReported = false;
-    emit SignalOpenStatusChanged(true);
-    emit SignalOpenFile(strFile);
+    SwitchToSpare(strFile);
     return true;
 }
 
@@ -425,51 +581,58 @@ void KSql::CloseFile()
 
 bool KSql::OpenFile(const QString& strFile)
 {
-    const QString strPrevious = mstrFileName;
-    const bool bPreviousNew = mbNewFile;
-    if (!OpenDatabase(strFile))
+    FileContent content;
+    if (!OpenSpare(strFile, &content, true))
         return false;
-    QSqlDatabase db = GetDatabase();
+    SwitchToSpare(strFile);
+    Apply(content);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Readers: the whole file into FileContent, then into the store
+// ---------------------------------------------------------------------------
+
+bool KSql::ReadContent(QSqlDatabase& db, FileContent& content)
+{
+    if (!QueryDeviceInfo(db, content) || !QueryTestInfo(db, content))
+        return false;
     {
         // Room for every record at once: no growing copies of a large file.
         QSqlQuery count(db);
         count.setForwardOnly(true);
-        qint64 samples = 0;
-        qint64 peaks = 0;
         if (count.exec(QStringLiteral("select count(*) from [data]")) && count.next())
-            samples = count.value(0).toLongLong();
+            content.samples.reserve(static_cast<size_t>(qMax<qint64>(0, count.value(0).toLongLong())));
         if (count.exec(QStringLiteral("select count(*) from [dataPeak]")) && count.next())
-            peaks = count.value(0).toLongLong();
-        QSharedPointer<SampleData> store = SampleData::GetInstance();
-        store->Reserve(static_cast<int>(qMin<qint64>(store->Count(true) + samples, INT_MAX)),
-                       static_cast<int>(qMin<qint64>(store->Count(false) + peaks, INT_MAX)));
+            content.peaks.reserve(static_cast<size_t>(qMax<qint64>(0, count.value(0).toLongLong())));
     }
-    const int iPeaksBefore = SampleData::GetInstance()->Count(false);
-    if (QueryDeviceInfo() && QueryTestInfo() && QueryData() && QueryDataPeak() && QueryInterrupt()) {
-        miPeakIdBase = PeakIdBase() - iPeaksBefore;
-        return true;
-    }
-    // Leave no half-read file open; go back to the previous one.
-    CloseFile();
-    ReturnTo(strPrevious, bPreviousNew, mstrErr);
-    return false;
+    if (!QueryRecords(db,
+                      "select time,voltage,current,power,powerFactor,frequency,EValidEnergy,ETheoryEnergy,"
+                      "EInvalidEnergy from [data]",
+                      content.samples))
+        return false;
+    // Trigger records in the order of their IDs, whatever order a file from
+    // elsewhere stored them in.
+    if (!QueryRecords(db,
+                      "select time,voltage,current,power,powerFactor,frequency,EValidEnergy,ETheoryEnergy,"
+                      "EInvalidEnergy from [dataPeak] order by ID",
+                      content.peaks))
+        return false;
+    if (!QueryInterrupt(db, content))
+        return false;
+    // The first free ID past the stored trigger records, less their number:
+    // 0 for a file written without gaps.
+    QSqlQuery ids(db);
+    ids.setForwardOnly(true);
+    if (!ids.exec(QStringLiteral("select coalesce(max(ID) + 1, 0) - count(*) from [dataPeak]")) || !ids.next())
+        return QueryFailed(ids);
+    content.iPeakIdEnd = ids.value(0).toLongLong();
+    return true;
 }
 
-void KSql::ReturnTo(const QString& strPrevious, bool bPreviousNew, const QString& strErr)
+bool KSql::QueryDeviceInfo(QSqlDatabase& db, FileContent& content)
 {
-    const QString strKeep = strErr;
-    if (!strPrevious.isEmpty() && OpenDatabase(strPrevious))
-        mbNewFile = bPreviousNew;
-    SetErr(strKeep);
-}
-
-// ---------------------------------------------------------------------------
-// Readers
-// ---------------------------------------------------------------------------
-
-bool KSql::QueryDeviceInfo()
-{
-    QSqlQuery query(GetDatabase());
+    QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("select commName,baudRate,deviceName,protocol from [deviceInfo]")))
         return QueryFailed(query);
@@ -477,40 +640,16 @@ bool KSql::QueryDeviceInfo()
         SetErr(tr("设备信息为空"));
         return false;
     }
-    const QString strPort = query.value(0).toString();
-    const int iBaud = query.value(1).toInt();
-    const QString strDevice = query.value(2).toString();
-    const auto protocol = static_cast<EnumProtocolType>(query.value(3).toInt());
-    query.finish();
-
-    QSharedPointer<SampleData> store = SampleData::GetInstance();
-    if (!strPort.isEmpty() && iBaud > 0 && !strDevice.isEmpty()) {
-        // The meter connected now is given up either way: the file's device
-        // settings are applied below, and another meter must not go on being
-        // read with them.
-        store->CloseSerialPort();
-        QString strErr;
-        if (!QtKSerialPort::AvailablePorts().contains(strPort)) {
-            strErr = tr("串口%1不存在，未重新连接设备%2").arg(strPort, strDevice);
-        } else {
-            int iConnectBaud = iBaud;
-            QString strConnectErr;
-            if (!store->ConnectDevice(strPort, protocol, iConnectBaud, strDevice, strConnectErr))
-                strErr = tr("重新连接设备%1失败：%2").arg(strDevice, strConnectErr);
-        }
-        if (!strErr.isEmpty()) {
-            qWarning().noquote() << strErr;
-            emit SignalReconnectFailed(strErr);
-        }
-    }
-    if (!strDevice.isEmpty())
-        store->ApplyDeviceConfig(protocol, strDevice);
+    content.strPort = query.value(0).toString();
+    content.iBaud = query.value(1).toInt();
+    content.strDevice = query.value(2).toString();
+    content.protocol = static_cast<EnumProtocolType>(query.value(3).toInt());
     return true;
 }
 
-bool KSql::QueryTestInfo()
+bool KSql::QueryTestInfo(QSqlDatabase& db, FileContent& content)
 {
-    QSqlQuery query(GetDatabase());
+    QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("select %1 from [testInfo]").arg(QLatin1String(kTestInfoColumns))))
         return QueryFailed(query);
@@ -523,25 +662,24 @@ bool KSql::QueryTestInfo()
         SetErr(tr("不支持的测试模式[%1]").arg(iMode));
         return false;
     }
-    QSharedPointer<SampleData> store = SampleData::GetInstance();
-    store->SetIntervalTimeMs(query.value(0).toInt());
-    store->SetTestMode(static_cast<EnumTestMode>(iMode == TestModeNone ? TestModeNormal : iMode));
-    store->SetTriggerCurrentMa(query.value(2).toDouble());
-    store->SetTriggerDurationTimeMs(query.value(3).toInt());
-    store->SetStartTime(TimeOfCell(query.value(4)));
-    store->SetEndTime(TimeOfCell(query.value(6)));
+    content.iIntervalMs = query.value(0).toInt();
+    content.mode = static_cast<EnumTestMode>(iMode == TestModeNone ? TestModeNormal : iMode);
+    content.dbTriggerCurrentMa = query.value(2).toDouble();
+    content.iTriggerDurationMs = query.value(3).toInt();
+    content.start = TimeOfCell(query.value(4));
+    content.end = TimeOfCell(query.value(6));
     for (int q = 1; q <= 8; ++q) {
         const double upper = query.value(6 + 2 * q).toDouble();
         const double lower = query.value(7 + 2 * q).toDouble();
-        store->SetLimit(static_cast<SampleTupleIndex>(q), {lower, upper});
+        content.limits[size_t(q - 1)] = {lower, upper};
     }
-    store->SetCalcElectricEnergy(query.value(24).toLongLong() != 0);
+    content.bCalcElectricEnergy = query.value(24).toLongLong() != 0;
     return true;
 }
 
-bool KSql::ForEachRow(const char* pszSql, const std::function<void(const QSqlQuery&)>& fn)
+bool KSql::ForEachRow(QSqlDatabase& db, const char* pszSql, const std::function<void(const QSqlQuery&)>& fn)
 {
-    QSqlQuery query(GetDatabase());
+    QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.exec(QLatin1String(pszSql)))
         return QueryFailed(query);
@@ -552,78 +690,156 @@ bool KSql::ForEachRow(const char* pszSql, const std::function<void(const QSqlQue
     return true;
 }
 
-// The nine stored values of each row of a samples table, handed to the store.
-bool KSql::QueryRecords(const char* pszSql, AddStored add)
+// The nine stored values of each row of a samples table.
+bool KSql::QueryRecords(QSqlDatabase& db, const char* pszSql, std::vector<std::array<double, 9>>& out)
 {
-    SampleData* store = SampleData::GetInstance().data();
-    return ForEachRow(pszSql, [store, add](const QSqlQuery& row) {
-        const auto v = [&row](int i) { return row.value(i).toDouble(); };
-        (store->*add)(v(0), v(1), v(2), v(3), v(4), v(5), v(6), v(7), v(8));
+    return ForEachRow(db, pszSql, [&out](const QSqlQuery& row) {
+        std::array<double, 9> v;
+        for (int i = 0; i < 9; ++i)
+            v[size_t(i)] = row.value(i).toDouble();
+        out.push_back(v);
     });
-}
-
-bool KSql::QueryData()
-{
-    return QueryRecords("select time,voltage,current,power,powerFactor,frequency,EValidEnergy,ETheoryEnergy,"
-                        "EInvalidEnergy from [data]",
-                        &SampleData::AddSampleFromFile);
-}
-
-// Trigger records in the order of their IDs, whatever order a file from
-// elsewhere stored them in.
-bool KSql::QueryDataPeak()
-{
-    return QueryRecords("select time,voltage,current,power,powerFactor,frequency,EValidEnergy,ETheoryEnergy,"
-                        "EInvalidEnergy from [dataPeak] order by ID",
-                        &SampleData::AddPeakFromFile);
-}
-
-// The first free ID past the stored trigger records, less their number: 0
-// for a file written without gaps.
-qint64 KSql::PeakIdBase()
-{
-    QSqlQuery query(GetDatabase());
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("select coalesce(max(ID) + 1, 0) - count(*) from [dataPeak]")) || !query.next())
-        return 0;
-    return query.value(0).toLongLong();
 }
 
 // The pauses of a continued test, so that the effective test time of an
 // opened file leaves them out as it did while the test ran.
-bool KSql::QueryInterrupt()
+bool KSql::QueryInterrupt(QSqlDatabase& db, FileContent& content)
 {
-    SampleData* store = SampleData::GetInstance().data();
-    return ForEachRow("select interruptStart,interruptEnd,interruptTime,interruptIndex from [interrupt]",
-                      [store](const QSqlQuery& row) {
-                          store->AddInterruptFromFile(row.value(0).toDouble(), row.value(1).toDouble(),
-                                                      row.value(2).toDouble(), row.value(3).toInt());
+    return ForEachRow(db, "select interruptStart,interruptEnd,interruptTime,interruptIndex from [interrupt]",
+                      [&content](const QSqlQuery& row) {
+                          InterruptRecord rec;
+                          rec.dbStart = row.value(0).toDouble();
+                          rec.dbEnd = row.value(1).toDouble();
+                          rec.dbGap = row.value(2).toDouble();
+                          rec.iIndex = row.value(3).toInt();
+                          content.interrupts.push_back(rec);
                       });
+}
+
+// The device a file names is reconnected when its port is listed.
+void KSql::Reconnect(const FileContent& content)
+{
+    if (content.strPort.isEmpty() || content.iBaud <= 0 || content.strDevice.isEmpty())
+        return;
+    QSharedPointer<SampleData> store = SampleData::GetInstance();
+    // The meter connected now is given up either way: the file's device
+    // settings are applied below, and another meter must not go on being
+    // read with them.
+    store->CloseSerialPort();
+    QString strErr;
+    if (!QtKSerialPort::AvailablePorts().contains(content.strPort)) {
+        strErr = tr("串口%1不存在，未重新连接设备%2").arg(content.strPort, content.strDevice);
+    } else {
+        int iConnectBaud = content.iBaud;
+        QString strConnectErr;
+        if (!store->ConnectDevice(content.strPort, content.protocol, iConnectBaud, content.strDevice, strConnectErr))
+            strErr = tr("重新连接设备%1失败：%2").arg(content.strDevice, strConnectErr);
+    }
+    if (!strErr.isEmpty()) {
+        qWarning().noquote() << strErr;
+        emit SignalReconnectFailed(strErr);
+    }
+}
+
+void KSql::Apply(FileContent& content)
+{
+    Reconnect(content);
+    QSharedPointer<SampleData> store = SampleData::GetInstance();
+    if (!content.strDevice.isEmpty())
+        store->ApplyDeviceConfig(content.protocol, content.strDevice);
+    store->SetIntervalTimeMs(content.iIntervalMs);
+    store->SetTestMode(content.mode);
+    store->SetTriggerCurrentMa(content.dbTriggerCurrentMa);
+    store->SetTriggerDurationTimeMs(content.iTriggerDurationMs);
+    store->SetStartTime(content.start);
+    store->SetEndTime(content.end);
+    for (int q = 1; q <= 8; ++q)
+        store->SetLimit(static_cast<SampleTupleIndex>(q), content.limits[size_t(q - 1)]);
+    store->SetCalcElectricEnergy(content.bCalcElectricEnergy);
+
+    const int iPeaksBefore = store->Count(false);
+    store->Reserve(static_cast<int>(qMin<qint64>(qint64(store->Count(true)) + qint64(content.samples.size()), INT_MAX)),
+                   static_cast<int>(qMin<qint64>(qint64(iPeaksBefore) + qint64(content.peaks.size()), INT_MAX)));
+    for (const auto& v : content.samples)
+        store->AddSampleFromFile(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+    std::vector<std::array<double, 9>>().swap(content.samples);
+    for (const auto& v : content.peaks)
+        store->AddPeakFromFile(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+    for (const InterruptRecord& rec : content.interrupts)
+        store->AddInterruptFromFile(rec.dbStart, rec.dbEnd, rec.dbGap, rec.iIndex);
+    miPeakIdBase = content.iPeakIdEnd - iPeaksBefore;
 }
 
 // ---------------------------------------------------------------------------
 // New files, copies, clearing
 // ---------------------------------------------------------------------------
 
-QString KSql::UniqueNewFilePath(QString& strErr) const
+QString KSql::CreateNewFile(const QString& strFolder)
 {
-    const QDir folder(KAppFolder::FilePath(QStringLiteral("RecordFiles")));
+    const QDir folder(strFolder);
     const QString stamp =
         QLocale::c().toString(SampleData::GetInstance()->Clock().Now(), QStringLiteral("yyyy-MM-dd-HHmmss"));
+
+    // The tables are made under a temporary name, so that a file bearing a
+    // record's name is always complete, even after a crash. Made like any
+    // other new file, so that it gets the user's usual permissions.
+    QString strTemp;
+    for (int i = 0; i < 100 && strTemp.isEmpty(); ++i) {
+        const QString candidate = folder.filePath(
+            QStringLiteral(".Records_%1.%2.part").arg(stamp).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        QFile file(candidate);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            strTemp = candidate;
+        } else if (!file.exists()) {
+            SetErr(file.errorString());
+            return QString();
+        }
+    }
+    if (strTemp.isEmpty()) {
+        SetErr(tr("新建文件失败"));
+        return QString();
+    }
+    const auto removeTemp = [&strTemp] {
+        QFile::remove(strTemp);
+        QFile::remove(strTemp + QStringLiteral("-journal"));
+    };
+    QString strErr;
+    if (!WithConnection(kCheckConnection, strTemp, strErr, [this](QSqlDatabase& db) { return CreateTablesOn(db); })) {
+        if (!strErr.isEmpty())
+            SetErr(strErr);
+        const QString strKeep = mstrErr;
+        removeTemp();
+        mstrErr = strKeep;
+        return QString();
+    }
+
+    // The first free name; an existing record is never replaced.
+    const QByteArray from = QFile::encodeName(strTemp);
     for (int i = 0; i < 1000; ++i) {
         const QString name = i == 0 ? QStringLiteral("Records_%1.ed").arg(stamp)
                                     : QStringLiteral("Records_%1_%2.ed").arg(stamp).arg(i);
         const QString path = folder.filePath(name);
-        QFile file(path);
-        // Made here and now, so that no earlier record is ever reused.
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        const QByteArray to = QFile::encodeName(path);
+        int rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without the no-replace rename: a hard link never
+            // replaces either.
+            rc = ::link(from.constData(), to.constData());
+            if (rc == 0)
+                ::unlink(from.constData());
+        }
+        if (rc == 0) {
+            SyncFolder(strFolder);
             return path;
-        if (!file.exists()) {
-            strErr = file.errorString();
+        }
+        if (errno != EEXIST) {
+            SetErr(QString::fromLocal8Bit(std::strerror(errno)));
+            removeTemp();
             return QString();
         }
     }
-    strErr = tr("新建文件失败");
+    removeTemp();
+    SetErr(tr("新建文件失败"));
     return QString();
 }
 
@@ -634,24 +850,13 @@ bool KSql::NewFile()
         SetErr(tr("新建文件夹失败"));
         return false;
     }
-    QString strErr;
-    const QString strPath = UniqueNewFilePath(strErr);
-    if (strPath.isEmpty()) {
-        SetErr(strErr);
+    const QString strPath = CreateNewFile(strFolder);
+    if (strPath.isEmpty())
         return false;
-    }
-    const bool bMade = WithConnection(kCheckConnection, strPath, strErr,
-                                      [this](QSqlDatabase& db) { return CreateTablesOn(db); });
-    if (!bMade) {
-        if (!strErr.isEmpty())
-            SetErr(strErr);
+    if (!OpenDatabase(strPath)) {
         const QString strKeep = mstrErr;
         QFile::remove(strPath);
         mstrErr = strKeep;
-        return false;
-    }
-    if (!OpenDatabase(strPath)) {
-        QFile::remove(strPath);
         return false;
     }
     mbNewFile = true;

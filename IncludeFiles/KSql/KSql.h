@@ -17,10 +17,13 @@
 // pause of a continued test. KSql owns the one open record file, writes every
 // row the sample store hands it and refills the store when a file is opened.
 //
-// A record file from elsewhere is outside input: it is checked (tables,
-// version, no triggers or views, known test mode) before anything of it is
-// used, and it is read with untrusted schema objects switched off. The
-// device it names is reconnected only on a port QtKSerialPort lists.
+// A record file from elsewhere is outside input: it is checked (a regular
+// file of whole pages with regular journal files beside it, tables, version,
+// no triggers or views, known test mode, an intact page structure) and read
+// in full before anything of it is used, so that a file that cannot be
+// opened leaves the program as it was. It is read with untrusted schema
+// objects switched off. The device it names is reconnected only on a port
+// QtKSerialPort lists.
 class KSql : public QObject
 {
     Q_OBJECT
@@ -39,7 +42,12 @@ public:
     // Files: at most one is open.
     bool NewFile();
     bool CreateTables();
+    // Opens a file as the record file without reading it; on failure the
+    // file open before stays open and no signal is emitted.
     bool OpenDatabase(const QString& strFile);
+    // Opens a file and reads it into the sample store. On failure nothing has
+    // changed: the file open before, the store, its settings and the meter
+    // connection stay as they were, and no signal is emitted.
     bool OpenFile(const QString& strFile);
     // Checks that a file can be opened as a record file, without opening it.
     bool CheckFile(const QString& strFile);
@@ -85,33 +93,42 @@ private:
     KSql();
 
     enum Statement { StmtInsertData, StmtInsertDataPeak, StmtUpdateDataPeak, StmtInsertInterrupt, StmtCount };
+    // What opening a file applies, read in full before any of it is.
+    struct FileContent;
 
     QSqlDatabase GetDatabase() const;
     bool ExecuteSql(QSqlDatabase& db, const QString& strSql);
     bool Exec(const QString& strSql);
     bool InTransaction(QSqlDatabase& db, const std::function<bool()>& body);
-    bool ForEachRow(const char* pszSql, const std::function<void(const QSqlQuery&)>& fn);
     bool CreateTablesOn(QSqlDatabase& db);
     bool UpdateDeviceInfoOn(QSqlDatabase& db);
     bool UpdateTestInfoOn(QSqlDatabase& db);
-    bool CheckOpenDatabase(QSqlDatabase& db);
+    bool CheckPath(const QString& strFile);
+    bool CheckOpenDatabase(QSqlDatabase& db, const QString& strFile);
+    bool CheckPages(QSqlDatabase& db, const QString& strFile);
     bool QueryVersion(QSqlDatabase& db, QString& strVersion, int& intVersion);
-    bool QueryDeviceInfo();
-    bool QueryTestInfo();
-    using AddStored = void (SampleData::*)(double, double, double, double, double, double, double, double, double);
-    bool QueryRecords(const char* pszSql, AddStored add);
-    bool QueryData();
-    bool QueryDataPeak();
-    bool QueryInterrupt();
-    qint64 PeakIdBase();
+    // Opens strFile on the spare connection, checks it and, with pContent,
+    // reads it; bForUse readies it for writing. The connection is left open
+    // only on success.
+    bool OpenSpare(const QString& strFile, FileContent* pContent, bool bForUse);
+    // Makes the spare connection, open on strFile, the record file's.
+    void SwitchToSpare(const QString& strFile);
+    bool ReadContent(QSqlDatabase& db, FileContent& content);
+    bool QueryDeviceInfo(QSqlDatabase& db, FileContent& content);
+    bool QueryTestInfo(QSqlDatabase& db, FileContent& content);
+    bool QueryRecords(QSqlDatabase& db, const char* pszSql, std::vector<std::array<double, 9>>& out);
+    bool QueryInterrupt(QSqlDatabase& db, FileContent& content);
+    bool ForEachRow(QSqlDatabase& db, const char* pszSql, const std::function<void(const QSqlQuery&)>& fn);
+    void Apply(FileContent& content);
+    void Reconnect(const FileContent& content);
     bool RunPrepared(Statement which, std::initializer_list<QVariant> values);
     bool WriteFailed(const QString& strErr);
     bool QueryFailed(const QSqlQuery& query);
     void ReleaseStatements();
-    // After a failed open: reopens the file that was open before (without
-    // reading it) and keeps strErr as the last error.
-    void ReturnTo(const QString& strPrevious, bool bPreviousNew, const QString& strErr);
-    QString UniqueNewFilePath(QString& strErr) const;
+    QString SpareConnection() const;
+    // Creates a filled record file under a temporary name in strFolder and
+    // gives it the first free "Records_<time>.ed" name; empty on failure.
+    QString CreateNewFile(const QString& strFolder);
 
     QString mstrErr;
     bool mbNewFile = false;
@@ -121,6 +138,8 @@ private:
     // have gaps are followed by new IDs past the highest one, so that a new
     // record never lands on a stored one.
     qint64 miPeakIdBase = 0;
-    mutable bool mbConnectionAdded = false;
+    // The record file's connection; a file is opened and read on the other
+    // one, which takes over only once the file has been read in full.
+    int miConnection = 0;
     std::array<std::unique_ptr<QSqlQuery>, StmtCount> mStatements;
 };

@@ -1,7 +1,7 @@
 // The record file's per-sample write (each row committed) on files holding
 // 1,000 and 1,000,000 rows, the sample store's whole per-sample path into an
-// open file of either size, and opening a 1,000,000-sample file into the
-// sample store (time and memory).
+// open file of either size, opening a 1,000,000-sample file into the sample
+// store (time and memory), and the page check that opening runs first.
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
@@ -10,6 +10,7 @@
 #include "SampleData.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -17,11 +18,24 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <string>
 #include <unistd.h>
 
 namespace {
 void DropDebug(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+QString MakeFile(int64_t n);
+
+// The record file of n rows, made once and shared by the benchmarks.
+QString FileOf(int64_t n)
+{
+    static std::map<int64_t, QString> files;
+    QString& path = files[n];
+    if (path.isEmpty())
+        path = MakeFile(n);
+    return path;
+}
 
 // A new record file holding n sample rows; returns its path (closed).
 QString MakeFile(int64_t n)
@@ -60,7 +74,7 @@ QString MakeFile(int64_t n)
 
 void BM_InsertData(benchmark::State& state)
 {
-    const QString path = MakeFile(state.range(0));
+    const QString path = MakeFile(state.range(0)); // written to: a file of its own
     KSql* sql = KSql::GetInstance();
     if (path.isEmpty() || !sql->OpenDatabase(path)) {
         state.SkipWithError("no record file");
@@ -79,10 +93,11 @@ void BM_InsertData(benchmark::State& state)
 
 // The whole per-sample path of a running test: AddSample with the record
 // file open, so every sample is appended to the store and committed to the
-// file, on a store and file already holding n samples.
+// file, on a store and file already holding n samples. Run once with a fixed
+// number of samples: "stored" is n plus that number.
 void BM_AddSampleToOpenFile(benchmark::State& state)
 {
-    const QString path = MakeFile(state.range(0));
+    const QString path = MakeFile(state.range(0)); // written to: a file of its own
     KSql* sql = KSql::GetInstance();
     QSharedPointer<SampleData> store = SampleData::GetInstance();
     store->Clear();
@@ -104,13 +119,18 @@ void BM_AddSampleToOpenFile(benchmark::State& state)
     store->SetLimit(TupleVoltage, {0.0, 0.0});
 }
 
+// Time and memory of opening a file into an empty store. The store lets its
+// memory go when it is cleared, so every repetition grows it anew; "store MB"
+// is what the store holds after the opening, "RSS growth MB" what the process
+// grew by (the store plus what SQLite and the reading kept), "process peak
+// MB" the highest the process ever stood.
 void BM_OpenFile(benchmark::State& state)
 {
-    const QString path = MakeFile(state.range(0));
+    const QString path = FileOf(state.range(0));
     KSql* sql = KSql::GetInstance();
     QSharedPointer<SampleData> store = SampleData::GetInstance();
     long resident = 0;
-    long peak = 0;
+    double held = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         sql->CloseFile();
@@ -123,22 +143,53 @@ void BM_OpenFile(benchmark::State& state)
         }
         state.PauseTiming();
         resident = std::max(resident, StatusBytes("VmRSS:") - before);
-        peak = StatusBytes("VmHWM:");
+        held = static_cast<double>(store->HeldBytes());
         state.ResumeTiming();
     }
     state.counters["samples"] = store->Count();
+    state.counters["store MB"] = held / 1e6;
     state.counters["RSS growth MB"] = resident / 1e6;
-    state.counters["process peak MB"] = peak / 1e6;
-    state.counters["store MB"] = store->Count() * sizeof(SampleTuple) / 1e6;
+    state.counters["process peak MB"] = StatusBytes("VmHWM:") / 1e6;
     sql->CloseFile();
+    store->Clear();
+    state.counters["RSS after clear MB"] = StatusBytes("VmRSS:") / 1e6;
+}
+
+// The page-structure check (PRAGMA quick_check) that opening runs on a file
+// before reading it: its share of BM_OpenFile.
+void BM_QuickCheck(benchmark::State& state)
+{
+    const QString path = FileOf(state.range(0));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+    db.setDatabaseName(path);
+    if (!db.open()) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    for (auto _ : state) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA quick_check(1)")) || !q.next()
+            || q.value(0).toString() != QLatin1String("ok")) {
+            state.SkipWithError("check failed");
+            break;
+        }
+    }
+    state.counters["file MB"] = QFileInfo(path).size() / 1e6;
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
 }
 } // namespace
 
 BENCHMARK(BM_InsertData)->ArgName("rows")->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenFile)->ArgName("samples")->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
-// After the opening, whose memory figure wants a store that has not held
-// a million samples before.
-BENCHMARK(BM_AddSampleToOpenFile)->ArgName("samples")->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QuickCheck)->ArgName("samples")->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddSampleToOpenFile)
+    ->ArgName("samples")
+    ->Arg(1000)
+    ->Arg(1000000)
+    ->Iterations(2000)
+    ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

@@ -85,11 +85,13 @@ CommaDecimalLocale::CommaDecimalLocale()
                     + QString::fromLocal8Bit(localedef.readAllStandardError());
         return;
     }
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     mbActive = true;
 }
 
 CommaDecimalLocale::~CommaDecimalLocale()
 {
+    QLocale::setDefault(mPreviousQLocale);
     std::setlocale(LC_NUMERIC, mPrevious.constData());
     if (mbHadLocPath)
         qputenv("LOCPATH", mPreviousLocPath);

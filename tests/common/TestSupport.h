@@ -1,4 +1,5 @@
 #pragma once
+#include <QLocale>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -22,10 +23,11 @@ private:
 // Copies a folder tree; returns false on the first failure.
 bool CopyTree(const QString& strFrom, const QString& strTo);
 
-// Switches the C library's number format (LC_NUMERIC) to a comma-decimal
-// locale (German) for its lifetime, the way a user's environment can set it
-// for the whole program. The locale is compiled into a temporary folder of
-// its own, so the machine needs no generated locales.
+// Switches the number format to a comma-decimal locale (German) for its
+// lifetime, the way a user's environment sets it for the whole program: the C
+// library's (LC_NUMERIC) and Qt's default QLocale. The C library's locale is
+// compiled into a temporary folder of its own, so the machine needs no
+// generated locales.
 class CommaDecimalLocale
 {
 public:
@@ -38,6 +40,7 @@ public:
 private:
     std::unique_ptr<QTemporaryDir> mDir;
     QByteArray mPrevious;
+    QLocale mPreviousQLocale;
     QByteArray mPreviousLocPath;
     bool mbHadLocPath = false;
     bool mbActive = false;

@@ -12,7 +12,19 @@
 #include "SampleData.h"
 #include "TestSupport.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <mutex>
+#include <thread>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 QtMessageHandler gPrevHandler = nullptr;
@@ -66,6 +78,92 @@ int Rows(const QString& path, const QString& table)
     return n.isEmpty() ? -1 : n[0].toInt();
 }
 
+// What a failed open must leave as it was.
+struct StoreState {
+    int samples = 0;
+    int peaks = 0;
+    std::vector<double> lastSample;
+    EnumTestMode mode = TestModeNone;
+    int interval = 0;
+    double triggerCurrent = 0;
+    int triggerDuration = 0;
+    QDateTime start;
+    QDateTime end;
+    std::vector<std::pair<double, double>> limits;
+    bool energy = false;
+    std::array<int, 3> units{};
+    QString port;
+    QString device;
+    int protocol = 0;
+    int violations = 0;
+
+    static StoreState Of(const SampleData& s)
+    {
+        StoreState st;
+        st.samples = s.Count(true);
+        st.peaks = s.Count(false);
+        if (st.samples > 0) {
+            const SampleTuple r = s.Record(st.samples - 1);
+            st.lastSample.assign(r.values.begin(), r.values.end());
+        }
+        st.mode = s.TestMode();
+        st.interval = s.IntervalTimeMs();
+        st.triggerCurrent = s.TriggerCurrentMa();
+        st.triggerDuration = s.TriggerDurationTimeMs();
+        st.start = s.StartTime();
+        st.end = s.EndTime();
+        for (int q = 1; q < TupleCount; ++q)
+            st.limits.push_back(s.Limit(SampleTupleIndex(q)));
+        st.energy = s.IsCalcElectricEnergy();
+        st.units = {s.VoltageUnit(), s.CurrentUnit(), s.PowerUnit()};
+        st.port = s.PortName();
+        st.device = s.DeviceName();
+        st.protocol = int(s.ProtocolType());
+        st.violations = s.ExceedRecordCount();
+        return st;
+    }
+    bool operator==(const StoreState& o) const
+    {
+        return samples == o.samples && peaks == o.peaks && lastSample == o.lastSample && mode == o.mode
+               && interval == o.interval && triggerCurrent == o.triggerCurrent
+               && triggerDuration == o.triggerDuration && start == o.start && end == o.end && limits == o.limits
+               && energy == o.energy && units == o.units && port == o.port && device == o.device
+               && protocol == o.protocol && violations == o.violations;
+    }
+};
+
+// Ends the test program when a call does not come back in time: a hang must
+// fail the test rather than stall the suite.
+class Watchdog
+{
+public:
+    Watchdog(int seconds, const char* what)
+        : mThread([this, seconds, what] {
+            std::unique_lock<std::mutex> lock(mMutex);
+            if (!mWake.wait_for(lock, std::chrono::seconds(seconds), [this] { return mbDone; })) {
+                std::fprintf(stderr, "FAIL: %s did not return within %d s\n", what, seconds);
+                std::_Exit(1);
+            }
+        })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mbDone = true;
+        }
+        mWake.notify_all();
+        mThread.join();
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    bool mbDone = false;
+    std::thread mThread;
+};
+
 // Changes made to a record file before it is opened again.
 using Damage = std::function<void(QSqlDatabase&)>;
 } // namespace
@@ -90,6 +188,55 @@ class TestKSql : public QObject
         mSql->CloseFile();
         mClock->Advance(1000);
         return path;
+    }
+
+    // A record file of another test, closed: another device and settings,
+    // 3000 samples and 300 trigger records.
+    QString MakeFilledFile()
+    {
+        const QString path = MakeRecordFile();
+        const bool ok = OnFile(path, [](QSqlDatabase& db) {
+            Run(db, "update [testInfo] set testMode=3, intervalTimeMs=777, triggerCurrentMa=55, "
+                    "TriggerDurationTimeMs=20, currentUpper=900, currentLower=1, calcElectricEnergy=1, "
+                    "startTime='2020-01-01T00:00:00'");
+            Run(db, "update [deviceInfo] set commName='ttyS99', baudRate=9600, deviceName='Meter B', protocol=4");
+            db.transaction();
+            QSqlQuery q(db);
+            q.prepare("insert into [data] values(?,?,?,?,?,?,?,?,?)");
+            for (int i = 0; i < 3000; ++i) {
+                for (int c = 0; c < 9; ++c)
+                    q.bindValue(c, 230000.5 + i + c);
+                q.exec();
+            }
+            q.prepare("insert into [dataPeak] values(?,?,?,?,?,?,?,?,?,?)");
+            for (int i = 0; i < 300; ++i) {
+                q.bindValue(0, i);
+                for (int c = 1; c < 10; ++c)
+                    q.bindValue(c, 1000.5 + i + c);
+                q.exec();
+            }
+            db.commit();
+        });
+        return ok && Rows(path, QStringLiteral("data")) == 3000 ? path : QString();
+    }
+
+    // Random bytes over a page in the middle of a table's leaf pages.
+    static bool SpoilPage(const QString& path, const QString& table)
+    {
+        const QStringList pages =
+            Column(path, QStringLiteral("select pageno from dbstat where name='%1' and pagetype='leaf'").arg(table));
+        const QStringList size = Column(path, QStringLiteral("PRAGMA page_size"));
+        if (pages.size() < 3 || size.isEmpty())
+            return false;
+        const qint64 pageSize = size[0].toLongLong();
+        QFile f(path);
+        if (!f.open(QIODevice::ReadWrite) || !f.seek((pages[pages.size() / 2].toLongLong() - 1) * pageSize))
+            return false;
+        QRandomGenerator random(15);
+        QByteArray bytes(int(pageSize), '\0');
+        for (char& c : bytes)
+            c = char(random.bounded(256));
+        return f.write(bytes) == pageSize;
     }
 
 private slots:
@@ -140,6 +287,51 @@ private slots:
             QCOMPARE(Rows(path, QLatin1String(table)), 1);
         for (const char* table : {"data", "dataPeak", "interrupt"})
             QCOMPARE(Rows(path, QLatin1String(table)), 0);
+        // Nothing of its making is left beside it.
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{QFileInfo(path).fileName()});
+    }
+
+    // A kill at any moment of NewFile leaves no file under a record's name
+    // that is not a complete record file.
+    void newFileKilledAnyTime()
+    {
+        {
+            TestAppFolder folder(false);
+            QRandomGenerator random(15);
+            for (int round = 0; round < 20; ++round) {
+                mClock->Advance(1000);
+                int made[2];
+                QCOMPARE(::pipe(made), 0);
+                const pid_t child = ::fork();
+                QVERIFY(child >= 0);
+                if (child == 0) {
+                    ::close(made[0]);
+                    for (;;) {
+                        mSql->NewFile();
+                        (void)!::write(made[1], "x", 1);
+                    }
+                }
+                ::close(made[1]);
+                // Once the child has made a file, at a random moment of the
+                // files it makes next.
+                char c = 0;
+                QCOMPARE(::read(made[0], &c, 1), ssize_t(1));
+                ::usleep(useconds_t(random.bounded(40000)));
+                ::kill(child, SIGKILL);
+                ::close(made[0]);
+                int status = 0;
+                QCOMPARE(::waitpid(child, &status, 0), child);
+            }
+            const QDir records(folder.FilePath(QStringLiteral("RecordFiles")));
+            const QStringList names = records.entryList({QStringLiteral("Records_*")}, QDir::Files);
+            QVERIFY(!names.isEmpty());
+            for (const QString& name : names) {
+                QVERIFY2(mSql->CheckFile(records.filePath(name)), qPrintable(name + ": " + mSql->GetErr()));
+                QCOMPARE(Rows(records.filePath(name), QStringLiteral("version")), 1);
+            }
+        }
+        KAppFolder::SetOverride(mFolder->Path());
     }
 
     void twoNewFilesInOneSecond()
@@ -239,7 +431,15 @@ private slots:
         mStore->SetIntervalTimeMs(5000);
         mStore->SetStartTime(QDateTime());
         mStore->SetEndTime(QDateTime());
+        QVERIFY(mSql->NewFile()); // open while the other one is opened
+        QSignalSpy status(mSql, &KSql::SignalOpenStatusChanged);
+        QSignalSpy opened(mSql, &KSql::SignalOpenFile);
         QVERIFY2(mSql->OpenFile(path), qPrintable(mSql->GetErr()));
+        QCOMPARE(status.count(), 2);
+        QCOMPARE(status[0][0].toBool(), false);
+        QCOMPARE(status[1][0].toBool(), true);
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(opened[0][0].toString(), path);
 
         QCOMPARE(mStore->TestMode(), TestModeTrigger);
         QVERIFY(mStore->IsCalcElectricEnergy());
@@ -352,9 +552,26 @@ private slots:
         const Damage none = [](QSqlDatabase&) {};
         QTest::newRow("missing file") << "missing" << none << QString::fromUtf8("文件不存在");
         QTest::newRow("not a database") << "text" << none << "file is not a database";
+        QTest::newRow("folder") << "folder" << none << QString::fromUtf8("不是普通文件：");
+        QTest::newRow("pipe") << "fifo" << none << QString::fromUtf8("不是普通文件：");
+        QTest::newRow("device") << "device" << none << QString::fromUtf8("不是普通文件：/dev/null");
+        // SQLite would wait for ever on a journal that is a pipe.
+        QTest::newRow("journal is a pipe") << "fifo-journal" << none
+                                           << QString::fromUtf8("-journal不是普通文件，不能打开");
+        QTest::newRow("write-ahead log is a pipe") << "fifo-wal" << none
+                                                   << QString::fromUtf8("-wal不是普通文件，不能打开");
         QTest::newRow("older version") << "file"
             << Damage([](QSqlDatabase& db) { Run(db, "update [version] set intVersion=10004, strVersion='1.0.4'"); })
             << QString::fromUtf8("不支持版本[1.0.4]的文件格式");
+        QTest::newRow("version text and number disagree") << "file"
+            << Damage([](QSqlDatabase& db) { Run(db, "update [version] set intVersion=10004"); })
+            << QString::fromUtf8("不支持版本[10004]的文件格式");
+        QTest::newRow("version not a number") << "file"
+            << Damage([](QSqlDatabase& db) { Run(db, "update [version] set intVersion='1.0.5'"); })
+            << QString::fromUtf8("记录文件的版本号[1.0.5]不是数字");
+        QTest::newRow("no version number") << "file"
+            << Damage([](QSqlDatabase& db) { Run(db, "update [version] set intVersion=NULL"); })
+            << QString::fromUtf8("记录文件的版本号[]不是数字");
         QTest::newRow("trigger") << "file"
             << Damage([](QSqlDatabase& db) {
                    Run(db, "create trigger t after insert on [data] begin delete from [testInfo]; end");
@@ -381,8 +598,19 @@ private slots:
         QTest::newRow("no test row") << "file"
             << Damage([](QSqlDatabase& db) { Run(db, "delete from [testInfo]"); })
             << QString::fromUtf8("测试信息为空");
+        // A file whose first rows and tables are sound, damaged further in.
+        QTest::newRow("damaged samples page") << "spoil data" << none << QString::fromUtf8("记录文件已损坏");
+        QTest::newRow("damaged trigger records page") << "spoil dataPeak" << none
+                                                      << QString::fromUtf8("记录文件已损坏");
+        QTest::newRow("cut by 1 byte") << "cut 1" << none << QString::fromUtf8("记录文件已损坏");
+        QTest::newRow("cut by 10 bytes") << "cut 10" << none << QString::fromUtf8("记录文件已损坏");
+        QTest::newRow("cut by 4000 bytes") << "cut 4000" << none << QString::fromUtf8("记录文件已损坏");
+        QTest::newRow("cut by a page") << "cut page" << none << QString::fromUtf8("记录文件已损坏");
+        QTest::newRow("grown by a page") << "grow page" << none << QString::fromUtf8("记录文件已损坏");
     }
 
+    // A file that cannot be opened leaves everything as it was: the open
+    // file, the store and its settings, the meter connection, and no signal.
     void failedOpenKeepsState()
     {
         QFETCH(QString, kind);
@@ -391,30 +619,81 @@ private slots:
 
         QString bad = mFolder->FilePath(QStringLiteral("bad.ed"));
         QFile::remove(bad);
-        if (kind == QLatin1String("file")) {
-            bad = MakeRecordFile();
-            QVERIFY(OnFile(bad, damage));
-        } else if (kind == QLatin1String("text")) {
+        if (kind == QLatin1String("text")) {
             QFile f(bad);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray(4096, 'x'));
+        } else if (kind == QLatin1String("folder")) {
+            bad = mFolder->FilePath(QStringLiteral("folder.ed"));
+            QVERIFY(QDir().mkpath(bad));
+        } else if (kind == QLatin1String("fifo")) {
+            bad = mFolder->FilePath(QStringLiteral("fifo.ed"));
+            QFile::remove(bad);
+            QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
+        } else if (kind == QLatin1String("device")) {
+            bad = QStringLiteral("/dev/null");
+        } else if (kind != QLatin1String("missing")) {
+            bad = MakeFilledFile();
+            QVERIFY(!bad.isEmpty());
+            QVERIFY(OnFile(bad, damage));
+            if (kind.startsWith(QLatin1String("fifo-"))) {
+                const QString side = bad + kind.mid(4);
+                QCOMPARE(::mkfifo(QFile::encodeName(side).constData(), 0600), 0);
+            } else if (kind.startsWith(QLatin1String("spoil "))) {
+                QVERIFY(SpoilPage(bad, kind.mid(6)));
+            } else if (kind.startsWith(QLatin1String("cut ")) || kind == QLatin1String("grow page")) {
+                QFile f(bad);
+                const qint64 page = 4096;
+                const QString by = kind.mid(kind.indexOf(' ') + 1);
+                const qint64 bytes = by == QLatin1String("page") ? page : by.toLongLong();
+                QVERIFY(f.resize(f.size() + (kind.startsWith(QLatin1String("grow")) ? bytes : -bytes)));
+            }
         }
+
+        // The running state: a meter connected, settings of a test, three
+        // samples in the store and in a new record file.
+        MeterSim sim;
+        QVERIFY(sim.Start());
+        sim.SetRaw({22000, 500, 10000, 1000, 500});
+        int iBaud = 9600;
+        QString strErr;
+        QVERIFY2(mStore->ConnectDevice(sim.SlavePath(), ProtocolType2, iBaud, QStringLiteral("Meter A"), strErr),
+                 qPrintable(strErr));
+        mStore->SetIntervalTimeMs(1500);
+        mStore->SetTriggerCurrentMa(7.0);
+        mStore->SetTriggerDurationTimeMs(300);
+        mStore->SetLimit(TupleCurrent, {100.0, 500.0});
+        mStore->SetStartTime(mClock->Now());
+        mStore->SetEndTime(QDateTime());
         QVERIFY(mSql->NewFile());
         const QString good = mSql->GetFileName();
-        mStore->AddSample(0, 1, 2, 3, 4, 5);
+        for (int i = 0; i < 3; ++i) {
+            mClock->Advance(1000);
+            mStore->AddSample(0, 1, 2, 3, 4, 5);
+        }
+        const StoreState before = StoreState::Of(*mStore);
         QSignalSpy status(mSql, &KSql::SignalOpenStatusChanged);
         QSignalSpy opened(mSql, &KSql::SignalOpenFile);
+        QSignalSpy port(mStore.data(), &SampleData::SignalSerialPortStatusChanged);
 
-        QVERIFY(!mSql->OpenFile(bad));
+        {
+            Watchdog watchdog(20, "KSql::OpenFile");
+            QVERIFY(!mSql->OpenFile(bad));
+        }
         QVERIFY2(mSql->GetErr().contains(error), qPrintable(mSql->GetErr()));
         QVERIFY(mSql->IsOpen());
         QCOMPARE(mSql->GetFileName(), good);
         QVERIFY(mSql->IsNewFile());
         QCOMPARE(status.count(), 0);
         QCOMPARE(opened.count(), 0);
+        QCOMPARE(port.count(), 0);
+        QVERIFY(StoreState::Of(*mStore) == before);
+        QVERIFY(QtKSerialPort::GetInstance()->isOpen());
         QCOMPARE(QFileInfo::exists(bad), kind != QLatin1String("missing"));
         QVERIFY(mSql->InsertData(1, 2, 3, 4, 5, 6, 7, 8, 9)); // still writing to the good file
-        QCOMPARE(Rows(good, QStringLiteral("data")), 2);
+        QCOMPARE(Rows(good, QStringLiteral("data")), 4);
+        mStore->CloseSerialPort();
+        mStore->SetLimit(TupleCurrent, {0.0, 0.0});
     }
 
     // A file from elsewhere with values no meter gives: it opens, and what it
@@ -596,6 +875,21 @@ private slots:
             QCOMPARE(Rows(path, QLatin1String(table)), 0);
         for (const char* table : {"deviceInfo", "testInfo", "version"})
             QCOMPARE(Rows(path, QLatin1String(table)), 1);
+    }
+
+    // The rows go together or not at all: a delete that fails part way
+    // leaves every row in place.
+    void clearDataAllOrNothing()
+    {
+        QVERIFY(mSql->NewFile());
+        const QString path = mSql->GetFileName();
+        QVERIFY(mSql->InsertData(1, 2, 3, 4, 5, 6, 7, 8, 9));
+        QVERIFY(mSql->InsertDataPeak(0, 1, 2, 3, 4, 5, 6, 7, 8, 9));
+        QVERIFY(OnFile(path, [](QSqlDatabase& db) { Run(db, "drop table [interrupt]"); }));
+        QVERIFY(!mSql->ClearData());
+        QVERIFY2(mSql->GetErr().contains(QLatin1String("interrupt")), qPrintable(mSql->GetErr()));
+        QCOMPARE(Rows(path, QStringLiteral("data")), 1);
+        QCOMPARE(Rows(path, QStringLiteral("dataPeak")), 1);
     }
 
     void writeFailureReportedOnce()

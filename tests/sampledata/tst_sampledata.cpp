@@ -6,6 +6,7 @@
 #include "FakeClock.h"
 #include "SampleData.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -61,6 +62,9 @@ private slots:
     void recheckLimitsInTriggerTest();
     void removeCheckedRebuildsStatistics();
     void clearLeavesNoViolation();
+    void clearGivesMemoryBack();
+    void minMaxTimes_data();
+    void minMaxTimes();
     void currentSum();
     void timeToString_data();
     void timeToString();
@@ -381,6 +385,52 @@ void TestSampleData::clearLeavesNoViolation()
     std::pair<double, double> limit;
     QVERIFY(s.data.Limit(TupleCurrent, limit)); // limits stay
     QCOMPARE(limit.second, 10.0);
+}
+
+void TestSampleData::clearGivesMemoryBack()
+{
+    Store s(TestModeTrigger);
+    s.data.SetTriggerCurrentMa(100);
+    s.data.SetLimit(TupleCurrent, {0, 180});
+    for (int i = 0; i < 1000; ++i)
+        s.Sample(500, 230000, i % 2 ? 300 : 0);
+    s.data.AddInterrupt();
+    QVERIFY(s.data.Count(false) > 0 && s.data.ExceedRecordCount() > 0);
+    QVERIFY(s.data.HeldBytes() >= 1000 * sizeof(SampleTuple));
+    s.data.Clear();
+    QCOMPARE(s.data.HeldBytes(), size_t(0));
+}
+
+// The time kept with a minimum or maximum is that of the sample that set it;
+// of equal values, the first.
+void TestSampleData::minMaxTimes_data()
+{
+    QTest::addColumn<QVector<double>>("values");
+    QTest::addColumn<double>("minTime");
+    QTest::addColumn<double>("maxTime");
+    QTest::newRow("later minimum") << QVector<double>{0.5, 0.3, 0.4, 0.1, 0.2} << 3.0 << 0.0;
+    QTest::newRow("later maximum") << QVector<double>{0.2, 0.1, 0.6, 0.3} << 1.0 << 2.0;
+    QTest::newRow("equal maxima") << QVector<double>{0.2, 0.7, 0.1, 0.7} << 2.0 << 1.0;
+    QTest::newRow("equal minima") << QVector<double>{0.4, 0.1, 0.3, 0.1} << 1.0 << 0.0;
+}
+
+void TestSampleData::minMaxTimes()
+{
+    QFETCH(QVector<double>, values);
+    QFETCH(double, minTime);
+    QFETCH(double, maxTime);
+    // The statistics table, and in a trigger test the all-samples table.
+    for (const EnumTestMode mode : {TestModeNormal, TestModeTrigger}) {
+        Store s(mode);
+        for (double v : values)
+            s.Stored(TuplePowerFactor, v);
+        const MinMaxEntry e =
+            mode == TestModeTrigger ? s.data.MinMaxAll(TuplePowerFactor) : s.data.MinMax(TuplePowerFactor);
+        QCOMPARE(e.first.first, minTime);
+        QCOMPARE(e.first.second, *std::min_element(values.begin(), values.end()));
+        QCOMPARE(e.second.first, maxTime);
+        QCOMPARE(e.second.second, *std::max_element(values.begin(), values.end()));
+    }
 }
 
 void TestSampleData::currentSum()

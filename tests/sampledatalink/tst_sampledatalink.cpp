@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <thread>
+
 #include "MeterSim.h"
 #include "QtKSerialPort.h"
 #include "SampleData.h"
@@ -24,6 +26,16 @@ bool Open(QtKSerialPort& port, const MeterSim& sim, int iBaud = 9600)
 {
     return port.Open(sim.SlavePath(), iBaud, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop,
                      QSerialPort::NoFlowControl);
+}
+
+// Starts the meter, giving kCounts, and connects the store to it at 9600.
+bool ConnectToMeter(SampleData& store, MeterSim& sim, QString& err)
+{
+    if (!sim.Start())
+        return false;
+    sim.SetRaw(kCounts);
+    int iBaud = 9600;
+    return store.ConnectDevice(sim.SlavePath(), ProtocolType1, iBaud, QStringLiteral("m"), err);
 }
 
 } // namespace
@@ -94,8 +106,9 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("err");
         QTest::addColumn<int>("requests");
+        // A reading that succeeds leaves no error text behind.
         QTest::newRow("stray bytes before the header") << QByteArray("\x01\x55", 2) << false << -1 << 0 << true
-                                                       << "接收到数据头不正确" << 1;
+                                                       << "" << 1;
         QTest::newRow("endless stray bytes") << QByteArray(500, '\x55') << false << -1 << 0 << false
                                              << "接收到数据头不正确" << 5;
         QTest::newRow("wrong checksum") << QByteArray() << true << -1 << 0 << false << "数据校验码错误" << 5;
@@ -184,14 +197,49 @@ private slots:
         QCOMPARE(values[1], 777.0);
     }
 
+    // A closed port says so, whatever error an earlier call left behind.
     void sendOnClosedPort()
     {
         SampleData store;
         Values values;
+        int iBaud = 9600;
         QString err;
+        QVERIFY(!store.ConnectDevice(QStringLiteral("/dev/orpex-none"), ProtocolType1, iBaud, QString(), err));
         QVERIFY(!QtKSerialPort::GetInstance()->isOpen());
+        err = QStringLiteral("left from before");
         QVERIFY(!store.GetElectircData(values, err));
+        QCOMPARE(err, QStringLiteral("串口未打开"));
         QVERIFY(values.empty());
+    }
+
+    // The meter pulled while it is being asked: the reading fails at once and
+    // says the device is gone.
+    void unplugDuringExchange()
+    {
+        MeterSim sim;
+        SampleData store;
+        QString err;
+        QVERIFY2(ConnectToMeter(store, sim, err), qPrintable(err));
+        sim.ResetCounters();
+        sim.DelayAnswer(5000);
+        SampleData::LinkTimeouts t = SampleData::GetLinkTimeouts();
+        const SampleData::LinkTimeouts saved = t;
+        t.iWaitMs = 3000;
+        SampleData::SetLinkTimeouts(t);
+        std::thread pull([&sim] {
+            if (sim.WaitForRequests(1, 3000))
+                sim.Unplug();
+        });
+        Values values;
+        QElapsedTimer timer;
+        timer.start();
+        const bool ok = store.GetElectircData(values, err);
+        pull.join();
+        SampleData::SetLinkTimeouts(saved);
+        QVERIFY(!ok);
+        QCOMPARE(err, QStringLiteral("串口已关闭，设备已断开"));
+        QVERIFY(timer.elapsed() < 2500); // not the whole wait
+        QCOMPARE(sim.Requests(), 1);
     }
 
     void probeFindsRate_data()
@@ -327,12 +375,10 @@ private slots:
     void closeAndUnplug()
     {
         MeterSim sim;
-        QVERIFY(sim.Start());
-        sim.SetRaw(kCounts);
         SampleData store;
-        int iBaud = 9600;
         QString err;
-        QVERIFY2(store.ConnectDevice(sim.SlavePath(), ProtocolType1, iBaud, QStringLiteral("m"), err), qPrintable(err));
+        QVERIFY2(ConnectToMeter(store, sim, err), qPrintable(err));
+        int iBaud = 9600;
 
         QSignalSpy status(&store, &SampleData::SignalSerialPortStatusChanged);
         store.CloseSerialPort();
@@ -351,7 +397,9 @@ private slots:
         QCOMPARE(status.count(), 1);
         QCOMPARE(status.at(0).at(0).toBool(), false);
         Values values;
+        err.clear();
         QVERIFY(!store.GetElectircData(values, err));
+        QCOMPARE(err, QStringLiteral("串口未打开"));
     }
 };
 

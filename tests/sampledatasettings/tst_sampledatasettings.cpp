@@ -81,7 +81,9 @@ class TestSampleDataSettings : public QObject
         store.SetTriggerCurrentMa(0.000001);
         store.SetCalcElectricEnergy(true);
         store.SaveStartTestConfig();
-        QVERIFY(ReadFile(folder.FilePath(QStringLiteral("startTestConfig.xml"))).contains("<value>1e-06</value>"));
+        const QByteArray config = ReadFile(folder.FilePath(QStringLiteral("startTestConfig.xml")));
+        QVERIFY(config.contains("<value>1e-06</value>"));
+        QVERIFY2(config.contains("<value>1500</value>") && config.contains("<value>2000</value>"), config.constData());
 
         SampleData other;
         QSignalSpy energy(&other, &SampleData::SignalCalcElectricEnergyChanged);
@@ -117,6 +119,7 @@ private slots:
     {
         CommaDecimalLocale comma;
         QVERIFY2(comma.IsActive(), qPrintable(comma.Error()));
+        QCOMPARE(QLocale().toString(1500.5, 'f', 1), QStringLiteral("1.500,5")); // really in force
         SettingsRoundTrip();
     }
 

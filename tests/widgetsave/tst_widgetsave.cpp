@@ -226,6 +226,7 @@ private slots:
         char buffer[32];
         std::snprintf(buffer, sizeof buffer, "%.1f", 1.5);
         QCOMPARE(QByteArray(buffer), QByteArray("1,5")); // the locale is really in force
+        QCOMPARE(QLocale().toString(1.5), QStringLiteral("1,5")); // in Qt too
         QCOMPARE(KXml::FixedText(1.5), QStringLiteral("1.500000"));
         QCOMPARE(KXml::FixedText(-0.25), QStringLiteral("-0.250000"));
         QCOMPARE(KXml::ToDouble(QStringLiteral("1.500000")), 1.5);
