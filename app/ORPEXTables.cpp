@@ -1,8 +1,17 @@
 // The four tables, their interactions, the context menus and the About box.
 #include "ORPEX.h"
 
+#include "CurrentValViewModel.h"
+#include "HistoryViewHeaderModel.h"
+#include "HistoryViewMinMaxModel.h"
+#include "HistoryViewModel.h"
+
 void ORPEX::RefreshModels()
 {
+    mModelCurrent->Refresh();
+    mModelHeader->Refresh();
+    mModelMinMax->Refresh();
+    mModelHistory->Refresh();
 }
 
 void ORPEX::CreateContextMenus()
