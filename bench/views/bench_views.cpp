@@ -88,6 +88,23 @@ void BM_OneSample(benchmark::State& state)
 }
 BENCHMARK(BM_OneSample)->Arg(1000)->Arg(1000000)->Iterations(300)->Unit(benchmark::kMillisecond);
 
+// The same without the repaint: the models, the history's row insertion and
+// scroll, and the charts' window, as one sample leaves them to be painted.
+void BM_OneSampleModelsOnly(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    ORPEX& window = Window(n);
+    int next = Store().Count();
+    for (auto _ : state) {
+        AddSample(next++);
+        ORPEXProbe::RefreshViewsAfterSample(window);
+    }
+    Settle();
+    g_stored = -1;
+    state.SetLabel(std::to_string(n) + " stored samples, model update");
+}
+BENCHMARK(BM_OneSampleModelsOnly)->Arg(1000)->Arg(1000000)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
 // The history table scrolled from its top to its bottom in evenly spaced
 // screens; each step repaints the table (and the charts, which follow the
 // scroll position).
@@ -119,5 +136,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     QtuHttpWebSocket::GetInstance()->Stop();
     g_window.reset();
+    g_app.reset(); // while the application folder's own statics still live
     return 0;
 }

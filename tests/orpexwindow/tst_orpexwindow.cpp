@@ -3,7 +3,6 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
-#include <QWebSocket>
 
 #include <memory>
 
@@ -18,6 +17,7 @@
 #include "MeterSim.h"
 #include "ORPEX.h"
 #include "QtuHttpWebSocket.h"
+#include "TestPageClient.h"
 #include "TestSupport.h"
 #include "WebsocketProcess.h"
 
@@ -74,23 +74,17 @@ class TestOrpexWindow : public QObject
 private:
     std::unique_ptr<TestAppFolder> mApp;
     std::unique_ptr<ORPEX> mWindow;
-    std::unique_ptr<QWebSocket> mPage;
-    QStringList mReceived;
+    std::unique_ptr<TestPageClient> mPage;
     int miBeeps = 0;
 
     Ui_ORPEXClass& Ui() { return mWindow->Ui(); }
     KCurveChart* Chart(int i) { return ORPEXProbe::Charts(*mWindow).at(i); }
     KCurveChart* Main() { return Chart(0); }
 
-    // The texts the page received, up to a marker the test sends last.
+    // The texts the page received since the last call.
     QStringList Received()
     {
-        WebsocketProcess::Instance()->SendText("end");
-        if (!QTest::qWaitFor([this] { return mReceived.contains(QStringLiteral("end")); }, 5000))
-            return {QStringLiteral("timed out")};
-        QStringList got = mReceived.mid(0, mReceived.indexOf(QStringLiteral("end")));
-        mReceived.clear();
-        return got;
+        return mPage->Received([] { WebsocketProcess::Instance()->SendText("end"); });
     }
 
     // The last "Status" message the page received.
@@ -117,10 +111,8 @@ private slots:
         handler.beep = [this] { ++miBeeps; };
         KModal::SetHandler(handler);
         mWindow = std::make_unique<ORPEX>();
-        mPage = std::make_unique<QWebSocket>();
-        connect(mPage.get(), &QWebSocket::textMessageReceived, this, [this](const QString& t) { mReceived << t; });
-        mPage->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(QtuHttpWebSocket::GetInstance()->Port())));
-        QTRY_COMPARE(mPage->state(), QAbstractSocket::ConnectedState);
+        mPage = std::make_unique<TestPageClient>();
+        QVERIFY(mPage->Open(QtuHttpWebSocket::GetInstance()->Port()));
     }
 
     void cleanupTestCase()
