@@ -23,7 +23,6 @@ class CurrentValViewModel;
 class HistoryViewHeaderModel;
 class HistoryViewMinMaxModel;
 class HistoryViewModel;
-struct ActionStates;
 
 // Level of a status message; the same numbers travel in the dialogs' status
 // signals and in the pages' status messages. Any other value shows black.

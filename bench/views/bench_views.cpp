@@ -73,37 +73,32 @@ ORPEX& Window(int n)
     return *g_window;
 }
 
+// One sample: the store takes it, the views are updated; with range(1) the
+// repaint of tables and charts that this causes is included.
 void BM_OneSample(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
+    const bool bPaint = state.range(1) != 0;
     ORPEX& window = Window(n);
     int next = Store().Count();
     for (auto _ : state) {
         AddSample(next++);
         ORPEXProbe::RefreshViewsAfterSample(window);
-        Settle(); // the layout and the repaint of tables and charts
-    }
-    g_stored = -1; // the store grew
-    state.SetLabel(std::to_string(n) + " stored samples, model update + repaint");
-}
-BENCHMARK(BM_OneSample)->Arg(1000)->Arg(1000000)->Iterations(300)->Unit(benchmark::kMillisecond);
-
-// The same without the repaint: the models, the history's row insertion and
-// scroll, and the charts' window, as one sample leaves them to be painted.
-void BM_OneSampleModelsOnly(benchmark::State& state)
-{
-    const int n = static_cast<int>(state.range(0));
-    ORPEX& window = Window(n);
-    int next = Store().Count();
-    for (auto _ : state) {
-        AddSample(next++);
-        ORPEXProbe::RefreshViewsAfterSample(window);
+        if (bPaint)
+            Settle(); // the layout and the repaint of tables and charts
     }
     Settle();
-    g_stored = -1;
-    state.SetLabel(std::to_string(n) + " stored samples, model update");
+    g_stored = -1; // the store grew
+    state.SetLabel(std::to_string(n) + " stored samples, " + (bPaint ? "model update + repaint" : "model update"));
 }
-BENCHMARK(BM_OneSampleModelsOnly)->Arg(1000)->Arg(1000000)->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneSample)
+    ->ArgNames({"stored", "paint"})
+    ->Args({1000, 1})
+    ->Args({1000000, 1})
+    ->Args({1000, 0})
+    ->Args({1000000, 0})
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
 
 // The history table scrolled from its top to its bottom in evenly spaced
 // screens; each step repaints the table (and the charts, which follow the
