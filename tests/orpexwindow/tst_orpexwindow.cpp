@@ -227,6 +227,11 @@ private slots:
         QVERIFY(KSql::GetInstance()->NewFile());
         mWindow->UpdateToolBarState();
         QCOMPARE(LastStatus(), StatusText(true, false, true));
+        // The record file names itself in the status bar.
+        QLabel* fileName = ORPEXProbe::FileName(*mWindow);
+        QVERIFY(!fileName->isHidden());
+        QVERIFY2(fileName->text().startsWith(QStringLiteral("Records_")) && fileName->text().endsWith(QStringLiteral(".ed")),
+                 qPrintable(fileName->text()));
         Store().CloseSerialPort();
         mWindow->UpdateToolBarState();
         QVERIFY(!Ui().action_Start->isEnabled());
@@ -471,13 +476,15 @@ private slots:
         QTest::newRow("window reaching the newest") << 170 << 180 << Range(142, 202);
         QTest::newRow("bottom") << 100 << 100 << Range(142, 202);
         QTest::newRow("near the top") << 20 << 180 << Range(0, 60);
+        QTest::newRow("last row: nothing") << 199 << 300 << Range(0, 60);
     }
     void scrollWindow()
     {
         QFETCH(int, value);
         QFETCH(int, maximum);
         QFETCH(Range, expected);
-        QCOMPARE(ChartWindow::ForScrollPosition(value, maximum, value + 1, 199, {0, 60}), expected);
+        if (value + 1 < 200)
+            QCOMPARE(ChartWindow::ForScrollPosition(value, maximum, value + 1, 199, {0, 60}), expected);
 
         // The same through the window's scroll-bar slot.
         for (int k = 0; k < 200; ++k)
