@@ -9,6 +9,10 @@
 #include <QMouseEvent>
 #include <QTranslator>
 
+#include "CurrentValViewModel.h"
+#include "HistoryViewHeaderModel.h"
+#include "HistoryViewMinMaxModel.h"
+#include "HistoryViewModel.h"
 #include "KCurveChart.h"
 #include "KModal.h"
 #include "KSql.h"
@@ -90,8 +94,15 @@ ORPEX::~ORPEX() = default;
 
 void ORPEX::InitTables()
 {
-    // Current values: nothing selectable, two stretched columns.
+    // The models live as long as the process (the window is never deleted).
+    mModelCurrent = new CurrentValViewModel;
+    mModelHeader = new HistoryViewHeaderModel;
+    mModelMinMax = new HistoryViewMinMaxModel;
+    mModelHistory = new HistoryViewModel;
+
+    // Current values: nothing selectable, names sized to fit, values stretched.
     QTableView* current = ui.mtableWidgetCurrent;
+    current->setModel(mModelCurrent);
     current->setEditTriggers(QAbstractItemView::NoEditTriggers);
     current->setSelectionBehavior(QAbstractItemView::SelectRows);
     current->setSelectionMode(QAbstractItemView::NoSelection);
@@ -99,9 +110,12 @@ void ORPEX::InitTables()
     current->setSortingEnabled(false);
     current->horizontalHeader()->hide();
     current->verticalHeader()->hide();
+    current->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    current->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     current->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 
     QTableView* header = ui.mtableWidgetHeader;
+    header->setModel(mModelHeader);
     header->setEditTriggers(QAbstractItemView::NoEditTriggers);
     header->setSelectionBehavior(QAbstractItemView::SelectRows);
     header->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -111,6 +125,7 @@ void ORPEX::InitTables()
     header->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 
     QTableView* minMax = ui.mtableWidgetMinMax;
+    minMax->setModel(mModelMinMax);
     minMax->setEditTriggers(QAbstractItemView::NoEditTriggers);
     minMax->setSelectionBehavior(QAbstractItemView::SelectItems);
     minMax->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -124,6 +139,7 @@ void ORPEX::InitTables()
     connect(minMax, &QWidget::customContextMenuRequested, this, &ORPEX::SlotCustomContextMenuRequested);
 
     QTableView* history = ui.mtableWidgetHistory;
+    history->setModel(mModelHistory);
     history->setEditTriggers(QAbstractItemView::NoEditTriggers);
     history->setSelectionBehavior(QAbstractItemView::SelectRows);
     history->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -19,7 +19,10 @@ class QTranslator;
 class QMouseEvent;
 class QKeyEvent;
 class QCloseEvent;
-class QAbstractItemModel;
+class CurrentValViewModel;
+class HistoryViewHeaderModel;
+class HistoryViewMinMaxModel;
+class HistoryViewModel;
 
 // Level of a status message; the same numbers travel in the dialogs' status
 // signals and in the pages' status messages. Any other value shows black.
@@ -136,9 +139,6 @@ private:
     void InitTables();
     // The four table models show the store again (after an open or a clear).
     void RefreshModels();
-    // What one new sample does to the tables, the charts and the scroll bar.
-    void RefreshViewsAfterSample();
-
     // Test control.
     void RunStartDialog();
     void RunCountDownDialog();
@@ -156,7 +156,6 @@ private:
     void HideMarkLines();
     // Marks the moment t on every chart and brings it into the main chart.
     void MarkAndBringIntoView(double t);
-    QString ChartTitle(int iGraphId) const;
 
 public:
     // The time window that shows t: unchanged when t is inside, else centred
@@ -165,16 +164,45 @@ public:
 
 private:
 
+    // ---- Bars, tables and charts: helpers (ORPEXBars.cpp, ORPEXCharts.cpp,
+    //      ORPEXTables.cpp) ----------------------------------------------------
+    // Everything a new sample changes in the views, after the store took it
+    // and the pages were told: the current-value, statistics and history
+    // tables (the history follows its newest row while it stands at its
+    // bottom), the history scroll bar's marks, the main chart's time window
+    // (modes 1, 3, 4), the automatic value ranges and the repaint of the
+    // charts. The status-bar counters are UpdateStatusBarInfo.
+    void RefreshViewsAfterSample();
+    // The tool bar for the three facts, and the same facts to the pages.
+    void ApplyToolBarState(bool bPort, bool bRun, bool bFile);
+    // A new status-bar separator: a light grey "|", without parent.
+    static QLabel* CreateStatusBarSeparator();
+    // The title of a chart showing the graph (6: the three energies).
+    QString ChartTitle(int iGraph) const;
+    // Tests and benchmarks reach the window's insides through this.
+    friend struct ORPEXProbe;
+
     QTimer mTimerCurrentTime;
-    // Status-bar labels and separators, made by InitStatusBar.
+    // Status-bar labels and separators, made by InitStatusBar; left to right:
+    // file name, trigger current, trigger duration, interval, serial port,
+    // over-limit count, total, count-down, clock.
     QLabel* mLabelCurrentTime = nullptr;
-    QLabel* mLabelFileName = nullptr;
-    QLabel* mSeparatorFileName = nullptr;
-    QLabel* mLabelMessage = nullptr;
     QLabel* mLabelCountDown = nullptr;
     QLabel* mSeparatorCountDown = nullptr;
+    QLabel* mLabelTotal = nullptr;
+    QLabel* mSeparatorTotal = nullptr;
+    QLabel* mLabelExceed = nullptr;
+    QLabel* mSeparatorExceed = nullptr;
+    QLabel* mLabelSerialPort = nullptr;
+    QLabel* mSeparatorSerialPort = nullptr;
     QLabel* mLabelInterval = nullptr;
     QLabel* mSeparatorInterval = nullptr;
+    QLabel* mLabelTrigger = nullptr;
+    QLabel* mSeparatorTrigger = nullptr;
+    QLabel* mLabelTriggerDuration = nullptr;
+    QLabel* mSeparatorTriggerDuration = nullptr;
+    QLabel* mLabelFileName = nullptr;
+    QLabel* mSeparatorFileName = nullptr;
     QVector<KCurveChart*> mCharts;
     QString mWebRootPath;
     QTimer mTimerSample;
@@ -187,9 +215,9 @@ private:
     KMenu* mMenuHistory = nullptr;
     KMenu* mMenuChart = nullptr;
     // The four tables' models, created without parent, living for the process.
-    QAbstractItemModel* mModelCurrent = nullptr;
-    QAbstractItemModel* mModelHeader = nullptr;
-    QAbstractItemModel* mModelMinMax = nullptr;
-    QAbstractItemModel* mModelHistory = nullptr;
+    CurrentValViewModel* mModelCurrent = nullptr;
+    HistoryViewHeaderModel* mModelHeader = nullptr;
+    HistoryViewMinMaxModel* mModelMinMax = nullptr;
+    HistoryViewModel* mModelHistory = nullptr;
     Ui_ORPEXClass ui;
 };

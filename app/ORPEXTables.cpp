@@ -11,9 +11,17 @@
 #include "KSql.h"
 #include "WebsocketProcess.h"
 #include "WidgetAbout.h"
+#include "CurrentValViewModel.h"
+#include "HistoryViewHeaderModel.h"
+#include "HistoryViewMinMaxModel.h"
+#include "HistoryViewModel.h"
 
 void ORPEX::RefreshModels()
 {
+    mModelCurrent->Refresh();
+    mModelHeader->Refresh();
+    mModelMinMax->Refresh();
+    mModelHistory->Refresh();
 }
 
 void ORPEX::CreateContextMenus()
@@ -172,11 +180,4 @@ void ORPEX::SlotUnitChanged()
     }
     RefreshModels();
     WebsocketProcess::Instance()->SendUnitPrecision();
-}
-
-QString ORPEX::ChartTitle(int iGraphId) const
-{
-    if (iGraphId == 6)
-        return tr("电能量(kW·h)") + tr("曲线");
-    return SampleData::GetInstance()->TupleTitle(iGraphId, true) + tr("曲线");
 }

@@ -345,7 +345,7 @@ void SampleData::RecheckLimits()
     mbExceedAscending = true;
     bool bAny = false;
     for (int q = 1; q < TupleCount; ++q)
-        bAny = bAny || mLimits[q].first != mLimits[q].second;
+        bAny = bAny || IsLimitActive(mLimits[q]);
     if (!bAny)
         return;
     if (mTestMode == TestModeTrigger) {
@@ -393,7 +393,7 @@ void SampleData::CheckLimits(const Values& values, int iIndex)
         if (q >= TupleEValidEnergy && !mbCalcElectricEnergy)
             continue;
         const std::pair<double, double>& limit = mLimits[q];
-        if (limit.first == limit.second)
+        if (!IsLimitActive(limit))
             continue;
         if (limit.first > values[q] || values[q] > limit.second)
             mask |= 1 << (q - 1);

@@ -235,6 +235,11 @@ public:
     MinMaxEntry MinMaxOriginal(SampleTupleIndex index) const;
     std::pair<double, double> Limit(SampleTupleIndex index) const;
     bool Limit(SampleTupleIndex index, std::pair<double, double>& out) const;
+    // A limit is in force when its upper bound lies above its lower bound;
+    // equal bounds (the "no limit" pair) and reversed bounds limit nothing.
+    // The one rule for the limit check, tables, charts, pages and reports.
+    static bool IsLimitActive(const std::pair<double, double>& limit) { return limit.second > limit.first; }
+    bool IsLimitActive(SampleTupleIndex index) const;
     static QColor NormalColor() { return QColor(0, 0, 0); }
     static QColor ExceedColorLower() { return QColor(255, 0, 0); }
     static QColor ExceedColorUpper() { return QColor(255, 0, 0); }

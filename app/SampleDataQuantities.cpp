@@ -260,10 +260,15 @@ bool SampleData::Limit(SampleTupleIndex index, std::pair<double, double>& out) c
 {
     if (!CheckIndex(index, "SampleData::Limit("))
         return false;
-    if (mLimits[index].first == mLimits[index].second)
+    if (!IsLimitActive(mLimits[index]))
         return false;
     out = mLimits[index];
     return true;
+}
+
+bool SampleData::IsLimitActive(SampleTupleIndex index) const
+{
+    return index >= 0 && index < TupleCount && IsLimitActive(mLimits[index]);
 }
 
 // ---------------------------------------------------------------------------

@@ -121,9 +121,14 @@ void TestOrpexForm::actions()
     QFETCH(bool, checkable);
     QFETCH(bool, checked);
 
-    QAction* a = Child<QAction>(QTest::currentDataTag());
+    // The form as it is built, before the window sets the actions' states.
+    QMainWindow form;
+    Ui_ORPEXClass ui;
+    ui.setupUi(&form);
+    QAction* a = form.findChild<QAction*>(QLatin1String(QTest::currentDataTag()));
     QVERIFY(a);
-    QCOMPARE(a->parent(), mWindow.data());
+    QCOMPARE(a->parent(), &form);
+    QVERIFY(Child<QAction>(QTest::currentDataTag()));
     QCOMPARE(a->text(), text);
     QCOMPARE(a->iconText(), iconText);
     QCOMPARE(a->toolTip(), toolTip);

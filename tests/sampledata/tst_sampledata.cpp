@@ -307,6 +307,7 @@ void TestSampleData::limits_data()
     QTest::newRow("below") << int(TuplePower) << 100.0 << 200.0 << 99.999 << false << true;
     QTest::newRow("above") << int(TupleFrequency) << 45.0 << 55.0 << 55.1 << false << true;
     QTest::newRow("lower == upper not in force") << int(TupleVoltage) << 7.0 << 7.0 << 1000.0 << false << false;
+    QTest::newRow("lower above upper not in force") << int(TupleCurrent) << 10.0 << 2.0 << 5.0 << false << false;
     QTest::newRow("energy off skips energy") << int(TupleEValidEnergy) << 0.0 << 1.0 << 5.0 << false << false;
     QTest::newRow("energy off skips current sum") << int(TupleCurrentSum) << 0.0 << 1.0 << 5.0 << false << false;
     QTest::newRow("energy on checks energy") << int(TupleEInvalidEnergy) << 0.0 << 1.0 << 5.0 << true << true;
@@ -334,7 +335,8 @@ void TestSampleData::limits()
         s.data.RecheckLimits();
     }
     std::pair<double, double> out{-1, -1};
-    QCOMPARE(s.data.Limit(SampleTupleIndex(quantity), out), lower != upper);
+    QCOMPARE(s.data.Limit(SampleTupleIndex(quantity), out), lower < upper);
+    QCOMPARE(s.data.IsLimitActive(SampleTupleIndex(quantity)), lower < upper);
 }
 
 void TestSampleData::recheckLimitsInTriggerTest()

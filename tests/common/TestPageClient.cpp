@@ -1,0 +1,24 @@
+#include "TestPageClient.h"
+
+#include <QTest>
+#include <QUrl>
+
+bool TestPageClient::Open(int iPort, int iTimeoutMs)
+{
+    connect(&mSocket, &QWebSocket::textMessageReceived, this, [this](const QString& text) { mReceived << text; },
+            Qt::UniqueConnection);
+    mSocket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(iPort)));
+    return QTest::qWaitFor([this] { return mSocket.state() == QAbstractSocket::ConnectedState; }, iTimeoutMs);
+}
+
+QStringList TestPageClient::Received(const std::function<void()>& sendMarker, const QString& strMarker,
+                                     int iTimeoutMs)
+{
+    sendMarker();
+    if (!QTest::qWaitFor([&] { return mReceived.contains(strMarker); }, iTimeoutMs))
+        return {QStringLiteral("timed out")};
+    const int marker = mReceived.indexOf(strMarker);
+    QStringList got = mReceived.mid(0, marker);
+    mReceived.erase(mReceived.begin(), mReceived.begin() + marker + 1);
+    return got;
+}

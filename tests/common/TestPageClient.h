@@ -1,0 +1,25 @@
+#pragma once
+#include <QObject>
+#include <QStringList>
+#include <QWebSocket>
+
+#include <functional>
+
+// A web page for tests: a WebSocket client on the loopback address that
+// keeps every text message it receives.
+class TestPageClient : public QObject
+{
+    Q_OBJECT
+public:
+    // Connects to ws://127.0.0.1:port/; false when not connected in time.
+    bool Open(int iPort, int iTimeoutMs = 5000);
+    // The texts received up to the marker text, which sendMarker makes the
+    // program send last; they are dropped from the client. {"timed out"}
+    // when the marker does not come.
+    QStringList Received(const std::function<void()>& sendMarker, const QString& strMarker = QStringLiteral("end"),
+                         int iTimeoutMs = 5000);
+
+private:
+    QWebSocket mSocket;
+    QStringList mReceived;
+};

@@ -1,0 +1,595 @@
+#include <QtTest>
+#include <QLabel>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTableView>
+
+#include <memory>
+
+#include "ActionStates.h"
+#include "ChartWindow.h"
+#include "CurrentValViewModel.h"
+#include "HistoryViewMinMaxModel.h"
+#include "HistoryViewModel.h"
+#include "KCurveChart.h"
+#include "KModal.h"
+#include "KSql.h"
+#include "MeterSim.h"
+#include "ORPEX.h"
+#include "QtuHttpWebSocket.h"
+#include "TestPageClient.h"
+#include "TestSupport.h"
+#include "WebsocketProcess.h"
+
+// The window's insides that these tests look at.
+struct ORPEXProbe
+{
+    static void ApplyToolBarState(ORPEX& w, bool bPort, bool bRun, bool bFile) { w.ApplyToolBarState(bPort, bRun, bFile); }
+    static void RefreshViewsAfterSample(ORPEX& w) { w.RefreshViewsAfterSample(); }
+    static void RefreshModels(ORPEX& w) { w.RefreshModels(); }
+    static const QVector<KCurveChart*>& Charts(ORPEX& w) { return w.mCharts; }
+    // The status-bar labels, left to right.
+    static QList<QLabel*> StatusLabels(ORPEX& w)
+    {
+        return {w.mLabelFileName,        w.mSeparatorFileName,       w.mLabelTrigger,     w.mSeparatorTrigger,
+                w.mLabelTriggerDuration, w.mSeparatorTriggerDuration, w.mLabelInterval,   w.mSeparatorInterval,
+                w.mLabelSerialPort,      w.mSeparatorSerialPort,      w.mLabelExceed,     w.mSeparatorExceed,
+                w.mLabelTotal,           w.mSeparatorTotal,           w.mLabelCountDown,  w.mSeparatorCountDown,
+                w.mLabelCurrentTime};
+    }
+    static QLabel* FileName(ORPEX& w) { return w.mLabelFileName; }
+    static QLabel* Total(ORPEX& w) { return w.mLabelTotal; }
+    static QLabel* Exceed(ORPEX& w) { return w.mLabelExceed; }
+    static QLabel* SerialPort(ORPEX& w) { return w.mLabelSerialPort; }
+    static QLabel* Trigger(ORPEX& w) { return w.mLabelTrigger; }
+    static QLabel* TriggerDuration(ORPEX& w) { return w.mLabelTriggerDuration; }
+    static QLabel* Clock(ORPEX& w) { return w.mLabelCurrentTime; }
+};
+
+namespace {
+
+// This program's own web port (the server moves on when it is taken).
+const char* const kWebPort = "3710";
+
+SampleData& Store()
+{
+    return *SampleData::GetInstance();
+}
+
+void Stored(double t, double mV = 230000, double mA = 1000)
+{
+    Store().AddSampleFromFile(t, mV, mA, mV * mA / 1e6, 0.9, 50.0, 0.0, 0.0, 0.0);
+}
+
+using Range = std::pair<double, double>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Range)
+
+class TestOrpexWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestAppFolder> mApp;
+    std::unique_ptr<ORPEX> mWindow;
+    std::unique_ptr<TestPageClient> mPage;
+    int miBeeps = 0;
+
+    Ui_ORPEXClass& Ui() { return mWindow->Ui(); }
+    KCurveChart* Chart(int i) { return ORPEXProbe::Charts(*mWindow).at(i); }
+    KCurveChart* Main() { return Chart(0); }
+
+    // The texts the page received since the last call.
+    QStringList Received()
+    {
+        return mPage->Received([] { WebsocketProcess::Instance()->SendText("end"); });
+    }
+
+    // The last "Status" message the page received.
+    QString LastStatus()
+    {
+        const QStringList status = Received().filter(QStringLiteral("\"Status\""));
+        return status.isEmpty() ? QString() : status.last();
+    }
+
+    static QString StatusText(bool bPort, bool bRun, bool bFile)
+    {
+        return QStringLiteral("{\"msgType\":\"Status\", \"SerialOpenStatus\":%1, \"IsOnTest\":%2, \"FileIsOpen\":%3}")
+            .arg(int(bPort))
+            .arg(int(bRun))
+            .arg(int(bFile));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        mApp = std::make_unique<TestAppFolder>();
+        qputenv("ORPEX_WEB_PORT", kWebPort);
+        KModal::Handler handler;
+        handler.beep = [this] { ++miBeeps; };
+        KModal::SetHandler(handler);
+        mWindow = std::make_unique<ORPEX>();
+        mPage = std::make_unique<TestPageClient>();
+        QVERIFY(mPage->Open(QtuHttpWebSocket::GetInstance()->Port()));
+    }
+
+    void cleanupTestCase()
+    {
+        mPage.reset();
+        KSql::GetInstance()->CloseFile();
+        QtuHttpWebSocket::GetInstance()->Stop();
+        mWindow.reset();
+        KModal::SetHandler(KModal::Handler{});
+    }
+
+    void init()
+    {
+        Store().Clear();
+        Store().SetTestMode(TestModeNormal);
+        for (int q = 1; q < TupleCount; ++q)
+            Store().SetLimit(SampleTupleIndex(q), {0.0, 0.0});
+        ORPEXProbe::RefreshModels(*mWindow);
+        mWindow->ResetChartRanges();
+        miBeeps = 0;
+        Received(); // drop what earlier steps pushed
+    }
+
+    // ---- Tool bar ---------------------------------------------------------
+
+    void startState()
+    {
+        // Nothing to save (samples are written as they come), Chinese first,
+        // no About box without the company flag of "soft.xml".
+        QVERIFY(!Ui().action_Save->isVisible());
+        QVERIFY(!Ui().action_Save->isEnabled());
+        QVERIFY(!Ui().action_ch->isVisible());
+        QVERIFY(Ui().action_en->isVisible());
+        QVERIFY(!Ui().action_About->isVisible());
+        QVERIFY(Ui().action_QrCode->isVisible());
+    }
+
+    void actionStates_data()
+    {
+        QTest::addColumn<bool>("port");
+        QTest::addColumn<bool>("run");
+        QTest::addColumn<bool>("file");
+        // New Open SaveAs Export Print Search | Start shown, Start on, Stop shown |
+        // One-shot Timer Limit Unit
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("idle, nothing open") << false << false << false << "110001 100 0000";
+        QTest::newRow("file from disk") << false << false << true << "111111 100 0011";
+        QTest::newRow("running without port") << false << true << false << "000000 000 0000";
+        QTest::newRow("running, file, no port") << false << true << true << "000000 000 0011";
+        QTest::newRow("meter, no file") << true << false << false << "111111 110 1111";
+        QTest::newRow("meter and file") << true << false << true << "111111 110 1111";
+        QTest::newRow("test running") << true << true << false << "000000 001 0111";
+        QTest::newRow("test running with file") << true << true << true << "000000 001 0111";
+        QTest::newRow("back to idle") << false << false << false << "110001 100 0000";
+    }
+    // One function decides; the window shows exactly that and tells the pages.
+    void actionStates()
+    {
+        QFETCH(bool, port);
+        QFETCH(bool, run);
+        QFETCH(bool, file);
+        QFETCH(QString, expected);
+        const ActionStates s = ActionStates::For(port, run, file);
+        const QString got = QStringLiteral("%1%2%3%4%5%6 %7%8%9 ")
+                                .arg(int(s.bNew)).arg(int(s.bOpen)).arg(int(s.bSaveAs)).arg(int(s.bExportExcel))
+                                .arg(int(s.bPrint)).arg(int(s.bSearch)).arg(int(s.bStartVisible))
+                                .arg(int(s.bStartEnabled)).arg(int(s.bStopVisible))
+                            + QStringLiteral("%1%2%3%4").arg(int(s.bOneShot)).arg(int(s.bTimer))
+                                  .arg(int(s.bSetLimit)).arg(int(s.bSetUnit));
+        QCOMPARE(got, expected);
+        QCOMPARE(s.bSave, s.bSaveAs);
+
+        ORPEXProbe::ApplyToolBarState(*mWindow, port, run, file);
+        const Ui_ORPEXClass& ui = Ui();
+        const QString shown = QStringLiteral("%1%2%3%4%5%6 %7%8%9 ")
+                                  .arg(int(ui.action_New->isEnabled())).arg(int(ui.action_Open->isEnabled()))
+                                  .arg(int(ui.action_SaveAs->isEnabled())).arg(int(ui.action_ExportExcel->isEnabled()))
+                                  .arg(int(ui.action_Print->isEnabled())).arg(int(ui.action_Search->isEnabled()))
+                                  .arg(int(ui.action_Start->isVisible())).arg(int(ui.action_Start->isEnabled()))
+                                  .arg(int(ui.action_Stop->isVisible()))
+                              + QStringLiteral("%1%2%3%4").arg(int(ui.action_OneShot->isEnabled()))
+                                    .arg(int(ui.action_Timer->isEnabled())).arg(int(ui.action_SetLimit->isEnabled()))
+                                    .arg(int(ui.action_SetUnit->isEnabled()));
+        QCOMPARE(shown, expected);
+        QVERIFY(ui.action_Stop->isEnabled() || !ui.action_Stop->isVisible());
+        // Save stays hidden and out of reach in every state.
+        QVERIFY(!ui.action_Save->isVisible());
+        QVERIFY(!ui.action_Save->isEnabled());
+        QVERIFY(ui.action_QrCode->isEnabled());
+        QCOMPARE(Received(), QStringList{StatusText(port, run, file)});
+    }
+
+    // The facts come from the running system: the meter's port and the
+    // record file.
+    void actionStatesFromTheSystem()
+    {
+        SampleData::LinkTimeouts t;
+        t.iWriteMs = 1000;
+        t.iWaitMs = 300;
+        t.iRetrySleepMs = 10;
+        SampleData::SetLinkTimeouts(t);
+        MeterSim sim;
+        QVERIFY(sim.Start());
+        sim.SetReading({230000, 1000, 200, 0.9, 50}, 1);
+        int iBaud = 9600;
+        QString err;
+        QVERIFY2(Store().ConnectDevice(sim.SlavePath(), ProtocolType1, iBaud, QStringLiteral("m"), err), qPrintable(err));
+        mWindow->UpdateToolBarState();
+        QVERIFY(Ui().action_Start->isEnabled());
+        QVERIFY(!Ui().action_Stop->isVisible());
+        QCOMPARE(LastStatus(), StatusText(true, false, false));
+        QVERIFY(KSql::GetInstance()->NewFile());
+        mWindow->UpdateToolBarState();
+        QCOMPARE(LastStatus(), StatusText(true, false, true));
+        // The record file names itself in the status bar.
+        QLabel* fileName = ORPEXProbe::FileName(*mWindow);
+        QVERIFY(!fileName->isHidden());
+        QVERIFY2(fileName->text().startsWith(QStringLiteral("Records_")) && fileName->text().endsWith(QStringLiteral(".ed")),
+                 qPrintable(fileName->text()));
+        Store().CloseSerialPort();
+        mWindow->UpdateToolBarState();
+        QVERIFY(!Ui().action_Start->isEnabled());
+        QVERIFY(Ui().action_SaveAs->isEnabled()); // the file is still open
+        QCOMPARE(LastStatus(), StatusText(false, false, true));
+        KSql::GetInstance()->CloseFile();
+        mWindow->UpdateToolBarState();
+        QVERIFY(!Ui().action_SaveAs->isEnabled());
+        QCOMPARE(LastStatus(), StatusText(false, false, false));
+    }
+
+    // ---- Status bar -------------------------------------------------------
+
+    void statusMessage_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("timeout"); // -1: the default
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<int>("beeps");
+        QTest::addColumn<int>("pushedTimeout");
+        QTest::newRow("0 black") << 0 << -1 << "black" << 0 << 8000;
+        QTest::newRow("1 green") << 1 << 8000 << "green" << 0 << 8000;
+        QTest::newRow("2 blue") << 2 << 0 << "blue" << 0 << 0;
+        QTest::newRow("3 red beeps") << 3 << 3000 << "red" << 1 << 3000;
+        QTest::newRow("7 shows black") << 7 << 8000 << "black" << 0 << 8000;
+        QTest::newRow("-1 shows black") << -1 << 8000 << "black" << 0 << 8000;
+    }
+    void statusMessage()
+    {
+        QFETCH(int, level);
+        QFETCH(int, timeout);
+        QFETCH(QString, colour);
+        QFETCH(int, beeps);
+        QFETCH(int, pushedTimeout);
+        const QString text = QStringLiteral("文件 <b>a</b> \"x\"");
+        if (timeout < 0)
+            mWindow->SlotStatusBarMessage(text, StatusBarMsgColor(level));
+        else
+            mWindow->SlotStatusBarMessage(text, StatusBarMsgColor(level), timeout);
+        QCOMPARE(mWindow->statusBar()->styleSheet(), QStringLiteral("QStatusBar{color: %1;font-size: 14px;}").arg(colour));
+        QCOMPARE(mWindow->statusBar()->currentMessage(), text);
+        QCOMPARE(miBeeps, beeps);
+        QCOMPARE(Received(),
+                 QStringList{QStringLiteral("{\"msgType\":\"statusBarMsg\", \"msg\":\"文件 <b>a</b> \\\"x\\\"\", "
+                                            "\"color\":%1, \"timeoutMs\":%2}")
+                                 .arg(level)
+                                 .arg(pushedTimeout)});
+    }
+
+    void statusMessageTimeout()
+    {
+        mWindow->SlotStatusBarMessage(QStringLiteral("short"), MsgColorGreen, 50);
+        QCOMPARE(mWindow->statusBar()->currentMessage(), QStringLiteral("short"));
+        QTRY_COMPARE(mWindow->statusBar()->currentMessage(), QString());
+        // 0 keeps the message until the next one.
+        mWindow->SlotStatusBarMessage(QStringLiteral("kept"), MsgColorBlue, 0);
+        QTest::qWait(200);
+        QCOMPARE(mWindow->statusBar()->currentMessage(), QStringLiteral("kept"));
+        mWindow->SlotStatusBarMessage(QStringLiteral("next"));
+        QCOMPARE(mWindow->statusBar()->currentMessage(), QStringLiteral("next"));
+    }
+
+    void statusLabelsOrder()
+    {
+        mWindow->resize(1600, 800);
+        mWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(mWindow.get()));
+        const QList<QLabel*> labels = ORPEXProbe::StatusLabels(*mWindow);
+        QCOMPARE(labels.size(), 17);
+        for (QLabel* label : labels) {
+            QCOMPARE(label->parentWidget(), mWindow->statusBar());
+            QVERIFY(label->alignment() & Qt::AlignHCenter);
+            label->show();
+        }
+        for (int i = 1; i < labels.size(); i += 2) {
+            QLabel* separator = labels[i];
+            QCOMPARE(separator->text(), QStringLiteral("|"));
+            QCOMPARE(separator->palette().color(QPalette::Inactive, QPalette::WindowText), QColor(Qt::lightGray));
+            QCOMPARE(separator->palette().color(QPalette::Disabled, QPalette::WindowText), QColor(Qt::lightGray));
+        }
+        QTest::qWait(50);
+        for (int i = 1; i < labels.size(); ++i)
+            QVERIFY2(labels[i - 1]->x() < labels[i]->x(), qPrintable(QString::number(i)));
+        mWindow->hide();
+        for (int i = 0; i + 1 < labels.size(); ++i)
+            labels[i]->hide();
+    }
+
+    void clock()
+    {
+        mWindow->TimerCurrentTime();
+        const QString text = ORPEXProbe::Clock(*mWindow)->text();
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d$")).match(text).hasMatch(),
+                 qPrintable(text));
+        QCOMPARE(ORPEXProbe::Clock(*mWindow)->toolTip(), QStringLiteral("当前时间：") + text);
+    }
+
+    void statusBarCounters()
+    {
+        ORPEX& w = *mWindow;
+        mWindow->UpdateStatusBarInfo();
+        QCOMPARE(ORPEXProbe::Total(w)->text(), QStringLiteral("总数：0"));
+        QCOMPARE(ORPEXProbe::Total(w)->toolTip(), QStringLiteral("样本总数：0"));
+        QVERIFY(ORPEXProbe::Exceed(w)->text().contains(QStringLiteral("color:#009900;\">超限制：0<")));
+        QCOMPARE(ORPEXProbe::SerialPort(w)->text(), QStringLiteral("串口未打开"));
+        QCOMPARE(ORPEXProbe::SerialPort(w)->textFormat(), Qt::PlainText);
+        QVERIFY(!ORPEXProbe::Total(w)->isHidden());
+        QVERIFY(ORPEXProbe::Trigger(w)->isHidden());
+        QVERIFY(ORPEXProbe::TriggerDuration(w)->isHidden());
+
+        Store().SetLimit(TupleCurrent, {0, 1500});
+        Stored(0, 230000, 1000);
+        Stored(1, 230000, 2000);
+        Stored(2, 230000, 3000);
+        mWindow->UpdateStatusBarInfo();
+        QCOMPARE(ORPEXProbe::Total(w)->text(), QStringLiteral("总数：3"));
+        QCOMPARE(ORPEXProbe::Exceed(w)->text(),
+                 QStringLiteral("<html><body><p><span style = \"color:#ff0000;\">超限制：2</span></p></body></html>"));
+        QCOMPARE(ORPEXProbe::Exceed(w)->toolTip(), QStringLiteral("超出限制范围样本数：2"));
+
+        // Trigger mode: trigger records are counted, the trigger labels show.
+        Store().SetTestMode(TestModeTrigger);
+        Store().AddPeakFromFile(0, 230000, 1000, 230, 0.9, 50, 0, 0, 0);
+        Store().SetTriggerDurationTimeMs(1500);
+        Store().SetTriggerCurrentMa(250);
+        mWindow->UpdateStatusBarInfo();
+        QCOMPARE(ORPEXProbe::Total(w)->text(), QStringLiteral("总数：1"));
+        QVERIFY(!ORPEXProbe::Trigger(w)->isHidden());
+        QCOMPARE(ORPEXProbe::TriggerDuration(w)->text(), QStringLiteral("触发持续：1.5s"));
+        QCOMPARE(ORPEXProbe::TriggerDuration(w)->toolTip(), QStringLiteral("触发持续时间：1.5s"));
+        const QString current =
+            QString::number(Store().TriggerCurrent(), 'f', Store().Precision(TupleCurrent));
+        QCOMPARE(ORPEXProbe::Trigger(w)->text(),
+                 QStringLiteral("触发%1：%2").arg(Store().TupleTitle(TupleCurrent, true), current));
+        Store().SetTriggerDurationTimeMs(2000);
+        mWindow->UpdateStatusBarInfo();
+        QCOMPARE(ORPEXProbe::TriggerDuration(w)->text(), QStringLiteral("触发持续：2s"));
+        Store().SetTestMode(TestModeNormal);
+        mWindow->UpdateStatusBarInfo();
+        QVERIFY(ORPEXProbe::Trigger(w)->isHidden());
+        QVERIFY(ORPEXProbe::TriggerDuration(w)->isHidden());
+    }
+
+    void fileName_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("slashes") << "/home/u/RecordFiles/Records_1.ed" << "Records_1.ed";
+        QTest::newRow("backslashes") << "C:\\data\\x.ed" << "x.ed";
+        QTest::newRow("no separator") << "plain.ed" << "plain.ed";
+        QTest::newRow("markup stays text") << "/tmp/<h1>big<img src=x>.ed" << "<h1>big<img src=x>.ed";
+    }
+    void fileName()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        mWindow->ShowOpenFileName(path);
+        QLabel* label = ORPEXProbe::FileName(*mWindow);
+        QCOMPARE(label->text(), name);
+        QCOMPARE(label->toolTip(), path);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QVERIFY(!label->isHidden());
+    }
+
+    void recordFileFailuresShowRed()
+    {
+        emit KSql::GetInstance()->SignalWriteFailed(QStringLiteral("disk full"));
+        QCOMPARE(mWindow->statusBar()->currentMessage(), QStringLiteral("disk full"));
+        QCOMPARE(miBeeps, 1);
+        emit KSql::GetInstance()->SignalReconnectFailed(QStringLiteral("no meter"));
+        QCOMPARE(mWindow->statusBar()->currentMessage(), QStringLiteral("no meter"));
+        QCOMPARE(miBeeps, 2);
+    }
+
+    // ---- Tables -----------------------------------------------------------
+
+    void tablesHaveTheirModels()
+    {
+        QVERIFY(qobject_cast<CurrentValViewModel*>(Ui().mtableWidgetCurrent->model()));
+        QVERIFY(qobject_cast<HistoryViewMinMaxModel*>(Ui().mtableWidgetMinMax->model()));
+        QVERIFY(qobject_cast<HistoryViewModel*>(Ui().mtableWidgetHistory->model()));
+        QCOMPARE(Ui().mtableWidgetHeader->model()->columnCount(), 10);
+    }
+
+    // ---- Charts -----------------------------------------------------------
+
+    void chartsAtStart()
+    {
+        const int graphs[] = {1, 1, 2, 3, 4, 6};
+        for (int i = 0; i < 6; ++i) {
+            KCurveChart* chart = Chart(i);
+            QCOMPARE(chart->graphId(), graphs[i]);
+            QCOMPARE(chart->keyTicker()->range(), Range(0, 60));
+            QVERIFY(!chart->showLegend());
+            QCOMPARE(chart->keyTicker()->tickLabels(), i == 0);
+            QCOMPARE(chart->valueTicker()->subTicks(), i == 0);
+            QCOMPARE(chart->locale().language(), QLocale::C);
+            QCOMPARE(chart->graphDatas().data(), static_cast<KGraphDatasInterface*>(SampleData::GetInstance().data()));
+            const QString title = graphs[i] == 6 ? QStringLiteral("电能量(kW·h)曲线")
+                                                 : Store().TupleTitle(graphs[i], true) + QStringLiteral("曲线");
+            QCOMPARE(chart->title(), title);
+        }
+        QCOMPARE(Main(), Ui().mChartMain2);
+    }
+
+    void previewClick()
+    {
+        Chart(5)->valueTicker()->setRange({1, 2});
+        emit Chart(5)->mouseLeftButtonClicked(nullptr);
+        QCOMPARE(Main()->graphId(), 6);
+        QVERIFY(Main()->showLegend());
+        QCOMPARE(Main()->title(), Chart(5)->title());
+        QCOMPARE(Main()->valueTicker()->range(), Range(1, 2));
+
+        // A value-range change of the main chart goes to the preview of its graph.
+        Main()->valueTicker()->setRange({3, 4});
+        QCOMPARE(Chart(5)->valueTicker()->range(), Range(3, 4));
+        QVERIFY(Chart(1)->valueTicker()->range() != Range(3, 4));
+
+        emit Chart(1)->mouseLeftButtonClicked(nullptr);
+        QCOMPARE(Main()->graphId(), 1);
+        QVERIFY(!Main()->showLegend());
+
+        // A click on the main chart changes nothing.
+        emit Chart(0)->mouseLeftButtonClicked(nullptr);
+        QCOMPARE(Main()->graphId(), 1);
+
+        // The main chart's time window is mirrored by every preview.
+        Main()->keyTicker()->setRange({10, 70});
+        for (int i = 1; i < 6; ++i)
+            QCOMPARE(Chart(i)->keyTicker()->range(), Range(10, 70));
+    }
+
+    void scrollWindow_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<Range>("expected");
+        // 200 samples, one a second, a 60-s window.
+        QTest::newRow("row 100") << 99 << 180 << Range(70, 130);
+        QTest::newRow("top") << 0 << 180 << Range(0, 60);
+        QTest::newRow("window reaching the newest") << 170 << 180 << Range(142, 202);
+        QTest::newRow("bottom") << 100 << 100 << Range(142, 202);
+        QTest::newRow("near the top") << 20 << 180 << Range(0, 60);
+        QTest::newRow("last row: nothing") << 199 << 300 << Range(0, 60);
+    }
+    void scrollWindow()
+    {
+        QFETCH(int, value);
+        QFETCH(int, maximum);
+        QFETCH(Range, expected);
+        if (value + 1 < 200)
+            QCOMPARE(ChartWindow::ForScrollPosition(value, maximum, value + 1, 199, {0, 60}), expected);
+
+        // The same through the window's scroll-bar slot.
+        for (int k = 0; k < 200; ++k)
+            Stored(k);
+        mWindow->SlotTableVerticalScrollBarValueChanged(value);
+        if (value != maximum) // the real scroll bar's maximum differs
+            QCOMPARE(Main()->keyTicker()->range(), expected);
+        // A trigger test's history rows do not move the chart.
+        mWindow->ResetChartRanges();
+        Store().SetTestMode(TestModeTrigger);
+        mWindow->SlotTableVerticalScrollBarValueChanged(value);
+        QCOMPARE(Main()->keyTicker()->range(), Range(0, 60));
+    }
+
+    void follow_data()
+    {
+        QTest::addColumn<Range>("window");
+        QTest::addColumn<double>("t");
+        QTest::addColumn<Range>("expected");
+        QTest::newRow("57 s stays") << Range(0, 60) << 57.0 << Range(0, 60);
+        QTest::newRow("58 s moves") << Range(0, 60) << 58.0 << Range(1, 61);
+        QTest::newRow("narrow window") << Range(0, 10) << 9.6 << Range(0.1, 10.1);
+        QTest::newRow("panned away") << Range(100, 160) << 20.0 << Range(100, 160);
+        QTest::newRow("beyond the window") << Range(0, 60) << 75.0 << Range(0, 60);
+    }
+    void follow()
+    {
+        QFETCH(Range, window);
+        QFETCH(double, t);
+        QFETCH(Range, expected);
+        const Range got = ChartWindow::Follow(t, window);
+        QVERIFY2(qFuzzyCompare(got.first + 1, expected.first + 1) && qFuzzyCompare(got.second, expected.second),
+                 qPrintable(QStringLiteral("%1 %2").arg(got.first).arg(got.second)));
+    }
+
+    // ---- One sample's view update ------------------------------------------
+
+    void viewsFollowNewSamples_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<Range>("expected");
+        QTest::newRow("normal") << int(TestModeNormal) << Range(1, 61);
+        QTest::newRow("trigger") << int(TestModeTrigger) << Range(1, 61);
+        QTest::newRow("current sum") << int(TestModeCurrentSum) << Range(1, 61);
+    }
+    void viewsFollowNewSamples()
+    {
+        QFETCH(int, mode);
+        QFETCH(Range, expected);
+        Store().SetTestMode(EnumTestMode(mode));
+        ORPEXProbe::RefreshModels(*mWindow);
+        for (int k = 0; k <= 57; ++k)
+            Stored(k);
+        ORPEXProbe::RefreshViewsAfterSample(*mWindow);
+        QCOMPARE(Main()->keyTicker()->range(), Range(0, 60));
+        Stored(58);
+        ORPEXProbe::RefreshViewsAfterSample(*mWindow);
+        QCOMPARE(Main()->keyTicker()->range(), expected);
+        QCOMPARE(Chart(3)->keyTicker()->range(), expected);
+        QCOMPARE(Ui().mtableWidgetHistory->model()->rowCount(), mode == TestModeTrigger ? 0 : 59);
+    }
+
+    void historyFollowsOnlyAtItsBottom()
+    {
+        mWindow->resize(1200, 800);
+        mWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(mWindow.get()));
+        for (int k = 0; k < 300; ++k)
+            Stored(k);
+        ORPEXProbe::RefreshViewsAfterSample(*mWindow);
+        QScrollBar* bar = Ui().mtableWidgetHistory->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(Main()->keyTicker()->range(), Range(242, 302)); // the newest at 95 %
+
+        // Scrolled up by the user: new samples leave table and chart alone.
+        bar->setValue(99);
+        QCOMPARE(Main()->keyTicker()->range(), Range(70, 130));
+        Stored(300);
+        ORPEXProbe::RefreshViewsAfterSample(*mWindow);
+        QCOMPARE(bar->value(), 99);
+        QCOMPARE(Main()->keyTicker()->range(), Range(70, 130));
+
+        // Back at the bottom it follows again.
+        bar->setValue(bar->maximum());
+        Stored(301);
+        ORPEXProbe::RefreshViewsAfterSample(*mWindow);
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(Main()->keyTicker()->range(), Range(244, 304));
+        mWindow->hide();
+    }
+
+    void autoScaleY()
+    {
+        for (int k = 0; k < 10; ++k)
+            Stored(k, 230000 + k * 100);
+        Ui().actionAutoScaleY->setChecked(false);
+        Chart(2)->valueTicker()->setRange({0, 1});
+        ORPEXProbe::RefreshViewsAfterSample(*mWindow);
+        QCOMPARE(Chart(2)->valueTicker()->range(), Range(0, 1));
+        Ui().actionAutoScaleY->setChecked(true);
+        ORPEXProbe::RefreshViewsAfterSample(*mWindow);
+        QVERIFY(Chart(2)->valueTicker()->range() != Range(0, 1));
+    }
+};
+
+QTEST_MAIN(TestOrpexWindow)
+#include "tst_orpexwindow.moc"

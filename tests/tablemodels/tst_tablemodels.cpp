@@ -1,0 +1,346 @@
+#include <QtTest>
+#include <QAbstractItemModelTester>
+#include <QBrush>
+
+#include <memory>
+
+#include "CurrentValViewModel.h"
+#include "HistoryViewHeaderModel.h"
+#include "HistoryViewMinMaxModel.h"
+#include "HistoryViewModel.h"
+#include "SampleData.h"
+#include "TestSupport.h"
+
+namespace {
+
+SampleData& Store()
+{
+    return *SampleData::GetInstance();
+}
+
+// A sample at t seconds: voltage mV, current mA; the rest fixed.
+void Stored(double t, double mV, double mA)
+{
+    Store().AddSampleFromFile(t, mV, mA, mV * mA / 1e6, 0.9, 50.0, 0.0, 0.0, 0.0);
+}
+
+// A clock the test moves by hand.
+class ManualClock : public SampleClock
+{
+public:
+    qint64 MonotonicMs() const override { return ms; }
+    QDateTime Now() const override { return start.addMSecs(ms); }
+    qint64 ms = 0;
+    QDateTime start = QDateTime(QDate(2024, 1, 1), QTime(8, 0));
+};
+
+const QColor kRed(255, 0, 0);
+const QColor kBlack(0, 0, 0);
+
+QColor Foreground(const QAbstractItemModel& model, int row, int column)
+{
+    return model.data(model.index(row, column), Qt::ForegroundRole).value<QColor>();
+}
+
+} // namespace
+
+class TestTableModels : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestAppFolder> mApp;
+    std::shared_ptr<ManualClock> mClock;
+
+private slots:
+    void initTestCase()
+    {
+        mApp = std::make_unique<TestAppFolder>(false);
+        mClock = std::make_shared<ManualClock>();
+        Store().SetClock(mClock);
+    }
+
+    void init()
+    {
+        Store().Clear();
+        Store().SetTestMode(TestModeNormal);
+        Store().SetCalcElectricEnergy(false);
+        for (int q = 1; q < TupleCount; ++q)
+            Store().SetLimit(SampleTupleIndex(q), {0.0, 0.0});
+        mClock->ms = 0;
+    }
+
+    // Every model stays a valid Qt model while the store fills, grows by new
+    // samples, switches mode and empties again.
+    void modelTester()
+    {
+        CurrentValViewModel current;
+        HistoryViewHeaderModel header;
+        HistoryViewMinMaxModel minMax;
+        HistoryViewModel history;
+        QAbstractItemModelTester t1(&current, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester t2(&header, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester t3(&minMax, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester t4(&history, QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+        for (int i = 0; i < 5; ++i)
+            Stored(i, 230000 + i, 1000);
+        history.RefreshNewRecords();
+        current.Refresh();
+        minMax.Refresh();
+        QCOMPARE(history.rowCount(), 5);
+
+        // Trigger mode: rows are trigger records.
+        Store().SetTestMode(TestModeTrigger);
+        Store().SetTriggerCurrentMa(100);
+        Store().SetTriggerDurationTimeMs(100000);
+        Store().AddSample(0, 230000, 500, 100, 0.9, 50);
+        history.RefreshNewRecords();
+        QCOMPARE(history.rowCount(), 1);
+        Store().AddSample(0, 230000, 600, 100, 0.9, 50);
+        history.RefreshNewRecords();
+        QCOMPARE(history.rowCount(), 1);
+
+        Store().SetTestMode(TestModeOneShot);
+        history.RefreshNewRecords();
+        QCOMPARE(history.rowCount(), 7);
+        QVERIFY(history.setData(history.index(2, 0), Qt::Checked, Qt::CheckStateRole));
+
+        Store().Clear();
+        history.RefreshNewRecords();
+        header.Refresh();
+        QCOMPARE(history.rowCount(), 0);
+        QCOMPARE(header.columnCount(), 10);
+        QCOMPARE(header.rowCount(), 0);
+    }
+
+    // New samples insert rows; the model is never reset for them.
+    void newSamplesInsertRows()
+    {
+        for (int i = 0; i < 3; ++i)
+            Stored(i, 230000, 1000);
+        HistoryViewModel history;
+        QSignalSpy resets(&history, &QAbstractItemModel::modelReset);
+        QSignalSpy inserts(&history, &QAbstractItemModel::rowsInserted);
+        Stored(3, 230000, 1000);
+        Stored(4, 230000, 1000);
+        history.RefreshNewRecords();
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(inserts.count(), 1);
+        QCOMPARE(inserts[0].at(1).toInt(), 3);
+        QCOMPARE(inserts[0].at(2).toInt(), 4);
+        history.RefreshNewRecords(); // nothing new
+        QCOMPARE(inserts.count(), 1);
+        QCOMPARE(resets.count(), 0);
+        // A store that lost records is read again whole.
+        Store().Clear();
+        history.RefreshNewRecords();
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(history.rowCount(), 0);
+    }
+
+    void limitColours_data()
+    {
+        QTest::addColumn<double>("lower");
+        QTest::addColumn<double>("upper");
+        QTest::addColumn<double>("value"); // volts (display unit)
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("inside") << 200.0 << 250.0 << 230.0 << kBlack;
+        QTest::newRow("equal to upper") << 200.0 << 250.0 << 250.0 << kBlack;
+        QTest::newRow("just above upper") << 200.0 << 250.0 << 250.1 << kRed;
+        QTest::newRow("equal to lower") << 200.0 << 250.0 << 200.0 << kBlack;
+        QTest::newRow("just below lower") << 200.0 << 250.0 << 199.9 << kRed;
+        QTest::newRow("(5, 5) not in force") << 5.0 << 5.0 << 230.0 << kBlack;
+        QTest::newRow("(10, 2) not in force") << 10.0 << 2.0 << 230.0 << kBlack;
+        QTest::newRow("no limit") << 0.0 << 0.0 << 230.0 << kBlack;
+    }
+    // The same colour in the current-value, statistics and history tables.
+    void limitColours()
+    {
+        QFETCH(double, lower);
+        QFETCH(double, upper);
+        QFETCH(double, value);
+        QFETCH(QColor, colour);
+        Store().SetVoltageUnit(1);
+        Store().SetAutoUnit(TupleVoltage, false);
+        Store().SetLimit(TupleVoltage, {lower * 1000, upper * 1000});
+        Stored(0, value * 1000, 1000);
+
+        CurrentValViewModel current;
+        HistoryViewMinMaxModel minMax;
+        HistoryViewModel history;
+        QCOMPARE(Foreground(current, TupleVoltage, 1), colour);
+        QCOMPARE(Foreground(current, TupleVoltage, 0), kBlack); // the name
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(Foreground(minMax, row, TupleVoltage - 1), colour);
+        QCOMPARE(Foreground(history, 0, TupleVoltage), colour);
+        QCOMPARE(Foreground(history, 0, TupleTime), kBlack);
+    }
+
+    void modeRowsAndFlags_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("checkBox");
+        QTest::newRow("none") << int(TestModeNone) << 4 << false;
+        QTest::newRow("normal") << int(TestModeNormal) << 4 << false;
+        QTest::newRow("one-shot") << int(TestModeOneShot) << 4 << true;
+        QTest::newRow("trigger: trigger records") << int(TestModeTrigger) << 2 << false;
+        QTest::newRow("current sum") << int(TestModeCurrentSum) << 4 << false;
+    }
+    void modeRowsAndFlags()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, rows);
+        QFETCH(bool, checkBox);
+        for (int i = 0; i < 4; ++i)
+            Stored(i, 230000, 1000);
+        for (int i = 0; i < 2; ++i)
+            Store().AddPeakFromFile(i, 230000, 1000, 230, 1, 50, 0, 0, 0);
+        Store().SetTestMode(EnumTestMode(mode));
+        HistoryViewModel history;
+        history.Refresh();
+        QCOMPARE(history.rowCount(), rows);
+        QCOMPARE(history.columnCount(), 10);
+
+        const Qt::ItemFlags plain = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+        QCOMPARE(history.flags(history.index(0, 0)), checkBox ? plain | Qt::ItemIsUserCheckable : plain);
+        QCOMPARE(history.flags(history.index(0, 1)), plain);
+        QCOMPARE(history.flags(QModelIndex()), history.QAbstractTableModel::flags(QModelIndex()));
+        const QVariant check = history.data(history.index(1, 0), Qt::CheckStateRole);
+        QCOMPARE(check.isValid(), checkBox);
+
+        // The check box stores the record's flag; elsewhere nothing is stored.
+        QCOMPARE(history.setData(history.index(1, 0), Qt::Checked, Qt::CheckStateRole), checkBox);
+        QCOMPARE(Store().IsChecked(1), checkBox);
+        QVERIFY(!history.setData(history.index(1, 1), Qt::Checked, Qt::CheckStateRole));
+        QVERIFY(!history.setData(history.index(1, 0), Qt::Checked, Qt::EditRole));
+        if (checkBox) {
+            QCOMPARE(history.data(history.index(1, 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+            QVERIFY(history.setData(history.index(1, 0), Qt::Unchecked, Qt::CheckStateRole));
+            QVERIFY(!Store().IsChecked(1));
+        }
+    }
+
+    void historyTexts()
+    {
+        Store().SetVoltageUnit(1);
+        Store().SetAutoUnit(TupleVoltage, false);
+        Store().SetPrecision(TupleVoltage, 2);
+        Stored(61.5, 230456, 1000);
+        HistoryViewModel history;
+        QCOMPARE(history.data(history.index(0, TupleTime)).toString(), QStringLiteral("01:01.500"));
+        QCOMPARE(history.data(history.index(0, TupleVoltage)).toString(), QStringLiteral("230.46"));
+        QCOMPARE(history.data(history.index(0, 1), Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+        QCOMPARE(history.headerData(0, Qt::Vertical).toInt(), 1);
+        QVERIFY(!history.headerData(0, Qt::Horizontal).isValid());
+        QCOMPARE(history.headerData(0, Qt::Horizontal, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+        QVERIFY(!history.data(history.index(0, 1), Qt::ToolTipRole).isValid());
+        QVERIFY(!history.data(history.index(5, 1)).isValid());
+    }
+
+    // Row headers: green while a trigger record follows the samples, red once
+    // it is finished, grey otherwise and in every other row.
+    void triggerRowHeader()
+    {
+        Store().SetTestMode(TestModeTrigger);
+        Store().SetTriggerCurrentMa(100);
+        Store().SetTriggerDurationTimeMs(1000);
+        HistoryViewModel history;
+        QSignalSpy headerChanges(&history, &QAbstractItemModel::headerDataChanged);
+        const auto brush = [&](int row) {
+            return history.headerData(row, Qt::Vertical, Qt::BackgroundRole).value<QBrush>().color();
+        };
+        const QColor grey(224, 224, 224);
+        const QColor green(0, 170, 0);
+
+        Store().AddSample(0, 230000, 500, 100, 0.9, 50); // fires
+        history.RefreshNewRecords();
+        QCOMPARE(brush(0), green);
+        mClock->ms = 2000;
+        Store().AddSample(0, 230000, 500, 100, 0.9, 50); // finishes
+        history.RefreshNewRecords();
+        QCOMPARE(brush(0), kRed);
+        QVERIFY(headerChanges.count() >= 1);
+        mClock->ms = 3000;
+        Store().AddSample(0, 230000, 0, 0, 0.9, 50); // re-arms
+        Store().AddSample(0, 230000, 500, 100, 0.9, 50); // fires again
+        history.RefreshNewRecords();
+        QCOMPARE(history.rowCount(), 2);
+        QCOMPARE(brush(0), grey);
+        QCOMPARE(brush(1), green);
+        QCOMPARE(history.headerData(1, Qt::Horizontal, Qt::BackgroundRole).value<QBrush>().color(), grey);
+
+        Store().SetTestMode(TestModeNormal);
+        history.Refresh();
+        QCOMPARE(brush(history.rowCount() - 1), grey);
+    }
+
+    void emptyStore()
+    {
+        CurrentValViewModel current;
+        HistoryViewMinMaxModel minMax;
+        HistoryViewHeaderModel header;
+        Store().SetPrecision(TupleVoltage, 3);
+        QCOMPARE(current.rowCount(), 10);
+        QCOMPARE(current.columnCount(), 2);
+        for (int q = 0; q < TupleCount; ++q) {
+            QCOMPARE(current.data(current.index(q, 0)).toString(), Store().TupleTitle(q, true));
+            QCOMPARE(current.data(current.index(q, 1)).toString(), QString());
+            QCOMPARE(header.headerData(q, Qt::Horizontal).toString(), Store().TupleTitle(q, true));
+        }
+        QCOMPARE(current.data(current.index(0, 0), Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft | Qt::AlignVCenter));
+        QVERIFY(!current.headerData(0, Qt::Horizontal).isValid());
+        QCOMPARE(minMax.rowCount(), 3);
+        QCOMPARE(minMax.columnCount(), 9);
+        QCOMPARE(minMax.data(minMax.index(0, TupleVoltage - 1)).toString(), QStringLiteral("0.000"));
+        QVERIFY(!header.headerData(10, Qt::Horizontal).isValid());
+        QCOMPARE(header.headerData(4, Qt::Vertical).toInt(), 5);
+        QVERIFY(!header.data(header.index(0, 0)).isValid());
+    }
+
+    void currentValues()
+    {
+        Store().SetCurrentUnit(0);
+        Store().SetAutoUnit(TupleCurrent, false);
+        Store().SetPrecision(TupleCurrent, 1);
+        Stored(1.25, 230000, 1234.56);
+        Stored(2.5, 230000, 1500.04);
+        CurrentValViewModel current;
+        QCOMPARE(current.data(current.index(TupleTime, 1)).toString(), QStringLiteral("00:02.500"));
+        QCOMPARE(current.data(current.index(TupleCurrent, 1)).toString(), QStringLiteral("1500.0"));
+        // In a trigger test the newest sample is shown, not a trigger record.
+        Store().AddPeakFromFile(0.5, 1, 1, 1, 1, 1, 0, 0, 0);
+        Store().SetTestMode(TestModeTrigger);
+        QCOMPARE(current.data(current.index(TupleCurrent, 1)).toString(), QStringLiteral("1500.0"));
+    }
+
+    void statistics()
+    {
+        Store().SetVoltageUnit(1);
+        Store().SetAutoUnit(TupleVoltage, false);
+        Store().SetPrecision(TupleVoltage, 1);
+        Stored(1.0, 220000, 1000);
+        Stored(3723.5, 240000, 1000);
+        Stored(5.0, 230000, 1000);
+        HistoryViewMinMaxModel minMax;
+        const int c = TupleVoltage - 1;
+        QCOMPARE(minMax.data(minMax.index(0, c)).toString(), QStringLiteral("220.0"));
+        QCOMPARE(minMax.data(minMax.index(1, c)).toString(), QStringLiteral("240.0"));
+        QCOMPARE(minMax.data(minMax.index(2, c)).toString(), QStringLiteral("230.0"));
+        QCOMPARE(minMax.data(minMax.index(1, c), Qt::UserRole).toDouble(), 3723.5);
+        QCOMPARE(minMax.data(minMax.index(0, c), Qt::UserRole).toDouble(), 1.0);
+        QCOMPARE(minMax.data(minMax.index(2, c), Qt::UserRole).toDouble(), 0.0);
+        const QString title = Store().TupleTitle(TupleVoltage, true);
+        QCOMPARE(minMax.data(minMax.index(1, c), Qt::ToolTipRole).toString(),
+                 title + QStringLiteral("最大值：240.0\n时间：01:02:03.500"));
+        QCOMPARE(minMax.data(minMax.index(2, c), Qt::ToolTipRole).toString(), title + QStringLiteral("平均值：230.0"));
+        QCOMPARE(minMax.headerData(0, Qt::Vertical).toString(), QStringLiteral("最小值"));
+        QVERIFY(!minMax.headerData(0, Qt::Horizontal).isValid());
+        QVERIFY(!minMax.headerData(3, Qt::Vertical).isValid());
+        QCOMPARE(minMax.data(minMax.index(0, 0), Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+    }
+};
+
+QTEST_MAIN(TestTableModels)
+#include "tst_tablemodels.moc"
