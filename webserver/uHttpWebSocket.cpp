@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -225,13 +226,33 @@ struct PendingWrites : uS::Socket
     // Bytes held, with each message's bookkeeping.
     static size_t Bytes(uS::Socket* socket) { return (socket->*(&PendingWrites::messageQueue)).bytes; }
     // The message being written and what is left of it (null when nothing is
-    // left to write): while both stay the same, the peer takes nothing.
+    // left to write).
     static const void* Front(uS::Socket* socket, size_t& left)
     {
         const Queue::Message* m = (socket->*(&PendingWrites::messageQueue)).head;
         left = m ? m->length : 0;
         return m;
     }
+};
+
+// Where a connection's output stands: while none of it changes, the peer
+// takes nothing. The kernel's own queue moves as the peer acknowledges data,
+// long before the socket is writable again.
+struct OutputMark
+{
+    const void* front = nullptr;
+    size_t left = 0;
+    int kernelQueue = 0;
+
+    static OutputMark Of(uS::Socket* socket)
+    {
+        OutputMark m;
+        m.front = PendingWrites::Front(socket, m.left);
+        if (m.front && ioctl(socket->getFd(), TIOCOUTQ, &m.kernelQueue) != 0)
+            m.kernelQueue = -1;
+        return m;
+    }
+    bool operator==(const OutputMark& o) const { return front == o.front && left == o.left && kernelQueue == o.kernelQueue; }
 };
 
 using Clock = std::chrono::steady_clock;
@@ -263,8 +284,7 @@ struct uHttpWebSocket::HubSlot
     // Where a connection's output stood when it last moved.
     struct Progress
     {
-        const void* front;
-        size_t left;
+        OutputMark mark;
         Clock::time_point since;
     };
 
@@ -494,13 +514,12 @@ void uHttpWebSocket::OnSweep(Timer* timer)
     std::unordered_map<const uS::Socket*, HubSlot::Progress> seen;
     // True when the socket's output has not moved for the stall time.
     auto stalled = [&](uS::Socket* socket) {
-        size_t left = 0;
-        const void* front = PendingWrites::Front(socket, left);
-        if (!front)
+        const OutputMark mark = OutputMark::Of(socket);
+        if (!mark.front)
             return false;
-        HubSlot::Progress p {front, left, now};
+        HubSlot::Progress p {mark, now};
         const auto before = slot->progress.find(socket);
-        if (before != slot->progress.end() && before->second.front == front && before->second.left == left)
+        if (before != slot->progress.end() && before->second.mark == mark)
             p.since = before->second.since;
         seen.emplace(socket, p);
         return now - p.since >= stall;
