@@ -584,6 +584,23 @@ void uHttpWebSocket::StopHub(HubSlot& slot)
     CloseAndDrop(hub.getDefaultGroup<SERVER>());
     hub.getDefaultGroup<SERVER>().terminate();   // also closes the listening socket
     hub.getDefaultGroup<SERVER>().forEachHttpSocket([](HttpSocket<SERVER>* http) { http->terminate(); });
+    // Pages in their closing handshake (closed for a fault, or closing
+    // themselves) have left the group and wait up to 15 s for their peer;
+    // they are the only sockets still shutting down. Dropped now, so the loop
+    // runs out at once.
+    std::vector<WebSocket<SERVER>*> closing;
+    uv_walk(
+        hub.getLoop(),
+        [](uv_handle_t* handle, void* out) {
+            if (handle->type != UV_POLL || uv_is_closing(handle) || !handle->data)
+                return;
+            auto* socket = static_cast<uS::Socket*>(static_cast<Poll*>(handle->data));
+            if (socket->isShuttingDown())
+                static_cast<std::vector<WebSocket<SERVER>*>*>(out)->push_back(static_cast<WebSocket<SERVER>*>(socket));
+        },
+        &closing);
+    for (WebSocket<SERVER>* ws : closing)
+        ws->terminate();
 }
 
 bool uHttpWebSocket::Stop()

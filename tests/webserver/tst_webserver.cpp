@@ -789,6 +789,12 @@ private slots:
         // The server ends the connection once its close is out.
         page.Next(3000);
         QVERIFY(page.ended);
+        // A page that never finishes the closing handshake does not hold the
+        // stop (the library would wait 15 s for it).
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(server.Stop());
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
     }
 
     void pingFloodKeepsNoPongs()
