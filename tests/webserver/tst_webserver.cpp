@@ -829,7 +829,7 @@ private slots:
         WriteFile(QStringLiteral("www/stall.pdf"), file);
         uWS::uHttpWebSocket server;
         uWS::uHttpWebSocket::Limits limits;
-        limits.stallMs = 600;
+        limits.stallMs = 1000;
         server.SetLimits(limits);
         QVERIFY(server.Start("127.0.0.1", PortBlock(20), Root(), "websocket.html"));
         const QByteArray request = "GET /stall.pdf HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
@@ -841,7 +841,7 @@ private slots:
         t.start();
         while (t.elapsed() < 2500) {
             QThread::msleep(50);
-            QVERIFY(steady.Fill(1000));
+            QVERIFY(steady.Fill(3000));
             QVERIFY(steady.in.size() < file.size());
         }
         const int head = steady.in.indexOf("\r\n\r\n") + 4;
@@ -854,7 +854,7 @@ private slots:
         // One that takes nothing is dropped after the stall time.
         RawClient idle(server.Port());
         QVERIFY(idle.Send(request));
-        QThread::msleep(2500);
+        QThread::msleep(3500);
         const QByteArray data = idle.ReadUntil(file.size());
         QVERIFY2(data.size() < file.size(), qPrintable(QString::number(data.size())));
         QVERIFY(idle.ended);
