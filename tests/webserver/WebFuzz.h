@@ -19,6 +19,51 @@
 
 namespace webfuzz {
 
+// A client frame: the first byte as given, the length the header states
+// (claimed), and the payload, masked with key when masked.
+inline std::string EncodeFrame(uint8_t first, const std::string& payload, bool masked, uint64_t claimed,
+                               const char key[4])
+{
+    std::string f(1, static_cast<char>(first));
+    const char maskBit = masked ? static_cast<char>(0x80) : 0;
+    if (claimed < 126) {
+        f += static_cast<char>(maskBit | static_cast<char>(claimed));
+    } else if (claimed <= 0xFFFF) {
+        f += static_cast<char>(maskBit | 126);
+        f += static_cast<char>(claimed >> 8);
+        f += static_cast<char>(claimed & 0xFF);
+    } else {
+        f += static_cast<char>(maskBit | 127);
+        for (int i = 7; i >= 0; --i)
+            f += static_cast<char>((claimed >> (8 * i)) & 0xFF);
+    }
+    if (masked)
+        f.append(key, 4);
+    for (size_t i = 0; i < payload.size(); ++i)
+        f += masked ? static_cast<char>(payload[i] ^ key[i % 4]) : payload[i];
+    return f;
+}
+
+// A TCP connection to 127.0.0.1:port, or -1; receiveBuffer, when not 0, is
+// set before connecting (so the window stays that small).
+inline int ConnectLoopback(int port, int receiveBuffer = 0)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (receiveBuffer)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 struct Counts
 {
     long connections = 0;
@@ -61,17 +106,9 @@ public:
 private:
     static int Connect(int port)
     {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int fd = ConnectLoopback(port);
         if (fd < 0)
             return -1;
-        sockaddr_in addr {};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(static_cast<uint16_t>(port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            ::close(fd);
-            return -1;
-        }
         const timeval wait {1, 0};
         setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
         return fd;
@@ -224,7 +261,6 @@ private:
 
     std::string Frame()
     {
-        std::string f;
         const uint32_t kind = Pick(10);
         const uint8_t opcodes[] = {0, 1, 2, 8, 9, 10, 3, 11, 15};
         uint8_t b0 = opcodes[Pick(sizeof opcodes)];
@@ -237,30 +273,13 @@ private:
         if (kind == 0)
             claimed = (uint64_t(1) << Pick(64)) + Pick(3);   // lengths up to 2^63 and beyond the limit
         const bool masked = Pick(8) != 0;
-        f += static_cast<char>(b0);
-        const char mask = masked ? static_cast<char>(0x80) : 0;
-        if (claimed < 126) {
-            f += static_cast<char>(mask | static_cast<char>(claimed));
-        } else if (claimed <= 0xFFFF) {
-            f += static_cast<char>(mask | 126);
-            f += static_cast<char>(claimed >> 8);
-            f += static_cast<char>(claimed & 0xFF);
-        } else {
-            f += static_cast<char>(mask | 127);
-            for (int i = 7; i >= 0; --i)
-                f += static_cast<char>((claimed >> (8 * i)) & 0xFF);
-        }
         const std::string key = RandomBytes(4);
-        if (masked)
-            f += key;
         std::string payload = Pick(3) == 0 ? RandomBytes(length) : std::string(length, 'a');
         if ((b0 & 0x0F) == 8 && payload.size() >= 2 && Pick(2) == 0) {
             payload[0] = static_cast<char>(0x03);
             payload[1] = static_cast<char>(0xE8 + Pick(40));   // close codes around 1000
         }
-        for (size_t i = 0; masked && i < payload.size(); ++i)
-            payload[i] = static_cast<char>(payload[i] ^ key[i % 4]);
-        return f + payload;
+        return EncodeFrame(b0, payload, masked, claimed, key.data());
     }
 
     void WebSocketRound()

@@ -92,20 +92,7 @@ struct RawClient
     int fd = -1;
     bool ended = false;   // the server closed the connection
 
-    explicit RawClient(int port)
-    {
-        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int small = 64 * 1024;
-        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in addr {};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(static_cast<uint16_t>(port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
+    explicit RawClient(int port) : fd(webfuzz::ConnectLoopback(port, 64 * 1024)) {}
     ~RawClient()
     {
         if (fd >= 0)
@@ -180,26 +167,9 @@ struct RawPage : RawClient
     static QByteArray Encode(int opcode, const QByteArray& payload, bool masked = true, qint64 claimed = -1)
     {
         const quint64 n = claimed < 0 ? static_cast<quint64>(payload.size()) : static_cast<quint64>(claimed);
-        QByteArray f;
-        f += static_cast<char>(0x80 | opcode);
-        const char maskBit = masked ? static_cast<char>(0x80) : 0;
-        if (n < 126) {
-            f += static_cast<char>(maskBit | static_cast<char>(n));
-        } else if (n <= 0xFFFF) {
-            f += static_cast<char>(maskBit | 126);
-            f += static_cast<char>(n >> 8);
-            f += static_cast<char>(n & 0xFF);
-        } else {
-            f += static_cast<char>(maskBit | 127);
-            for (int i = 7; i >= 0; --i)
-                f += static_cast<char>((n >> (8 * i)) & 0xFF);
-        }
         const char key[4] = {0x11, 0x22, 0x33, 0x44};
-        if (masked)
-            f.append(key, 4);
-        for (int i = 0; i < payload.size(); ++i)
-            f += masked ? static_cast<char>(payload[i] ^ key[i % 4]) : payload[i];
-        return f;
+        return QByteArray::fromStdString(
+            webfuzz::EncodeFrame(static_cast<uint8_t>(0x80 | opcode), payload.toStdString(), masked, n, key));
     }
 
     // Reads what comes within ms; false when nothing came or the server ended.
