@@ -89,21 +89,31 @@ bool UrlToRelativePath(std::string url, const std::string& defaultPage, std::str
 
 enum class FileRead { Ok, NotFound, NoDescriptors };
 
+// The canonical path of a folder followed by '/', or empty when it has none.
+std::string CanonicalFolder(const std::string& folder)
+{
+    char canonical[PATH_MAX];
+    if (!realpath(folder.c_str(), canonical))
+        return std::string();
+    std::string inside = canonical;
+    if (inside.back() != '/')
+        inside += '/';
+    return inside;
+}
+
 // Reads a whole regular file below the web folder. Links are followed only as
 // far as the web folder reaches: the file's canonical path must lie inside the
 // folder's. The file is checked to be regular before it is opened, and opened
 // without blocking, so a FIFO or a device cannot hold a worker.
-FileRead ReadWebFile(const std::string& root, const std::string& relative, std::string& body)
+// inside: the web folder's canonical path followed by '/', or empty when it
+// is to be found now.
+FileRead ReadWebFile(const std::string& root, std::string inside, const std::string& relative, std::string& body)
 {
-    char canonicalRoot[PATH_MAX];
     char canonical[PATH_MAX];
-    const std::string path = root + relative;
-    if (!realpath(root.c_str(), canonicalRoot) || !realpath(path.c_str(), canonical))
+    if (inside.empty() && (inside = CanonicalFolder(root)).empty())
         return FileRead::NotFound;
-    std::string inside = canonicalRoot;
-    if (inside.back() != '/')
-        inside += '/';
-    if (std::strncmp(canonical, inside.c_str(), inside.size()) != 0)
+    const std::string path = root + relative;
+    if (!realpath(path.c_str(), canonical) || std::strncmp(canonical, inside.c_str(), inside.size()) != 0)
         return FileRead::NotFound;
     struct stat st {};
     if (stat(canonical, &st) != 0 || !S_ISREG(st.st_mode))
@@ -377,6 +387,7 @@ bool uHttpWebSocket::Start(std::string host, int port, std::string webRoot, std:
     Stop();
     RaiseOpenFileLimit();
     mWebRoot = std::move(webRoot);
+    mCanonicalRoot = CanonicalFolder(mWebRoot);
     mDefaultPage = std::move(defaultPage);
     const int workers = WorkerCountFor(std::thread::hardware_concurrency());
     for (mPort = port; mPort < port + kProbeSpan && mPort <= kHighestPort; ++mPort) {
@@ -667,7 +678,7 @@ void uHttpWebSocket::OnHttpRequest(HttpResponse* res, HttpRequest req, char*, si
     const std::string url = urlHeader.value ? std::string(urlHeader.value, urlHeader.valueLength) : std::string();
     std::string relative;
     std::string body;
-    const FileRead read = UrlToRelativePath(url, mDefaultPage, relative) ? ReadWebFile(mWebRoot, relative, body)
+    const FileRead read = UrlToRelativePath(url, mDefaultPage, relative) ? ReadWebFile(mWebRoot, mCanonicalRoot, relative, body)
                                                                           : FileRead::NotFound;
     if (read != FileRead::Ok) {
         static const char kNotFound[] = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";

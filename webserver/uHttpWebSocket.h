@@ -100,6 +100,7 @@ private:
     std::mutex mMutex;
     int mPort = 0;
     std::string mWebRoot;
+    std::string mCanonicalRoot;   // of mWebRoot, with a '/' at the end; empty when it did not exist at Start
     std::string mDefaultPage;
     std::atomic<int> mRunningCount {0};
     Limits mLimits;
