@@ -12,9 +12,19 @@ QtuHttpWebSocket::~QtuHttpWebSocket()
     Stop();
 }
 
-void QtuHttpWebSocket::OnMessage(uWS::WebSocket<uWS::SERVER>*, char* message, size_t length, uWS::OpCode)
+void QtuHttpWebSocket::OnMessage(uWS::WebSocket<uWS::SERVER>* ws, char* message, size_t length, uWS::OpCode)
 {
-    if (!message || length == 0)
+    std::shared_ptr<Backlog> page;
+    if (!message || length == 0 || !AdmitReceived(ws, length, page))
         return;
-    emit SignalWebMsg(QString::fromUtf8(message, static_cast<int>(length)));
+    // Handed to this object's (the GUI) thread, where it leaves the backlog
+    // as it is emitted; a busy GUI thread makes a flooding page close.
+    const QString text = QString::fromUtf8(message, static_cast<int>(length));
+    QMetaObject::invokeMethod(
+        this,
+        [this, page, text, length] {
+            ReleaseReceived(*page, length);
+            emit SignalWebMsg(text);
+        },
+        Qt::QueuedConnection);
 }

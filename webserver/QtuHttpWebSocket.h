@@ -5,8 +5,9 @@
 #include "uHttpWebSocket.h"
 
 // The process's web server joined to Qt: every WebSocket text a page sends is
-// emitted as SignalWebMsg on the worker thread; connect it with an automatic
-// (queued) connection to handle it on the GUI thread.
+// emitted as SignalWebMsg on the thread this object lives in (the GUI thread),
+// in the order each page sent them. Texts waiting for that thread are bounded
+// (Limits): a page that floods a busy GUI thread is closed.
 class QtuHttpWebSocket : public QObject, public uWS::uHttpWebSocket
 {
     Q_OBJECT

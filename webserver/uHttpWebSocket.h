@@ -41,6 +41,24 @@ public:
     // Content type by the end of the path, or null.
     static const char* GetContentType(const char* path);
 
+    // What one client may make the server hold for it. Set before Start.
+    struct Limits
+    {
+        // Unsent output a connection may hold besides the answer being
+        // written; checked before every write.
+        size_t pendingWrite = 16777216;
+        // A connection whose unsent output has not moved for this long is
+        // dropped (a download or a page that stopped reading).
+        int stallMs = 60000;
+        // Received messages handed to the GUI thread and not yet taken, for
+        // one page and for the whole server.
+        int pageMessages = 1000;
+        size_t pageBytes = 33554432;
+        int totalMessages = 10000;
+        size_t totalBytes = 67108864;
+    };
+    void SetLimits(const Limits& limits) { mLimits = limits; }
+
     int Port() const { return mPort; }
     // Workers for a machine with this many hardware threads (half, 2 to 6).
     static int WorkerCountFor(unsigned hardwareThreads);
@@ -53,19 +71,40 @@ protected:
     virtual void OnMessage(WebSocket<SERVER>* ws, char* message, size_t length, OpCode opCode);
     void WorkThread();
 
+    // Received messages of one page handed on and not yet taken. Shared, so
+    // that a message handed on may outlive its page.
+    struct Backlog
+    {
+        std::atomic<int> messages {0};
+        std::atomic<size_t> bytes {0};
+    };
+    // Counts a received message into its page's backlog and the server's.
+    // False when either would pass its limit: the page that floods is then
+    // closed (1008) and the message dropped.
+    bool AdmitReceived(WebSocket<SERVER>* ws, size_t length, std::shared_ptr<Backlog>& page);
+    // Takes a message handed on out of both backlogs again.
+    void ReleaseReceived(Backlog& page, size_t length);
+
 private:
     struct HubSlot;
     static void OnWakeUp(Async* wake);
+    static void OnSweep(Timer* timer);
     static void StopHub(HubSlot& slot);
     bool RunWorkers(int count);
+    // Before writing size more bytes to a socket: true when it already holds
+    // output and would pass the cap.
+    bool OverCap(uS::Socket* socket, size_t size) const;
 
     std::vector<std::thread> mThreads;
     std::vector<std::shared_ptr<HubSlot>> mHubs;
     std::mutex mMutex;
     int mPort = 0;
     std::string mWebRoot;
+    std::string mCanonicalRoot;   // of mWebRoot, with a '/' at the end; empty when it did not exist at Start
     std::string mDefaultPage;
     std::atomic<int> mRunningCount {0};
+    Limits mLimits;
+    Backlog mWaiting;   // of all pages
 
     // Start-up: workers report whether they listen; a stop that comes before
     // a worker registered its hub is seen by the worker itself.

@@ -1,7 +1,8 @@
 // Web server figures on the loopback interface:
 //  - one sample's three pushes (newest sample, statistics, limit count) built
 //    by WebsocketProcess and broadcast to 100 connected WebSocket clients;
-//  - GET throughput of a 100 KB file over 50 concurrent keep-alive connections.
+//  - GET throughput of a 100 KB file over 50 concurrent keep-alive connections;
+//  - the delay of a push while 20 clients download a 20 MB file.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -9,8 +10,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -231,6 +234,57 @@ void BM_HttpGet100KB(benchmark::State& state)
     server.Stop();
 }
 BENCHMARK(BM_HttpGet100KB)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+
+// Delay of a live push to one page while clients download a large file over
+// and over: files are read and copied on the event-loop threads, so a push
+// waits behind the downloads of its worker.
+void BM_PushWhileDownloading(benchmark::State& state)
+{
+    const int downloaders = static_cast<int>(state.range(0));
+    QTemporaryDir& root = WebRoot();
+    {
+        QFile f(root.filePath(QStringLiteral("large.pdf")));
+        if (f.size() != 20 * 1024 * 1024 && f.open(QIODevice::WriteOnly))
+            f.write(QByteArray(20 * 1024 * 1024, 'd'));
+    }
+    uWS::uHttpWebSocket server;
+    if (!server.Start("127.0.0.1", kPortBase + 60, root.path().toStdString(), "websocket.html")) {
+        state.SkipWithError("server did not start");
+        return;
+    }
+    std::vector<double> delays;
+    {
+        Pages page(1, server.Port());
+        Wait([&] { return page.connected.load() == 1; });
+        std::atomic<bool> done {false};
+        std::thread load([&] {
+            if (downloaders == 0)
+                return;
+            HttpLoad http(server.Port(), downloaders, "/large.pdf");
+            while (!done && http.Run(downloaders) >= 0) {
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        long expected = 0;
+        for (auto _ : state) {
+            const auto sent = std::chrono::steady_clock::now();
+            server.Broadcast("{\"msgType\":\"Status\"}");
+            ++expected;
+            Wait([&] { return page.received.load() >= expected; });
+            delays.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        done = true;
+        load.join();
+        server.Stop();
+    }
+    std::sort(delays.begin(), delays.end());
+    if (!delays.empty()) {
+        state.counters["p50_ms"] = delays[delays.size() / 2];
+        state.counters["p99_ms"] = delays[delays.size() * 99 / 100];
+    }
+}
+BENCHMARK(BM_PushWhileDownloading)->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
 
 }
 

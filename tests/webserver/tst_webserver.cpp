@@ -7,14 +7,19 @@
 
 #include <arpa/inet.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "KNetLayer.h"
 #include "QtuHttpWebSocket.h"
 #include "TestSupport.h"
+#include "WebFuzz.h"
 
 Q_DECLARE_METATYPE(std::vector<KNetLayer::Adapter>)
 
@@ -87,20 +92,7 @@ struct RawClient
     int fd = -1;
     bool ended = false;   // the server closed the connection
 
-    explicit RawClient(int port)
-    {
-        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int small = 64 * 1024;
-        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in addr {};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(static_cast<uint16_t>(port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
+    explicit RawClient(int port) : fd(webfuzz::ConnectLoopback(port, 64 * 1024)) {}
     ~RawClient()
     {
         if (fd >= 0)
@@ -131,6 +123,109 @@ struct RawClient
         }
         return data;
     }
+};
+
+// A WebSocket page on a plain socket, for what a browser would never send.
+struct RawPage : RawClient
+{
+    struct Frame
+    {
+        int opcode = -1;   // -1: none came
+        QByteArray payload;
+        int CloseCode() const
+        {
+            return payload.size() >= 2 ? (static_cast<uchar>(payload[0]) << 8) | static_cast<uchar>(payload[1]) : -1;
+        }
+    };
+    QByteArray in;   // received and not yet taken
+
+    using RawClient::RawClient;
+
+    // Sends the upgrade with these headers (left out when empty); true when
+    // the server switched protocols.
+    bool Upgrade(const QByteArray& host, const QByteArray& origin = QByteArray())
+    {
+        QByteArray req = "GET / HTTP/1.1\r\n";
+        if (!host.isEmpty())
+            req += "Host: " + host + "\r\n";
+        if (!origin.isEmpty())
+            req += "Origin: " + origin + "\r\n";
+        req += "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+               "Sec-WebSocket-Version: 13\r\n\r\n";
+        if (!Send(req))
+            return false;
+        while (in.indexOf("\r\n\r\n") < 0)
+            if (!Fill(3000))
+                return false;
+        const bool switched = in.startsWith("HTTP/1.1 101");
+        in.remove(0, in.indexOf("\r\n\r\n") + 4);
+        return switched;
+    }
+
+    // A client frame; masked unless told otherwise. claimed: the length the
+    // header states, when it is to differ from the payload's.
+    static QByteArray Encode(int opcode, const QByteArray& payload, bool masked = true, qint64 claimed = -1)
+    {
+        const quint64 n = claimed < 0 ? static_cast<quint64>(payload.size()) : static_cast<quint64>(claimed);
+        const char key[4] = {0x11, 0x22, 0x33, 0x44};
+        return QByteArray::fromStdString(
+            webfuzz::EncodeFrame(static_cast<uint8_t>(0x80 | opcode), payload.toStdString(), masked, n, key));
+    }
+
+    // Reads what comes within ms; false when nothing came or the server ended.
+    bool Fill(int ms)
+    {
+        pollfd p {fd, POLLIN, 0};
+        if (fd < 0 || poll(&p, 1, ms) <= 0)
+            return false;
+        char buf[65536];
+        const ssize_t got = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (got <= 0) {
+            ended = true;
+            return false;
+        }
+        in.append(buf, static_cast<int>(got));
+        return true;
+    }
+
+    // The next whole frame from the server within ms.
+    Frame Next(int ms = 3000)
+    {
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            const int size = in.size() - mAt;
+            const uchar* b = reinterpret_cast<const uchar*>(in.constData()) + mAt;
+            if (size >= 2) {
+                qint64 n = b[1] & 0x7F;
+                int head = 2;
+                if (n == 126 && size >= 4) {
+                    n = (b[2] << 8) | b[3];
+                    head = 4;
+                } else if (n == 127 && size >= 10) {
+                    n = 0;
+                    for (int i = 2; i < 10; ++i)
+                        n = (n << 8) | b[i];
+                    head = 10;
+                }
+                if ((n < 126 || head > 2) && size >= head + n) {
+                    Frame f {b[0] & 0x0F, in.mid(mAt + head, static_cast<int>(n))};
+                    mAt += head + static_cast<int>(n);
+                    if (mAt == in.size() || mAt > (1 << 20)) {
+                        in.remove(0, mAt);
+                        mAt = 0;
+                    }
+                    return f;
+                }
+            }
+            const qint64 left = ms - t.elapsed();
+            if (left <= 0 || !Fill(static_cast<int>(left)))
+                return Frame();
+        }
+    }
+
+private:
+    int mAt = 0;   // where the next frame starts in `in`
 };
 
 // Captures what the process writes to standard output while alive.
@@ -224,6 +319,15 @@ private slots:
         WriteFile(QStringLiteral("www/sub/x.txt"), "x");
         WriteFile(QStringLiteral("secret.txt"), "secret");
         WriteFile(QStringLiteral("wwwEvil/f.txt"), "evil");
+        // Links: inside the web folder they are served, out of it they are not.
+        const QByteArray www = QFile::encodeName(mRoot);
+        QCOMPARE(symlink("../secret.txt", www + "/link.txt"), 0);
+        QCOMPARE(symlink("/etc", www + "/etc"), 0);
+        QCOMPARE(symlink("../wwwEvil", www + "/evilDir"), 0);
+        QCOMPARE(symlink("sub/x.txt", www + "/alias.txt"), 0);
+        QCOMPARE(symlink("sub", www + "/subLink"), 0);
+        // Opening a FIFO for reading waits for a writer.
+        QCOMPARE(mkfifo(www + "/pipe.txt", 0600), 0);
     }
 
     void cleanupTestCase() { mHttp.reset(); }
@@ -335,6 +439,12 @@ private slots:
         QTest::newRow("dot dot at end") << QByteArray("/sub/..") << nf << QByteArray() << QByteArray();
         QTest::newRow("nul") << QByteArray("/app.js%00.txt") << nf << QByteArray() << QByteArray();
         QTest::newRow("no leading slash") << QByteArray("Evil/f.txt") << nf << QByteArray() << QByteArray();
+        QTest::newRow("link out of the folder") << QByteArray("/link.txt") << nf << QByteArray() << QByteArray();
+        QTest::newRow("link to /etc") << QByteArray("/etc/passwd") << nf << QByteArray() << QByteArray();
+        QTest::newRow("link to a look-alike folder") << QByteArray("/evilDir/f.txt") << nf << QByteArray() << QByteArray();
+        QTest::newRow("link inside") << QByteArray("/alias.txt") << ok << QByteArray("text/plain") << QByteArray("x");
+        QTest::newRow("folder link inside") << QByteArray("/subLink/x.txt") << ok << QByteArray("text/plain") << QByteArray("x");
+        QTest::newRow("fifo") << QByteArray("/pipe.txt") << nf << QByteArray() << QByteArray();
     }
     void httpGet()
     {
@@ -364,6 +474,52 @@ private slots:
         QVERIFY(a.body.isEmpty());
         QVERIFY(a.extra.isEmpty());
         // The connection still serves the next request.
+        QCOMPARE(Get(server.Port(), "/app.js").body, mScript);
+    }
+
+    void badContentLength_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("length");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("minus a hundred million") << QByteArray("POST") << QByteArray("-100000000") << true;
+        QTest::newRow("2^31") << QByteArray("POST") << QByteArray("2147483648") << true;
+        QTest::newRow("minus one") << QByteArray("POST") << QByteArray("-1") << true;
+        QTest::newRow("minus five, PUT") << QByteArray("PUT") << QByteArray("-5") << true;
+        QTest::newRow("one over the limit") << QByteArray("POST") << QByteArray("16777217") << true;
+        QTest::newRow("2^64 + 5") << QByteArray("POST") << QByteArray("18446744073709551621") << true;
+        QTest::newRow("hex") << QByteArray("POST") << QByteArray("0x10") << true;
+        QTest::newRow("plus sign") << QByteArray("POST") << QByteArray("+5") << true;
+        QTest::newRow("two numbers") << QByteArray("POST") << QByteArray("5 5") << true;
+        QTest::newRow("empty") << QByteArray("POST") << QByteArray("") << true;
+        QTest::newRow("on a GET") << QByteArray("GET") << QByteArray("-1") << true;
+        QTest::newRow("at the limit") << QByteArray("POST") << QByteArray("16777216") << false;
+        QTest::newRow("zero") << QByteArray("POST") << QByteArray("0") << false;
+        QTest::newRow("trailing blank") << QByteArray("POST") << QByteArray("3 ") << false;
+    }
+    void badContentLength()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, length);
+        QFETCH(bool, refused);
+        uWS::uHttpWebSocket server;
+        QVERIFY(server.Start("127.0.0.1", PortBlock(17), Root(), "websocket.html"));
+        {
+            RawClient client(server.Port());
+            QVERIFY(client.Send(method + " /app.js HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + length
+                                + "\r\n\r\n" + (refused ? "" : "abc")));
+            const QByteArray answer = client.ReadUntil(0);
+            if (refused) {
+                QVERIFY2(answer.startsWith("HTTP/1.1 400 Bad Request\r\n"), answer.left(60).constData());
+                QVERIFY(answer.contains("Connection: close"));
+                client.ReadUntil(1);
+                QVERIFY(client.ended);
+            } else {
+                QVERIFY2(answer.startsWith("HTTP/1.1 200 OK\r\n"), answer.left(60).constData());
+                QVERIFY(!client.ended);
+            }
+        }
+        // The server lives on.
         QCOMPARE(Get(server.Port(), "/app.js").body, mScript);
     }
 
@@ -518,37 +674,274 @@ private slots:
 
     void crossOriginRefused_data()
     {
+        QTest::addColumn<QByteArray>("host");
         QTest::addColumn<QByteArray>("origin");
         QTest::addColumn<bool>("accepted");
-        // PORT stands for the server's port.
-        QTest::newRow("no origin") << QByteArray() << true;
-        QTest::newRow("own page") << QByteArray("http://127.0.0.1:PORT") << true;
-        QTest::newRow("own page, upper case") << QByteArray("HTTP://127.0.0.1:PORT") << true;
-        QTest::newRow("other host") << QByteArray("http://evil.example") << false;
-        QTest::newRow("other port") << QByteArray("http://127.0.0.1:8080") << false;
-        QTest::newRow("opaque") << QByteArray("null") << false;
+        // PORT stands for the server's port, HOSTNAME for this machine's name.
+        const QByteArray own = "127.0.0.1:PORT";
+        QTest::newRow("no origin") << own << QByteArray() << true;
+        QTest::newRow("own page") << own << QByteArray("http://127.0.0.1:PORT") << true;
+        QTest::newRow("own page, upper case") << own << QByteArray("HTTP://127.0.0.1:PORT") << true;
+        QTest::newRow("localhost") << QByteArray("localhost:PORT") << QByteArray("http://localhost:PORT") << true;
+        QTest::newRow("own host name") << QByteArray("HOSTNAME:PORT") << QByteArray("http://HOSTNAME:PORT") << true;
+        QTest::newRow("IPv6 address") << QByteArray("[::1]:PORT") << QByteArray("http://[::1]:PORT") << true;
+        QTest::newRow("LAN address") << QByteArray("192.168.1.20:PORT") << QByteArray("http://192.168.1.20:PORT") << true;
+        QTest::newRow("other host") << own << QByteArray("http://evil.example") << false;
+        QTest::newRow("other port") << own << QByteArray("http://127.0.0.1:8080") << false;
+        QTest::newRow("opaque") << own << QByteArray("null") << false;
+        QTest::newRow("other scheme") << own << QByteArray("ftp://127.0.0.1:PORT") << false;
+        QTest::newRow("host as a prefix of another") << own << QByteArray("http://127.0.0.1:PORT.evil.example") << false;
+        QTest::newRow("port as a prefix of another") << own << QByteArray("http://127.0.0.1:PORT0") << false;
+        QTest::newRow("user part") << own << QByteArray("http://evil.example@127.0.0.1:PORT") << false;
+        QTest::newRow("rebound name") << QByteArray("evil.example:PORT") << QByteArray("http://evil.example:PORT") << false;
+        QTest::newRow("rebound name, no origin") << QByteArray("evil.example:PORT") << QByteArray() << false;
+        QTest::newRow("address-like name") << QByteArray("127.0.0.1.evil.example:PORT")
+                                           << QByteArray("http://127.0.0.1.evil.example:PORT") << false;
+        QTest::newRow("bad port") << QByteArray("127.0.0.1:PORT@evil") << QByteArray() << false;
+        QTest::newRow("no host") << QByteArray() << QByteArray() << false;
     }
     void crossOriginRefused()
     {
+        QFETCH(QByteArray, host);
         QFETCH(QByteArray, origin);
         QFETCH(bool, accepted);
+        char name[256] = {};
+        QCOMPARE(gethostname(name, sizeof name - 1), 0);
+        for (QByteArray* b : {&host, &origin})
+            b->replace("HOSTNAME", name);
         uWS::uHttpWebSocket server;
         QVERIFY(server.Start("127.0.0.1", PortBlock(9), Root(), "websocket.html"));
-        Client client(server.Port(), origin.replace("PORT", QByteArray::number(server.Port())));
+        for (QByteArray* b : {&host, &origin})
+            b->replace("PORT", QByteArray::number(server.Port()));
+        RawPage page(server.Port());
+        QVERIFY(page.Upgrade(host, origin));
         Client witness(server.Port());
         QTRY_VERIFY(witness.Open());
-        QTRY_VERIFY(client.Open() || client.closed);
-        client.ws->sendTextMessage(QStringLiteral("echo me"));
+        page.Send(RawPage::Encode(1, "echo me"));
         server.Broadcast("pushed");
         QTRY_COMPARE(witness.texts, QStringList({QStringLiteral("pushed")}));
+        QList<QByteArray> texts;
+        RawPage::Frame f;
+        while (texts.size() < 2 && (f = page.Next(accepted ? 3000 : 1000)).opcode == 1)
+            texts << f.payload;
         if (accepted) {
-            QTRY_COMPARE(client.texts.size(), 2);
-            QVERIFY(client.texts.contains(QStringLiteral("pushed")));
+            QVERIFY2(texts.contains("pushed") && texts.contains("echo me"), texts.join(',').constData());
         } else {
-            QTRY_VERIFY(client.closed);
-            QCOMPARE(client.ws->closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
-            QVERIFY(client.texts.isEmpty());
+            QVERIFY2(texts.isEmpty(), texts.join(',').constData());
+            QCOMPARE(f.opcode, 8);
+            QCOMPARE(f.CloseCode(), 1008);
         }
+    }
+
+    void protocolErrorsGetCloseCodes_data()
+    {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<int>("code");
+        QTest::newRow("unmasked") << RawPage::Encode(1, "hello", false) << 1002;
+        QTest::newRow("reserved opcode") << RawPage::Encode(3, "x") << 1002;
+        QTest::newRow("long ping") << RawPage::Encode(9, QByteArray(126, 'p')) << 1002;
+        QTest::newRow("continuation first") << RawPage::Encode(0, "x") << 1002;
+        QTest::newRow("over the limit") << RawPage::Encode(2, QByteArray(), true, 16777217) << 1009;
+        QTest::newRow("claims 2^63") << RawPage::Encode(2, QByteArray(), true, Q_INT64_C(0x7FFFFFFFFFFFFFFF)) << 1009;
+    }
+    void protocolErrorsGetCloseCodes()
+    {
+        QFETCH(QByteArray, frame);
+        QFETCH(int, code);
+        uWS::uHttpWebSocket server;
+        QVERIFY(server.Start("127.0.0.1", PortBlock(18), Root(), "websocket.html"));
+        RawPage page(server.Port());
+        QVERIFY(page.Upgrade("127.0.0.1"));
+        QVERIFY(page.Send(frame));
+        const RawPage::Frame f = page.Next();
+        QCOMPARE(f.opcode, 8);
+        QCOMPARE(f.CloseCode(), code);
+        // The server ends the connection once its close is out.
+        page.Next(3000);
+        QVERIFY(page.ended);
+        // A page that never finishes the closing handshake does not hold the
+        // stop (the library would wait 15 s for it).
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(server.Stop());
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    void pingFloodKeepsNoPongs()
+    {
+        uWS::uHttpWebSocket server;
+        QVERIFY(server.Start("127.0.0.1", PortBlock(19), Root(), "websocket.html"));
+        RawPage page(server.Port());
+        QVERIFY(page.Upgrade("127.0.0.1"));
+        // 12 MB of pings, more than the socket buffers hold, while nothing is
+        // read: a pong for each would pile up in the server.
+        const int pings = 100000;
+        const QByteArray ping = RawPage::Encode(9, QByteArray(120, 'p'));
+        QByteArray flood;
+        for (int i = 0; i < 1000; ++i)
+            flood += ping;
+        for (int i = 0; i < pings / 1000; ++i)
+            QVERIFY(page.Send(flood));
+        QVERIFY(page.Send(RawPage::Encode(1, "last")));
+        int pongs = 0;
+        RawPage::Frame f;
+        while ((f = page.Next(2000)).opcode == 10)
+            ++pongs;
+        QCOMPARE(f.opcode, 1);   // the echo of "last": the connection lives
+        QCOMPARE(f.payload, QByteArray("last"));
+        QVERIFY2(pongs < pings / 2, qPrintable(QString::number(pongs)));
+        QVERIFY(pongs > 0);
+    }
+
+    void stalledDownloadDropped()
+    {
+        const QByteArray file(16 * 1024 * 1024, 's');
+        WriteFile(QStringLiteral("www/stall.pdf"), file);
+        uWS::uHttpWebSocket server;
+        uWS::uHttpWebSocket::Limits limits;
+        limits.stallMs = 1000;
+        server.SetLimits(limits);
+        QVERIFY(server.Start("127.0.0.1", PortBlock(20), Root(), "websocket.html"));
+        const QByteArray request = "GET /stall.pdf HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+
+        // A reader that keeps taking a little is kept, however long it takes.
+        RawPage steady(server.Port());
+        QVERIFY(steady.Send(request));
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 2500) {
+            QThread::msleep(50);
+            QVERIFY(steady.Fill(3000));
+            QVERIFY(steady.in.size() < file.size());
+        }
+        const int head = steady.in.indexOf("\r\n\r\n") + 4;
+        QVERIFY(head > 4);
+        while (steady.in.size() < head + file.size() && steady.Fill(3000)) {
+        }
+        QVERIFY(!steady.ended);
+        QCOMPARE(steady.in.size() - head, file.size());
+
+        // One that takes nothing is dropped after the stall time.
+        RawClient idle(server.Port());
+        QVERIFY(idle.Send(request));
+        QThread::msleep(3500);
+        const QByteArray data = idle.ReadUntil(file.size());
+        QVERIFY2(data.size() < file.size(), qPrintable(QString::number(data.size())));
+        QVERIFY(idle.ended);
+        QCOMPARE(Get(server.Port(), "/app.js").body, mScript);
+    }
+
+    void messageFloodDropsThePage_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("perPage");       // messages each page sends
+        QTest::addColumn<int>("pageLimit");
+        QTest::addColumn<int>("totalLimit");
+        QTest::addColumn<int>("delivered");
+        QTest::newRow("one page floods") << 1 << 300 << 50 << 10000 << 50;
+        QTest::newRow("pages together") << 3 << 45 << 50 << 100 << 100;
+    }
+    void messageFloodDropsThePage()
+    {
+        QFETCH(int, pages);
+        QFETCH(int, perPage);
+        QFETCH(int, pageLimit);
+        QFETCH(int, totalLimit);
+        QFETCH(int, delivered);
+        QtuHttpWebSocket* server = QtuHttpWebSocket::GetInstance();
+        uWS::uHttpWebSocket::Limits limits;
+        limits.pageMessages = pageLimit;
+        limits.totalMessages = totalLimit;
+        server->SetLimits(limits);
+        QVERIFY(server->Start("127.0.0.1", PortBlock(21), Root(), "websocket.html"));
+        int got = 0;
+        auto c = connect(server, &QtuHttpWebSocket::SignalWebMsg, this, [&got] { ++got; });
+        // The GUI thread (this one) is busy while the pages send.
+        std::vector<std::unique_ptr<RawPage>> raw;
+        for (int p = 0; p < pages; ++p) {
+            raw.push_back(std::make_unique<RawPage>(server->Port()));
+            QVERIFY(raw.back()->Upgrade("127.0.0.1"));
+            QByteArray burst;
+            for (int i = 0; i < perPage; ++i)
+                burst += RawPage::Encode(1, "{\"msgType\":\"hello\"}");
+            QVERIFY(raw.back()->Send(burst));
+        }
+        QThread::msleep(500);
+        int closed = 0;
+        QElapsedTimer t;
+        t.start();
+        std::vector<bool> seen(raw.size());
+        while (closed == 0 && t.elapsed() < 10000)
+            for (size_t p = 0; p < raw.size(); ++p) {
+                const RawPage::Frame f = seen[p] ? RawPage::Frame() : raw[p]->Next(50);
+                if (f.opcode == 8 && f.CloseCode() == 1008) {
+                    seen[p] = true;
+                    ++closed;
+                }
+            }
+        QVERIFY(closed >= 1);
+        QTRY_COMPARE(got, delivered);
+        QTest::qWait(200);
+        QCOMPARE(got, delivered);
+        // Once taken, the backlog is free again for a page that behaves.
+        Client quiet(server->Port());
+        QTRY_VERIFY(quiet.Open());
+        quiet.ws->sendTextMessage(QStringLiteral("after"));
+        QTRY_COMPARE(got, delivered + 1);
+        disconnect(c);
+        QVERIFY(server->Stop());
+        server->SetLimits(uWS::uHttpWebSocket::Limits());
+    }
+
+    void outOfDescriptorsAnswers503()
+    {
+        rlimit saved {};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
+        if (saved.rlim_max < 512)
+            QSKIP("hard limit on open files too low");
+        // The server raises the soft limit to the hard one.
+        rlimit low = saved;
+        low.rlim_cur = 256;
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &low), 0);
+        uWS::uHttpWebSocket server;
+        QVERIFY(server.Start("127.0.0.1", PortBlock(22), Root(), "websocket.html"));
+        rlimit raised {};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &raised), 0);
+        QCOMPARE(raised.rlim_cur, saved.rlim_max);
+
+        RawClient client(server.Port());
+        const QByteArray request = "GET /app.js HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        QVERIFY(client.Send(request));
+        QVERIFY(client.ReadUntil(mScript.size()).startsWith("HTTP/1.1 200 OK"));
+        // Every descriptor taken: the file is there but cannot be opened.
+        std::vector<int> taken;
+        rlimit tight = saved;
+        tight.rlim_cur = static_cast<rlim_t>(fcntl(0, F_DUPFD, 0) + 8);
+        close(static_cast<int>(tight.rlim_cur) - 8);
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &tight), 0);
+        for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            taken.push_back(fd);
+        const bool sent = client.Send(request);
+        const QByteArray answer = client.ReadUntil(0);
+        for (int fd : taken)
+            close(fd);
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &saved), 0);
+        QVERIFY(sent);
+        QVERIFY2(answer.startsWith("HTTP/1.1 503 Service Unavailable\r\n"), answer.left(40).constData());
+        QVERIFY(client.Send(request));
+        QVERIFY(client.ReadUntil(mScript.size()).startsWith("HTTP/1.1 200 OK"));
+    }
+
+    void fuzzedRequestsAndFrames()
+    {
+        // The names the seeds ask for exist, so that the fuzzer reaches them.
+        uWS::uHttpWebSocket server;
+        QVERIFY(server.Start("127.0.0.1", PortBlock(23), Root(), "websocket.html"));
+        webfuzz::Fuzzer fuzzer(server.Port(), 20261214);
+        const webfuzz::Counts counts = fuzzer.Run(3.0, 3000);
+        QVERIFY(counts.connections > 20);
+        QVERIFY(webfuzz::Fuzzer::Healthy(server.Port()));
+        QVERIFY(server.Stop());
     }
 
     void startStopCycles()
