@@ -13,6 +13,7 @@
 #include "KSql.h"
 #include "WebsocketProcess.h"
 #include "WidgetLimit.h"
+#include "WidgetPrintSet.h"
 #include "WidgetSearchDevice.h"
 #include "WidgetUnit.h"
 
@@ -156,8 +157,15 @@ void ORPEX::SlotExportExcel()
 
 bool ORPEX::ExportExcel(QString fileName)
 {
-    Q_UNUSED(fileName);
-    return false;
+    QString strErr;
+    if (!SampleData::GetInstance()->ExportExcel(fileName, strErr)) {
+        SlotStatusBarMessage(tr("导出Excel失败，错误：%1").arg(strErr), MsgColorRed, 8000);
+        return false;
+    }
+    UpdateStatusBarInfo();
+    UpdateToolBarState();
+    SlotStatusBarMessage(tr("导出Excel成功"), MsgColorGreen, 8000);
+    return true;
 }
 
 void ORPEX::SlotActionSetLimit()
@@ -200,6 +208,8 @@ void ORPEX::SlotSetUnit()
 
 void ORPEX::SlotPrint()
 {
+    WidgetPrintSet dialog(false, this);
+    KModal::Exec(&dialog);
 }
 
 void ORPEX::SlotSqlOpenStatusChanged(bool bOpen)
