@@ -44,3 +44,4 @@ target_compile_definitions(deps_qcustomplot INTERFACE QCUSTOMPLOT_USE_LIBRARY)
 add_library(deps::qcustomplot ALIAS deps_qcustomplot)
 
 include(${CMAKE_CURRENT_LIST_DIR}/FetchUws.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/FetchUplot.cmake)

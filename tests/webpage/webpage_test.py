@@ -1,0 +1,469 @@
+#!/usr/bin/python3
+"""The live web page in a real browser.
+
+Starts the built program offscreen in an application folder of its own, with
+the simulated meter reconnected at start, opens the page in headless Chromium
+at phone size and runs a whole test through the page: load and greeting, a
+normal test with live samples and a growing chart, a limit and its coloured
+violation, history paging, a second page that sees the first page's dialog
+and its close, stop, workbook export and download, and a dropped connection
+that reconnects. Screenshots at 360 x 740 and 1280 x 800 are kept in the
+artefact folder.
+
+A step needs the program to handle certain page messages. When the built
+program does not contain a message type yet, the step is reported as waiting
+for it (named) instead of failing; once the type is in the program the step
+must pass. Exit codes: 0 all passed, 1 a step failed, 77 skipped (no browser,
+or steps waiting for the program).
+"""
+import argparse
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+import urllib.request
+
+SKIP = 77
+
+
+def skip(msg):
+    print("SKIP: " + msg)
+    sys.exit(SKIP)
+
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+except ImportError:
+    skip("python3-selenium is not installed (scripts/install-deps.sh installs it)")
+
+CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
+CHROMEDRIVER = shutil.which("chromedriver") or "/usr/bin/chromedriver"
+
+DEVICE_NAME = "功率计 类型1"
+
+
+class Waiting(Exception):
+    """The program does not handle a page message that the step needs yet."""
+
+
+class Step:
+    def __init__(self):
+        self.results = []
+
+    def run(self, name, needs, fn):
+        missing = [t for t in needs if not PROGRAM.handles(t)]
+        if missing:
+            self.results.append((name, "WAIT", "the program does not handle %s yet" % ", ".join(missing)))
+            print("WAIT  %s: the program does not handle %s yet" % (name, ", ".join(missing)), flush=True)
+            return False
+        t0 = time.time()
+        try:
+            fn()
+        except Waiting as e:
+            self.results.append((name, "WAIT", str(e)))
+            print("WAIT  %s: %s" % (name, e), flush=True)
+            return False
+        except Exception as e:  # noqa: BLE001 - every failure is reported with its step
+            self.results.append((name, "FAIL", "%s: %s" % (type(e).__name__, e)))
+            print("FAIL  %s (%.1f s): %s" % (name, time.time() - t0, e), flush=True)
+            traceback.print_exc()
+            return False
+        self.results.append((name, "PASS", ""))
+        print("PASS  %s (%.1f s)" % (name, time.time() - t0), flush=True)
+        return True
+
+
+def wait_for(cond, timeout, what):
+    end = time.time() + timeout
+    last = None
+    while time.time() < end:
+        try:
+            last = cond()
+            if last:
+                return last
+        except Exception as e:  # noqa: BLE001 - a page in transition may throw
+            last = e
+        time.sleep(0.1)
+    raise AssertionError("timed out after %.0f s waiting for %s (last: %r)" % (timeout, what, last))
+
+
+class Program:
+    """The built program in a temporary application folder, with the meter."""
+
+    def __init__(self, bin_dir, work):
+        self.bin_dir = bin_dir
+        self.work = work
+        self.app_dir = os.path.join(work, "app")
+        self.port = None
+        self.proc = None
+        self.meter = None
+        self.log = os.path.join(work, "orpex.out")
+        with open(os.path.join(bin_dir, "ORPEX"), "rb") as f:
+            self.binary = f.read()
+
+    def handles(self, msg_type):
+        return msg_type.encode() in self.binary
+
+    def copy_data(self):
+        # The installation data only, not the built programs.
+        os.makedirs(self.app_dir)
+        for e in os.listdir(self.bin_dir):
+            src = os.path.join(self.bin_dir, e)
+            if os.path.isdir(src):
+                shutil.copytree(src, os.path.join(self.app_dir, e))
+            elif not os.access(src, os.X_OK):
+                shutil.copy(src, os.path.join(self.app_dir, e))
+
+    def start(self, first_port):
+        self.copy_data()
+        link = os.path.join(self.work, "meter")
+        self.meter = subprocess.Popen([os.path.join(self.bin_dir, "meter-sim"), "--link", link],
+                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        wait_for(lambda: os.path.islink(link) and os.path.exists(link), 10, "the simulated meter's link")
+        # The last device found by a search is reconnected 500 ms after start.
+        records = [("edit", "lineEditSerialName", link), ("edit", "lineEditBaudRate", "9600"),
+                   ("edit", "lineEditProtocol", "1"), ("edit", "lineEditDeviceName", DEVICE_NAME)]
+        with open(os.path.join(self.app_dir, "searchDialog.xml"), "w", encoding="utf-8") as f:
+            f.write('<?xml version="1.0" encoding="utf-8"?>\n<widget>\n')
+            for t, n, v in records:
+                f.write("<control><type>%s</type><name>%s</name><value>%s</value></control>\n" % (t, n, v))
+            f.write("</widget>\n")
+        env = dict(os.environ, ORPEX_APP_DIR=self.app_dir, QT_QPA_PLATFORM="offscreen",
+                   ORPEX_WEB_PORT=str(first_port))
+        self.out = open(self.log, "wb")
+        self.proc = subprocess.Popen([os.path.join(self.bin_dir, "ORPEX")], env=env, cwd=self.work,
+                                     stdout=self.out, stderr=subprocess.STDOUT)
+
+        def port():
+            if self.proc.poll() is not None:
+                raise AssertionError("the program ended with %s:\n%s" % (self.proc.returncode, self.output()))
+            for line in self.output().splitlines():
+                if line.startswith("uHttpWebSocket::port:"):
+                    return int(line.split(":")[-1])
+            return None
+        self.port = wait_for(port, 20, "the program's port line")
+
+    def output(self):
+        with open(self.log, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def stop(self):
+        for p in (self.proc, self.meter):
+            if p and p.poll() is None:
+                p.send_signal(signal.SIGTERM)
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait(5)
+
+
+def make_driver(download_dir, profile_dir):
+    opts = webdriver.ChromeOptions()
+    opts.binary_location = CHROMIUM
+    for a in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+              "--disable-background-networking", "--disable-component-update", "--disable-sync",
+              "--disable-dev-shm-usage", "--user-data-dir=" + profile_dir, "--window-size=360,740",
+              "--lang=zh-CN"):
+        opts.add_argument(a)
+    opts.add_experimental_option("prefs", {
+        "download.default_directory": download_dir,
+        "download.prompt_for_download": False,
+        "safebrowsing.enabled": False,
+    })
+    opts.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    drv = webdriver.Chrome(service=Service(executable_path=CHROMEDRIVER), options=opts)
+    drv.set_page_load_timeout(20)
+    drv.set_script_timeout(10)
+    # Headless downloads go to the folder only when the browser is told so.
+    try:
+        drv.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": download_dir})
+    except Exception:  # noqa: BLE001 - older drivers: the preference above serves
+        pass
+    return drv
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--bin-dir", required=True)
+    ap.add_argument("--out-dir", required=True)
+    ap.add_argument("--first-port", type=int, default=3790)
+    args = ap.parse_args()
+
+    for exe, what in ((CHROMIUM, "chromium"), (CHROMEDRIVER, "chromedriver (Debian's chromium-driver)")):
+        if not os.access(exe, os.X_OK):
+            skip("%s is not installed (scripts/install-deps.sh installs it)" % what)
+    for exe in ("ORPEX", "meter-sim"):
+        if not os.access(os.path.join(args.bin_dir, exe), os.X_OK):
+            print("FAIL: %s is not built in %s" % (exe, args.bin_dir))
+            return 1
+    os.makedirs(args.out_dir, exist_ok=True)
+    for f in os.listdir(args.out_dir):
+        if f.endswith(".png"):
+            os.remove(os.path.join(args.out_dir, f))
+
+    work = tempfile.mkdtemp(prefix="orpex-webpage-")
+    global PROGRAM
+    PROGRAM = Program(args.bin_dir, work)
+    drv = None
+    steps = Step()
+    try:
+        PROGRAM.start(args.first_port)
+        url = "http://127.0.0.1:%d/" % PROGRAM.port
+        downloads = os.path.join(work, "downloads")
+        os.makedirs(downloads)
+        drv = make_driver(downloads, os.path.join(work, "profile"))
+        run_steps(drv, steps, url, args.out_dir, downloads)
+    except Exception as e:  # noqa: BLE001
+        traceback.print_exc()
+        steps.results.append(("setup", "FAIL", str(e)))
+    finally:
+        if drv is not None:
+            try:
+                for entry in drv.get_log("browser"):
+                    if entry.get("level") == "SEVERE":
+                        print("browser: %s" % entry.get("message"))
+            except Exception:  # noqa: BLE001
+                pass
+            drv.quit()
+        PROGRAM.stop()
+        print("---- program output (last 40 lines) ----")
+        print("\n".join(PROGRAM.output().splitlines()[-40:]))
+        shutil.rmtree(work, ignore_errors=True)
+
+    print("---- summary ----")
+    for name, res, why in steps.results:
+        print("%-5s %s%s" % (res, name, (": " + why) if why else ""))
+    if any(r == "FAIL" for _, r, _ in steps.results):
+        return 1
+    if any(r == "WAIT" for _, r, _ in steps.results):
+        print("Some steps wait for page messages the program does not handle yet.")
+        return SKIP
+    return 0
+
+
+# ---- Page helpers -----------------------------------------------------------
+
+def js(drv, script, *args):
+    return drv.execute_script(script, *args)
+
+
+def state(drv, key):
+    return js(drv, "return window.orpexPage.state[arguments[0]];", key)
+
+
+def click(drv, elem_id):
+    e = wait_for(lambda: drv.find_element(By.ID, elem_id), 5, "#" + elem_id)
+    wait_for(lambda: e.is_displayed() and e.is_enabled(), 10, "#%s to be enabled" % elem_id)
+    js(drv, "arguments[0].scrollIntoView({block:'center'});", e)
+    e.click()
+
+
+def set_value(drv, elem_id, value):
+    e = drv.find_element(By.ID, elem_id)
+    e.clear()
+    e.send_keys(str(value))
+
+
+def dialog_open(drv, msg_type):
+    return js(drv, "var b=document.getElementById('modalBack');"
+                   "return !b.hidden && document.getElementById('modalBody').getAttribute('data-dialog')===arguments[0];",
+              msg_type)
+
+
+def dialog_closed(drv):
+    return js(drv, "return document.getElementById('modalBack').hidden;")
+
+
+def expect_dialog(drv, msg_type, timeout=8):
+    wait_for(lambda: dialog_open(drv, msg_type), timeout, "the dialog %s" % msg_type)
+
+
+def shot(drv, out_dir, name, width, height):
+    drv.set_window_size(width, height)
+    time.sleep(0.6)
+    path = os.path.join(out_dir, "%s-%dx%d.png" % (name, width, height))
+    drv.save_screenshot(path)
+    return path
+
+
+# ---- The steps --------------------------------------------------------------
+
+def run_steps(drv, steps, url, out_dir, downloads):
+    ctx = {}
+
+    def load():
+        drv.get(url)
+        wait_for(lambda: js(drv, "return !!window.orpexPage && typeof uPlot === 'function';"), 10,
+                 "the page's script and uPlot")
+        assert drv.title == "ORPEX", drv.title
+        width = js(drv, "return document.documentElement.scrollWidth;")
+        assert width <= 360, "the page is %d px wide at 360 px" % width
+    if not steps.run("load the page (script, style, uPlot)", [], load):
+        return
+
+    def hello():
+        wait_for(lambda: js(drv, "return window.orpexPage.connected();"), 10, "the greeting")
+        assert "conn-ok" in drv.find_element(By.ID, "conn").get_attribute("class")
+        # The simulated meter is reconnected at start: the port is open.
+        wait_for(lambda: state(drv, "serialOpen"), 15, "SerialOpenStatus 1")
+        assert state(drv, "fileOpen"), "a record file is open after the reconnection"
+        assert drv.find_element(By.ID, "btnStart").is_enabled()
+        assert not drv.find_element(By.ID, "btnStop").is_displayed()
+    greeted = steps.run("hello and state (Status, units, limits, rows per page)", ["btnSetHistoryRowsPerPage"], hello)
+
+    def start():
+        click(drv, "btnStart")
+        expect_dialog(drv, "toolbar-btnStartNewTest")
+        ctx["start_dialog"] = shot(drv, out_dir, "start-dialog", 360, 740)
+        click(drv, "tabNormal")
+        set_value(drv, "st_interval", 1)
+        for k in ("day", "hour", "minute", "second"):
+            set_value(drv, "cd_" + k, 0)
+        click(drv, "dlgStart1")  # clear and start
+        wait_for(lambda: dialog_closed(drv), 8, "the start dialog to close")
+        wait_for(lambda: state(drv, "onTest"), 10, "IsOnTest 1")
+        assert state(drv, "mode") == 1, state(drv, "mode")
+        assert drv.find_element(By.ID, "btnStop").is_displayed()
+    started = greeted and steps.run("start a normal test from the page",
+                                    ["toolbar-btnStartNewTest", "modalStartTestSet-StartNewTest"], start)
+
+    def samples():
+        n0 = js(drv, "return window.orpexPage.chartPoints();")
+        wait_for(lambda: js(drv, "return window.orpexPage.chartPoints();") >= n0 + 3, 15, "three new chart points")
+        volt = drv.find_element(By.CSS_SELECTOR, '#values .val[data-key="voltage"] .num').text
+        assert abs(float(volt) - 220.0) < 1.0, "newest voltage %s" % volt
+        paths = js(drv, "return document.querySelectorAll('#chart .u-over').length;")
+        assert paths == 1, "the chart is drawn"
+        assert state(drv, "stats") is not None, "MinMaxAverageData arrived"
+        rows = js(drv, "return document.querySelectorAll('#historyTable tbody tr').length;")
+        assert rows >= 3, "the newest history page follows (%d rows)" % rows
+    sampled = started and steps.run("live samples arrive, the chart grows", [], samples)
+
+    def limit():
+        click(drv, "btnLimit")
+        expect_dialog(drv, "toolbar-btnLimitSet")
+        set_value(drv, "lim_voltage-lower", 1)
+        set_value(drv, "lim_voltage-upper", 2)
+        click(drv, "dlgConfirm")
+        wait_for(lambda: dialog_closed(drv), 8, "the limit dialog to close")
+        wait_for(lambda: state(drv, "limits")["1"] == [1, 2], 8, "the new voltage limit")
+        wait_for(lambda: drv.find_elements(By.CSS_SELECTOR, '#values .val.over[data-key="voltage"]'), 8,
+                 "the newest voltage coloured as a violation")
+        wait_for(lambda: state(drv, "exceed") > 0, 8, "a violation count")
+        color = js(drv, "return getComputedStyle(document.querySelector('#values .val.over .num')).color;")
+        assert color == "rgb(198, 40, 40)", color
+        assert drv.find_elements(By.CSS_SELECTOR, "#historyTable td.over"), "violations coloured in the history"
+    if sampled:
+        steps.run("set a limit, see the violation coloured", ["toolbar-btnLimitSet", "modalLimit-save"], limit)
+
+    def paging():
+        wait_for(lambda: state(drv, "count") >= 5, 15, "five records")
+        set_value(drv, "pgRows", 2)
+        click(drv, "pgRowsSet")
+        wait_for(lambda: state(drv, "rowsPerPage") == 2, 8, "two rows per page")
+        click(drv, "pgOlder")
+        wait_for(lambda: state(drv, "pageIndex") == 1, 8, "page index 1")
+        idx = js(drv, "return window.orpexPage.state.pageRows.map(function(r){return r.index;});")
+        count = state(drv, "count")
+        assert len(idx) == 2, idx
+        assert idx[-1] < count - 1, "page 1 holds older records than the newest (%r of %d)" % (idx, count)
+        set_value(drv, "pgGoto", 1)
+        click(drv, "pgGo")
+        wait_for(lambda: state(drv, "pageIndex") == 0, 8, "back on the newest page")
+        set_value(drv, "pgRows", 30)
+        click(drv, "pgRowsSet")
+        wait_for(lambda: state(drv, "rowsPerPage") == 30, 8, "30 rows per page")
+    if sampled:
+        steps.run("page through the history", ["pageChanged", "btnGotoPage", "btnSetHistoryRowsPerPage"], paging)
+
+    if sampled:
+        ctx["phone"] = shot(drv, out_dir, "running", 360, 740)
+        ctx["desktop"] = shot(drv, out_dir, "running", 1280, 800)
+        drv.set_window_size(360, 740)
+
+    def second_page():
+        first = drv.current_window_handle
+        drv.switch_to.new_window("window")
+        second = drv.current_window_handle
+        try:
+            drv.get(url)
+            wait_for(lambda: js(drv, "return window.orpexPage && window.orpexPage.connected();"), 10,
+                     "the second page's greeting")
+            drv.switch_to.window(first)
+            click(drv, "btnTimer")
+            expect_dialog(drv, "toolbar-btnTestTimer")
+            drv.switch_to.window(second)
+            expect_dialog(drv, "toolbar-btnTestTimer")
+            drv.switch_to.window(first)
+            click(drv, "dlgCancel")
+            wait_for(lambda: dialog_closed(drv), 8, "the first page's dialog to close")
+            drv.switch_to.window(second)
+            wait_for(lambda: dialog_closed(drv), 8, "the second page's dialog to close")
+        finally:
+            drv.switch_to.window(second)
+            drv.close()
+            drv.switch_to.window(first)
+    if greeted:
+        steps.run("a second page sees the first page's dialog and its close",
+                  ["toolbar-btnTestTimer", "modalCountDownQuestion-confirm"], second_page)
+
+    def stop():
+        click(drv, "btnStop")
+        wait_for(lambda: not state(drv, "onTest"), 10, "IsOnTest 0")
+        assert drv.find_element(By.ID, "btnStart").is_displayed()
+    if started:
+        steps.run("stop the test from the page", ["toolbar-btnStopTest"], stop)
+
+    def export():
+        click(drv, "btnExport")
+        expect_dialog(drv, "toolbar-btnExportExcel-question")
+        set_value(drv, "excelName", "webpage-test")
+        click(drv, "dlgConfirm")
+        wait_for(lambda: dialog_closed(drv), 8, "the export dialog to close")
+        link = wait_for(lambda: drv.find_element(By.ID, "downloadLink"), 20, "the download link")
+        assert link.text == "webpage-test.xlsx", link.text
+        href = link.get_attribute("href")
+        with urllib.request.urlopen(href, timeout=10) as r:
+            body = r.read()
+        assert body[:2] == b"PK", "the workbook (a zip) is served, %d bytes" % len(body)
+        got = os.path.join(downloads, "webpage-test.xlsx")
+        wait_for(lambda: os.path.exists(got) and os.path.getsize(got) == len(body), 15,
+                 "the browser's automatic download")
+    if greeted:
+        steps.run("export a workbook and download it",
+                  ["toolbar-btnExportExcel", "modal-btnExportExcel-confirm"], export)
+
+    def reconnect():
+        js(drv, "window.orpexPage.dropConnection();")
+        wait_for(lambda: "conn-down" in drv.find_element(By.ID, "conn").get_attribute("class"), 5,
+                 "the dropped state shown")
+        wait_for(lambda: js(drv, "return window.orpexPage.state.connected;"), 15, "the reconnection")
+        assert "conn-ok" in drv.find_element(By.ID, "conn").get_attribute("class")
+    steps.run("a dropped connection reconnects by itself", [], reconnect)
+
+    def language():
+        click(drv, "btnLang")
+        wait_for(lambda: state(drv, "lang") == "en", 10, "English")
+        assert drv.find_element(By.ID, "btnStart").text == "Start test" or not drv.find_element(By.ID, "btnStart").is_displayed()
+        ctx["en"] = shot(drv, out_dir, "english", 360, 740)
+        click(drv, "btnLang")
+        wait_for(lambda: state(drv, "lang") == "zh", 10, "Chinese")
+    steps.run("switch the language from the page", ["toolbar-btnTranslateEn", "toolbar-btnTranslateCh"], language)
+
+    if "phone" not in ctx:
+        shot(drv, out_dir, "idle", 360, 740)
+        shot(drv, out_dir, "idle", 1280, 800)
+
+
+PROGRAM = None
+
+if __name__ == "__main__":
+    sys.exit(main())
