@@ -160,7 +160,12 @@
       updateToolbar();
     };
     ws.onmessage = function (ev) { var m; try { m = JSON.parse(ev.data); } catch (e) { return; } handle(m); };
-    ws.onclose = function () { ws = null; S.connected = false; closeModal(); updateToolbar(); scheduleReconnect(); };
+    ws.onclose = function () {
+      // A dialog belongs to the program: after a drop, the greeting shows it again.
+      if (S.connected) closeModal();
+      ws = null; S.connected = false;
+      updateToolbar(); renderPager(); scheduleReconnect();
+    };
     ws.onerror = function () { /* onclose follows */ };
   }
   function scheduleReconnect() {
@@ -698,7 +703,9 @@
     state: S,
     chartPoints: function () { return S.chartPoints; },
     connected: function () { return S.connected && S.greeted; },
-    dropConnection: function () { if (ws) ws.close(); }
+    dropConnection: function () { if (ws) ws.close(); },
+    // Shows a message as if the program had pushed it (for trying the page out).
+    receive: function (m) { handle(m); }
   };
 
   wire();

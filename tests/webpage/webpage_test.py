@@ -286,8 +286,15 @@ def expect_dialog(drv, msg_type, timeout=8):
     wait_for(lambda: dialog_open(drv, msg_type), timeout, "the dialog %s" % msg_type)
 
 
+def viewport(drv, width, height):
+    # The window of a headless browser has a minimum width; the device
+    # metrics give the page the exact viewport of a phone or a desktop.
+    drv.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": 1, "mobile": width < 700})
+
+
 def shot(drv, out_dir, name, width, height):
-    drv.set_window_size(width, height)
+    viewport(drv, width, height)
     time.sleep(0.6)
     path = os.path.join(out_dir, "%s-%dx%d.png" % (name, width, height))
     drv.save_screenshot(path)
@@ -300,6 +307,7 @@ def run_steps(drv, steps, url, out_dir, downloads):
     ctx = {}
 
     def load():
+        viewport(drv, 360, 740)
         drv.get(url)
         wait_for(lambda: js(drv, "return !!window.orpexPage && typeof uPlot === 'function';"), 10,
                  "the page's script and uPlot")
@@ -387,13 +395,14 @@ def run_steps(drv, steps, url, out_dir, downloads):
     if sampled:
         ctx["phone"] = shot(drv, out_dir, "running", 360, 740)
         ctx["desktop"] = shot(drv, out_dir, "running", 1280, 800)
-        drv.set_window_size(360, 740)
+        viewport(drv, 360, 740)
 
     def second_page():
         first = drv.current_window_handle
         drv.switch_to.new_window("window")
         second = drv.current_window_handle
         try:
+            viewport(drv, 360, 740)
             drv.get(url)
             wait_for(lambda: js(drv, "return window.orpexPage && window.orpexPage.connected();"), 10,
                      "the second page's greeting")
