@@ -74,6 +74,7 @@
     lang: 'zh',
     connected: false,
     greeted: false,
+    hellos: 0,
     serialOpen: false, onTest: false, fileOpen: false,
     mode: 0, energy: false,
     units: {}, auto: {}, precision: {},
@@ -184,7 +185,7 @@
 
   // ---- Incoming messages --------------------------------------------------
   var handlers = {
-    'hello': function () { S.greeted = true; },
+    'hello': function () { S.greeted = true; S.hellos++; },
     'ShowCompany': function () { $('company').hidden = false; },
     'HideCompany': function () { $('company').hidden = true; },
     'Status': function (m) {

@@ -56,8 +56,17 @@ class Waiting(Exception):
 class Step:
     def __init__(self):
         self.results = []
+        self.done = set()
 
-    def run(self, name, needs, fn):
+    def passed(self, name):
+        return name in self.done
+
+    def run(self, name, needs, fn, after=()):
+        waits = [a for a in after if not self.passed(a)]
+        if waits:
+            self.results.append((name, "WAIT", "needs the step(s): %s" % "; ".join(waits)))
+            print("WAIT  %s: needs the step(s): %s" % (name, "; ".join(waits)), flush=True)
+            return False
         missing = [t for t in needs if not PROGRAM.handles(t)]
         if missing:
             self.results.append((name, "WAIT", "the program does not handle %s yet" % ", ".join(missing)))
@@ -76,6 +85,7 @@ class Step:
             traceback.print_exc()
             return False
         self.results.append((name, "PASS", ""))
+        self.done.add(name)
         print("PASS  %s (%.1f s)" % (name, time.time() - t0), flush=True)
         return True
 
@@ -196,6 +206,8 @@ def main():
     ap.add_argument("--out-dir", required=True)
     ap.add_argument("--first-port", type=int, default=3790)
     args = ap.parse_args()
+    args.bin_dir = os.path.abspath(args.bin_dir)
+    args.out_dir = os.path.abspath(args.out_dir)
 
     for exe, what in ((CHROMIUM, "chromium"), (CHROMEDRIVER, "chromedriver (Debian's chromium-driver)")):
         if not os.access(exe, os.X_OK):
@@ -303,6 +315,11 @@ def shot(drv, out_dir, name, width, height):
 
 # ---- The steps --------------------------------------------------------------
 
+LOAD = "load the page (script, style, uPlot)"
+HELLO = "hello and state (Status, units, limits, rows per page)"
+START = "start a normal test from the page"
+SAMPLES = "live samples arrive, the chart grows"
+
 def run_steps(drv, steps, url, out_dir, downloads):
     ctx = {}
 
@@ -314,7 +331,7 @@ def run_steps(drv, steps, url, out_dir, downloads):
         assert drv.title == "ORPEX", drv.title
         width = js(drv, "return document.documentElement.scrollWidth;")
         assert width <= 360, "the page is %d px wide at 360 px" % width
-    if not steps.run("load the page (script, style, uPlot)", [], load):
+    if not steps.run(LOAD, [], load):
         return
 
     def hello():
@@ -325,7 +342,7 @@ def run_steps(drv, steps, url, out_dir, downloads):
         assert state(drv, "fileOpen"), "a record file is open after the reconnection"
         assert drv.find_element(By.ID, "btnStart").is_enabled()
         assert not drv.find_element(By.ID, "btnStop").is_displayed()
-    greeted = steps.run("hello and state (Status, units, limits, rows per page)", ["btnSetHistoryRowsPerPage"], hello)
+    steps.run(HELLO, ["btnSetHistoryRowsPerPage"], hello)
 
     def start():
         click(drv, "btnStart")
@@ -340,8 +357,7 @@ def run_steps(drv, steps, url, out_dir, downloads):
         wait_for(lambda: state(drv, "onTest"), 10, "IsOnTest 1")
         assert state(drv, "mode") == 1, state(drv, "mode")
         assert drv.find_element(By.ID, "btnStop").is_displayed()
-    started = greeted and steps.run("start a normal test from the page",
-                                    ["toolbar-btnStartNewTest", "modalStartTestSet-StartNewTest"], start)
+    steps.run(START, ["toolbar-btnStartNewTest", "modalStartTestSet-StartNewTest"], start, after=[HELLO])
 
     def samples():
         n0 = js(drv, "return window.orpexPage.chartPoints();")
@@ -353,7 +369,7 @@ def run_steps(drv, steps, url, out_dir, downloads):
         assert state(drv, "stats") is not None, "MinMaxAverageData arrived"
         rows = js(drv, "return document.querySelectorAll('#historyTable tbody tr').length;")
         assert rows >= 3, "the newest history page follows (%d rows)" % rows
-    sampled = started and steps.run("live samples arrive, the chart grows", [], samples)
+    steps.run(SAMPLES, [], samples, after=[START])
 
     def limit():
         click(drv, "btnLimit")
@@ -369,8 +385,8 @@ def run_steps(drv, steps, url, out_dir, downloads):
         color = js(drv, "return getComputedStyle(document.querySelector('#values .val.over .num')).color;")
         assert color == "rgb(198, 40, 40)", color
         assert drv.find_elements(By.CSS_SELECTOR, "#historyTable td.over"), "violations coloured in the history"
-    if sampled:
-        steps.run("set a limit, see the violation coloured", ["toolbar-btnLimitSet", "modalLimit-save"], limit)
+    steps.run("set a limit, see the violation coloured", ["toolbar-btnLimitSet", "modalLimit-save"], limit,
+              after=[SAMPLES])
 
     def paging():
         wait_for(lambda: state(drv, "count") >= 5, 15, "five records")
@@ -389,10 +405,10 @@ def run_steps(drv, steps, url, out_dir, downloads):
         set_value(drv, "pgRows", 30)
         click(drv, "pgRowsSet")
         wait_for(lambda: state(drv, "rowsPerPage") == 30, 8, "30 rows per page")
-    if sampled:
-        steps.run("page through the history", ["pageChanged", "btnGotoPage", "btnSetHistoryRowsPerPage"], paging)
+    steps.run("page through the history", ["pageChanged", "btnGotoPage", "btnSetHistoryRowsPerPage"], paging,
+              after=[SAMPLES])
 
-    if sampled:
+    if steps.passed(SAMPLES):
         ctx["phone"] = shot(drv, out_dir, "running", 360, 740)
         ctx["desktop"] = shot(drv, out_dir, "running", 1280, 800)
         viewport(drv, 360, 740)
@@ -420,16 +436,14 @@ def run_steps(drv, steps, url, out_dir, downloads):
             drv.switch_to.window(second)
             drv.close()
             drv.switch_to.window(first)
-    if greeted:
-        steps.run("a second page sees the first page's dialog and its close",
-                  ["toolbar-btnTestTimer", "modalCountDownQuestion-confirm"], second_page)
+    steps.run("a second page sees the first page's dialog and its close",
+              ["toolbar-btnTestTimer", "modalCountDownQuestion-confirm"], second_page, after=[HELLO])
 
     def stop():
         click(drv, "btnStop")
         wait_for(lambda: not state(drv, "onTest"), 10, "IsOnTest 0")
         assert drv.find_element(By.ID, "btnStart").is_displayed()
-    if started:
-        steps.run("stop the test from the page", ["toolbar-btnStopTest"], stop)
+    steps.run("stop the test from the page", ["toolbar-btnStopTest"], stop, after=[START])
 
     def export():
         click(drv, "btnExport")
@@ -446,16 +460,18 @@ def run_steps(drv, steps, url, out_dir, downloads):
         got = os.path.join(downloads, "webpage-test.xlsx")
         wait_for(lambda: os.path.exists(got) and os.path.getsize(got) == len(body), 15,
                  "the browser's automatic download")
-    if greeted:
-        steps.run("export a workbook and download it",
-                  ["toolbar-btnExportExcel", "modal-btnExportExcel-confirm"], export)
+    steps.run("export a workbook and download it",
+              ["toolbar-btnExportExcel", "modal-btnExportExcel-confirm"], export, after=[HELLO])
 
     def reconnect():
+        hellos = state(drv, "hellos")
         js(drv, "window.orpexPage.dropConnection();")
         wait_for(lambda: "conn-down" in drv.find_element(By.ID, "conn").get_attribute("class"), 5,
                  "the dropped state shown")
         wait_for(lambda: js(drv, "return window.orpexPage.state.connected;"), 15, "the reconnection")
         assert "conn-ok" in drv.find_element(By.ID, "conn").get_attribute("class")
+        if steps.passed(HELLO):
+            wait_for(lambda: state(drv, "hellos") > hellos, 10, "the greeting after the reconnection")
     steps.run("a dropped connection reconnects by itself", [], reconnect)
 
     def language():
@@ -465,7 +481,8 @@ def run_steps(drv, steps, url, out_dir, downloads):
         ctx["en"] = shot(drv, out_dir, "english", 360, 740)
         click(drv, "btnLang")
         wait_for(lambda: state(drv, "lang") == "zh", 10, "Chinese")
-    steps.run("switch the language from the page", ["toolbar-btnTranslateEn", "toolbar-btnTranslateCh"], language)
+    steps.run("switch the language from the page", ["toolbar-btnTranslateEn", "toolbar-btnTranslateCh"], language,
+              after=[HELLO])
 
     if "phone" not in ctx:
         shot(drv, out_dir, "idle", 360, 740)
