@@ -197,6 +197,7 @@ private:
     // samples otherwise.
     qint64 WebRecordCount() const;
     void SendWebHistoryPage();
+    void SendWebRowsPerPage(int iRows, int iPageIndex);
     // Opens a dialog on every page and keeps its text for pages that greet
     // later; closing it (by a page or once it is carried out) forgets it.
     void OpenWebModal(std::string strText);

@@ -200,9 +200,7 @@ void ORPEX::WebHello(const Json::Value&)
     web->SendCalcElectricEnergyChanged();
     web->SendUnitPrecision();
     web->SendLimit();
-    web->SendText("{\"msgType\":\"btnSetHistoryRowsPerPage\",\"RowsPerPage\":"
-                  + std::to_string(mPageSession.RowsPerPage())
-                  + ",\"PageIndex\":" + std::to_string(mPageSession.PageIndex()) + "}");
+    SendWebRowsPerPage(mPageSession.RowsPerPage(), mPageSession.PageIndex());
     SendWebHistoryPage();
     web->SendNewestSampleData();
     web->SendMinMaxAverageData();
@@ -258,6 +256,13 @@ void ORPEX::SendWebHistoryPage()
     WebsocketProcess::Instance()->SendPageSampleData(mPageSession.PageIndex(), mPageSession.RowsPerPage());
 }
 
+void ORPEX::SendWebRowsPerPage(int iRows, int iPageIndex)
+{
+    WebsocketProcess::Instance()->SendText("{\"msgType\":\"btnSetHistoryRowsPerPage\",\"RowsPerPage\":"
+                                           + std::to_string(iRows) + ",\"PageIndex\":" + std::to_string(iPageIndex)
+                                           + "}");
+}
+
 void ORPEX::WebPageChanged(const Json::Value& msg)
 {
     mPageSession.ChangePage(GetJsonInt(msg, "newPageIndex"), WebRecordCount());
@@ -282,9 +287,7 @@ void ORPEX::WebSetRowsPerPage(const Json::Value& msg)
         return;
     }
     // The page learns a corrected index from the history page that follows.
-    WebsocketProcess::Instance()->SendText("{\"msgType\":\"btnSetHistoryRowsPerPage\",\"RowsPerPage\":"
-                                           + std::to_string(iRows) + ",\"PageIndex\":"
-                                           + std::to_string(iPreviousIndex) + "}");
+    SendWebRowsPerPage(iRows, iPreviousIndex);
     SendWebHistoryPage();
 }
 
