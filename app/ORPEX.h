@@ -193,13 +193,14 @@ private:
     void WebSetRowsPerPage(const Json::Value& msg);
     void WebTranslateEn(const Json::Value& msg);
     void WebTranslateCh(const Json::Value& msg);
-    // Records the history pages count: trigger records in a trigger test,
-    // samples otherwise.
+    // The records the history pages divide: trigger records in a trigger
+    // test, samples otherwise.
     qint64 WebRecordCount() const;
     void SendWebHistoryPage();
     void SendWebRowsPerPage(int iRows, int iPageIndex);
     // Opens a dialog on every page and keeps its text for pages that greet
-    // later; closing it (by a page or once it is carried out) forgets it.
+    // later. CloseWebModal closes it on every page and forgets it: called for
+    // a page's close button and by every branch that carries a dialog out.
     void OpenWebModal(std::string strText);
     void CloseWebModal();
     enum QrCodeResult { QrCodeMade, QrCodeNoAddress, QrCodeNoImage };
