@@ -320,6 +320,15 @@ def viewport(drv, width, height):
         "width": width, "height": height, "deviceScaleFactor": 1, "mobile": width < 700})
 
 
+def dismiss_replayed_dialog(drv):
+    # A greeting shows every page the dialog last opened, even one already
+    # carried out; cancelling it makes the program forget it.
+    time.sleep(0.5)
+    if not dialog_closed(drv):
+        click(drv, "dlgCancel")
+        wait_for(lambda: dialog_closed(drv), 8, "the replayed dialog to close")
+
+
 def shot(drv, out_dir, name, width, height):
     viewport(drv, width, height)
     time.sleep(0.6)
@@ -437,7 +446,9 @@ def run_steps(drv, steps, url, out_dir, downloads):
             drv.get(url)
             wait_for(lambda: js(drv, "return window.orpexPage && window.orpexPage.connected();"), 10,
                      "the second page's greeting")
+            dismiss_replayed_dialog(drv)
             drv.switch_to.window(first)
+            wait_for(lambda: dialog_closed(drv), 8, "the replayed dialog to close on the first page")
             click(drv, "btnTimer")
             expect_dialog(drv, "toolbar-btnTestTimer")
             drv.switch_to.window(second)
@@ -487,6 +498,7 @@ def run_steps(drv, steps, url, out_dir, downloads):
         assert "conn-ok" in drv.find_element(By.ID, "conn").get_attribute("class")
         if steps.passed(HELLO):
             wait_for(lambda: state(drv, "hellos") > hellos, 10, "the greeting after the reconnection")
+            dismiss_replayed_dialog(drv)
     steps.run("a dropped connection reconnects by itself", [], reconnect)
 
     def language():
