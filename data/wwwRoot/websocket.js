@@ -310,6 +310,7 @@
     for (var i = 0; i < nodes.length; i++) nodes[i].textContent = t(nodes[i].getAttribute('data-t'));
     if (S.connected) setConn('conn-ok', t('online'));
     renderAll(); chartRebuild();
+    if (S.lastDownload) showDownload(S.lastDownload, true);
     if (S.modal && S.modal.msg) reopenModal();
   }
 
@@ -427,10 +428,16 @@
     var scales = { x: { time: false } };
     chart = new uPlot({ width: sz.width, height: sz.height, series: series, axes: axes, scales: scales,
       legend: { live: true }, cursor: { drag: { x: true, y: false } } }, cdata, $('chart'));
+    chartSeriesVisibility();
   }
   function chartSeriesVisibility() {
     if (!chart) return;
-    CHART_Q.forEach(function (q, i) { if (q >= 6) chart.setSeries(i + 1, { show: S.energy }); });
+    var rows = chart.root.querySelectorAll('.u-legend .u-series');
+    CHART_Q.forEach(function (q, i) {
+      if (q < 6) return;
+      chart.setSeries(i + 1, { show: S.energy });
+      if (rows[i + 1]) rows[i + 1].style.display = S.energy ? '' : 'none';
+    });
   }
   function chartAdd(rec, firstOfNew) {
     if (!cdata) chartReset();
@@ -658,7 +665,7 @@
   }
 
   // ---- Downloads ------------------------------------------------------------
-  function showDownload(m) {
+  function showDownload(m, again) {
     var path = String(m.filePath || ''), name = String(m.fileName || '');
     if (!path || /(^|[\\/])\.\.([\\/]|$)/.test(path)) return;
     var href = path.split('/').map(encodeURIComponent).join('/');
@@ -670,7 +677,7 @@
     box.hidden = false;
     S.lastDownload = { filePath: path, fileName: name };
     // The page that asked for the file fetches it at once; the others keep the link.
-    if (S.pendingDownload && Date.now() - S.pendingDownload < 10 * 60 * 1000) {
+    if (!again && S.pendingDownload && Date.now() - S.pendingDownload < 10 * 60 * 1000) {
       S.pendingDownload = 0;
       a.click();
     }

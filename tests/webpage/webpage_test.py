@@ -331,6 +331,7 @@ def dismiss_replayed_dialog(drv):
 
 def shot(drv, out_dir, name, width, height):
     viewport(drv, width, height)
+    js(drv, "window.scrollTo(0, 0);")
     time.sleep(0.6)
     path = os.path.join(out_dir, "%s-%dx%d.png" % (name, width, height))
     drv.save_screenshot(path)
@@ -435,6 +436,10 @@ def run_steps(drv, steps, url, out_dir, downloads):
     if steps.passed(SAMPLES):
         ctx["phone"] = shot(drv, out_dir, "running", 360, 740)
         ctx["desktop"] = shot(drv, out_dir, "running", 1280, 800)
+        viewport(drv, 360, 740)
+        js(drv, "document.getElementById('historyTable').scrollIntoView();")
+        time.sleep(0.3)
+        drv.save_screenshot(os.path.join(out_dir, "history-360x740.png"))
         viewport(drv, 360, 740)
 
     def second_page():
