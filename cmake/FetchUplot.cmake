@@ -5,7 +5,8 @@
 set(UPLOT_VERSION 1.6.32)
 # The registry's sha512 integrity of uplot-1.6.32.tgz, in hex.
 set(UPLOT_SHA512 2883159c6ebccefbb95d751b0b82d010f9e1c0ec41b8bc96d401eda66e882935c89a46cb824332fa369b8cb8122cc6ac36e186cd09bf7a9ded3a4c93c6989023)
-set(UPLOT_DIR ${CMAKE_BINARY_DIR}/_deps/uplot)
+# One folder per version, so a new pin never reuses the old files.
+set(UPLOT_DIR ${CMAKE_BINARY_DIR}/_deps/uplot-${UPLOT_VERSION})
 set(UPLOT_TGZ ${UPLOT_DIR}/uplot-${UPLOT_VERSION}.tgz)
 
 if(NOT EXISTS ${UPLOT_DIR}/package/dist/uPlot.iife.min.js OR NOT EXISTS ${UPLOT_DIR}/package/dist/uPlot.min.css)
