@@ -1,6 +1,7 @@
 # uWebSockets 0.14: the C++ sources of the npm package "uws" 0.14.5.
 # They are fetched into the build tree at configure time (never committed),
 # checked against the registry's integrity hash, and built with libuv.
+include(${CMAKE_CURRENT_LIST_DIR}/NpmPack.cmake)
 set(UWS_VERSION 0.14.5)
 # The registry's sha512 integrity of uws-0.14.5.tgz, in hex.
 set(UWS_SHA512 a0c53d58999bb2ed0cda819727cbe06c34932f100609fbcb1a0d649e31f4ec4f4b80a4d0d5c7434c6330525f1bbc4c2c7ca8808b02c45916c4fa10bf42fb6c8f)
@@ -21,26 +22,7 @@ if(NOT uws_old_stamp STREQUAL UWS_PATCH_STAMP)
 endif()
 
 if(NOT EXISTS ${UWS_DIR}/package/src/Hub.cpp)
-  file(MAKE_DIRECTORY ${UWS_DIR})
-  if(NOT EXISTS ${UWS_TGZ})
-    find_program(NPM_EXECUTABLE npm)
-    if(NOT NPM_EXECUTABLE)
-      message(FATAL_ERROR "npm is needed to fetch the uws ${UWS_VERSION} sources (Node.js's npm)")
-    endif()
-    message(STATUS "Fetching uws@${UWS_VERSION} from the npm registry")
-    execute_process(
-      COMMAND ${NPM_EXECUTABLE} pack uws@${UWS_VERSION} --silent
-      WORKING_DIRECTORY ${UWS_DIR}
-      RESULT_VARIABLE npm_rc OUTPUT_VARIABLE npm_out ERROR_VARIABLE npm_err)
-    if(NOT npm_rc EQUAL 0 OR NOT EXISTS ${UWS_TGZ})
-      message(FATAL_ERROR "Could not fetch uws@${UWS_VERSION} with npm pack (${npm_rc}):\n${npm_err}")
-    endif()
-  endif()
-  file(SHA512 ${UWS_TGZ} got_sha512)
-  if(NOT got_sha512 STREQUAL UWS_SHA512)
-    file(REMOVE ${UWS_TGZ})
-    message(FATAL_ERROR "uws-${UWS_VERSION}.tgz has SHA-512 ${got_sha512}, expected ${UWS_SHA512}; refusing it")
-  endif()
+  npm_pack_checked(uws ${UWS_VERSION} ${UWS_SHA512} ${UWS_DIR})
   file(ARCHIVE_EXTRACT INPUT ${UWS_TGZ} DESTINATION ${UWS_DIR} PATTERNS package/src/* package/LICENSE)
 endif()
 
