@@ -45,6 +45,8 @@ ORPEX::ORPEX(QWidget* parent)
     connect(store.data(), &SampleData::SignalModeChanged, this, &ORPEX::SlotTestModeChanged);
     connect(store.data(), &SampleData::SignalCalcElectricEnergyChanged, this, &ORPEX::SlotCalcElectricEnergyChanged);
     SlotCalcElectricEnergyChanged(store->IsCalcElectricEnergy());
+    // The current sum shows only in a current-sum test, from the start on.
+    ShowQuantitiesOfMode(store->TestMode());
 
     store->ReadSoftConfig();
 
