@@ -272,6 +272,7 @@ void SampleData::Clear()
     miTriggerIndex = 0;
     miTriggerState = 0;
     ResetStatistics();
+    ChartSamplesChanged();
 }
 
 int SampleData::StatisticsDivisor() const
@@ -332,6 +333,7 @@ int SampleData::RemoveCheckedRecords()
                                   [](const SampleTuple& s) { return s.bChecked; }),
                    mSamples.end());
     const int removed = static_cast<int>(before - mSamples.size());
+    ChartSamplesChanged();
     if (removed > 0)
         RebuildStatistics();
     return removed;

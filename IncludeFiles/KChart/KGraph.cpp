@@ -266,26 +266,39 @@ void KGraph::DrawGraph(QPainter* painter, QRect plotRect, QRect chartRect)
     static QVector<QPointF> fetched;
     fetched.resize(0);
     QVector<QPointF>& points = fetched;
-    mDatas->GetLineData(mLine, graph, mKeyTicker->range(), &points);
+    // Dense data come already thinned to what the column reduction keeps
+    // when the source can do so; the count says how many points the range
+    // holds, which decides on the reduction as if they had all come.
+    const KAxisTicker::LinearMap keyMap = mKeyTicker->linearMap();
+    const KKeyColumns columns{keyMap.origin, keyMap.pixel0, keyMap.factor};
+    int count = 0;
+    mDatas->GetLineDataColumns(mLine, graph, mKeyTicker->range(), columns, &points, &count);
     if (points.isEmpty())
         return;
+    count = qMax(count, points.size());
 
     // To pixels; dense data keep the first, lowest, highest and last point
     // of every pixel column.
-    const KAxisTicker::LinearMap keyPixel = mKeyTicker->linearMap();
     const KAxisTicker::LinearMap valuePixel = mValueTicker->linearMap();
-    const double span = std::abs(keyPixel(points.last().x()) - keyPixel(points.first().x()));
+    const double span = std::abs(columns.Pixel(points.last().x()) - columns.Pixel(points.first().x()));
+    const bool reduced = NeedsReduction(span, count);
+    if (!reduced && points.size() < count) {
+        // Thinned, but too sparse to be reduced after all: every point.
+        points.resize(0);
+        mDatas->GetLineData(mLine, graph, mKeyTicker->range(), &points);
+        if (points.isEmpty())
+            return;
+    }
     QVector<QPointF> pixels;
-    const bool reduced = NeedsReduction(span, points.size());
     if (reduced) {
         ColumnReducer reducer(pixels);
         for (const QPointF& pt : qAsConst(points))
-            reducer.Add(QPointF(keyPixel(pt.x()), valuePixel(pt.y())));
+            reducer.Add(QPointF(columns.Pixel(pt.x()), valuePixel(pt.y())));
         reducer.Flush();
     } else {
         pixels.resize(points.size());
         for (int i = 0; i < points.size(); ++i)
-            pixels[i] = QPointF(keyPixel(points[i].x()), valuePixel(points[i].y()));
+            pixels[i] = QPointF(columns.Pixel(points[i].x()), valuePixel(points[i].y()));
     }
 
     QPainter p(&mImage);

@@ -1,0 +1,216 @@
+#include "SampleSummary.h"
+
+#include "SampleData.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+static_assert(SampleSummary::kQuantities == TupleCount, "one summary line per quantity");
+
+namespace {
+
+constexpr std::size_t kBaseSize = std::size_t(1) << SampleSummary::kBaseShift;
+
+// The first smallest and first largest value met so far, fed in sample order
+// (a later equal value never replaces an earlier one).
+struct Extremes
+{
+    bool any = false;
+    double lowest = 0.0;
+    double highest = 0.0;
+    std::size_t lowestAt = 0;
+    std::size_t highestAt = 0;
+
+    void Add(double low, std::size_t lowAt, double high, std::size_t highAt)
+    {
+        if (!any || low < lowest) {
+            lowest = low;
+            lowestAt = lowAt;
+        }
+        if (!any || high > highest) {
+            highest = high;
+            highestAt = highAt;
+        }
+        any = true;
+    }
+};
+
+int TrailingZeros(std::size_t i)
+{
+    int n = 0;
+    while (n < 63 && (i & 1) == 0) {
+        i >>= 1;
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+void SampleSummary::Invalidate()
+{
+    Reset();
+}
+
+void SampleSummary::Reset()
+{
+    for (Line& line : mLines)
+        line = Line();
+    mCount = 0;
+    mAscending = true;
+}
+
+void SampleSummary::Take(const std::vector<SampleTuple>& samples, Line& line, int q, std::size_t i)
+{
+    if (std::isnan(samples[i].values[q]))
+        line.hasNaN = true;
+    if ((i + 1) % kBaseSize != 0)
+        return;
+    Extremes e;
+    for (std::size_t j = i + 1 - kBaseSize; j <= i; ++j) {
+        const double v = samples[j].values[q];
+        e.Add(v, j, v, j);
+    }
+    if (line.levels.empty())
+        line.levels.emplace_back();
+    line.levels[0].push_back({e.lowest, e.highest, std::int32_t(e.lowestAt), std::int32_t(e.highestAt)});
+    // Every second block of a level completes one of the next.
+    for (std::size_t level = 0; line.levels[level].size() % 2 == 0; ++level) {
+        const Block& a = line.levels[level][line.levels[level].size() - 2];
+        const Block& b = line.levels[level].back();
+        const Block merged{b.lowest < a.lowest ? b.lowest : a.lowest, b.highest > a.highest ? b.highest : a.highest,
+                           b.lowest < a.lowest ? b.lowestAt : a.lowestAt,
+                           b.highest > a.highest ? b.highestAt : a.highestAt};
+        if (line.levels.size() == level + 1)
+            line.levels.emplace_back();
+        line.levels[level + 1].push_back(merged);
+    }
+}
+
+void SampleSummary::Sync(const std::vector<SampleTuple>& samples, int q)
+{
+    // Fewer samples than taken in, or another one where the last taken in
+    // was: they were removed or replaced, so start afresh.
+    if (samples.size() < mCount
+        || (mCount > 0 && std::memcmp(samples[mCount - 1].values.data(), mLast.data(), sizeof mLast) != 0))
+        Reset();
+    for (std::size_t i = mCount; i < samples.size(); ++i) {
+        const double t = samples[i].values[TupleTime];
+        if (std::isnan(t) || (i > 0 && t < samples[i - 1].values[TupleTime]))
+            mAscending = false;
+        for (int k = 0; k < kQuantities; ++k)
+            if (mLines[k].built)
+                Take(samples, mLines[k], k, i);
+    }
+    mCount = samples.size();
+    if (mCount > 0)
+        std::memcpy(mLast.data(), samples[mCount - 1].values.data(), sizeof mLast);
+    Line& line = mLines[q];
+    if (!line.built) {
+        line.built = true;
+        for (std::size_t i = 0; i < mCount; ++i)
+            Take(samples, line, q, i);
+    }
+}
+
+std::pair<std::size_t, std::size_t> SampleSummary::MinMax(const std::vector<SampleTuple>& samples, int q,
+                                                          std::size_t begin, std::size_t end)
+{
+    const std::vector<std::vector<Block>>& levels = mLines[q].levels;
+    Extremes e;
+    std::size_t i = begin;
+    while (i < end) {
+        if (i % kBaseSize != 0 || i + kBaseSize > end || levels.empty()) {
+            const double v = samples[i].values[q];
+            e.Add(v, i, v, i);
+            ++i;
+            continue;
+        }
+        // The largest whole block that starts here and ends by the end.
+        std::size_t level = std::min<std::size_t>(TrailingZeros(i) - kBaseShift, levels.size() - 1);
+        while (level > 0 && i + (kBaseSize << level) > end)
+            --level;
+        const Block& b = levels[level][i >> (kBaseShift + level)];
+        e.Add(b.lowest, std::size_t(b.lowestAt), b.highest, std::size_t(b.highestAt));
+        i += kBaseSize << level;
+    }
+    return {e.lowestAt, e.highestAt};
+}
+
+bool SampleSummary::Columns(const std::vector<SampleTuple>& samples, int q, std::size_t begin, std::size_t end,
+                            const KKeyColumns& columns, double divisor, QVector<QPointF>& out)
+{
+    if (q < 0 || q >= kQuantities || begin >= end || end > samples.size())
+        return false;
+    if (!(columns.factor > 0.0) || !std::isfinite(columns.factor) || !std::isfinite(columns.origin)
+        || !std::isfinite(columns.pixel0))
+        return false;
+    Sync(samples, q);
+    if (!mAscending || mLines[q].hasNaN)
+        return false;
+
+    const auto key = [&samples](std::size_t j) { return samples[j].values[TupleTime]; };
+    const auto column = [&](std::size_t j) { return columns.Column(key(j)); };
+    const auto point = [&](std::size_t j) { return QPointF(key(j), samples[j].values[q] / divisor); };
+
+    // The first sample past the run of column c that starts at i: probed
+    // where a run as long as the previous one would end, then bracketed by
+    // steps doubling away from there and narrowed by halving.
+    const auto runEnd = [&](std::size_t i, double c, std::size_t hint) {
+        std::size_t lo = i; // in column c
+        std::size_t hi = end; // past it (the end or another column)
+        const std::size_t guess = std::min(i + std::max<std::size_t>(hint, 1) - 1, end - 1);
+        if (guess > i && column(guess) != c) {
+            hi = guess;
+            for (std::size_t step = 1;; step *= 2) {
+                if (hi - i <= step) {
+                    lo = i;
+                    break;
+                }
+                const std::size_t probe = hi - step;
+                if (column(probe) == c) {
+                    lo = probe;
+                    break;
+                }
+                hi = probe;
+            }
+        } else {
+            lo = guess;
+            for (std::size_t step = 1;; step *= 2) {
+                if (end - lo <= step) {
+                    hi = end;
+                    break;
+                }
+                const std::size_t probe = lo + step;
+                if (column(probe) != c) {
+                    hi = probe;
+                    break;
+                }
+                lo = probe;
+            }
+        }
+        while (hi - lo > 1) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (column(mid) == c)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        return hi;
+    };
+
+    std::size_t hint = 1;
+    for (std::size_t i = begin; i < end;) {
+        const std::size_t next = runEnd(i, column(i), hint);
+        hint = next - i;
+        const std::pair<std::size_t, std::size_t> mm = MinMax(samples, q, i, next);
+        const std::size_t keep[4] = {i, std::min(mm.first, mm.second), std::max(mm.first, mm.second), next - 1};
+        out.append(point(keep[0]));
+        for (int k = 1; k < 4; ++k)
+            if (keep[k] != keep[k - 1])
+                out.append(point(keep[k]));
+        i = next;
+    }
+    return true;
+}
