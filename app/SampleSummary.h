@@ -68,4 +68,6 @@ private:
     std::size_t mCount = 0;        // samples taken in
     bool mAscending = true;        // their times never go down
     std::array<double, kQuantities> mLast{}; // the last one taken in, to notice a replacement
+    std::vector<std::size_t> mEnds; // working space of Columns
+    std::vector<std::size_t> mKeep;
 };
