@@ -201,43 +201,22 @@ bool SampleSummary::Columns(const std::vector<SampleTuple>& samples, int q, std:
     };
 
     // First every column's end, then each column's extremes, then the
-    // points: the steps of one pass do not wait on each other, and what the
-    // next columns will read is asked for ahead of time.
-    const auto prefetch = [](const void* p) { __builtin_prefetch(p); };
+    // points: the reads of one pass do not wait on each other, so the
+    // processor overlaps their trips to memory.
     mEnds.clear();
     std::size_t hint = 1;
     for (std::size_t i = begin; i < end;) {
         const std::size_t next = runEnd(i, column(i), hint);
         hint = next - i;
-        if (next + 4 * hint < end)
-            prefetch(&samples[next + 4 * hint - 1]);
         mEnds.push_back(next);
         i = next;
     }
-    const std::vector<std::vector<Block>>& levels = mLines[q].levels;
-    const auto prefetchColumn = [&](std::size_t from, std::size_t to) {
-        prefetch(&samples[from]);
-        prefetch(&samples[to - 1]);
-        for (std::size_t level = 0; level < levels.size() && (kBaseSize << level) <= to - from; ++level) {
-            const std::size_t shift = kBaseShift + level;
-            if (((from >> shift) + 1) < levels[level].size())
-                prefetch(&levels[level][(from >> shift) + 1]);
-            if ((to >> shift) > 0 && (to >> shift) - 1 < levels[level].size())
-                prefetch(&levels[level][(to >> shift) - 1]);
-        }
-    };
     mKeep.clear();
-    constexpr std::size_t kAhead = 3;
-    for (std::size_t c = 0; c < mEnds.size(); ++c) {
-        if (c + kAhead < mEnds.size())
-            prefetchColumn(mEnds[c + kAhead - 1], mEnds[c + kAhead]);
-        const std::size_t from = c == 0 ? begin : mEnds[c - 1];
-        const std::size_t to = mEnds[c];
+    std::size_t from = begin;
+    for (std::size_t to : mEnds) {
         const std::pair<std::size_t, std::size_t> mm = MinMax(samples, q, from, to);
         const std::size_t low = std::min(mm.first, mm.second);
         const std::size_t high = std::max(mm.first, mm.second);
-        prefetch(&samples[low]);
-        prefetch(&samples[high]);
         mKeep.push_back(from);
         if (low != from)
             mKeep.push_back(low);
@@ -245,6 +224,7 @@ bool SampleSummary::Columns(const std::vector<SampleTuple>& samples, int q, std:
             mKeep.push_back(high);
         if (to - 1 != high)
             mKeep.push_back(to - 1);
+        from = to;
     }
     const int oldSize = out.size();
     out.resize(oldSize + static_cast<int>(mKeep.size()));
