@@ -36,6 +36,35 @@ struct Extremes
     }
 };
 
+// The places 0 to 7 of a block's samples ordered by rising value (low 24
+// bits) and by falling value (the next 24 bits), 3 bits a place; equal
+// values keep their order in time either way.
+std::uint64_t BlockOrders(const double (&v)[8])
+{
+    std::uint64_t packed = 0;
+    for (int descending = 0; descending < 2; ++descending) {
+        int order[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+        const auto before = [&](int a, int b) { return descending ? v[a] > v[b] : v[a] < v[b]; };
+        for (int k = 1; k < 8; ++k) // insertion: stable, and no buffer to allocate
+            for (int j = k; j > 0 && before(order[j], order[j - 1]); --j)
+                std::swap(order[j], order[j - 1]);
+        for (int k = 0; k < 8; ++k)
+            packed |= std::uint64_t(order[k]) << (24 * descending + 3 * k);
+    }
+    return packed;
+}
+
+// The first place of the 24-bit order that lies in [from, to).
+std::size_t FirstInOrder(std::uint64_t order, std::size_t from, std::size_t to)
+{
+    for (int k = 0; k < 8; ++k) {
+        const std::size_t place = (order >> (3 * k)) & 7;
+        if (place >= from && place < to)
+            return place;
+    }
+    return from;
+}
+
 int TrailingZeros(std::size_t i)
 {
     int n = 0;
@@ -67,11 +96,14 @@ void SampleSummary::Take(const std::vector<SampleTuple>& samples, Line& line, in
         line.hasNaN = true;
     if ((i + 1) % kBaseSize != 0)
         return;
+    const std::size_t first = i + 1 - kBaseSize;
+    double v[kBaseSize];
     Extremes e;
-    for (std::size_t j = i + 1 - kBaseSize; j <= i; ++j) {
-        const double v = samples[j].values[q];
-        e.Add(v, j, v, j);
+    for (std::size_t j = 0; j < kBaseSize; ++j) {
+        v[j] = samples[first + j].values[q];
+        e.Add(v[j], first + j, v[j], first + j);
     }
+    line.orders.push_back(BlockOrders(v));
     if (line.levels.empty())
         line.levels.emplace_back();
     line.levels[0].push_back({e.lowest, e.highest, std::int32_t(e.lowestAt), std::int32_t(e.highestAt)});
@@ -120,11 +152,26 @@ std::pair<std::size_t, std::size_t> SampleSummary::MinMax(const std::vector<Samp
     const std::vector<std::vector<Block>>& levels = mLines[q].levels;
     Extremes e;
     std::size_t i = begin;
+    const std::vector<std::uint64_t>& orders = mLines[q].orders;
     while (i < end) {
         if (i % kBaseSize != 0 || i + kBaseSize > end || levels.empty()) {
-            const double v = samples[i].values[q];
-            e.Add(v, i, v, i);
-            ++i;
+            // Part of a block: its orders name the part's extremes, unless the
+            // block is still being filled.
+            const std::size_t block = i / kBaseSize;
+            const std::size_t partEnd = std::min(end, (block + 1) * kBaseSize);
+            if (block >= orders.size()) {
+                for (; i < partEnd; ++i) {
+                    const double v = samples[i].values[q];
+                    e.Add(v, i, v, i);
+                }
+                continue;
+            }
+            const std::size_t base = block * kBaseSize;
+            const std::uint64_t order = orders[block];
+            const std::size_t low = base + FirstInOrder(order, i - base, partEnd - base);
+            const std::size_t high = base + FirstInOrder(order >> 24, i - base, partEnd - base);
+            e.Add(samples[low].values[q], low, samples[high].values[q], high);
+            i = partEnd;
             continue;
         }
         // The largest whole block that starts here and ends by the end.

@@ -16,7 +16,9 @@ struct SampleTuple;
 //
 // For each quantity that has been asked for, levels of blocks of 8, 16, 32,
 // ... samples hold the first smallest and the first largest value of each
-// block (the first and last sample of a block are known by its place). The
+// block (the first and last sample of a block are known by its place), and
+// the blocks of 8 the order of their samples by value, so that the extremes
+// of a part of a block are found without reading all of it. The
 // summary follows the samples by itself: at each use it takes in the samples
 // appended since the last one (constant work per sample, amortised), and it
 // starts afresh when samples went away or were replaced. Invalidate() makes
@@ -60,6 +62,7 @@ private:
         bool built = false;
         bool hasNaN = false;
         std::vector<std::vector<Block>> levels; // levels[L]: blocks of 8 << L samples
+        std::vector<std::uint64_t> orders;     // of each block of 8: its places by value
     };
     void Reset();
     void Take(const std::vector<SampleTuple>& samples, Line& line, int q, std::size_t i);
