@@ -107,13 +107,21 @@ void SampleSummary::Take(const std::vector<SampleTuple>& samples, Line& line, in
     if (line.levels.empty())
         line.levels.emplace_back();
     line.levels[0].push_back({e.lowest, e.highest, std::int32_t(e.lowestAt), std::int32_t(e.highestAt)});
-    // Every second block of a level completes one of the next.
-    for (std::size_t level = 0; line.levels[level].size() % 2 == 0; ++level) {
-        const Block& a = line.levels[level][line.levels[level].size() - 2];
-        const Block& b = line.levels[level].back();
-        const Block merged{b.lowest < a.lowest ? b.lowest : a.lowest, b.highest > a.highest ? b.highest : a.highest,
-                           b.lowest < a.lowest ? b.lowestAt : a.lowestAt,
-                           b.highest > a.highest ? b.highestAt : a.highestAt};
+    // Every fourth block of a level completes one of the next.
+    constexpr std::size_t kFanOut = std::size_t(1) << SampleSummary::kLevelShift;
+    for (std::size_t level = 0; line.levels[level].size() % kFanOut == 0; ++level) {
+        const std::vector<Block>& below = line.levels[level];
+        Block merged = below[below.size() - kFanOut];
+        for (std::size_t k = below.size() - kFanOut + 1; k < below.size(); ++k) {
+            if (below[k].lowest < merged.lowest) {
+                merged.lowest = below[k].lowest;
+                merged.lowestAt = below[k].lowestAt;
+            }
+            if (below[k].highest > merged.highest) {
+                merged.highest = below[k].highest;
+                merged.highestAt = below[k].highestAt;
+            }
+        }
         if (line.levels.size() == level + 1)
             line.levels.emplace_back();
         line.levels[level + 1].push_back(merged);
@@ -175,12 +183,12 @@ std::pair<std::size_t, std::size_t> SampleSummary::MinMax(const std::vector<Samp
             continue;
         }
         // The largest whole block that starts here and ends by the end.
-        std::size_t level = std::min<std::size_t>(TrailingZeros(i) - kBaseShift, levels.size() - 1);
-        while (level > 0 && i + (kBaseSize << level) > end)
+        std::size_t level = std::min<std::size_t>((TrailingZeros(i) - kBaseShift) / kLevelShift, levels.size() - 1);
+        while (level > 0 && i + (kBaseSize << (kLevelShift * level)) > end)
             --level;
-        const Block& b = levels[level][i >> (kBaseShift + level)];
+        const Block& b = levels[level][i >> (kBaseShift + kLevelShift * level)];
         e.Add(b.lowest, std::size_t(b.lowestAt), b.highest, std::size_t(b.highestAt));
-        i += kBaseSize << level;
+        i += kBaseSize << (kLevelShift * level);
     }
     return {e.lowestAt, e.highestAt};
 }

@@ -14,7 +14,7 @@ struct SampleTuple;
 // A min/max summary of the samples, so that a chart of a long test finds
 // what each pixel column keeps without walking every sample.
 //
-// For each quantity that has been asked for, levels of blocks of 8, 16, 32,
+// For each quantity that has been asked for, levels of blocks of 8, 32, 128,
 // ... samples hold the first smallest and the first largest value of each
 // block (the first and last sample of a block are known by its place), and
 // the blocks of 8 the order of their samples by value, so that the extremes
@@ -47,7 +47,8 @@ public:
     void Sync(const std::vector<SampleTuple>& samples, int q);
 
     static constexpr int kQuantities = 10;
-    static constexpr int kBaseShift = 3; // the smallest blocks hold 8 samples
+    static constexpr int kBaseShift = 3;  // the smallest blocks hold 8 samples
+    static constexpr int kLevelShift = 2; // each level's blocks are 4 of the one below
 
 private:
     struct Block
@@ -61,7 +62,7 @@ private:
     {
         bool built = false;
         bool hasNaN = false;
-        std::vector<std::vector<Block>> levels; // levels[L]: blocks of 8 << L samples
+        std::vector<std::vector<Block>> levels; // levels[L]: blocks of 8 << 2L samples
         std::vector<std::uint64_t> orders;     // of each block of 8: its places by value
     };
     void Reset();

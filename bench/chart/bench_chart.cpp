@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <qcustomplot.h>
 
 #include "KCurveChart.h"
@@ -34,8 +35,10 @@ public:
 };
 
 // n samples at 100 ms intervals (a normal test), energy on: voltage with
-// noise, a slow wave and a spike up or down every thousand samples or so.
-void Fill(SampleData& store, int n, int room = 0)
+// noise, a slow wave and a spike up or down every `spikeEvery` samples or so
+// (every 100 s: at a million samples most pixel columns of a full range
+// hold one, a forest of strokes; every 2000 s: a band with rare spikes).
+void Fill(SampleData& store, int n, int room = 0, int spikeEvery = 1000)
 {
     store.SetTestMode(TestModeNormal);
     store.Reserve(n + room, 0);
@@ -45,7 +48,7 @@ void Fill(SampleData& store, int n, int room = 0)
     for (int i = 0; i < n; ++i) {
         const double t = i * 0.1;
         double mV = 230000.0 + rng.bounded(2000.0) + 3000.0 * std::sin(t / 600.0);
-        if (rng.bounded(1000) == 0)
+        if (rng.bounded(spikeEvery) == 0)
             mV = rng.bounded(2) ? 260000.0 + rng.bounded(20000.0) : 200000.0 - rng.bounded(20000.0);
         const double mA = 1500.0 + rng.bounded(100.0);
         const double w = mV * mA / 1e6 * 0.95;
@@ -57,13 +60,13 @@ void Fill(SampleData& store, int n, int room = 0)
     store.SetVoltageUnit(1);
 }
 
-QSharedPointer<SampleData> Store(int n)
+QSharedPointer<SampleData> Store(int n, int spikeEvery = 1000)
 {
-    static std::map<int, QSharedPointer<SampleData>> stores;
-    auto& store = stores[n];
+    static std::map<std::pair<int, int>, QSharedPointer<SampleData>> stores;
+    auto& store = stores[{n, spikeEvery}];
     if (!store) {
         store.reset(new OnePixelStore);
-        Fill(*store, n);
+        Fill(*store, n, 0, spikeEvery);
     }
     return store;
 }
@@ -77,6 +80,11 @@ std::pair<double, double> Window(int n, bool full)
 std::string Label(int n, bool full)
 {
     return std::to_string(n) + " samples, " + (full ? "full range" : "60 s window");
+}
+
+std::string Label(int n, bool full, int spikeEvery)
+{
+    return Label(n, full) + ", spikes every " + std::to_string(spikeEvery);
 }
 
 void BM_GetLineData(benchmark::State& state)
@@ -170,10 +178,11 @@ void BM_CurveChartRepaint(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     const bool full = state.range(1) != 0;
-    auto chart = MakeChart(Store(n), Window(n, full), TupleVoltage);
+    const int spikeEvery = static_cast<int>(state.range(2));
+    auto chart = MakeChart(Store(n, spikeEvery), Window(n, full), TupleVoltage);
     for (auto _ : state)
         chart->drawChart(chart->rect());
-    state.SetLabel(Label(n, full));
+    state.SetLabel(Label(n, full, spikeEvery));
 }
 
 // QCustomPlot on the same samples, size and pen, with its adaptive sampling.
@@ -181,7 +190,8 @@ void BM_QCustomPlotRepaint(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     const bool full = state.range(1) != 0;
-    const auto store = Store(n);
+    const int spikeEvery = static_cast<int>(state.range(2));
+    const auto store = Store(n, spikeEvery);
     QCustomPlot plot;
     plot.resize(kWidth, kHeight);
     QCPGraph* graph = plot.addGraph();
@@ -201,7 +211,7 @@ void BM_QCustomPlotRepaint(benchmark::State& state)
     plot.replot(QCustomPlot::rpQueuedRefresh);
     for (auto _ : state)
         plot.replot(QCustomPlot::rpQueuedRefresh);
-    state.SetLabel(Label(n, full));
+    state.SetLabel(Label(n, full, spikeEvery));
 }
 
 // The energy chart: three lines.
@@ -279,9 +289,17 @@ class RatioReporter : public benchmark::ConsoleReporter
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                mTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        // One run each, or the median of repetitions.
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            if (run.run_type == Run::RT_Iteration && mMedians.count(run.run_name.str()) == 0)
+                mTimes[run.run_name.str()] = run.GetAdjustedCPUTime();
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                mTimes[run.run_name.str()] = run.GetAdjustedCPUTime();
+                mMedians.insert(run.run_name.str());
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override
@@ -292,20 +310,24 @@ public:
             const auto ib = mTimes.find(b);
             if (ia == mTimes.end() || ib == mTimes.end() || ib->second <= 0.0)
                 return;
-            std::printf("%-62s %6.2f\n", (a + " / " + b.substr(0, b.find('/'))).c_str(), ia->second / ib->second);
+            std::printf("%-72s %6.2f\n", (a + " / " + b).c_str(), ia->second / ib->second);
         };
         std::printf("\nRatios of CPU time (curve chart goal: <= 1.0 against QCustomPlot at 1,000,000 full range,\n"
                     "<= 1.5 against itself at 10,000 full range):\n");
-        for (const char* n : {"10000", "1000000"})
-            for (const char* full : {"1", "0"}) {
-                const std::string args = std::string("/") + n + "/" + full;
-                ratio("BM_CurveChartRepaint" + args, "BM_QCustomPlotRepaint" + args);
-            }
-        ratio("BM_CurveChartRepaint/1000000/1", "BM_CurveChartRepaint/10000/1");
+        for (const char* spikes : {"1000", "20000"}) {
+            for (const char* n : {"10000", "1000000"})
+                for (const char* full : {"1", "0"}) {
+                    const std::string args = std::string("/") + n + "/" + full + "/" + spikes;
+                    ratio("BM_CurveChartRepaint" + args, "BM_QCustomPlotRepaint" + args);
+                }
+            ratio(std::string("BM_CurveChartRepaint/1000000/1/") + spikes,
+                  std::string("BM_CurveChartRepaint/10000/1/") + spikes);
+        }
     }
 
 private:
     std::map<std::string, double> mTimes;
+    std::set<std::string> mMedians;
 };
 
 } // namespace
@@ -314,8 +336,8 @@ BENCHMARK(BM_GetLineData)->ArgsProduct({{10000, 1000000}, {0, 1}})->Unit(benchma
 BENCHMARK(BM_GetLineDataColumns)->ArgsProduct({{10000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetLineDataColumnsCold)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawGraph)->ArgsProduct({{10000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CurveChartRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QCustomPlotRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurveChartRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}, {1000, 20000}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QCustomPlotRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}, {1000, 20000}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnergyChartRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SixChartsNewSample)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkScrollBarPaint)->Arg(10)->Arg(1000000)->Unit(benchmark::kMillisecond);
