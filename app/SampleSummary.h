@@ -38,6 +38,11 @@ public:
     bool Columns(const std::vector<SampleTuple>& samples, int q, std::size_t begin, std::size_t end,
                  const KKeyColumns& columns, double divisor, QVector<QPointF>& out);
 
+    static constexpr int kQuantities = 10;
+    static constexpr int kBaseShift = 3;  // the smallest blocks hold 8 samples
+    static constexpr int kLevelShift = 2; // each level's blocks are 4 of the one below
+
+private:
     // The first smallest and the first largest value's index in
     // [begin, end) of quantity q (begin < end <= the summarised count).
     std::pair<std::size_t, std::size_t> MinMax(const std::vector<SampleTuple>& samples, int q,
@@ -46,11 +51,6 @@ public:
     // Brings the summary of quantity q up to the samples.
     void Sync(const std::vector<SampleTuple>& samples, int q);
 
-    static constexpr int kQuantities = 10;
-    static constexpr int kBaseShift = 3;  // the smallest blocks hold 8 samples
-    static constexpr int kLevelShift = 2; // each level's blocks are 4 of the one below
-
-private:
     struct Block
     {
         double lowest;
