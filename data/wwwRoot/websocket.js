@@ -719,5 +719,7 @@
   wire();
   $('pgRows').value = S.rowsPerPage;
   setLanguage('zh');
-  connect();
+  // Connect once the page has loaded, so its first paint is not held up.
+  if (document.readyState === 'complete') connect();
+  else window.addEventListener('load', function () { setTimeout(connect, 100); });
 })();
