@@ -365,6 +365,66 @@ Time: %4</translation>
         <source>HTTP服务初始化失败</source>
         <translation>HTTP service initialization failed</translation>
     </message>
+    <message>
+        <source>json中%1字段不存在</source>
+        <translation>The %1 field does not exist in json</translation>
+    </message>
+    <message>
+        <source>json字段(%1)的值不是double类型</source>
+        <translation>The value of the json field (%1) is not a double</translation>
+    </message>
+    <message>
+        <source>json字段(%1)的值不是整数</source>
+        <translation>The value of the json field (%1) is not an integer</translation>
+    </message>
+    <message>
+        <source>json字段(%1)的值不是字符串</source>
+        <translation>The value of the json field (%1) is not a string</translation>
+    </message>
+    <message>
+        <source>json字段(%1)的值不是布尔型</source>
+        <translation>The value of the json field (%1) is not Boolean</translation>
+    </message>
+    <message>
+        <source>Web消息解析失败1。</source>
+        <translation>Web message parsing failed 1.</translation>
+    </message>
+    <message>
+        <source>Web消息解析失败2。</source>
+        <translation>Web message parsing failed 2.</translation>
+    </message>
+    <message>
+        <source>Web消息解析失败3。</source>
+        <translation>Web message parsing failed 3.</translation>
+    </message>
+    <message>
+        <source>页码错误</source>
+        <translation>Page error</translation>
+    </message>
+    <message>
+        <source>每页行数不能小于0</source>
+        <translation>The number of rows per page cannot be less than 0</translation>
+    </message>
+    <message>
+        <source>http://%1:%2</source>
+        <translation>http://%1:%2</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;同一局域网的手机扫描二维码&lt;br/&gt;或者浏览器地址栏输入：%1&lt;/p&gt;&lt;p&gt;&lt;img src=&quot;data:image/png;base64,%2&quot;/&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;HTML&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The same LAN mobile phone scanning QR code&lt;br/&gt;or browser address bar input: %1&lt;/p&gt;&lt;p&gt;&lt;img src=&quot;data:image/png;base64,%2&quot;/&gt;&lt;/p&gt;&lt;/body&gt;&lt;/HTML&gt;</translation>
+    </message>
+    <message>
+        <source>获取本地IP地址失败</source>
+        <translation>Failed to get local IP address</translation>
+    </message>
+    <message>
+        <source>二维码图像加载失败</source>
+        <translation>Qr code image loading failed</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;同一局域网的手机扫描二维码&lt;br/&gt;或者浏览器地址栏输入：&lt;a href=&quot;%1&quot;&gt;%1&lt;/a&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The phone on the same LAN scans the qr code&lt;br/&gt;Or in the browser address bar input:&lt;a href=&quot;%1&quot;&gt;%1&lt;/a&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
 </context>
 <context>
     <name>ORPEXClass</name>
@@ -1332,6 +1392,17 @@ Time: %4</translation>
     <message>
         <source>保存成功！</source>
         <translation>Save successfully!</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetQrcode</name>
+    <message>
+        <source>二维码</source>
+        <translation>Qr Code</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;同一局域网的手机扫描二维码&lt;br/&gt;或者浏览器地址栏输入：&lt;a href=&quot;http://127.0.0.1:3000&quot;&gt;http://127.0.0.1:3000&lt;/a&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The phone on the same LAN scans the qr code&lt;br/&gt;Or in the browser address bar input:&lt;a href=&quot;http://127.0.0.1:3000&quot;&gt;http://127.0.0.1:3000&lt;/a&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
 </context>
 <context>
