@@ -17,6 +17,7 @@
 #include "TestSupport.h"
 #include "WebsocketProcess.h"
 #include "WidgetLimit.h"
+#include "WidgetQrcode.h"
 #include "WidgetSearchDevice.h"
 
 // The window's insides that these tests look at.
@@ -24,6 +25,7 @@ struct ORPEXProbe
 {
     static const QVector<KCurveChart*>& Charts(ORPEX& w) { return w.mCharts; }
     static QLabel* SerialPort(ORPEX& w) { return w.mLabelSerialPort; }
+    static WidgetQrcode* Qrcode(ORPEX& w) { return w.mWidgetQrcode.get(); }
 };
 
 namespace {
@@ -83,6 +85,7 @@ private:
                 charts.last()->title(),
                 limit.windowTitle(),
                 search.windowTitle(),
+                ORPEXProbe::Qrcode(*mWindow)->windowTitle(),
                 strMessage,
                 ORPEXProbe::SerialPort(*mWindow)->text(),
                 Store().DeviceConfigs().value(0).strDisplayName};
@@ -100,6 +103,7 @@ private:
                 QStringLiteral("电能量(kW·h)曲线"),
                 QStringLiteral("限制范围"),
                 QStringLiteral("搜索设备"),
+                QStringLiteral("二维码"),
                 QStringLiteral("定时器设置成功"),
                 QStringLiteral("串口未打开"),
                 QStringLiteral("功率计 类型1")};
@@ -117,6 +121,7 @@ private:
                 QStringLiteral("Electrical energy (kW·h)curve"),
                 QStringLiteral("limits"),
                 QStringLiteral("Search Device"),
+                QStringLiteral("Qr Code"),
                 QStringLiteral("Timer set successfully"),
                 QStringLiteral("serial port unopen"),
                 QStringLiteral("Power meter type 1")};
@@ -236,6 +241,19 @@ private slots:
         QVERIFY(!Ui().action_en->isVisible());
         QCOMPARE(mWindow->windowTitle(), QStringLiteral("ORPEX Electrical Parameter Recorder"));
         Switch(0, false);
+    }
+
+    // The QR-code dialog lives as long as the window: it follows the switch
+    // and keeps the address and code it shows.
+    void qrDialogKeepsItsTexts()
+    {
+        WidgetQrcode* dialog = ORPEXProbe::Qrcode(*mWindow);
+        dialog->SetAddrAndQrcode(QStringLiteral("<a href=\"x\">x</a>"), QStringLiteral("<p>code</p>"));
+        Switch(1, true);
+        QCOMPARE(dialog->AddrHtml(), QStringLiteral("<a href=\"x\">x</a>"));
+        QCOMPARE(dialog->QrHtml(), QStringLiteral("<p>code</p>"));
+        Switch(0, false);
+        QCOMPARE(dialog->AddrHtml(), QStringLiteral("<a href=\"x\">x</a>"));
     }
 
     // A negative index does nothing at all.
