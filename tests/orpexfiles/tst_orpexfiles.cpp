@@ -19,6 +19,7 @@
 #include "ORPEX.h"
 #include "QtKSerialPort.h"
 #include "SampleData.h"
+#include "TestRecordFile.h"
 #include "TestSupport.h"
 #include "WidgetAbout.h"
 #include "WidgetLimit.h"
@@ -49,42 +50,6 @@ QSharedPointer<SampleData> Store()
 KSql* Sql()
 {
     return KSql::GetInstance();
-}
-
-// Runs a change or a query on a record file through a connection of the
-// test's own.
-bool OnFile(const QString& strFile, const Change& change)
-{
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test"));
-        db.setDatabaseName(strFile);
-        if (db.open()) {
-            change(db);
-            ok = true;
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("test"));
-    return ok;
-}
-
-// The values of one column of a query on a record file.
-QStringList Column(const QString& strFile, const QString& strSql)
-{
-    QStringList out;
-    OnFile(strFile, [&](QSqlDatabase& db) {
-        QSqlQuery q(db);
-        if (q.exec(strSql))
-            while (q.next())
-                out << q.value(0).toString();
-    });
-    return out;
-}
-
-int Rows(const QString& strFile, const QString& strTable)
-{
-    const QStringList n = Column(strFile, QStringLiteral("select count(*) from [%1]").arg(strTable));
-    return n.isEmpty() ? -1 : n[0].toInt();
 }
 
 } // namespace
@@ -366,7 +331,7 @@ private slots:
         QString strOther;
         if (kind == QLatin1String("older")) {
             strOther = MakeOtherFile([](QSqlDatabase& db) {
-                QSqlQuery(db).exec(QStringLiteral("update [version] set intVersion=10004, strVersion='1.0.4'"));
+                Run(db, QStringLiteral("update [version] set intVersion=10004, strVersion='1.0.4'"));
             });
         } else if (kind == QLatin1String("text")) {
             strOther = mFolder->FilePath(QStringLiteral("notes.ed"));
