@@ -113,6 +113,7 @@ void ORPEX::ShowOpenedFile()
         chart->update();
     }
     SlotRefresh();
+    SlotUnitChanged(); // the file's device brought its units
     UpdateToolBarState();
     UpdateStatusBarInfo();
     UpdateIntervalLabel();
@@ -204,6 +205,7 @@ void ORPEX::SlotSearchDevice()
         return;
     SlotClear();
     SlotRefresh();
+    SlotUnitChanged(); // the found device brought its units
     UpdateToolBarState();
     UpdateStatusBarInfo();
 }
