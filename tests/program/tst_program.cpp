@@ -20,8 +20,9 @@
 namespace {
 
 const char* const kPortLine = "uHttpWebSocket::port:";
-// Long enough for both delayed start steps (500 and 1000 ms) to have run.
-const int kStepsDoneMs = 1800;
+// Long enough after the server listens for both delayed start steps (500
+// and 1000 ms after it) to have run.
+const int kStepsDoneMs = 1500;
 // Upper bound of every wait for the program.
 const int kWaitMs = 20000;
 
@@ -72,8 +73,8 @@ public:
         env.insert(QStringLiteral("ORPEX_WEB_PORT"), QString::number(iWebPort));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         mProcess.setProcessEnvironment(env);
+        QObject::connect(&mProcess, &QProcess::readyReadStandardOutput, [this] { ReadOutput(); });
         mProcess.start(QStringLiteral(ORPEX_BIN_DIR "/ORPEX"), args);
-        mTimer.start();
     }
 
     // A run as from a shell: the program (copied into the application
@@ -94,9 +95,9 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         mProcess.setProcessEnvironment(env);
         mProcess.setWorkingDirectory(mElsewhere.path());
+        QObject::connect(&mProcess, &QProcess::readyReadStandardOutput, [this] { ReadOutput(); });
         // env keeps the name as it was typed for the program's argv[0].
         mProcess.start(QStringLiteral("env"), {QStringLiteral("ORPEX")});
-        mTimer.start();
     }
 
     ~Run()
@@ -114,7 +115,7 @@ public:
     // The web port the program printed; 0 until it did.
     int WebPort()
     {
-        mOut += mProcess.readAllStandardOutput();
+        ReadOutput();
         const int at = mOut.indexOf(kPortLine);
         const int end = mOut.indexOf('\n', at);
         if (at < 0 || end < 0)
@@ -127,12 +128,13 @@ public:
     {
         return WaitUntil([&] { return Log().contains(strText); });
     }
-    // Waits until the server listens and both delayed steps are past.
+    // Waits until the server listens (the window schedules its delayed steps
+    // right after) and both delayed steps are past.
     bool WaitForStartSteps()
     {
         if (!WaitUntil([&] { return WebPort() > 0; }))
             return false;
-        while (mTimer.elapsed() < kStepsDoneMs)
+        while (mListening.elapsed() < kStepsDoneMs)
             QTest::qWait(50);
         return mProcess.state() == QProcess::Running;
     }
@@ -162,6 +164,14 @@ public:
     }
 
 private:
+    // Keeps what the program prints and notes when the server listens.
+    void ReadOutput()
+    {
+        mOut += mProcess.readAllStandardOutput();
+        if (!mListening.isValid() && mOut.contains(kPortLine))
+            mListening.start();
+    }
+
     void WriteLastDevice(LastDevice lastDevice, const QString& strMeterPath)
     {
         QString strPort = strMeterPath;
@@ -192,7 +202,7 @@ private:
     std::unique_ptr<TestAppFolder> mFolder;
     QTemporaryDir mElsewhere;
     QProcess mProcess;
-    QElapsedTimer mTimer;
+    QElapsedTimer mListening;
     QByteArray mOut;
 };
 
@@ -272,6 +282,7 @@ private slots:
             {"args: missing file", {missing}, LastDevice::AbsentPort},
             {"args: two", {mRecordFile, mRecordFile}, LastDevice::AbsentPort},
             {"device: none", {}, LastDevice::None},
+            {"device: absent port", {}, LastDevice::AbsentPort},
             {"device: meter", {}, LastDevice::Meter},
             {"device: baud not a number", {}, LastDevice::MeterBadBaud},
         };
@@ -333,7 +344,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("connected");
         QTest::newRow("no file") << "device: none" << QString() << false;
-        QTest::newRow("port not there") << "args: none" << QStringLiteral("打开串口失败") << false;
+        QTest::newRow("port not there") << "device: absent port" << QStringLiteral("打开串口失败") << false;
         QTest::newRow("simulated meter") << "device: meter" << QString() << true;
         QTest::newRow("baud rate not a number") << "device: baud not a number" << QString() << false;
     }
@@ -346,6 +357,8 @@ private slots:
         Run& r = RunNamed(run);
         if (connected)
             QVERIFY(r.WaitForLog(QStringLiteral("reconnected")));
+        if (!message.isEmpty())
+            QVERIFY(r.WaitForLog(message));
         QVERIFY(r.WaitForStartSteps());
         const QString log = r.Log();
         QVERIFY2(message.isEmpty() ? !log.contains(QStringLiteral("打开串口失败")) : log.contains(message),
