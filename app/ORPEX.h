@@ -6,9 +6,13 @@
 #include <QString>
 #include <QTimer>
 #include <QVector>
+#include <memory>
+#include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
+#include "PageSession.h"
 #include "SampleData.h"
 #include "ui_ORPEX.h"
 
@@ -23,6 +27,7 @@ class CurrentValViewModel;
 class HistoryViewHeaderModel;
 class HistoryViewMinMaxModel;
 class HistoryViewModel;
+class WidgetQrcode;
 
 // Level of a status message; the same numbers travel in the dialogs' status
 // signals and in the pages' status messages. Any other value shows black.
@@ -72,6 +77,16 @@ public:
     void SetCountDown(std::tuple<int, int, int, int> countDown);
     // Web server and page messages.
     void InitWebServer();
+    // Typed access to a field of a page message. Each throws a translated
+    // QString naming the field when it is missing, null or of another type.
+    static bool CheckJsonField(const Json::Value& obj, const std::string& strField);
+    static double GetJsonDouble(const Json::Value& obj, const std::string& strField);
+    // An integer in the signed 32-bit range, also written as an integral real.
+    static int GetJsonInt(const Json::Value& obj, const std::string& strField);
+    static QString GetJsonString(const Json::Value& obj, const std::string& strField);
+    // JSON true or false only.
+    static bool GetJsonBool(const Json::Value& obj, const std::string& strField);
+    PageSession& WebSession() { return mPageSession; }
 
     bool IsOnTest() const { return mTimerSample.isActive(); }
     const QTimer& SampleTimer() const { return mTimerSample; }
@@ -144,6 +159,8 @@ private:
     void RunCountDownDialog();
     qint64 CountDownRemainingMs() const;
     void ShowCountDownLabel(bool bShow);
+    // Power, power factor and frequency, or the current sum, as the mode shows them.
+    void ShowQuantitiesOfMode(EnumTestMode mode);
     // Shows or hides one quantity in all four tables.
     void SetQuantityShown(int q, bool bShow);
     // The header and statistics tables line up with the history table again.
@@ -163,6 +180,42 @@ public:
     static std::pair<double, double> RangeBringingIntoView(std::pair<double, double> range, double t);
 
 private:
+    // Page messages, page address and QR code (ORPEXWeb.cpp). Every page
+    // message type has one entry in the dispatch table, in the order of
+    // comparison; an entry without a handler is known but not carried out.
+    using WebMsgHandler = void (ORPEX::*)(const Json::Value& msg);
+    struct WebMsgRoute {
+        const char* msgType;
+        WebMsgHandler handler;
+    };
+    static const std::vector<WebMsgRoute>& WebMsgRoutes();
+    void WebHello(const Json::Value& msg);
+    void WebModalClose(const Json::Value& msg);
+    void WebStopTest(const Json::Value& msg);
+    void WebPageChanged(const Json::Value& msg);
+    void WebGotoPage(const Json::Value& msg);
+    void WebSetRowsPerPage(const Json::Value& msg);
+    void WebTranslateEn(const Json::Value& msg);
+    void WebTranslateCh(const Json::Value& msg);
+    // The records the history pages divide: trigger records in a trigger
+    // test, samples otherwise.
+    qint64 WebRecordCount() const;
+    void SendWebHistoryPage();
+    void SendWebRowsPerPage(int iRows, int iPageIndex);
+    // Opens a dialog on every page and keeps its text for pages that greet
+    // later. CloseWebModal closes it on every page and forgets it: called for
+    // a page's close button and by every branch that carries a dialog out.
+    void OpenWebModal(std::string strText);
+    void CloseWebModal();
+    enum QrCodeResult { QrCodeMade, QrCodeNoAddress, QrCodeNoImage };
+    // The page address and its PNG in Base64; the tool-bar icon becomes the code.
+    QrCodeResult MakeQrCode(QString& strAddress, QByteArray& base64);
+    struct QrcodeDialogDeleter {
+        void operator()(WidgetQrcode* p) const;
+    };
+    std::unique_ptr<WidgetQrcode, QrcodeDialogDeleter> mWidgetQrcode;
+    PageSession mPageSession;
+    bool mbWebServerStarted = false;
 
     // ---- Bars, tables and charts: helpers (ORPEXBars.cpp, ORPEXCharts.cpp,
     //      ORPEXTables.cpp) ----------------------------------------------------

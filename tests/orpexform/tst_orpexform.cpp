@@ -131,7 +131,14 @@ void TestOrpexForm::actions()
     QVERIFY(Child<QAction>(QTest::currentDataTag()));
     QCOMPARE(a->text(), text);
     QCOMPARE(a->iconText(), iconText);
-    QCOMPARE(a->toolTip(), toolTip);
+    // Once the web server runs, the QR-code action shows the page's address
+    // and its code instead of the form's tool tip and icon.
+    const bool bQrCodeMade = a->objectName() == QLatin1String("action_QrCode")
+        && a->toolTip().contains(QLatin1String("data:image/png;base64,"));
+    if (bQrCodeMade)
+        QVERIFY(a->toolTip().contains(QLatin1String("http://")));
+    else
+        QCOMPARE(a->toolTip(), toolTip);
     QCOMPARE(a->statusTip(), QString());
     QCOMPARE(a->shortcut(), QKeySequence(shortcut));
     QCOMPARE(a->isEnabled(), enabled);
@@ -141,7 +148,8 @@ void TestOrpexForm::actions()
         QVERIFY(a->icon().isNull());
     } else {
         QVERIFY(!a->icon().isNull());
-        QCOMPARE(IconImage(a->icon()), IconImage(QIcon(icon)));
+        if (!bQrCodeMade)
+            QCOMPARE(IconImage(a->icon()), IconImage(QIcon(icon)));
     }
 }
 

@@ -1,0 +1,36 @@
+#include "PageSession.h"
+
+#include <algorithm>
+
+qint64 PageSession::PageCount(qint64 records, int rowsPerPage)
+{
+    if (records <= 0 || rowsPerPage < 1)
+        return 0;
+    return records / rowsPerPage + (records % rowsPerPage ? 1 : 0);
+}
+
+int PageSession::ChangePage(qint64 requested, qint64 records)
+{
+    const qint64 last = std::max<qint64>(PageCount(records, miRowsPerPage) - 1, 0);
+    miPageIndex = static_cast<int>(std::clamp<qint64>(requested, 0, last));
+    return miPageIndex;
+}
+
+bool PageSession::GotoPage(qint64 pageNumber, qint64 records)
+{
+    if (pageNumber < 1 || pageNumber > PageCount(records, miRowsPerPage))
+        return false;
+    miPageIndex = static_cast<int>(pageNumber - 1);
+    return true;
+}
+
+bool PageSession::SetRowsPerPage(qint64 rows, qint64 records, int& previousIndex)
+{
+    if (rows < MinRowsPerPage || rows > MaxRowsPerPage)
+        return false;
+    previousIndex = miPageIndex;
+    miRowsPerPage = static_cast<int>(rows);
+    if (miPageIndex >= PageCount(records, miRowsPerPage))
+        miPageIndex = 0;
+    return true;
+}

@@ -1,0 +1,55 @@
+#pragma once
+#include <QtGlobal>
+
+#include <string>
+
+class WidgetPrintSet;
+class WidgetSearchDevice;
+
+// What the page handler remembers between page messages, shared by every
+// connected page: the history paging, the dialog shown on the pages, and the
+// desktop dialogs that run for a page. Lives with the main window; a new
+// window starts with a fresh one.
+class PageSession
+{
+public:
+    static constexpr int DefaultRowsPerPage = 30;
+    static constexpr int MinRowsPerPage = 1;
+    static constexpr int MaxRowsPerPage = 10000;
+
+    int RowsPerPage() const { return miRowsPerPage; }
+    // The history page last sent; 0 is the page with the newest records.
+    int PageIndex() const { return miPageIndex; }
+
+    // Pages of `records` records at `rowsPerPage` rows (0 without records).
+    static qint64 PageCount(qint64 records, int rowsPerPage);
+
+    // A page asks for page `requested`: kept inside the pages there are
+    // (0 when there is none). Returns the index now current.
+    int ChangePage(qint64 requested, qint64 records);
+    // A page number counted from 1 (the newest page): false, and nothing
+    // changed, when no such page exists.
+    bool GotoPage(qint64 pageNumber, qint64 records);
+    // False, and nothing changed, outside 1 to 10,000. Otherwise the size is
+    // taken; `previousIndex` gets the index before the change, and an index
+    // beyond the new last page goes back to 0.
+    bool SetRowsPerPage(qint64 rows, qint64 records, int& previousIndex);
+
+    // The complete text of the dialog last opened on the pages; empty when
+    // none is open.
+    const std::string& ModalMsg() const { return mstrModalMsg; }
+    void SetModalMsg(std::string text) { mstrModalMsg = std::move(text); }
+    void ClearModalMsg() { mstrModalMsg.clear(); }
+
+    // The print and device-search dialogs running for a page, and the
+    // finished ones kept until the next page request of their kind.
+    WidgetPrintSet* pWebPrintDialog = nullptr;
+    WidgetPrintSet* pPrevWebPrintDialog = nullptr;
+    WidgetSearchDevice* pWebSearchDialog = nullptr;
+    WidgetSearchDevice* pPrevWebSearchDialog = nullptr;
+
+private:
+    int miRowsPerPage = DefaultRowsPerPage;
+    int miPageIndex = 0;
+    std::string mstrModalMsg;
+};

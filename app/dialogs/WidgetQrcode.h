@@ -1,0 +1,22 @@
+#pragma once
+#include <QDialog>
+#include <QString>
+
+#include "ui_WidgetQrcode.h"
+
+// Shows the web page's address as a link and as a QR code, for a phone or a
+// browser on the same network. Fixed in size.
+class WidgetQrcode : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit WidgetQrcode(QWidget* parent = nullptr);
+
+    // Rich texts of the address label and of the QR-code label.
+    void SetAddrAndQrcode(QString addrHtml, QString qrHtml);
+    QString AddrHtml() const { return ui.labelAddr->text(); }
+    QString QrHtml() const { return ui.labelQrcode->text(); }
+
+private:
+    Ui_WidgetQrcode ui;
+};

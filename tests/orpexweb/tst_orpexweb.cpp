@@ -1,0 +1,640 @@
+#include <QtTest>
+#include <QTcpServer>
+#include <QWebSocket>
+
+#include <json/json.h>
+
+#include "KModal.h"
+#include "KQrCode.h"
+#include "KSql.h"
+#include "ORPEX.h"
+#include "QtuHttpWebSocket.h"
+#include "SampleData.h"
+#include "TestSupport.h"
+#include "WebsocketProcess.h"
+#include "WidgetQrcode.h"
+
+namespace {
+
+// The first port of this test program's server (it may move up to 49 ports).
+const char* kWebPort = "3760";
+
+QStringList g_log;
+void CollectLog(QtMsgType, const QMessageLogContext&, const QString& strMsg)
+{
+    g_log << strMsg;
+}
+
+Json::Value Parse(const QString& text)
+{
+    Json::Value v;
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    const std::string s = text.toStdString();
+    std::string err;
+    reader->parse(s.data(), s.data() + s.size(), &v, &err);
+    return v;
+}
+
+QString Type(const QString& text)
+{
+    return QString::fromStdString(Parse(text).get("msgType", "").asString());
+}
+
+// The record indexes of a history page, in order.
+QList<int> PageIndexes(const Json::Value& page)
+{
+    QList<int> out;
+    for (const Json::Value& row : page["data"])
+        out << row["index"].asInt();
+    return out;
+}
+
+} // namespace
+
+// The page handler of the main window, driven by a real WebSocket client on
+// the test's own port, as a web page drives it.
+class TestOrpexWeb : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestAppFolder> mFolder;
+    std::unique_ptr<ORPEX> mWindow;
+    std::unique_ptr<QWebSocket> mPage;
+    QStringList mReceived;     // texts the page received
+    QStringList mHandled;      // page messages the window has handled
+    QList<QDialog*> mExecuted; // dialogs run through KModal::Exec
+
+    static SampleData& Store() { return *SampleData::GetInstance(); }
+
+    void OpenWindow()
+    {
+        mWindow.reset(new ORPEX);
+        // Queued after the window's own connection, so a message seen here
+        // has been handled by the window.
+        connect(QtuHttpWebSocket::GetInstance(), &QtuHttpWebSocket::SignalWebMsg, mWindow.get(),
+                [this](QString text) { mHandled << text; });
+    }
+
+    void ConnectPage()
+    {
+        mPage.reset(new QWebSocket);
+        connect(mPage.get(), &QWebSocket::textMessageReceived, this, [this](const QString& t) { mReceived << t; });
+        mPage->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(QtuHttpWebSocket::GetInstance()->Port())));
+        QTRY_COMPARE_WITH_TIMEOUT(mPage->state(), QAbstractSocket::ConnectedState, 5000);
+    }
+
+    // Everything the pages receive until the marker sent last; status-bar
+    // pushes are taken out (LastStatus reads them).
+    QStringList Drain()
+    {
+        WebsocketProcess::Instance()->SendText("end");
+        if (!QTest::qWaitFor([this] { return mReceived.contains(QStringLiteral("end")); }, 5000))
+            return {QStringLiteral("timed out")};
+        QStringList got;
+        for (const QString& t : mReceived.mid(0, mReceived.indexOf(QStringLiteral("end")))) {
+            if (Type(t) == QLatin1String("statusBarMsg"))
+                mStatusPushes << QString::fromStdString(Parse(t)["msg"].asString());
+            else
+                got << t;
+        }
+        mReceived.clear();
+        return got;
+    }
+    QStringList mStatusPushes;
+
+    // Sends one page message, waits until the window has handled it, and
+    // gives what the pages received meanwhile.
+    QStringList Exchange(const QString& text)
+    {
+        Drain();
+        mStatusPushes.clear();
+        mWindow->Ui().statusBar->clearMessage();
+        mHandled.clear();
+        mPage->sendTextMessage(text);
+        if (!QTest::qWaitFor([this, text] { return mHandled.contains(text); }, 5000))
+            return {QStringLiteral("not handled")};
+        return Drain();
+    }
+
+    // The status message shown for the last exchange: its push to the pages
+    // when there is one, else the status bar's text.
+    QString LastStatus() const
+    {
+        return mStatusPushes.isEmpty() ? mWindow->Ui().statusBar->currentMessage() : mStatusPushes.last();
+    }
+
+    static QString Paging(const char* type, const char* field, qint64 value)
+    {
+        return QStringLiteral("{\"msgType\":\"%1\",\"%2\":%3}")
+            .arg(QLatin1String(type), QLatin1String(field)).arg(value);
+    }
+
+    static void AddSamples(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            Store().AddSampleFromFile(i, 230000, 100, 23, 1, 50, 0, 0, 0);
+    }
+
+    // The history page of the answers (there must be exactly one).
+    static Json::Value HistoryPage(const QStringList& got)
+    {
+        Json::Value page;
+        int n = 0;
+        for (const QString& t : got) {
+            if (Type(t) == QLatin1String("pageSampleData")) {
+                page = Parse(t);
+                ++n;
+            }
+        }
+        return n == 1 ? page : Json::Value();
+    }
+
+    // The module matrix of a QR image (quiet zone 4, 10 px a module) equals
+    // the symbol that the encoder makes of `address`.
+    static bool SameModules(const QImage& image, const QString& address, QString& why)
+    {
+        KQrCode::Symbol code = KQrCode::GetInstance()->Encode(address.toStdString());
+        if (!code) {
+            why = QStringLiteral("no symbol");
+            return false;
+        }
+        const int w = code->width;
+        if (image.width() != (w + 8) * 10 || image.height() != image.width()) {
+            why = QStringLiteral("image %1 px for %2 modules").arg(image.width()).arg(w);
+            return false;
+        }
+        for (int y = -4; y < w + 4; ++y) {
+            for (int x = -4; x < w + 4; ++x) {
+                const bool dark = x >= 0 && y >= 0 && x < w && y < w && KQrCode::IsDark(*code, x, y);
+                const QRgb px = image.pixel((x + 4) * 10 + 5, (y + 4) * 10 + 5);
+                if (px != (dark ? qRgb(0, 0, 0) : qRgb(255, 255, 255))) {
+                    why = QStringLiteral("module (%1, %2)").arg(x).arg(y);
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("ORPEX_WEB_PORT", kWebPort);
+    }
+
+    void init()
+    {
+        mFolder.reset(new TestAppFolder);
+        g_log.clear();
+        qInstallMessageHandler(CollectLog);
+        mExecuted.clear();
+        KModal::Handler handler;
+        handler.exec = [this](QDialog* dialog) {
+            mExecuted << dialog;
+            dialog->show(); // stays open, as a modal dialog would, without blocking
+            return int(QDialog::Rejected);
+        };
+        KModal::SetHandler(handler);
+        Store().Clear();
+        Store().SetTestMode(TestModeNormal);
+        OpenWindow();
+        ConnectPage();
+        Drain();
+    }
+
+    void cleanup()
+    {
+        mPage.reset();
+        mWindow.reset();
+        KSql::GetInstance()->CloseFile();
+        Store().Clear();
+        Store().SetTestMode(TestModeNone);
+        qInstallMessageHandler(nullptr);
+        mFolder.reset();
+        mReceived.clear();
+    }
+
+    void cleanupTestCase()
+    {
+        QtuHttpWebSocket::GetInstance()->Stop();
+    }
+
+    // --- Field access ------------------------------------------------------
+
+    void getters_data()
+    {
+        QTest::addColumn<QString>("getter");
+        QTest::addColumn<QString>("value"); // JSON text of field "f"; empty: no field
+        QTest::addColumn<QVariant>("result");
+        QTest::addColumn<QString>("thrown");
+        const QString missing = QStringLiteral("json中f字段不存在");
+        const QString notInt = QStringLiteral("json字段(f)的值不是整数");
+        const QString notDouble = QStringLiteral("json字段(f)的值不是double类型");
+        const QString notString = QStringLiteral("json字段(f)的值不是字符串");
+        const QString notBool = QStringLiteral("json字段(f)的值不是布尔型");
+        QTest::newRow("int 7") << "int" << "7" << QVariant(7) << "";
+        QTest::newRow("int from integral real") << "int" << "7.0" << QVariant(7) << "";
+        QTest::newRow("int from 7.5") << "int" << "7.5" << QVariant() << notInt;
+        QTest::newRow("int max") << "int" << "2147483647" << QVariant(2147483647) << "";
+        QTest::newRow("int min") << "int" << "-2147483648" << QVariant(int(-2147483647 - 1)) << "";
+        QTest::newRow("int above range") << "int" << "2147483648" << QVariant() << notInt;
+        QTest::newRow("int below range") << "int" << "-2147483649" << QVariant() << notInt;
+        QTest::newRow("int from big real") << "int" << "1e10" << QVariant() << notInt;
+        QTest::newRow("int from true") << "int" << "true" << QVariant() << notInt;
+        QTest::newRow("int from text") << "int" << "\"7\"" << QVariant() << notInt;
+        QTest::newRow("int null") << "int" << "null" << QVariant() << missing;
+        QTest::newRow("int missing") << "int" << "" << QVariant() << missing;
+        QTest::newRow("double from integer") << "double" << "230" << QVariant(230.0) << "";
+        QTest::newRow("double 0.25") << "double" << "0.25" << QVariant(0.25) << "";
+        QTest::newRow("double from huge integer") << "double" << "18446744073709551615"
+                                                  << QVariant(18446744073709551615.0) << "";
+        QTest::newRow("double from false") << "double" << "false" << QVariant() << notDouble;
+        QTest::newRow("double from text") << "double" << "\"0.5\"" << QVariant() << notDouble;
+        QTest::newRow("double null") << "double" << "null" << QVariant() << missing;
+        QTest::newRow("bool true") << "bool" << "true" << QVariant(true) << "";
+        QTest::newRow("bool false") << "bool" << "false" << QVariant(false) << "";
+        QTest::newRow("bool from 1") << "bool" << "1" << QVariant() << notBool;
+        QTest::newRow("bool from 0") << "bool" << "0" << QVariant() << notBool;
+        QTest::newRow("bool null") << "bool" << "null" << QVariant() << missing;
+        QTest::newRow("string") << "string" << "\"K\\u00e4se \\u540c\"" << QVariant(QStringLiteral("Käse 同")) << "";
+        QTest::newRow("empty string") << "string" << "\"\"" << QVariant(QString()) << "";
+        QTest::newRow("string from number") << "string" << "5" << QVariant() << notString;
+        QTest::newRow("string from object") << "string" << "{}" << QVariant() << notString;
+        QTest::newRow("string null") << "string" << "null" << QVariant() << missing;
+        QTest::newRow("presence: empty object") << "check" << "{}" << QVariant(true) << "";
+        QTest::newRow("presence: null") << "check" << "null" << QVariant() << missing;
+    }
+    void getters()
+    {
+        QFETCH(QString, getter);
+        QFETCH(QString, value);
+        QFETCH(QVariant, result);
+        QFETCH(QString, thrown);
+        const Json::Value obj = Parse(value.isEmpty() ? QStringLiteral("{}") : QStringLiteral("{\"f\":%1}").arg(value));
+        QVERIFY(obj.isObject());
+        QVariant got;
+        QString error;
+        try {
+            if (getter == QLatin1String("int"))
+                got = ORPEX::GetJsonInt(obj, "f");
+            else if (getter == QLatin1String("double"))
+                got = ORPEX::GetJsonDouble(obj, "f");
+            else if (getter == QLatin1String("bool"))
+                got = ORPEX::GetJsonBool(obj, "f");
+            else if (getter == QLatin1String("string"))
+                got = ORPEX::GetJsonString(obj, "f");
+            else
+                got = ORPEX::CheckJsonField(obj, "f");
+        } catch (const QString& e) {
+            error = e;
+        }
+        QCOMPARE(error, thrown);
+        QCOMPARE(got, result);
+    }
+
+    // --- Receipt and its failures -------------------------------------------
+
+    void malformed_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("failure"); // 0: ignored without a trace
+        QTest::newRow("not JSON") << "{\"msgType\":" << 1;
+        QTest::newRow("plain text") << "hello" << 1;
+        QTest::newRow("empty object") << "{}" << 2;
+        QTest::newRow("null") << "null" << 2;
+        QTest::newRow("msgType null") << "{\"msgType\":null}" << 2;
+        QTest::newRow("msgType a number") << "{\"msgType\":5}" << 2;
+        QTest::newRow("page index missing") << "{\"msgType\":\"pageChanged\"}" << 2;
+        QTest::newRow("page index a text") << "{\"msgType\":\"pageChanged\",\"newPageIndex\":\"1\"}" << 2;
+        QTest::newRow("page index 1.5") << "{\"msgType\":\"pageChanged\",\"newPageIndex\":1.5}" << 2;
+        QTest::newRow("page number true") << "{\"msgType\":\"btnGotoPage\",\"GotoPage\":true}" << 2;
+        QTest::newRow("page number 7.5") << "{\"msgType\":\"btnGotoPage\",\"GotoPage\":7.5}" << 2;
+        QTest::newRow("rows beyond 32 bits") << "{\"msgType\":\"btnSetHistoryRowsPerPage\",\"RowsPerPage\":4294967296}" << 2;
+        QTest::newRow("rows an array") << "{\"msgType\":\"btnSetHistoryRowsPerPage\",\"RowsPerPage\":[50]}" << 2;
+        QTest::newRow("array") << "[{\"msgType\":\"hello\"}]" << 3;
+        QTest::newRow("number") << "42" << 3;
+        QTest::newRow("string") << "\"hello\"" << 3;
+        QTest::newRow("type in other case") << "{\"msgType\":\"Hello\"}" << 0;
+        QTest::newRow("unknown type") << "{\"msgType\":\"toolbar-btnFormat\"}" << 0;
+    }
+    void malformed()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, failure);
+        AddSamples(45);
+        int previous = 0;
+        QVERIFY(mWindow->WebSession().SetRowsPerPage(10, 45, previous));
+        QVERIFY(mWindow->WebSession().GotoPage(3, 45));
+        mWindow->WebSession().SetModalMsg("{\"msgType\":\"toolbar-btnLimitSet\"}");
+        g_log.clear();
+
+        QCOMPARE(Exchange(text), QStringList());
+
+        const char* prefixes[] = {"", "json parse failed. json:", "json exception:", "json exception. json:"};
+        if (failure == 0) {
+            QCOMPARE(LastStatus(), QString());
+        } else {
+            QCOMPARE(LastStatus(), QStringLiteral("Web消息解析失败%1。").arg(failure));
+            bool bLogged = false;
+            for (const QString& line : g_log)
+                bLogged = bLogged || (line.startsWith(QLatin1String(prefixes[failure])) && line.endsWith(text));
+            QVERIFY2(bLogged, qPrintable(g_log.join('\n')));
+        }
+        // Nothing changed.
+        QCOMPARE(mWindow->WebSession().RowsPerPage(), 10);
+        QCOMPARE(mWindow->WebSession().PageIndex(), 2);
+        QCOMPARE(mWindow->WebSession().ModalMsg(), std::string("{\"msgType\":\"toolbar-btnLimitSet\"}"));
+    }
+
+    // --- Greeting ------------------------------------------------------------
+
+    void hello_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QString>("modal");
+        QTest::newRow("no record, no dialog") << 0 << "";
+        QTest::newRow("records and a dialog") << 45 << "{\"msgType\":\"toolbar-btnTestTimer\",\"day\":0,\"hour\":1,\"minute\":0,\"second\":0}";
+    }
+    void hello()
+    {
+        QFETCH(int, records);
+        QFETCH(QString, modal);
+        AddSamples(records);
+        QVERIFY(KSql::GetInstance()->NewFile());
+        mWindow->WebSession().SetModalMsg(modal.toStdString());
+        int previous = 0;
+        mWindow->WebSession().SetRowsPerPage(20, records, previous);
+
+        const QStringList got = Exchange(QStringLiteral("{\"msgType\":\"hello\"}"));
+        QStringList types;
+        for (const QString& t : got)
+            types << Type(t);
+        QStringList expected = {"hello", Store().IsShowCompany() ? "ShowCompany" : "HideCompany", "Status",
+                                "languageChange", "modeChanged", "CalcElectricEnergyChanged", "unitPrecision",
+                                "limit", "btnSetHistoryRowsPerPage", "pageSampleData"};
+        if (records)
+            expected << "newestSampleData";
+        expected << "MinMaxAverageData" << "exceedLimit";
+        if (!modal.isEmpty())
+            expected << Type(modal);
+        QCOMPARE(types, expected);
+
+        QCOMPARE(got[0], QStringLiteral("{\"msgType\":\"hello\"}"));
+        QCOMPARE(got[2], QStringLiteral("{\"msgType\":\"Status\", \"SerialOpenStatus\":0, \"IsOnTest\":0, \"FileIsOpen\":1}"));
+        QCOMPARE(got[3], QStringLiteral("{\"msgType\":\"languageChange\",\"languageIndex\":%1}")
+                             .arg(mWindow->Ui().action_ch->isVisible() ? 1 : 0));
+        QCOMPARE(got[8], QStringLiteral("{\"msgType\":\"btnSetHistoryRowsPerPage\",\"RowsPerPage\":20,\"PageIndex\":0}"));
+        // The newest page (index 0) is the short one: 45 records are 5 + 20 + 20.
+        QCOMPARE(PageIndexes(Parse(got[9])).size(), records ? records - 40 : 0);
+        if (!modal.isEmpty())
+            QCOMPARE(got.last(), modal); // unchanged, byte for byte
+        QCOMPARE(LastStatus(), QString());
+    }
+
+    void helloClosesQrCodeDialog()
+    {
+        mWindow->SlotActionQrCode();
+        if (mExecuted.isEmpty())
+            QSKIP("no usable network address on this machine");
+        QDialog* dialog = mExecuted.first();
+        QVERIFY(dialog->isVisible());
+        Exchange(QStringLiteral("{\"msgType\":\"hello\"}"));
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        // Closed: a further greeting leaves it alone.
+        Exchange(QStringLiteral("{\"msgType\":\"hello\"}"));
+        QVERIFY(!dialog->isVisible());
+    }
+
+    // A dialog that a page closed is not shown again to a page that greets.
+    void modalClose()
+    {
+        const std::string question = "{\"msgType\":\"toolbar-btnNewFile-question\"}";
+        mWindow->WebSession().SetModalMsg(question);
+        QCOMPARE(Exchange(QStringLiteral("{\"msgType\":\"hello\"}")).last(), QString::fromStdString(question));
+        QCOMPARE(Exchange(QStringLiteral("{\"msgType\":\"modal-btnClose\"}")),
+                 QStringList{QStringLiteral("{\"msgType\":\"modal-btnClose\"}")});
+        QVERIFY(mWindow->WebSession().ModalMsg().empty());
+        QCOMPARE(Type(Exchange(QStringLiteral("{\"msgType\":\"hello\"}")).last()), QStringLiteral("exceedLimit"));
+        // With no dialog open, the close still reaches every page.
+        QCOMPARE(Exchange(QStringLiteral("{\"msgType\":\"modal-btnClose\"}")),
+                 QStringList{QStringLiteral("{\"msgType\":\"modal-btnClose\"}")});
+    }
+
+    // --- History paging ------------------------------------------------------
+
+    void pageChanged_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<qint64>("requested");
+        QTest::addColumn<int>("index"); // the index kept and sent
+        QTest::addColumn<int>("first"); // the page's first record, -1: no data
+        QTest::addColumn<int>("count");
+        QTest::newRow("0 records") << 0 << 30 << qint64(0) << 0 << -1 << 0;
+        QTest::newRow("0 records, page 5") << 0 << 30 << qint64(5) << 0 << -1 << 0;
+        QTest::newRow("1 record, 1 row") << 1 << 1 << qint64(0) << 0 << 0 << 1;
+        QTest::newRow("1 record, 10000 rows") << 1 << 10000 << qint64(0) << 0 << 0 << 1;
+        QTest::newRow("1 record, page 1") << 1 << 1 << qint64(1) << 0 << 0 << 1;
+        QTest::newRow("45 records, newest page") << 45 << 30 << qint64(0) << 0 << 30 << 15;
+        QTest::newRow("45 records, oldest page") << 45 << 30 << qint64(1) << 1 << 0 << 30;
+        QTest::newRow("45 records, past the end") << 45 << 30 << qint64(2) << 1 << 0 << 30;
+        QTest::newRow("45 records, page -1") << 45 << 30 << qint64(-1) << 0 << 30 << 15;
+        QTest::newRow("25000 records, 10000 rows") << 25000 << 10000 << qint64(0) << 0 << 20000 << 5000;
+        QTest::newRow("25000 records, 10000 rows, last") << 25000 << 10000 << qint64(2) << 2 << 0 << 10000;
+        QTest::newRow("25000 records, 1 row, last") << 25000 << 1 << qint64(24999) << 24999 << 0 << 1;
+        QTest::newRow("25000 records, 1 row, int max") << 25000 << 1 << qint64(2147483647) << 24999 << 0 << 1;
+        QTest::newRow("25000 records, 1 row, int min") << 25000 << 1 << qint64(-2147483647 - 1) << 0 << 24999 << 1;
+    }
+    void pageChanged()
+    {
+        QFETCH(int, records);
+        QFETCH(int, rows);
+        QFETCH(qint64, requested);
+        QFETCH(int, index);
+        QFETCH(int, first);
+        QFETCH(int, count);
+        AddSamples(records);
+        Exchange(Paging("btnSetHistoryRowsPerPage", "RowsPerPage", rows));
+        const QStringList got = Exchange(Paging("pageChanged", "newPageIndex", requested));
+        QCOMPARE(got.size(), 1);
+        const Json::Value page = HistoryPage(got);
+        QCOMPARE(page["newPageIndex"].asInt(), index);
+        QCOMPARE(mWindow->WebSession().PageIndex(), index);
+        const QList<int> indexes = PageIndexes(page);
+        QCOMPARE(indexes.size(), count);
+        if (count) {
+            QCOMPARE(indexes.first(), first);
+            QCOMPARE(indexes.last(), first + count - 1);
+        }
+        QCOMPARE(LastStatus(), QString());
+    }
+
+    // A trigger test pages through its trigger records, not its samples.
+    void pageChangedInTriggerTest()
+    {
+        Store().SetTestMode(TestModeTrigger);
+        AddSamples(100);
+        for (int i = 0; i < 3; ++i)
+            Store().AddPeakFromFile(i * 10, 230000, 900, 200, 1, 50, 0, 0, 0);
+        Exchange(Paging("btnSetHistoryRowsPerPage", "RowsPerPage", 2));
+        const Json::Value page = HistoryPage(Exchange(Paging("pageChanged", "newPageIndex", 5)));
+        QCOMPARE(page["newPageIndex"].asInt(), 1);
+        QCOMPARE(PageIndexes(page), (QList<int>{0, 1})); // 3 records: the older page holds 2
+    }
+
+    void gotoPage_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<int>("index"); // -1: refused
+        QTest::newRow("no record") << 0 << "1" << -1;
+        QTest::newRow("page 0") << 45 << "0" << -1;
+        QTest::newRow("page 1") << 45 << "1" << 0;
+        QTest::newRow("page 2") << 45 << "2" << 1;
+        QTest::newRow("page 2.0") << 45 << "2.0" << 1;
+        QTest::newRow("page 3 of 2") << 45 << "3" << -1;
+        QTest::newRow("negative") << 45 << "-1" << -1;
+        QTest::newRow("int max") << 45 << "2147483647" << -1;
+    }
+    void gotoPage()
+    {
+        QFETCH(int, records);
+        QFETCH(QString, number);
+        QFETCH(int, index);
+        AddSamples(records);
+        if (records)
+            QVERIFY(mWindow->WebSession().GotoPage(2, records)); // index 1 before
+        const int before = mWindow->WebSession().PageIndex();
+        const QStringList got = Exchange(QStringLiteral("{\"msgType\":\"btnGotoPage\",\"GotoPage\":%1}").arg(number));
+        if (index < 0) {
+            QCOMPARE(got, QStringList());
+            QCOMPARE(LastStatus(), QStringLiteral("页码错误"));
+            QCOMPARE(mWindow->WebSession().PageIndex(), before);
+        } else {
+            QCOMPARE(got.size(), 1);
+            QCOMPARE(HistoryPage(got)["newPageIndex"].asInt(), index);
+            QCOMPARE(mWindow->WebSession().PageIndex(), index);
+            QCOMPARE(LastStatus(), QString());
+        }
+    }
+
+    void rowsPerPage_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("indexBefore");
+        QTest::addColumn<qint64>("rows");
+        QTest::addColumn<int>("indexAfter"); // -1: refused
+        QTest::newRow("0 rows") << 100 << 3 << qint64(0) << -1;
+        QTest::newRow("10001 rows") << 100 << 3 << qint64(10001) << -1;
+        QTest::newRow("-5 rows") << 100 << 3 << qint64(-5) << -1;
+        QTest::newRow("1 row keeps page 3") << 100 << 3 << qint64(1) << 3;
+        QTest::newRow("10000 rows: back to 0") << 100 << 3 << qint64(10000) << 0;
+        QTest::newRow("50 rows: page 3 is gone") << 100 << 3 << qint64(50) << 0;
+        QTest::newRow("25 rows: page 3 is the last") << 100 << 3 << qint64(25) << 3;
+        QTest::newRow("no record, 1 row") << 0 << 0 << qint64(1) << 0;
+        QTest::newRow("no record, 10000 rows") << 0 << 0 << qint64(10000) << 0;
+    }
+    void rowsPerPage()
+    {
+        QFETCH(int, records);
+        QFETCH(int, indexBefore);
+        QFETCH(qint64, rows);
+        QFETCH(int, indexAfter);
+        AddSamples(records);
+        int previous = 0;
+        QVERIFY(mWindow->WebSession().SetRowsPerPage(10, records, previous));
+        mWindow->WebSession().ChangePage(indexBefore, records);
+        QCOMPARE(mWindow->WebSession().PageIndex(), indexBefore);
+
+        const QStringList got = Exchange(Paging("btnSetHistoryRowsPerPage", "RowsPerPage", rows));
+        if (indexAfter < 0) {
+            QCOMPARE(got, QStringList());
+            QCOMPARE(LastStatus(), QStringLiteral("每页行数不能小于0"));
+            QCOMPARE(mWindow->WebSession().RowsPerPage(), 10);
+            QCOMPARE(mWindow->WebSession().PageIndex(), indexBefore);
+            return;
+        }
+        QCOMPARE(got.size(), 2);
+        QCOMPARE(got[0], QStringLiteral("{\"msgType\":\"btnSetHistoryRowsPerPage\",\"RowsPerPage\":%1,\"PageIndex\":%2}")
+                             .arg(rows).arg(indexBefore));
+        const Json::Value page = Parse(got[1]);
+        QCOMPARE(Type(got[1]), QStringLiteral("pageSampleData"));
+        QCOMPARE(page["newPageIndex"].asInt(), indexAfter);
+        QCOMPARE(mWindow->WebSession().RowsPerPage(), int(rows));
+        const qint64 pages = PageSession::PageCount(records, int(rows));
+        QCOMPARE(PageIndexes(page).size(), records ? int(std::min<qint64>(rows, records - (pages - indexAfter - 1) * rows)) : 0);
+    }
+
+    // --- Page address and QR code ---------------------------------------------
+
+    void qrCode()
+    {
+        std::vector<std::string> ips;
+        QtuHttpWebSocket::GetInstance()->GetLocalIpList(ips);
+        mWindow->SlotActionQrCode();
+        if (ips.empty()) {
+            QCOMPARE(LastStatus(), QStringLiteral("获取本地IP地址失败"));
+            QVERIFY(mExecuted.isEmpty());
+            return;
+        }
+        const QString address = QStringLiteral("http://%1:%2")
+                                    .arg(QString::fromStdString(ips.front()))
+                                    .arg(QtuHttpWebSocket::GetInstance()->Port());
+        QCOMPARE(mExecuted.size(), 1);
+        auto* dialog = qobject_cast<WidgetQrcode*>(mExecuted.first());
+        QVERIFY(dialog);
+        QVERIFY(dialog->AddrHtml().contains(QStringLiteral("<a href=\"%1\">%1</a>").arg(address)));
+
+        // The dialog's image and the tool tip's image: the same PNG, decoded
+        // back to the address's modules.
+        const QRegularExpression png(QStringLiteral("src=\"data:image/png;base64,([A-Za-z0-9+/=]+)\""));
+        const QString toolTip = mWindow->Ui().action_QrCode->toolTip();
+        QVERIFY(toolTip.contains(address));
+        const QRegularExpressionMatch inDialog = png.match(dialog->QrHtml());
+        const QRegularExpressionMatch inToolTip = png.match(toolTip);
+        QVERIFY(inDialog.hasMatch());
+        QVERIFY(inToolTip.hasMatch());
+        QCOMPARE(inDialog.captured(1), inToolTip.captured(1));
+        const QByteArray bytes = QByteArray::fromBase64(inDialog.captured(1).toLatin1());
+        QVERIFY(bytes.startsWith("\x89PNG"));
+        QImage image;
+        QVERIFY(image.loadFromData(bytes, "PNG"));
+        QString why;
+        QVERIFY2(SameModules(image.convertToFormat(QImage::Format_RGB32), address, why), qPrintable(why));
+
+        // The icon: the same code, light modules transparent.
+        const QImage icon = mWindow->Ui().action_QrCode->icon().pixmap(image.size()).toImage();
+        QCOMPARE(icon.size(), image.size());
+        QCOMPARE(qAlpha(icon.pixel(5, 5)), 0);
+        QCOMPARE(icon.pixel(45, 45), qRgb(0, 0, 0)); // the finder's corner
+
+        // Triggered again: shown again.
+        mWindow->SlotActionQrCode();
+        QCOMPARE(mExecuted.size(), 2);
+    }
+
+    // A server that could not start has no address to show.
+    void qrCodeWithoutServer()
+    {
+        mPage.reset();
+        mWindow.reset();
+        QTcpServer blocker;
+        blocker.listen(QHostAddress::LocalHost, 65534); // taken by it or by someone else
+        qputenv("ORPEX_WEB_PORT", "65534");
+        OpenWindow();
+        qputenv("ORPEX_WEB_PORT", kWebPort);
+        const QString formToolTip = mWindow->Ui().action_QrCode->toolTip();
+        QVERIFY(!formToolTip.contains(QLatin1String("base64")));
+        mWindow->Ui().statusBar->clearMessage();
+        mWindow->SlotActionQrCode();
+        QCOMPARE(mWindow->Ui().statusBar->currentMessage(), QStringLiteral("HTTP服务初始化失败"));
+        QVERIFY(mExecuted.isEmpty());
+        mWindow->CreateQrCode();
+        QCOMPARE(mWindow->Ui().action_QrCode->toolTip(), formToolTip);
+    }
+};
+
+QTEST_MAIN(TestOrpexWeb)
+#include "tst_orpexweb.moc"
