@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -88,7 +89,7 @@ QJsonObject PageClient::WaitFor(const QString& type, const std::function<bool(co
 {
     QJsonObject found;
     int next = from;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             for (; next < mMessages.size(); ++next) {
                 const QJsonObject& m = mMessages.at(next);
@@ -148,6 +149,7 @@ bool ProgramRun::Start(const QStringList& args, QString* err)
     env.insert(QStringLiteral("ORPEX_APP_DIR"), mAppDir);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("ORPEX_WEB_PORT"), QString::number(FirstWebPortForTest()));
+    env.insert(QStringLiteral("ORPEX_SERIAL_PORTS"), QDir(mAppDir).filePath(QLatin1String(kMeterLinkName)));
     mProcess.setProcessEnvironment(env);
     mProcess.setProcessChannelMode(QProcess::SeparateChannels);
     miWebPort = 0;
@@ -158,7 +160,7 @@ bool ProgramRun::Start(const QStringList& args, QString* err)
     }
     const QByteArray prefix("uHttpWebSocket::port:");
     QByteArray out;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             out += mProcess.readAllStandardOutput();
             const int at = out.indexOf(prefix);
@@ -203,8 +205,11 @@ QString ProgramRun::Log() const
         if (mOldLogs.contains(name))
             continue;
         QFile f(QDir(mAppDir).filePath(QStringLiteral("log/") + name));
-        if (f.open(QIODevice::ReadOnly))
-            return QString::fromUtf8(f.readAll());
+        if (f.open(QIODevice::ReadOnly)) {
+            // Without the function, file and line that end every line.
+            static const QRegularExpression where(QStringLiteral("\t+Function:[^\n]*"));
+            return QString::fromUtf8(f.readAll()).remove(where);
+        }
     }
     return QString();
 }

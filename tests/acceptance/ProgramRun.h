@@ -51,6 +51,10 @@ private:
     QVector<QJsonObject> mMessages;
 };
 
+// The simulated meter's link in the application folder: the program is told
+// it is a serial port (pseudo-terminals are not listed by Qt).
+const char* const kMeterLinkName = "ttyMETER";
+
 class ProgramRun
 {
 public:
