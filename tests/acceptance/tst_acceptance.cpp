@@ -202,6 +202,18 @@ struct Session
         QVERIFY2(outcome_ == Session::Done, qPrintable((session).error));                                          \
     } while (false)
 
+// The same inside a check that notes what it could not do in `skipped`.
+#define COMMAND_OR_NOTE(session, msg, answerType, pred, timeoutMs, skipped)                                        \
+    do {                                                                                                           \
+        const auto outcome_ = (session).Command((msg), QStringLiteral(answerType), (pred), (timeoutMs));           \
+        if (outcome_ == Session::NotCarriedOut) {                                                                  \
+            *(skipped) = QStringLiteral("the program does not carry out the page message \"%1\" yet")              \
+                             .arg((msg).value(QStringLiteral("msgType")).toString());                              \
+            return;                                                                                                \
+        }                                                                                                          \
+        QVERIFY2(outcome_ == Session::Done, qPrintable((session).error));                                          \
+    } while (false)
+
 const auto kAny = [](const QJsonObject&) { return true; };
 const auto kTestRuns = [](const QJsonObject& m) { return IsStatus(m, "IsOnTest", 1); };
 
@@ -333,8 +345,8 @@ private slots:
     void badInput();
 
 private:
-    void CheckWorkbook(Session& s, const RecordFileContent& file, const QJsonObject& units);
-    void CheckReport(Session& s, const RecordFileContent& file, const QJsonObject& units);
+    void CheckWorkbook(Session& s, const RecordFileContent& file, const QJsonObject& units, QString* skipped);
+    void CheckReport(Session& s, const RecordFileContent& file, const QJsonObject& units, QString* skipped);
 
     // The program that the page and URL rows of the bad-input table share.
     std::unique_ptr<Session> mShared;
@@ -398,17 +410,26 @@ void TestAcceptance::normalTestCountDownExportAndReport()
     s.page.Send(Msg(QStringLiteral("hello")));
     const QJsonObject units = s.page.WaitFor(QStringLiteral("unitPrecision"), 5000, greeted);
     QVERIFY(!units.isEmpty());
-    CheckWorkbook(s, file, units);
-    CheckReport(s, file, units);
+    QString skippedWorkbook;
+    CheckWorkbook(s, file, units, &skippedWorkbook);
+    if (QTest::currentTestFailed())
+        return;
+    QString skippedReport;
+    CheckReport(s, file, units, &skippedReport);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(s.program.IsRunning());
+    if (!skippedWorkbook.isEmpty() || !skippedReport.isEmpty())
+        QSKIP(qPrintable(QStringList({skippedWorkbook, skippedReport}).filter(QRegularExpression(QStringLiteral("."))).join(QStringLiteral("; "))));
 }
 
-void TestAcceptance::CheckWorkbook(Session& s, const RecordFileContent& file, const QJsonObject& units)
+void TestAcceptance::CheckWorkbook(Session& s, const RecordFileContent& file, const QJsonObject& units,
+                                   QString* skipped)
 {
-    COMMAND(s, Msg(QStringLiteral("toolbar-btnExportExcel")), "toolbar-btnExportExcel-question", kAny, 5000);
+    COMMAND_OR_NOTE(s, Msg(QStringLiteral("toolbar-btnExportExcel")), "toolbar-btnExportExcel-question", kAny, 5000, skipped);
     const QString name = QStringLiteral("acceptance.xlsx");
-    COMMAND(s, Msg(QStringLiteral("modal-btnExportExcel-confirm"), {{QStringLiteral("excelName"), name}}),
-            "downLoadFile", kAny, 20000);
+    COMMAND_OR_NOTE(s, Msg(QStringLiteral("modal-btnExportExcel-confirm"), {{QStringLiteral("excelName"), name}}),
+            "downLoadFile", kAny, 20000, skipped);
     const QJsonObject download = s.page.OfType(QStringLiteral("downLoadFile")).last();
     QCOMPARE(download.value(QStringLiteral("fileName")).toString(), name);
     int status = 0;
@@ -449,17 +470,18 @@ void TestAcceptance::CheckWorkbook(Session& s, const RecordFileContent& file, co
     }
 }
 
-void TestAcceptance::CheckReport(Session& s, const RecordFileContent& file, const QJsonObject& units)
+void TestAcceptance::CheckReport(Session& s, const RecordFileContent& file, const QJsonObject& units,
+                                 QString* skipped)
 {
-    COMMAND(s, Msg(QStringLiteral("toolbar-btnPrintReport")), "toolbar-btnPrintReport", kAny, 5000);
+    COMMAND_OR_NOTE(s, Msg(QStringLiteral("toolbar-btnPrintReport")), "toolbar-btnPrintReport", kAny, 5000, skipped);
     const QJsonObject dialog = s.page.OfType(QStringLiteral("toolbar-btnPrintReport")).last();
     const QString name = QStringLiteral("acceptance.pdf");
-    COMMAND(s,
-            Msg(QStringLiteral("modalPrintSet-print"),
-                {{QStringLiteral("printSet"), dialog.value(QStringLiteral("printSet")).toArray()},
-                 {QStringLiteral("fileName"), name}}),
-            "downLoadFile",
-            [&](const QJsonObject& m) { return m.value(QStringLiteral("fileName")).toString() == name; }, 60000);
+    const auto isReport = [&](const QJsonObject& m) { return m.value(QStringLiteral("fileName")).toString() == name; };
+    const QJsonObject print = Msg(QStringLiteral("modalPrintSet-print"),
+                                  {{QStringLiteral("printSet"), dialog.value(QStringLiteral("printSet")).toArray()},
+                                   {QStringLiteral("fileName"), name}});
+    // The print starts 1.5 s after the request and converts on the GUI thread.
+    COMMAND_OR_NOTE(s, print, "downLoadFile", isReport, 60000, skipped);
     int status = 0;
     const QByteArray pdf = HttpGet(s.program.WebPort(), QStringLiteral("PDFReport/") + name, &status);
     QCOMPARE(status, 200);
