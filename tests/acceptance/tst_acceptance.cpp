@@ -78,6 +78,19 @@ bool PushedEquals(const QJsonObject& pushed, const QVector<double>& row)
     return true;
 }
 
+// The simulated meter's options for a script mode, a protocol type and the
+// reading it sends (the peak of a ramp, the high level of a trigger).
+QStringList SimOptions(const QString& mode, int protocolType, const MeterSim::Reading& r,
+                       const QStringList& extra = {})
+{
+    const auto n = [](double v) { return QString::number(v, 'g', 10); };
+    return QStringList{QStringLiteral("--mode"), mode, QStringLiteral("--type"), QString::number(protocolType),
+                       QStringLiteral("--voltage"), n(r.voltageMv / 1000.0), QStringLiteral("--current"),
+                       n(r.currentMa), QStringLiteral("--power"), n(r.powerW), QStringLiteral("--pf"),
+                       n(r.powerFactor), QStringLiteral("--freq"), n(r.frequencyHz)}
+        + extra;
+}
+
 QJsonObject Msg(const QString& type, QJsonObject fields = {})
 {
     fields.insert(QStringLiteral("msgType"), type);
@@ -360,12 +373,8 @@ void TestAcceptance::normalTestCountDownExportAndReport()
     const int steps = 20;
     const MeterSim::Reading peak{230500, 800, 180.4, 0.978, 49.9};
     Session s;
-    QVERIFY2(s.StartWithMeter({QStringLiteral("--mode"), QStringLiteral("ramp"), QStringLiteral("--type"),
-                               QString::number(protocol), QStringLiteral("--steps"), QString::number(steps),
-                               QStringLiteral("--voltage"), QStringLiteral("230.5"), QStringLiteral("--current"),
-                               QStringLiteral("800"), QStringLiteral("--power"), QStringLiteral("180.4"),
-                               QStringLiteral("--pf"), QStringLiteral("0.978"), QStringLiteral("--freq"),
-                               QStringLiteral("49.9")},
+    QVERIFY2(s.StartWithMeter(SimOptions(QStringLiteral("ramp"), protocol, peak,
+                                         {QStringLiteral("--steps"), QString::number(steps)}),
                               protocol),
              qPrintable(s.error));
     const QString recordFile = s.RecordFile();
@@ -512,12 +521,9 @@ void TestAcceptance::triggerTest()
     const int protocol = 2;
     const MeterSim::Reading high{221000, 900, 150.25, 0.75, 50.1};
     Session s;
-    QVERIFY2(s.StartWithMeter({QStringLiteral("--mode"), QStringLiteral("trigger"), QStringLiteral("--type"),
-                               QString::number(protocol), QStringLiteral("--idle"), QStringLiteral("2"),
-                               QStringLiteral("--high"), QStringLiteral("3"), QStringLiteral("--voltage"),
-                               QStringLiteral("221"), QStringLiteral("--current"), QStringLiteral("900"),
-                               QStringLiteral("--power"), QStringLiteral("150.25"), QStringLiteral("--pf"),
-                               QStringLiteral("0.75"), QStringLiteral("--freq"), QStringLiteral("50.1")},
+    QVERIFY2(s.StartWithMeter(SimOptions(QStringLiteral("trigger"), protocol, high,
+                                         {QStringLiteral("--idle"), QStringLiteral("2"), QStringLiteral("--high"),
+                                          QStringLiteral("3")}),
                               protocol),
              qPrintable(s.error));
     const QString recordFile = s.RecordFile();
@@ -559,12 +565,8 @@ void TestAcceptance::singleShot()
 {
     const int protocol = 4;
     Session s;
-    QVERIFY2(s.StartWithMeter({QStringLiteral("--type"), QString::number(protocol), QStringLiteral("--voltage"),
-                               QStringLiteral("219.87"), QStringLiteral("--current"), QStringLiteral("12.34"),
-                               QStringLiteral("--power"), QStringLiteral("2.713"), QStringLiteral("--pf"),
-                               QStringLiteral("-0.5"), QStringLiteral("--freq"), QStringLiteral("60")},
-                              protocol),
-             qPrintable(s.error));
+    const MeterSim::Reading sent{219870, 12.34, 2.713, -0.5, 60};
+    QVERIFY2(s.StartWithMeter(SimOptions(QStringLiteral("steady"), protocol, sent), protocol), qPrintable(s.error));
     const QString recordFile = s.RecordFile();
     QVERIFY(!recordFile.isEmpty());
     const auto isIndex = [](int i) {
@@ -577,8 +579,7 @@ void TestAcceptance::singleShot()
     QVERIFY2(file.error.isEmpty(), qPrintable(file.error));
     QCOMPARE(file.integrity, QStringLiteral("ok"));
     QCOMPARE(file.data.size(), 2);
-    MeterSim::Reading r{219870, 12.34, 2.713, -0.5, 60};
-    r = MeterSim::FromRaw(MeterSim::ToRaw(r, protocol), protocol);
+    const MeterSim::Reading r = MeterSim::FromRaw(MeterSim::ToRaw(sent, protocol), protocol);
     for (const QVector<double>& row : file.data)
         QVERIFY(SameReading(row, r));
     VerifyPushedInFile(s.page, file);
@@ -592,8 +593,8 @@ void TestAcceptance::killedDuringTest()
     const int steps = 7;
     const MeterSim::Reading peak{220000, 500, 110, 1, 50};
     Session s;
-    QVERIFY2(s.StartWithMeter({QStringLiteral("--mode"), QStringLiteral("ramp"), QStringLiteral("--type"),
-                               QString::number(protocol), QStringLiteral("--steps"), QString::number(steps)},
+    QVERIFY2(s.StartWithMeter(SimOptions(QStringLiteral("ramp"), protocol, peak,
+                                         {QStringLiteral("--steps"), QString::number(steps)}),
                               protocol),
              qPrintable(s.error));
     const QString recordFile = s.RecordFile();
