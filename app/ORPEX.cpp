@@ -223,15 +223,7 @@ void ORPEX::OpenCommandLineFile()
         SlotStatusBarMessage(tr("打开失败，错误：%1").arg(sql->GetErr()), MsgColorRed, 8000);
         return;
     }
-    for (KCurveChart* chart : qAsConst(mCharts)) {
-        chart->rescaleValueAxis(true);
-        chart->update();
-    }
-    SlotUnitChanged(); // the file's device brought its units
-    ui.mtableWidgetHistory->verticalScrollBar()->update();
-    UpdateToolBarState();
-    UpdateStatusBarInfo();
-    UpdateIntervalLabel();
+    ShowOpenedFile();
     SlotStatusBarMessage(tr("打开文件成功"), MsgColorGreen, 8000);
 }
 
