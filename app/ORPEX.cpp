@@ -210,7 +210,12 @@ void ORPEX::AutoConnectLastDevice()
         const QString strSqlErr = sql->GetErr();
         store->CloseSerialPort();
         SlotStatusBarMessage(strSqlErr, MsgColorRed, 8000);
+        return;
     }
+    qInfo().noquote() << QStringLiteral("reconnected the last device %1 on %2 at %3 baud, recording to %4")
+                             .arg(strDevice, strPort)
+                             .arg(iBaud)
+                             .arg(sql->GetFileName());
 }
 
 void ORPEX::OpenCommandLineFile()
