@@ -66,7 +66,10 @@ ORPEX::ORPEX(QWidget* parent)
     setContextMenuPolicy(Qt::NoContextMenu);
     ui.toolBar->setMovable(false);
 
-    store->ReadDeviceConfig();
+    // The store only keeps the reason; a damaged catalogue would otherwise
+    // leave the device list empty without a word.
+    if (!store->ReadDeviceConfig())
+        qDebug().noquote() << "deviceConfig.xml:" << store->LastErr();
     UpdateToolBarState();
 
     auto* translator = new QTranslator;

@@ -10,6 +10,7 @@
 #include <json/json.h>
 
 #include <memory>
+#include <stdexcept>
 
 #include "KAppFolder.h"
 #include "KModal.h"
@@ -155,7 +156,15 @@ void ORPEX::SlotWebMsg(QString strMsg)
         Json::CharReaderBuilder builder;
         const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         std::string strError;
-        if (!reader->parse(text.data(), text.data() + text.size(), &msg, &strError)) {
+        bool bParsed = false;
+        try {
+            bParsed = reader->parse(text.data(), text.data() + text.size(), &msg, &strError);
+        } catch (const std::exception&) {
+            // The reader throws rather than fails on a text nested deeper
+            // than its stack limit: not JSON this program can take either.
+            bParsed = false;
+        }
+        if (!bParsed) {
             qDebug().noquote() << "json parse failed. json:" + strMsg;
             SlotStatusBarMessage(tr("Web消息解析失败1。"), MsgColorBlack, 8000);
             return;

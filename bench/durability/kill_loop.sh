@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Kills the program with SIGKILL at random moments of a running test, again
+# and again, and checks after each kill that the record file opens, is intact
+# and holds every sample the page had been shown. The acceptance test does 10
+# rounds; this runs as many as asked:
+#   bash bench/durability/kill_loop.sh [rounds (100)]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+ROUNDS=${1:-100}
+BUILD_DIR=${BUILD_DIR:-build}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(pwd)}
+[ -f "$BUILD_DIR/CMakeCache.txt" ] || cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} >/dev/null
+cmake --build "$BUILD_DIR" -j4 --target tst_acceptance
+export QT_QPA_PLATFORM=offscreen
+export ORPEX_KILL_ROUNDS=$ROUNDS
+start=$(date +%s)
+out=$("$BUILD_DIR/tests/tst_acceptance" killedDuringTest 2>&1) || { echo "$out"; exit 1; }
+echo "$out"
+if grep -q '^SKIP' <<<"$out"; then
+  echo "kill loop: skipped (see above)"
+  exit 1
+fi
+echo "kill loop: $ROUNDS rounds in $(( $(date +%s) - start )) s, no committed sample lost"

@@ -1,0 +1,733 @@
+// The whole program, run as a user runs it, against the simulated meter:
+// driven through its page protocol over a loopback WebSocket, checked by what
+// it leaves behind (record file, workbook, report) against what the meter
+// sent, killed at random moments during a test, and fed bad input at every
+// border.
+#include <QtTest>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTcpSocket>
+
+#include <cmath>
+#include <memory>
+
+#include "MeterSim.h"
+#include "ProgramRun.h"
+#include "TestSupport.h"
+
+namespace {
+
+const int kBaud = 9600;
+
+// Display units named by the page's "unitPrecision" message, as factors from
+// the internal units (mV, mA, W).
+double UnitFactor(const QString& unit)
+{
+    return (unit == QLatin1String("V") || unit == QLatin1String("A") || unit == QLatin1String("kW")) ? 1000.0 : 1.0;
+}
+
+bool Near(double a, double b, double relative = 1e-9)
+{
+    return std::fabs(a - b) <= relative * std::max({1.0, std::fabs(a), std::fabs(b)});
+}
+
+// The five measured values of a row of the record file: voltage, current,
+// power, power factor, frequency (columns 1 to 5).
+bool SameReading(const QVector<double>& row, const MeterSim::Reading& r)
+{
+    return Near(row[1], r.voltageMv) && Near(row[2], r.currentMa) && Near(row[3], r.powerW)
+        && Near(row[4], r.powerFactor) && Near(row[5], r.frequencyHz);
+}
+
+// What the meter sends for answers 0 .. count - 1 of a script, scaled the
+// way the meter's user reads them.
+QVector<MeterSim::Reading> Expected(const MeterSim::Script& script, int count, int protocolType)
+{
+    QVector<MeterSim::Reading> list;
+    for (int n = 0; n < count; ++n)
+        list << MeterSim::FromRaw(script(std::uint64_t(n)), protocolType);
+    return list;
+}
+
+// The index of the expected reading the row equals, or -1.
+int Match(const QVector<double>& row, const QVector<MeterSim::Reading>& expected)
+{
+    for (int i = 0; i < expected.size(); ++i) {
+        if (SameReading(row, expected[i]))
+            return i;
+    }
+    return -1;
+}
+
+const char* const kQuantityKeys[] = {"time", "voltage", "current", "power", "powerFactor", "Frequency",
+                                     "EValidEnergy", "ETheoryEnergy", "EInvalidEnergy"};
+
+// A pushed record (written with 6 significant digits) equals a file row.
+bool PushedEquals(const QJsonObject& pushed, const QVector<double>& row)
+{
+    for (int q = 0; q < 9; ++q) {
+        if (!Near(pushed.value(QLatin1String(kQuantityKeys[q])).toDouble(), row[q], 6e-6))
+            return false;
+    }
+    return true;
+}
+
+// The simulated meter's options for a script mode, a protocol type and the
+// reading it sends (the peak of a ramp, the high level of a trigger).
+QStringList SimOptions(const QString& mode, int protocolType, const MeterSim::Reading& r,
+                       const QStringList& extra = {})
+{
+    const auto n = [](double v) { return QString::number(v, 'g', 10); };
+    return QStringList{QStringLiteral("--mode"), mode, QStringLiteral("--type"), QString::number(protocolType),
+                       QStringLiteral("--voltage"), n(r.voltageMv / 1000.0), QStringLiteral("--current"),
+                       n(r.currentMa), QStringLiteral("--power"), n(r.powerW), QStringLiteral("--pf"),
+                       n(r.powerFactor), QStringLiteral("--freq"), n(r.frequencyHz)}
+        + extra;
+}
+
+QJsonObject Msg(const QString& type, QJsonObject fields = {})
+{
+    fields.insert(QStringLiteral("msgType"), type);
+    return fields;
+}
+
+bool IsStatus(const QJsonObject& m, const char* key, int value)
+{
+    return m.value(QLatin1String(key)).toInt(-1) == value;
+}
+
+// The program, its meter and a page, all in one application folder.
+struct Session
+{
+    TestAppFolder folder;
+    MeterSimProcess sim;
+    ProgramRun program{folder.Path()};
+    PageClient page;
+    QString error;
+
+    QString LinkPath() const { return folder.FilePath(QLatin1String(kMeterLinkName)); }
+
+    // The meter named in the device search's settings, so that the program
+    // reconnects it at start and begins a record file.
+    bool StartWithMeter(const QStringList& simOptions, int protocolType)
+    {
+        if (!sim.Start(LinkPath(), simOptions, &error))
+            return false;
+        if (!WriteSearchSetting(folder.Path(), LinkPath(), kBaud, protocolType,
+                                QStringLiteral("功率计 类型%1").arg(protocolType))) {
+            error = QStringLiteral("cannot write searchDialog.xml");
+            return false;
+        }
+        return StartProgram({}) && WaitForStatus(1, -1, 1, 15000);
+    }
+
+    bool StartProgram(const QStringList& args)
+    {
+        page.Close();
+        page.Clear();
+        if (!program.Start(args, &error))
+            return false;
+        if (!page.Open(program.WebPort())) {
+            error = QStringLiteral("no page connection on port %1").arg(program.WebPort());
+            return false;
+        }
+        page.Send(Msg(QStringLiteral("hello")));
+        return true;
+    }
+
+    // Waits for a "Status" push with these flags (-1: any).
+    bool WaitForStatus(int serialOpen, int onTest, int fileOpen, int iTimeoutMs, int from = 0)
+    {
+        const QJsonObject m = page.WaitFor(
+            QStringLiteral("Status"),
+            [&](const QJsonObject& s) {
+                return (serialOpen < 0 || IsStatus(s, "SerialOpenStatus", serialOpen))
+                    && (onTest < 0 || IsStatus(s, "IsOnTest", onTest))
+                    && (fileOpen < 0 || IsStatus(s, "FileIsOpen", fileOpen));
+            },
+            iTimeoutMs, from);
+        if (m.isEmpty()) {
+            QStringList statuses;
+            for (const QJsonObject& st : page.OfType(QStringLiteral("Status")))
+                statuses << QString::fromUtf8(QJsonDocument(st).toJson(QJsonDocument::Compact));
+            error = QStringLiteral("no Status %1/%2/%3 in time (got %4); log:\n%5")
+                        .arg(serialOpen).arg(onTest).arg(fileOpen).arg(statuses.join(QLatin1Char(' ')), program.Log().right(3000));
+            qInfo().noquote() << error; // a failure message is cut short
+        }
+        return !m.isEmpty();
+    }
+
+    enum Outcome { Done, NotCarriedOut, TimedOut };
+
+    // Sends a page command and waits for the message that shows it was
+    // carried out; a command the program knows but does not carry out yet
+    // says so in the log.
+    Outcome Command(const QJsonObject& msg, const QString& answerType,
+                    const std::function<bool(const QJsonObject&)>& pred, int iTimeoutMs)
+    {
+        const int from = page.Messages().size();
+        const QString type = msg.value(QStringLiteral("msgType")).toString();
+        const QString notDone = QStringLiteral("page command not carried out: ") + type;
+        page.Send(msg);
+        Outcome outcome = TimedOut;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (int i = from; i < page.Messages().size(); ++i) {
+                    const QJsonObject& m = page.Messages().at(i);
+                    if (m.value(QStringLiteral("msgType")).toString() == answerType && pred(m)) {
+                        outcome = Done;
+                        return true;
+                    }
+                }
+                if (program.Log().contains(notDone)) {
+                    outcome = NotCarriedOut;
+                    return true;
+                }
+                return false;
+            },
+            iTimeoutMs);
+        if (outcome == TimedOut)
+            error = QStringLiteral("no %1 after %2; log:\n%3").arg(answerType, type, program.Log().right(2000));
+        return outcome;
+    }
+
+    QString RecordFile() const
+    {
+        const QStringList files = RecordFiles(folder.Path());
+        return files.size() == 1 ? files.first() : QString();
+    }
+};
+
+// The outcome of a page command: skips while the program does not carry the
+// command out yet, fails when nothing came.
+#define COMMAND(session, msg, answerType, pred, timeoutMs)                                                         \
+    do {                                                                                                           \
+        const auto outcome_ = (session).Command((msg), QStringLiteral(answerType), (pred), (timeoutMs));           \
+        if (outcome_ == Session::NotCarriedOut)                                                                    \
+            QSKIP(qPrintable(QStringLiteral("the program does not carry out the page message \"%1\" yet")         \
+                                 .arg((msg).value(QStringLiteral("msgType")).toString())));                        \
+        QVERIFY2(outcome_ == Session::Done, qPrintable((session).error));                                          \
+    } while (false)
+
+// The same inside a check that notes what it could not do in `skipped`.
+#define COMMAND_OR_NOTE(session, msg, answerType, pred, timeoutMs, skipped)                                        \
+    do {                                                                                                           \
+        const auto outcome_ = (session).Command((msg), QStringLiteral(answerType), (pred), (timeoutMs));           \
+        if (outcome_ == Session::NotCarriedOut) {                                                                  \
+            *(skipped) = QStringLiteral("the program does not carry out the page message \"%1\" yet")              \
+                             .arg((msg).value(QStringLiteral("msgType")).toString());                              \
+            return;                                                                                                \
+        }                                                                                                          \
+        QVERIFY2(outcome_ == Session::Done, qPrintable((session).error));                                          \
+    } while (false)
+
+const auto kAny = [](const QJsonObject&) { return true; };
+const auto kTestRuns = [](const QJsonObject& m) { return IsStatus(m, "IsOnTest", 1); };
+
+QJsonObject StartNormal(int iIntervalS, int iCountDownS, int iStartType)
+{
+    return Msg(QStringLiteral("modalStartTestSet-StartNewTest"),
+               {{QStringLiteral("selected"), 0},
+                {QStringLiteral("btnType"), iStartType},
+                {QStringLiteral("interval"), iIntervalS},
+                {QStringLiteral("day"), 0},
+                {QStringLiteral("hour"), 0},
+                {QStringLiteral("minute"), 0},
+                {QStringLiteral("second"), iCountDownS},
+                {QStringLiteral("triggerDuration"), 0},
+                {QStringLiteral("triggerCurrent"), 0},
+                {QStringLiteral("calcElectricEnergy"), 1}});
+}
+
+// Every sample pushed to the page is the file's row of that index.
+void VerifyPushedInFile(const PageClient& page, const RecordFileContent& file)
+{
+    for (const QJsonObject& m : page.Messages()) {
+        const QString type = m.value(QStringLiteral("msgType")).toString();
+        if (type != QLatin1String("newestSampleData") && type != QLatin1String("newestSampleDataNormal"))
+            continue;
+        // In a trigger test "newestSampleData" carries the trigger record.
+        const QVector<QVector<double>>& rows =
+            (type == QLatin1String("newestSampleData") && page.OfType(QStringLiteral("newestSampleDataNormal")).size() > 0)
+            ? file.dataPeak
+            : file.data;
+        const int index = m.value(QStringLiteral("index")).toInt(-1);
+        QVERIFY2(index >= 0 && index < rows.size(),
+                 qPrintable(QStringLiteral("pushed %1 %2 is not in the file (%3 rows)").arg(type).arg(index).arg(rows.size())));
+        // A trigger record is followed in place: its row holds the newest value.
+        if (rows.constData() == file.dataPeak.constData())
+            continue;
+        QVERIFY2(PushedEquals(m, rows[index]),
+                 qPrintable(QStringLiteral("pushed sample %1 differs from its row").arg(index)));
+    }
+}
+
+// The display values of a row (voltage, current, power, power factor,
+// frequency) by the units of the last "unitPrecision" push.
+QVector<double> DisplayValues(const QVector<double>& row, const QJsonObject& units)
+{
+    return {row[1] / UnitFactor(units.value(QStringLiteral("voltage-unit")).toString()),
+            row[2] / UnitFactor(units.value(QStringLiteral("current-unit")).toString()),
+            row[3] / UnitFactor(units.value(QStringLiteral("power-unit")).toString()), row[4], row[5]};
+}
+
+QByteArray HttpGet(int iPort, const QString& path, int* status)
+{
+    QNetworkAccessManager manager;
+    QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(iPort).arg(path))));
+    (void)QTest::qWaitFor([&] { return reply->isFinished(); }, 15000);
+    *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    return body;
+}
+
+// A request written byte for byte, so no client library tidies its path.
+QByteArray RawHttp(int iPort, const QByteArray& target)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(iPort));
+    if (!socket.waitForConnected(3000))
+        return QByteArray();
+    socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    socket.flush();
+    QByteArray answer;
+    (void)QTest::qWaitFor(
+        [&] {
+            answer += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState || answer.contains("\r\n\r\n");
+        },
+        3000);
+    socket.waitForReadyRead(200);
+    answer += socket.readAll();
+    return answer;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// A record file of a format older than the program reads.
+bool MakeOldRecordFile(const QString& path)
+{
+    bool bOk = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            bOk = q.exec(QStringLiteral("create table [version]([strVersion] TEXT,[intVersion] INTEGER)"))
+                && q.exec(QStringLiteral("insert into [version](strVersion,intVersion) values('1.0.4',10004)"));
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old"));
+    return bOk;
+}
+
+enum BadInputKind { BadRecordFile, BadSettingsFile, BadPageMessage, BadUrl };
+
+} // namespace
+
+Q_DECLARE_METATYPE(BadInputKind)
+
+class TestAcceptance : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanupTestCase() { mShared.reset(); }
+    void normalTestCountDownExportAndReport();
+    void triggerTest();
+    void singleShot();
+    void killedDuringTest();
+    void badInput_data();
+    void badInput();
+
+private:
+    void CheckWorkbook(Session& s, const RecordFileContent& file, const QJsonObject& units, QString* skipped);
+    void CheckReport(Session& s, const RecordFileContent& file, const QJsonObject& units, QString* skipped);
+
+    // The program that the page and URL rows of the bad-input table share.
+    std::unique_ptr<Session> mShared;
+};
+
+void TestAcceptance::normalTestCountDownExportAndReport()
+{
+    // A ramp: every answer differs from the one before, so a lost, repeated
+    // or misplaced sample shows.
+    const int protocol = 3;
+    const int steps = 20;
+    const MeterSim::Reading peak{230500, 800, 180.4, 0.978, 49.9};
+    Session s;
+    QVERIFY2(s.StartWithMeter(SimOptions(QStringLiteral("ramp"), protocol, peak,
+                                         {QStringLiteral("--steps"), QString::number(steps)}),
+                              protocol),
+             qPrintable(s.error));
+    const QString recordFile = s.RecordFile();
+    QVERIFY2(!recordFile.isEmpty(), "the reconnection began no record file");
+
+    // One sample a second, stopped by a count-down of 21 s.
+    const int from = s.page.Messages().size();
+    COMMAND(s, StartNormal(1, 21, 2), "Status", kTestRuns, 10000);
+    QVERIFY2(s.WaitForStatus(1, 0, 1, 40000, from), qPrintable(s.error));
+    QVERIFY(!s.page.WaitFor(QStringLiteral("statusBarMsg"),
+                            [](const QJsonObject& m) {
+                                return m.value(QStringLiteral("msg")).toString().contains(QStringLiteral("定时时间到"));
+                            },
+                            1000, from)
+                 .isEmpty());
+
+    const RecordFileContent file = ReadRecordFile(recordFile);
+    QVERIFY2(file.error.isEmpty(), qPrintable(file.error));
+    QCOMPARE(file.integrity, QStringLiteral("ok"));
+    QVERIFY2(file.data.size() >= 20, qPrintable(QString::number(file.data.size())));
+    QVERIFY(file.dataPeak.isEmpty());
+
+    // Every row is an answer of the ramp, in the order the meter sent them.
+    const QVector<MeterSim::Reading> expected =
+        Expected(MeterSim::Ramp(peak, steps, protocol), steps + 1, protocol);
+    int previous = -1;
+    for (int i = 0; i < file.data.size(); ++i) {
+        const int n = Match(file.data[i], expected);
+        QVERIFY2(n >= 0, qPrintable(QStringLiteral("row %1 is no answer of the meter").arg(i)));
+        if (previous >= 0)
+            QVERIFY2(n == (previous + 1) % (steps + 1), qPrintable(QStringLiteral("row %1 out of order").arg(i)));
+        previous = n;
+        if (i > 0)
+            QVERIFY(file.data[i][0] > file.data[i - 1][0]);
+    }
+    VerifyPushedInFile(s.page, file);
+    QVERIFY(s.page.OfType(QStringLiteral("newestSampleData")).size() >= 20);
+
+    // The units and decimals now in force (the connection set them from the
+    // device catalogue): a greeting tells them.
+    const int greeted = s.page.Messages().size();
+    s.page.Send(Msg(QStringLiteral("hello")));
+    const QJsonObject units = s.page.WaitFor(QStringLiteral("unitPrecision"), 5000, greeted);
+    QVERIFY(!units.isEmpty());
+    QString skippedWorkbook;
+    CheckWorkbook(s, file, units, &skippedWorkbook);
+    if (QTest::currentTestFailed())
+        return;
+    QString skippedReport;
+    CheckReport(s, file, units, &skippedReport);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(s.program.IsRunning());
+    if (!skippedWorkbook.isEmpty() || !skippedReport.isEmpty())
+        QSKIP(qPrintable(QStringList({skippedWorkbook, skippedReport}).filter(QRegularExpression(QStringLiteral("."))).join(QStringLiteral("; "))));
+}
+
+void TestAcceptance::CheckWorkbook(Session& s, const RecordFileContent& file, const QJsonObject& units,
+                                   QString* skipped)
+{
+    COMMAND_OR_NOTE(s, Msg(QStringLiteral("toolbar-btnExportExcel")), "toolbar-btnExportExcel-question", kAny, 5000, skipped);
+    const QString name = QStringLiteral("acceptance.xlsx");
+    COMMAND_OR_NOTE(s, Msg(QStringLiteral("modal-btnExportExcel-confirm"), {{QStringLiteral("excelName"), name}}),
+            "downLoadFile", kAny, 20000, skipped);
+    const QJsonObject download = s.page.OfType(QStringLiteral("downLoadFile")).last();
+    QCOMPARE(download.value(QStringLiteral("fileName")).toString(), name);
+    int status = 0;
+    const QByteArray bytes = HttpGet(s.program.WebPort(), download.value(QStringLiteral("filePath")).toString(), &status);
+    QCOMPARE(status, 200);
+    const QString path = s.folder.FilePath(QStringLiteral("downloaded.xlsx"));
+    QVERIFY(WriteAll(path, bytes));
+
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(ORPEX_XLSX_READER)});
+    QVERIFY(reader.waitForStarted(5000));
+    reader.write(path.toUtf8() + "\n");
+    reader.closeWriteChannel();
+    QVERIFY(reader.waitForFinished(30000));
+    const QJsonObject book = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+    QVERIFY2(!book.contains(QStringLiteral("error")), qPrintable(book.value(QStringLiteral("error")).toString()));
+    const QJsonArray sheets = book.value(QStringLiteral("sheets")).toArray();
+    QVERIFY(!sheets.isEmpty());
+
+    // The history sheet: a header row, then one row per sample whose numbers
+    // hold the sample's values in their display units.
+    const QJsonObject cells = sheets.first().toObject().value(QStringLiteral("cells")).toObject();
+    for (int i = 0; i < file.data.size(); ++i) {
+        const int excelRow = i + 2;
+        QVector<double> numbers;
+        for (auto it = cells.begin(); it != cells.end(); ++it) {
+            const QString ref = it.key();
+            const int digits = ref.indexOf(QRegularExpression(QStringLiteral("[0-9]")));
+            if (ref.mid(digits).toInt() == excelRow && it.value().toObject().value(QStringLiteral("v")).isDouble())
+                numbers << it.value().toObject().value(QStringLiteral("v")).toDouble();
+        }
+        for (double v : DisplayValues(file.data[i], units)) {
+            if (!std::any_of(numbers.begin(), numbers.end(), [&](double x) { return Near(x, v); }))
+                qInfo() << "units" << units << "row" << numbers;
+            QVERIFY2(std::any_of(numbers.begin(), numbers.end(), [&](double x) { return Near(x, v); }),
+                     qPrintable(QStringLiteral("workbook row %1 lacks %2").arg(excelRow).arg(v, 0, 'g', 17)));
+        }
+    }
+}
+
+void TestAcceptance::CheckReport(Session& s, const RecordFileContent& file, const QJsonObject& units,
+                                 QString* skipped)
+{
+    COMMAND_OR_NOTE(s, Msg(QStringLiteral("toolbar-btnPrintReport")), "toolbar-btnPrintReport", kAny, 5000, skipped);
+    const QJsonObject dialog = s.page.OfType(QStringLiteral("toolbar-btnPrintReport")).last();
+    const QString name = QStringLiteral("acceptance.pdf");
+    const auto isReport = [&](const QJsonObject& m) { return m.value(QStringLiteral("fileName")).toString() == name; };
+    const QJsonObject print = Msg(QStringLiteral("modalPrintSet-print"),
+                                  {{QStringLiteral("printSet"), dialog.value(QStringLiteral("printSet")).toArray()},
+                                   {QStringLiteral("fileName"), name}});
+    // The print starts 1.5 s after the request and converts on the GUI thread.
+    COMMAND_OR_NOTE(s, print, "downLoadFile", isReport, 60000, skipped);
+    int status = 0;
+    const QByteArray pdf = HttpGet(s.program.WebPort(), QStringLiteral("PDFReport/") + name, &status);
+    QCOMPARE(status, 200);
+    const QString path = s.folder.FilePath(QStringLiteral("downloaded.pdf"));
+    QVERIFY(WriteAll(path, pdf));
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    QVERIFY(pdftotext.waitForFinished(30000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    QVERIFY(!text.isEmpty());
+
+    // Every sample's values, in their display units and decimals, are in
+    // the report's history.
+    const char* const keys[] = {"voltage", "current", "power", "powerFactor", "Frequency"};
+    for (int i = 0; i < file.data.size(); ++i) {
+        const QVector<double> values = DisplayValues(file.data[i], units);
+        for (int q = 0; q < 5; ++q) {
+            const int decimals = units.value(QLatin1String(keys[q]) + QStringLiteral("-precision")).toInt();
+            const QString shown = QString::number(values[q], 'f', decimals);
+            QVERIFY2(text.contains(shown), qPrintable(QStringLiteral("report lacks %1 of sample %2").arg(shown).arg(i)));
+        }
+    }
+}
+
+void TestAcceptance::triggerTest()
+{
+    // Two answers at rest, three above the trigger current, and again.
+    const int protocol = 2;
+    const MeterSim::Reading high{221000, 900, 150.25, 0.75, 50.1};
+    Session s;
+    QVERIFY2(s.StartWithMeter(SimOptions(QStringLiteral("trigger"), protocol, high,
+                                         {QStringLiteral("--idle"), QStringLiteral("2"), QStringLiteral("--high"),
+                                          QStringLiteral("3")}),
+                              protocol),
+             qPrintable(s.error));
+    const QString recordFile = s.RecordFile();
+    QVERIFY(!recordFile.isEmpty());
+
+    const QJsonObject start = Msg(QStringLiteral("modalStartTestSet-StartNewTest"),
+                                  {{QStringLiteral("selected"), 1},
+                                   {QStringLiteral("btnType"), 2},
+                                   {QStringLiteral("triggerDuration"), 0},
+                                   {QStringLiteral("triggerCurrent"), 100.0},
+                                   {QStringLiteral("calcElectricEnergy"), 1}});
+    COMMAND(s, start, "Status", kTestRuns, 10000);
+    // Sampled every 500 ms: a cycle of five answers takes 2.5 s.
+    QTest::qWait(6500);
+    const int from = s.page.Messages().size();
+    s.page.Send(Msg(QStringLiteral("toolbar-btnStopTest")));
+    QVERIFY2(s.WaitForStatus(1, 0, 1, 5000, from), qPrintable(s.error));
+
+    const RecordFileContent file = ReadRecordFile(recordFile);
+    QVERIFY2(file.error.isEmpty(), qPrintable(file.error));
+    QCOMPARE(file.integrity, QStringLiteral("ok"));
+    QVERIFY(file.data.size() >= 10);
+    QVERIFY2(file.dataPeak.size() >= 2, qPrintable(QString::number(file.dataPeak.size())));
+
+    const QVector<MeterSim::Reading> expected = Expected(MeterSim::Trigger(high, 2, 3, protocol), 5, protocol);
+    for (int i = 0; i < file.data.size(); ++i)
+        QVERIFY2(Match(file.data[i], expected) >= 0, qPrintable(QStringLiteral("row %1 is no answer").arg(i)));
+    // With a trigger duration of 0 the sample that fires is the record: each
+    // trigger record is a sample above the trigger current.
+    for (int i = 0; i < file.dataPeak.size(); ++i) {
+        QVERIFY2(SameReading(file.dataPeak[i], expected[2]), qPrintable(QStringLiteral("trigger record %1").arg(i)));
+        QVERIFY(std::any_of(file.data.begin(), file.data.end(),
+                            [&](const QVector<double>& row) { return row == file.dataPeak[i]; }));
+    }
+    VerifyPushedInFile(s.page, file);
+}
+
+void TestAcceptance::singleShot()
+{
+    const int protocol = 4;
+    Session s;
+    const MeterSim::Reading sent{219870, 12.34, 2.713, -0.5, 60};
+    QVERIFY2(s.StartWithMeter(SimOptions(QStringLiteral("steady"), protocol, sent), protocol), qPrintable(s.error));
+    const QString recordFile = s.RecordFile();
+    QVERIFY(!recordFile.isEmpty());
+    const auto isIndex = [](int i) {
+        return [i](const QJsonObject& m) { return m.value(QStringLiteral("index")).toInt(-1) == i; };
+    };
+    COMMAND(s, Msg(QStringLiteral("toolbar-btnStartOneTest")), "newestSampleData", isIndex(0), 10000);
+    COMMAND(s, Msg(QStringLiteral("toolbar-btnStartOneTest")), "newestSampleData", isIndex(1), 10000);
+
+    const RecordFileContent file = ReadRecordFile(recordFile);
+    QVERIFY2(file.error.isEmpty(), qPrintable(file.error));
+    QCOMPARE(file.integrity, QStringLiteral("ok"));
+    QCOMPARE(file.data.size(), 2);
+    const MeterSim::Reading r = MeterSim::FromRaw(MeterSim::ToRaw(sent, protocol), protocol);
+    for (const QVector<double>& row : file.data)
+        QVERIFY(SameReading(row, r));
+    VerifyPushedInFile(s.page, file);
+}
+
+void TestAcceptance::killedDuringTest()
+{
+    // More rounds in bench/durability/kill_loop.sh.
+    const int rounds = qEnvironmentVariableIsSet("ORPEX_KILL_ROUNDS") ? qEnvironmentVariableIntValue("ORPEX_KILL_ROUNDS") : 10;
+    const int protocol = 1;
+    const int steps = 7;
+    const MeterSim::Reading peak{220000, 500, 110, 1, 50};
+    Session s;
+    QVERIFY2(s.StartWithMeter(SimOptions(QStringLiteral("ramp"), protocol, peak,
+                                         {QStringLiteral("--steps"), QString::number(steps)}),
+                              protocol),
+             qPrintable(s.error));
+    const QString recordFile = s.RecordFile();
+    QVERIFY(!recordFile.isEmpty());
+    const QVector<MeterSim::Reading> expected = Expected(MeterSim::Ramp(peak, steps, protocol), steps + 1, protocol);
+
+    QRandomGenerator random(QRandomGenerator::global()->generate());
+    int pushedTotal = 0;
+    for (int round = 0; round < rounds; ++round) {
+        if (round > 0) {
+            // Started again with the file on its command line: it opens
+            // the file and reconnects the file's meter.
+            QVERIFY2(s.StartProgram({recordFile}), qPrintable(s.error));
+            QVERIFY2(s.program.WaitForLog(QStringLiteral("打开文件成功"), 10000),
+                     qPrintable(QStringLiteral("round %1: the file did not open; log:\n%2").arg(round).arg(s.program.Log().right(2000))));
+            QVERIFY2(s.WaitForStatus(1, 0, 1, 10000), qPrintable(s.error));
+        }
+        // A sample every second; the kill comes at a random moment of it.
+        COMMAND(s, StartNormal(1, 0, 2), "Status", kTestRuns, 10000);
+        QTest::qWait(int(random.bounded(300, 2300)));
+        s.program.Kill();
+        QTest::qWait(50); // the last pushes still on their way in
+        QVERIFY(!s.program.IsRunning());
+
+        const RecordFileContent file = ReadRecordFile(recordFile);
+        QVERIFY2(file.error.isEmpty(), qPrintable(file.error));
+        QCOMPARE(file.integrity, QStringLiteral("ok"));
+        VerifyPushedInFile(s.page, file);
+        for (int i = 0; i < file.data.size(); ++i)
+            QVERIFY2(Match(file.data[i], expected) >= 0, qPrintable(QStringLiteral("row %1 is no answer").arg(i)));
+        pushedTotal += s.page.OfType(QStringLiteral("newestSampleData")).size();
+    }
+    QVERIFY(pushedTotal > 0);
+}
+
+void TestAcceptance::badInput_data()
+{
+    QTest::addColumn<BadInputKind>("kind");
+    QTest::addColumn<QString>("name");     // file name, or nothing
+    QTest::addColumn<QByteArray>("input"); // file content, page message or request target
+    QTest::addColumn<QString>("said");     // what the program says (log or status message)
+
+    const QByteArray notXml("<?xml version=\"1.0\"?><widget><control><type>edit</type>");
+    QTest::newRow("record file: not a database") << BadRecordFile << "bad.ed" << QByteArray("no database\n").repeated(50) << "打开失败";
+    QTest::newRow("record file: empty") << BadRecordFile << "empty.ed" << QByteArray() << "打开失败";
+    QTest::newRow("record file: damaged after the header")
+        << BadRecordFile << "damaged.ed" << QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\xA5') << "打开失败";
+    QTest::newRow("record file: older format") << BadRecordFile << "old.ed" << QByteArray("old") << "打开失败";
+    QTest::newRow("settings: searchDialog.xml cut") << BadSettingsFile << "searchDialog.xml" << notXml << "XML解析错误";
+    QTest::newRow("settings: soft.xml binary") << BadSettingsFile << "soft.xml" << QByteArray("\x00\xff\xfe<<", 5) << "widget节点不存在";
+    QTest::newRow("settings: deviceConfig.xml cut") << BadSettingsFile << "deviceConfig.xml" << QByteArray("<deviceConfig><device><name>") << "deviceConfig.xml: XML解析错误";
+    QTest::newRow("settings: startTestConfig.xml not XML") << BadSettingsFile << "startTestConfig.xml" << QByteArray("interval=5") << "XML解析错误";
+    QTest::newRow("page: not JSON") << BadPageMessage << "" << QByteArray("{msgType:hello") << "Web消息解析失败1。";
+    QTest::newRow("page: nested too deep") << BadPageMessage << "" << QByteArray(5000, '[') + QByteArray(5000, ']') << "Web消息解析失败1。";
+    QTest::newRow("page: empty object") << BadPageMessage << "" << QByteArray("{}") << "Web消息解析失败2。";
+    QTest::newRow("page: msgType a number") << BadPageMessage << "" << QByteArray("{\"msgType\":5}") << "Web消息解析失败2。";
+    QTest::newRow("page: page number a text") << BadPageMessage << "" << QByteArray("{\"msgType\":\"btnGotoPage\",\"GotoPage\":\"1\"}") << "Web消息解析失败2。";
+    QTest::newRow("page: page index a fraction") << BadPageMessage << "" << QByteArray("{\"msgType\":\"pageChanged\",\"newPageIndex\":7.5}") << "Web消息解析失败2。";
+    QTest::newRow("page: page index huge") << BadPageMessage << "" << QByteArray("{\"msgType\":\"pageChanged\",\"newPageIndex\":1e300}") << "Web消息解析失败2。";
+    QTest::newRow("page: rows per page 0") << BadPageMessage << "" << QByteArray("{\"msgType\":\"btnSetHistoryRowsPerPage\",\"RowsPerPage\":0}") << "每页行数不能小于0";
+    QTest::newRow("page: an array") << BadPageMessage << "" << QByteArray("[\"hello\"]") << "Web消息解析失败3。";
+    QTest::newRow("page: a bare number") << BadPageMessage << "" << QByteArray("42") << "Web消息解析失败3。";
+    QTest::newRow("url: dot dot") << BadUrl << "" << QByteArray("/../secret.txt") << "";
+    QTest::newRow("url: encoded dot dot") << BadUrl << "" << QByteArray("/%2e%2e/secret.txt") << "";
+    QTest::newRow("url: encoded slash") << BadUrl << "" << QByteArray("/..%2fsecret.txt") << "";
+    QTest::newRow("url: deep") << BadUrl << "" << QByteArray("/a/b/../../../secret.txt") << "";
+    QTest::newRow("url: link out of the web folder") << BadUrl << "" << QByteArray("/outside.txt") << "";
+    QTest::newRow("url: absolute") << BadUrl << "" << QByteArray("//etc/passwd") << "";
+}
+
+void TestAcceptance::badInput()
+{
+    QFETCH(BadInputKind, kind);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, said);
+
+    if (kind == BadRecordFile || kind == BadSettingsFile) {
+        Session s;
+        const QString path = s.folder.FilePath(name);
+        if (input == "old")
+            QVERIFY(MakeOldRecordFile(path));
+        else
+            QVERIFY(WriteAll(path, input));
+        const QByteArray before = ReadAll(path);
+        QVERIFY2(s.StartProgram(kind == BadRecordFile ? QStringList{path} : QStringList{}), qPrintable(s.error));
+        QVERIFY2(s.program.WaitForLog(said, 10000), qPrintable(s.program.Log().right(2000)));
+        // Still running, still answering a page; the damaged file is left
+        // as it was, for the user to look at.
+        const int from = s.page.Messages().size();
+        s.page.Send(Msg(QStringLiteral("hello")));
+        QVERIFY(!s.page.WaitFor(QStringLiteral("hello"), 5000, from).isEmpty());
+        QVERIFY(s.program.IsRunning());
+        QCOMPARE(ReadAll(path), before);
+        s.program.Stop();
+        return;
+    }
+
+    // Page messages and requests go to one program with a meter and a record
+    // file, which must come out of all of them unharmed.
+    // A program that a row before has brought down is that row's failure;
+    // the rows after it get a new one.
+    if (mShared && !mShared->program.IsRunning())
+        mShared.reset();
+    if (!mShared) {
+        mShared.reset(new Session);
+        QVERIFY2(mShared->StartWithMeter({}, 1), qPrintable(mShared->error));
+        QVERIFY(WriteAll(mShared->folder.FilePath(QStringLiteral("secret.txt")), "TOPSECRET"));
+        QVERIFY(QFile::link(mShared->folder.FilePath(QStringLiteral("secret.txt")),
+                            mShared->folder.FilePath(QStringLiteral("wwwRoot/outside.txt"))));
+    }
+    Session& s = *mShared;
+    QVERIFY(s.program.IsRunning());
+    const int from = s.page.Messages().size();
+    if (kind == BadPageMessage) {
+        s.page.Send(QString::fromUtf8(input));
+        const QJsonObject m = s.page.WaitFor(
+            QStringLiteral("statusBarMsg"),
+            [&](const QJsonObject& msg) { return msg.value(QStringLiteral("msg")).toString() == said; }, 5000, from);
+        QVERIFY2(!m.isEmpty(), qPrintable(s.program.Log().right(1500)));
+    } else {
+        const QByteArray answer = RawHttp(s.program.WebPort(), input);
+        QVERIFY2(!answer.contains("TOPSECRET") && !answer.contains("root:"), answer.constData());
+        // A refusal is an answer, not a dropped connection.
+        QVERIFY2(answer.startsWith("HTTP/1.1 4"), answer.left(200).constData());
+    }
+    QVERIFY(s.program.IsRunning());
+    const int after = s.page.Messages().size();
+    s.page.Send(Msg(QStringLiteral("hello")));
+    QVERIFY(!s.page.WaitFor(QStringLiteral("hello"), 5000, after).isEmpty());
+    const RecordFileContent file = ReadRecordFile(s.RecordFile());
+    QCOMPARE(file.integrity, QStringLiteral("ok"));
+}
+
+QTEST_GUILESS_MAIN(TestAcceptance)
+#include "tst_acceptance.moc"
