@@ -45,6 +45,8 @@ ORPEX::ORPEX(QWidget* parent)
     connect(store.data(), &SampleData::SignalModeChanged, this, &ORPEX::SlotTestModeChanged);
     connect(store.data(), &SampleData::SignalCalcElectricEnergyChanged, this, &ORPEX::SlotCalcElectricEnergyChanged);
     SlotCalcElectricEnergyChanged(store->IsCalcElectricEnergy());
+    // The current sum shows only in a current-sum test, from the start on.
+    ShowQuantitiesOfMode(store->TestMode());
 
     store->ReadSoftConfig();
 
@@ -198,6 +200,8 @@ void ORPEX::AutoConnectLastDevice()
         SlotStatusBarMessage(strMsg, MsgColorRed, 8000);
         return;
     }
+    // The device's catalogue entry brought its units: titles and pages follow.
+    SlotUnitChanged();
     KSql* sql = KSql::GetInstance();
     if (!sql->NewFile()) {
         const QString strSqlErr = sql->GetErr();
@@ -220,7 +224,7 @@ void ORPEX::OpenCommandLineFile()
         chart->rescaleValueAxis(true);
         chart->update();
     }
-    RefreshModels();
+    SlotUnitChanged(); // the file's device brought its units
     ui.mtableWidgetHistory->verticalScrollBar()->update();
     UpdateToolBarState();
     UpdateStatusBarInfo();

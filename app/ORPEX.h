@@ -160,6 +160,8 @@ private:
     void RunCountDownDialog();
     qint64 CountDownRemainingMs() const;
     void ShowCountDownLabel(bool bShow);
+    // Power, power factor and frequency, or the current sum, as the mode shows them.
+    void ShowQuantitiesOfMode(EnumTestMode mode);
     // Shows or hides one quantity in all four tables.
     void SetQuantityShown(int q, bool bShow);
     // The header and statistics tables line up with the history table again.

@@ -103,6 +103,7 @@ void ORPEX::SlotActionOpenFile()
         chart->update();
     }
     SlotRefresh();
+    SlotUnitChanged(); // the file's device brought its units
     UpdateToolBarState();
     UpdateStatusBarInfo();
     UpdateIntervalLabel();
@@ -195,6 +196,7 @@ void ORPEX::SlotSearchDevice()
         return;
     SlotClear();
     SlotRefresh();
+    SlotUnitChanged(); // the found device brought its units
     UpdateToolBarState();
     UpdateStatusBarInfo();
 }

@@ -361,6 +361,11 @@ void ORPEX::RealignHeaderColumns()
 void ORPEX::SlotTestModeChanged(EnumTestMode mode)
 {
     WebsocketProcess::Instance()->SendModeChanged();
+    ShowQuantitiesOfMode(mode);
+}
+
+void ORPEX::ShowQuantitiesOfMode(EnumTestMode mode)
+{
     const bool bSum = mode == TestModeCurrentSum;
     ui.mChartPreview3->setVisible(!bSum);
     ui.mChartPreview4->setVisible(!bSum);

@@ -274,6 +274,7 @@ void SampleData::Clear()
     miTriggerIndex = 0;
     miTriggerState = 0;
     ResetStatistics();
+    ChartSamplesChanged();
 }
 
 int SampleData::StatisticsDivisor() const
@@ -334,6 +335,7 @@ int SampleData::RemoveCheckedRecords()
                                   [](const SampleTuple& s) { return s.bChecked; }),
                    mSamples.end());
     const int removed = static_cast<int>(before - mSamples.size());
+    ChartSamplesChanged();
     if (removed > 0)
         RebuildStatistics();
     return removed;

@@ -15,6 +15,7 @@
 
 #include "KGraphDatasInterface.h"
 #include "SampleClock.h"
+#include "SampleSummary.h"
 
 namespace Json {
 class Value;
@@ -264,6 +265,11 @@ public:
     // after it; found by binary search, since sample times ascend.
     bool GetLineData(int iLine, int iGraph, std::pair<double, double> keyRange,
                      QVector<QPointF>* pPoints) override;
+    // The same samples, of dense columns only those the chart keeps, found
+    // through a min/max summary of the samples: the cost follows the number
+    // of columns, not of samples.
+    bool GetLineDataColumns(int iLine, int iGraph, std::pair<double, double> keyRange,
+                            const KKeyColumns& columns, QVector<QPointF>* pPoints, int* pCount) override;
     QString LineName(int iLine, int iGraph) override;
     QColor LineColor(int iLine, int iGraph) override;
     double LineWidth(int iLine, int iGraph) override;
@@ -276,6 +282,16 @@ public:
     int CurveType(int iLine, int iGraph) override;
     // The quantity that (line, graph) draws.
     static int LineQuantity(int iLine, int iGraph) { return iGraph == 6 ? 6 + iLine : iGraph; }
+
+private:
+    // The samples that GetLineData gives for keyRange, as [first, second);
+    // false when (line, graph) draws no points at all.
+    bool LineSamples(int iLine, int iGraph, std::pair<double, double> keyRange, int& q,
+                     std::pair<std::size_t, std::size_t>& span) const;
+    void AppendLinePoints(int q, std::pair<std::size_t, std::size_t> span, QVector<QPointF>& points) const;
+    // The samples were removed or replaced: the chart summary starts afresh.
+    void ChartSamplesChanged();
+    SampleSummary mSummary;
 
     // ---- Meter link (SampleDataLink.cpp) ------------------------------------
     // One exchange: the 5-byte request, then the 19-byte answer, up to five

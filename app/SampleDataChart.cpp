@@ -2,6 +2,7 @@
 #include "SampleData.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 bool IsDrawnQuantity(int q)
@@ -25,16 +26,14 @@ QVector<int> SampleData::LineIds(bool, int iGraph)
     return iGraph == 6 ? QVector<int>{0, 1, 2} : QVector<int>{0};
 }
 
-bool SampleData::GetLineData(int iLine, int iGraph, std::pair<double, double> keyRange, QVector<QPointF>* pPoints)
+bool SampleData::LineSamples(int iLine, int iGraph, std::pair<double, double> keyRange, int& q,
+                             std::pair<std::size_t, std::size_t>& span) const
 {
     if (mTestMode != TestModeNormal && mTestMode != TestModeTrigger && mTestMode != TestModeCurrentSum)
         return false;
-    const int q = LineQuantity(iLine, iGraph);
-    if (!IsDrawnQuantity(q) || !pPoints)
+    q = LineQuantity(iLine, iGraph);
+    if (!IsDrawnQuantity(q))
         return false;
-    if (mSamples.empty())
-        return true;
-
     // The curve shows the samples (in a trigger test too, not the trigger
     // records): those inside the range, the last one at or before its start
     // and the first one at or after its end, so that it runs to the edges.
@@ -48,15 +47,63 @@ bool SampleData::GetLineData(int iLine, int iGraph, std::pair<double, double> ke
     auto end = last;
     if (last != mSamples.begin() && last != mSamples.end())
         ++end;
-    // Display units divide by 1000 or by 1 (as RecordValue does), taken out
-    // of the loop: a full range may be a million samples.
-    const double divisor = ToDisplayUnit(1.0, q) == 1.0 ? 1.0 : 1000.0;
-    const int oldSize = pPoints->size();
-    pPoints->resize(oldSize + static_cast<int>(end - begin));
-    QPointF* out = pPoints->data() + oldSize;
-    for (auto it = begin; it != end; ++it)
-        *out++ = QPointF(it->values[TupleTime], it->values[q] / divisor);
+    span = {static_cast<std::size_t>(begin - mSamples.begin()), static_cast<std::size_t>(end - mSamples.begin())};
     return true;
+}
+
+// Display units divide by 1000 or by 1 (as RecordValue does), taken out of
+// the loops: a full range may be a million samples.
+static double DisplayDivisor(const SampleData& data, int q)
+{
+    return data.ToDisplayUnit(1.0, q) == 1.0 ? 1.0 : 1000.0;
+}
+
+void SampleData::AppendLinePoints(int q, std::pair<std::size_t, std::size_t> span, QVector<QPointF>& points) const
+{
+    const double divisor = DisplayDivisor(*this, q);
+    const int oldSize = points.size();
+    points.resize(oldSize + static_cast<int>(span.second - span.first));
+    QPointF* out = points.data() + oldSize;
+    for (std::size_t i = span.first; i < span.second; ++i)
+        *out++ = QPointF(mSamples[i].values[TupleTime], mSamples[i].values[q] / divisor);
+}
+
+bool SampleData::GetLineData(int iLine, int iGraph, std::pair<double, double> keyRange, QVector<QPointF>* pPoints)
+{
+    int q = 0;
+    std::pair<std::size_t, std::size_t> span;
+    if (!pPoints || !LineSamples(iLine, iGraph, keyRange, q, span))
+        return false;
+    AppendLinePoints(q, span, *pPoints);
+    return true;
+}
+
+bool SampleData::GetLineDataColumns(int iLine, int iGraph, std::pair<double, double> keyRange,
+                                    const KKeyColumns& columns, QVector<QPointF>* pPoints, int* pCount)
+{
+    int q = 0;
+    std::pair<std::size_t, std::size_t> span;
+    if (pCount)
+        *pCount = 0;
+    if (!pPoints || !LineSamples(iLine, iGraph, keyRange, q, span))
+        return false;
+    const std::size_t count = span.second - span.first;
+    if (pCount)
+        *pCount = static_cast<int>(count);
+    if (count == 0)
+        return true;
+    // Worth the summary only when the columns hold a few samples each.
+    const double pixels = std::abs(columns.Pixel(mSamples[span.second - 1].values[TupleTime])
+                                   - columns.Pixel(mSamples[span.first].values[TupleTime]));
+    if (!(double(count) >= 2.0 * (pixels + 1.0))
+        || !mSummary.Columns(mSamples, q, span.first, span.second, columns, DisplayDivisor(*this, q), *pPoints))
+        AppendLinePoints(q, span, *pPoints);
+    return true;
+}
+
+void SampleData::ChartSamplesChanged()
+{
+    mSummary.Invalidate();
 }
 
 QString SampleData::LineName(int iLine, int iGraph)

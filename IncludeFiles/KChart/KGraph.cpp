@@ -251,13 +251,15 @@ void KGraph::DrawGraph(QPainter* painter, QRect plotRect, QRect chartRect)
     const int graph = GraphId();
     if (!mDatas->IsLineDrawable(mLine, graph))
         return;
-    if (mImage.size() != chartRect.size())
-        mImage = QImage(chartRect.size(), QImage::Format_ARGB32_Premultiplied);
-    mImage.fill(Qt::transparent);
+    // What is drawn now is what a click tests; the image is made from it
+    // only when a click (or a caller) asks for it.
+    mStroke = Stroke();
+    mStroke.chartRect = chartRect;
+    mImageValid = false;
     mPlotRect = plotRect;
     if (!mDatas->IsLineEnabled(mLine, graph))
         return;
-    if (mImage.isNull() || plotRect.width() <= 0 || plotRect.height() <= 0)
+    if (chartRect.isEmpty() || plotRect.width() <= 0 || plotRect.height() <= 0)
         return;
 
     // One fetch buffer for every line of every chart (all drawing happens on
@@ -266,63 +268,99 @@ void KGraph::DrawGraph(QPainter* painter, QRect plotRect, QRect chartRect)
     static QVector<QPointF> fetched;
     fetched.resize(0);
     QVector<QPointF>& points = fetched;
-    mDatas->GetLineData(mLine, graph, mKeyTicker->range(), &points);
+    // Dense data come already thinned to what the column reduction keeps
+    // when the source can do so; the count says how many points the range
+    // holds, which decides on the reduction as if they had all come.
+    const KAxisTicker::LinearMap keyMap = mKeyTicker->linearMap();
+    const KKeyColumns columns{keyMap.origin, keyMap.pixel0, keyMap.factor};
+    int count = 0;
+    mDatas->GetLineDataColumns(mLine, graph, mKeyTicker->range(), columns, &points, &count);
     if (points.isEmpty())
         return;
+    count = qMax(count, points.size());
 
     // To pixels; dense data keep the first, lowest, highest and last point
     // of every pixel column.
-    const KAxisTicker::LinearMap keyPixel = mKeyTicker->linearMap();
     const KAxisTicker::LinearMap valuePixel = mValueTicker->linearMap();
-    const double span = std::abs(keyPixel(points.last().x()) - keyPixel(points.first().x()));
-    QVector<QPointF> pixels;
-    const bool reduced = NeedsReduction(span, points.size());
+    const double span = std::abs(columns.Pixel(points.last().x()) - columns.Pixel(points.first().x()));
+    const bool reduced = NeedsReduction(span, count);
+    if (!reduced && points.size() < count) {
+        // Thinned, but too sparse to be reduced after all: every point.
+        points.resize(0);
+        mDatas->GetLineData(mLine, graph, mKeyTicker->range(), &points);
+        if (points.isEmpty())
+            return;
+    }
+    Stroke& stroke = mStroke;
     if (reduced) {
-        ColumnReducer reducer(pixels);
+        ColumnReducer reducer(stroke.pixels);
         for (const QPointF& pt : qAsConst(points))
-            reducer.Add(QPointF(keyPixel(pt.x()), valuePixel(pt.y())));
+            reducer.Add(QPointF(columns.Pixel(pt.x()), valuePixel(pt.y())));
         reducer.Flush();
     } else {
-        pixels.resize(points.size());
+        stroke.pixels.resize(points.size());
         for (int i = 0; i < points.size(); ++i)
-            pixels[i] = QPointF(keyPixel(points[i].x()), valuePixel(points[i].y()));
+            stroke.pixels[i] = QPointF(columns.Pixel(points[i].x()), valuePixel(points[i].y()));
     }
-
-    QPainter p(&mImage);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(-chartRect.topLeft());
-    const QRectF guard = QRectF(plotRect).adjusted(-16, -16, 16, 16);
-
-    const int curveType = mDatas->CurveType(mLine, graph);
+    stroke.reduced = reduced;
+    stroke.guard = QRectF(plotRect).adjusted(-16, -16, 16, 16);
+    stroke.curveType = mDatas->CurveType(mLine, graph);
     const QColor lineColor = mDatas->LineColor(mLine, graph);
     const int lineStyle = mDatas->LineStyle(mLine, graph);
     const double lineWidth = mDatas->LineWidth(mLine, graph);
-    p.setPen(GraphPen(lineColor, lineWidth, static_cast<Qt::PenStyle>(lineStyle)));
+    stroke.linePen = GraphPen(lineColor, lineWidth, static_cast<Qt::PenStyle>(lineStyle));
+    stroke.drawPoints = mDatas->PointType(mLine, graph) == 1;
+    if (stroke.drawPoints)
+        stroke.pointPen = GraphPen(mDatas->PointColor(mLine, graph), mDatas->PointSize(mLine, graph), Qt::SolidLine);
+
+    // Straight onto the chart, clipped to the plot area.
+    painter->save();
+    painter->setClipRect(plotRect, Qt::IntersectClip);
+    PaintStroke(*painter, stroke);
+    painter->restore();
+}
+
+void KGraph::PaintStroke(QPainter& p, const Stroke& stroke)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(stroke.linePen);
     p.setBrush(Qt::NoBrush);
-    if (curveType == 2) {
-        p.drawPath(KSmoothing::SmoothPath(pixels));
-    } else if (curveType == 1 && reduced) {
-        p.drawLines(ColumnStrokes(pixels, guard));
-    } else if (curveType == 1) {
+    if (stroke.curveType == 2) {
+        p.drawPath(KSmoothing::SmoothPath(stroke.pixels));
+    } else if (stroke.curveType == 1 && stroke.reduced) {
+        p.drawLines(ColumnStrokes(stroke.pixels, stroke.guard));
+    } else if (stroke.curveType == 1) {
         QVector<QPointF> runPoints;
         QVector<int> runEnds;
-        ClipPolyline(pixels, guard, runPoints, runEnds);
+        ClipPolyline(stroke.pixels, stroke.guard, runPoints, runEnds);
         StrokeRuns(p, runPoints, runEnds);
     }
-
-    if (mDatas->PointType(mLine, graph) == 1) {
-        p.setPen(GraphPen(mDatas->PointColor(mLine, graph), mDatas->PointSize(mLine, graph), Qt::SolidLine));
+    if (stroke.drawPoints) {
+        p.setPen(stroke.pointPen);
         QVector<QPointF> visible;
-        visible.reserve(pixels.size());
-        for (const QPointF& pt : qAsConst(pixels))
-            if (guard.contains(pt))
+        visible.reserve(stroke.pixels.size());
+        for (const QPointF& pt : stroke.pixels)
+            if (stroke.guard.contains(pt))
                 visible.append(pt);
         p.drawPoints(visible.constData(), visible.size());
     }
-    p.end();
+}
 
-    const QRect source = plotRect.translated(-chartRect.topLeft());
-    painter->drawImage(plotRect, mImage, source);
+const QImage& KGraph::image() const
+{
+    if (!mImageValid) {
+        if (mImage.size() != mStroke.chartRect.size())
+            mImage = QImage(mStroke.chartRect.size(), QImage::Format_ARGB32_Premultiplied);
+        mImage.fill(Qt::transparent);
+        if (!mImage.isNull() && !mStroke.pixels.isEmpty()) {
+            QPainter p(&mImage);
+            p.translate(-mStroke.chartRect.topLeft());
+            p.setClipRect(mPlotRect);
+            PaintStroke(p, mStroke);
+        }
+        mImageValid = true;
+    }
+    return mImage;
 }
 
 void KGraph::MouseClickedEvent(QMouseEvent* event)
@@ -334,14 +372,14 @@ void KGraph::MouseClickedEvent(QMouseEvent* event)
         return;
     bool hit = false;
     const QPoint pos = event->pos();
-    if (mImage.rect().contains(pos)) {
+    if (image().rect().contains(pos)) {
         QColor color = mDatas->LineColor(mLine, graph);
         color.setAlpha(255);
         for (int x = pos.x() - 1; x <= pos.x() + 1 && !hit; ++x) {
             for (int y = pos.y() - 1; y <= pos.y() + 1; ++y) {
-                if (!mPlotRect.contains(x, y) || !mImage.rect().contains(x, y))
+                if (!mPlotRect.contains(x, y) || !image().rect().contains(x, y))
                     continue;
-                if (IsDrawnInColor(mImage.pixel(x, y), color.rgb())) {
+                if (IsDrawnInColor(image().pixel(x, y), color.rgb())) {
                     hit = true;
                     qDebug() << "曲线：" << mLine << "单击位置值：(" << mKeyTicker->pixelToCoord(x) << ","
                              << mValueTicker->pixelToCoord(y) << ")";

@@ -1,5 +1,6 @@
 #pragma once
 #include <QImage>
+#include <QPen>
 #include <QPointF>
 #include <QRect>
 #include <QSharedPointer>
@@ -13,8 +14,8 @@ class QPainter;
 
 // Draws one line of a curve chart and answers clicks on it. The line's points
 // for the visible key range come from the data source; dense data are reduced
-// per pixel column, then a polyline or a smooth curve is stroked into the
-// line's own image, which is copied onto the chart clipped to the plot area.
+// per pixel column, then a polyline or a smooth curve is stroked onto the chart,
+// clipped to the plot area. A click tests the line's own image of that stroke.
 class KGraph
 {
 public:
@@ -26,7 +27,9 @@ public:
     virtual void MouseClickedEvent(QMouseEvent* event);
 
     int line() const { return mLine; }
-    const QImage& image() const { return mImage; }
+    // The line as last drawn, on a transparent image of the chart's size;
+    // made from the last draw when first asked for.
+    const QImage& image() const;
     QRect plotRect() const { return mPlotRect; }
 
     // Whether points spanning spanPixels key pixels are dense enough to be
@@ -38,9 +41,24 @@ public:
     static QVector<QPointF> ReduceColumns(const QVector<QPointF>& pixelPoints);
 
 private:
+    // What the last draw stroked, in chart coordinates.
+    struct Stroke
+    {
+        QVector<QPointF> pixels;
+        bool reduced = false;
+        int curveType = 0;
+        QPen linePen;
+        bool drawPoints = false;
+        QPen pointPen;
+        QRectF guard;
+        QRect chartRect;
+    };
+    static void PaintStroke(QPainter& p, const Stroke& stroke);
     int GraphId() const;
 
-    QImage mImage;
+    Stroke mStroke;
+    mutable QImage mImage;
+    mutable bool mImageValid = false;
     QRect mPlotRect;
     KCurveChart* mChart;
     int mLine;

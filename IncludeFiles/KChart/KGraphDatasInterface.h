@@ -3,7 +3,22 @@
 #include <QPointF>
 #include <QString>
 #include <QVector>
+#include <cmath>
 #include <utility>
+
+// The pixel columns of a chart's key axis: a key lies at pixel
+// pixel0 + (key - origin) * factor, in the column of that pixel truncated
+// toward zero. The chart maps its points with Pixel() too, so a source that
+// sorts keys into columns with Column() sees the columns the chart sees.
+struct KKeyColumns
+{
+    double origin = 0.0;
+    double pixel0 = 0.0;
+    double factor = 0.0;
+
+    double Pixel(double key) const { return pixel0 + (key - origin) * factor; }
+    double Column(double key) const { return std::trunc(Pixel(key)); }
+};
 
 // The data source of a curve chart. A chart passes its graph id unchanged to
 // every call; a line is one curve inside a graph, identified by an id from
@@ -24,6 +39,25 @@ public:
     // order, to *pPoints (empty on entry). The result is not looked at.
     virtual bool GetLineData(int iLine, int iGraph, std::pair<double, double> keyRange,
                              QVector<QPointF>* pPoints) = 0;
+    // GetLineData for a chart that draws dense data reduced per pixel column
+    // (first, lowest, highest and last point of each column). A source may
+    // leave out points that this reduction drops: of every column of the
+    // given key columns it gives at least the first point, the first with
+    // the smallest value, the first with the largest value and the last, in
+    // ascending key order, so the reduction of what it gives keeps the same
+    // points. *pCount receives the number of points GetLineData gives for
+    // the range, which decides whether the chart reduces at all. The default
+    // gives GetLineData's points.
+    virtual bool GetLineDataColumns(int iLine, int iGraph, std::pair<double, double> keyRange,
+                                    const KKeyColumns& columns, QVector<QPointF>* pPoints, int* pCount)
+    {
+        Q_UNUSED(columns)
+        const int before = pPoints->size();
+        const bool result = GetLineData(iLine, iGraph, keyRange, pPoints);
+        if (pCount)
+            *pCount = pPoints->size() - before;
+        return result;
+    }
     // Legend text.
     virtual QString LineName(int iLine, int iGraph) { Q_UNUSED(iLine) Q_UNUSED(iGraph) return QString(); }
     // The pen of the curve; the colour also identifies the line in a click test.

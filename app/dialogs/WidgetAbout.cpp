@@ -1,15 +1,10 @@
 #include "WidgetAbout.h"
 
-#include <QLayout>
+#include "DialogSupport.h"
 
 WidgetAbout::WidgetAbout(QWidget* parent)
     : QDialog(parent)
 {
     ui.setupUi(this);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowMinimizeButtonHint
-                   & ~Qt::WindowMaximizeButtonHint);
-    if (layout())
-        layout()->setSizeConstraint(QLayout::SetFixedSize);
-    else
-        setFixedSize(size());
+    DialogSupport::SetupDialogFrame(this);
 }

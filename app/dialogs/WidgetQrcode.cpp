@@ -1,17 +1,12 @@
 #include "WidgetQrcode.h"
 
-#include <QLayout>
+#include "DialogSupport.h"
 
 WidgetQrcode::WidgetQrcode(QWidget* parent)
     : QDialog(parent)
 {
     ui.setupUi(this);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowMinimizeButtonHint
-                   & ~Qt::WindowMaximizeButtonHint);
-    if (layout())
-        layout()->setSizeConstraint(QLayout::SetFixedSize);
-    else
-        setFixedSize(size());
+    DialogSupport::SetupDialogFrame(this);
 }
 
 void WidgetQrcode::SetAddrAndQrcode(QString addrHtml, QString qrHtml)

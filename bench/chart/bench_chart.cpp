@@ -1,5 +1,7 @@
-// Chart drawing costs: the sample store's line data, one line's drawing, and
-// whole chart repaints, for a 60-second window and for the full range.
+// Chart drawing costs: the sample store's line data, one line's drawing,
+// whole chart repaints against QCustomPlot on the same data, the energy
+// chart, the six charts of the main window on each new sample, and the
+// history scroll bar.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -7,8 +9,11 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
+#include <qcustomplot.h>
 
 #include "KCurveChart.h"
 #include "KFonts.h"
@@ -18,27 +23,50 @@
 
 namespace {
 
-// A store with n samples at 100 ms intervals (a normal test), energy on.
-QSharedPointer<SampleData> Store(int n)
+// The size of the main chart in the window.
+constexpr int kWidth = 1600;
+constexpr int kHeight = 500;
+
+// The store with a 1 px pen, so that both plots stroke alike.
+class OnePixelStore : public SampleData
 {
-    static std::map<int, QSharedPointer<SampleData>> stores;
-    auto& store = stores[n];
+public:
+    double LineWidth(int, int) override { return 1.0; }
+};
+
+// n samples at 100 ms intervals (a normal test), energy on: voltage with
+// noise, a slow wave and a spike up or down every `spikeEvery` samples or so
+// (every 100 s: at a million samples most pixel columns of a full range
+// hold one, a forest of strokes; every 2000 s: a band with rare spikes).
+void Fill(SampleData& store, int n, int room = 0, int spikeEvery = 1000)
+{
+    store.SetTestMode(TestModeNormal);
+    store.Reserve(n + room, 0);
+    QRandomGenerator rng(1);
+    double active = 0.0;
+    double apparent = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double t = i * 0.1;
+        double mV = 230000.0 + rng.bounded(2000.0) + 3000.0 * std::sin(t / 600.0);
+        if (rng.bounded(spikeEvery) == 0)
+            mV = rng.bounded(2) ? 260000.0 + rng.bounded(20000.0) : 200000.0 - rng.bounded(20000.0);
+        const double mA = 1500.0 + rng.bounded(100.0);
+        const double w = mV * mA / 1e6 * 0.95;
+        active += w / 1000.0 * 0.1 / 3600.0;
+        apparent += mV * mA / 1e9 * 0.1 / 3600.0;
+        store.AddSampleFromFile(t, mV, mA, w, 0.95, 50.0, active, apparent, apparent - active);
+    }
+    store.SetAutoUnit(TupleVoltage, false);
+    store.SetVoltageUnit(1);
+}
+
+QSharedPointer<SampleData> Store(int n, int spikeEvery = 1000)
+{
+    static std::map<std::pair<int, int>, QSharedPointer<SampleData>> stores;
+    auto& store = stores[{n, spikeEvery}];
     if (!store) {
-        store.reset(new SampleData);
-        store->SetTestMode(TestModeNormal);
-        store->Reserve(n, 0);
-        QRandomGenerator rng(1);
-        double active = 0.0;
-        double apparent = 0.0;
-        for (int i = 0; i < n; ++i) {
-            const double t = i * 0.1;
-            const double mV = 230000.0 + rng.bounded(2000.0) + 3000.0 * std::sin(t / 600.0);
-            const double mA = 1500.0 + rng.bounded(100.0);
-            const double w = mV * mA / 1e6 * 0.95;
-            active += w / 1000.0 * 0.1 / 3600.0;
-            apparent += mV * mA / 1e9 * 0.1 / 3600.0;
-            store->AddSampleFromFile(t, mV, mA, w, 0.95, 50.0, active, apparent, apparent - active);
-        }
+        store.reset(new OnePixelStore);
+        Fill(*store, n, 0, spikeEvery);
     }
     return store;
 }
@@ -49,9 +77,14 @@ std::pair<double, double> Window(int n, bool full)
     return full ? std::make_pair(0.0, last) : std::make_pair(last / 2, last / 2 + 60.0);
 }
 
-void SetLabels(benchmark::State& state, int n, bool full)
+std::string Label(int n, bool full)
 {
-    state.SetLabel(std::to_string(n) + " samples, " + (full ? "full range" : "60 s window"));
+    return std::to_string(n) + " samples, " + (full ? "full range" : "60 s window");
+}
+
+std::string Label(int n, bool full, int spikeEvery)
+{
+    return Label(n, full) + ", spikes every " + std::to_string(spikeEvery);
 }
 
 void BM_GetLineData(benchmark::State& state)
@@ -65,17 +98,63 @@ void BM_GetLineData(benchmark::State& state)
         store->GetLineData(0, TupleVoltage, window, &points);
         benchmark::DoNotOptimize(points.data());
     }
-    SetLabels(state, n, full);
+    state.SetLabel(Label(n, full));
 }
 
-// A chart of 1000 x 400 on the store, painted once so that the axes map.
-std::unique_ptr<KCurveChart> MakeChart(int n, bool full, int graph)
+// The fetch the chart makes: of dense columns only what it keeps.
+void BM_GetLineDataColumns(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const bool full = state.range(1) != 0;
+    const auto store = Store(n);
+    const auto window = Window(n, full);
+    const KKeyColumns columns{window.first, 60.0, 1500.0 / (window.second - window.first)};
+    QVector<QPointF> points;
+    int count = 0;
+    store->GetLineDataColumns(0, TupleVoltage, window, columns, &points, &count); // the summary, once
+    for (auto _ : state) {
+        points.resize(0);
+        store->GetLineDataColumns(0, TupleVoltage, window, columns, &points, &count);
+        benchmark::DoNotOptimize(points.data());
+    }
+    state.SetLabel(Label(n, full) + ", " + std::to_string(points.size()) + " points of " + std::to_string(count));
+}
+
+// The same after the caches were filled with other data, as they are after
+// the rest of a chart has been painted.
+void BM_GetLineDataColumnsCold(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const auto store = Store(n);
+    const auto window = Window(n, true);
+    const KKeyColumns columns{window.first, 60.0, 1500.0 / (window.second - window.first)};
+    QVector<QPointF> points;
+    int count = 0;
+    store->GetLineDataColumns(0, TupleVoltage, window, columns, &points, &count);
+    std::vector<char> other(64 << 20, 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::size_t i = 0; i < other.size(); i += 64)
+            other[i] = char(other[i] + 1);
+        state.ResumeTiming();
+        points.resize(0);
+        store->GetLineDataColumns(0, TupleVoltage, window, columns, &points, &count);
+        benchmark::DoNotOptimize(points.data());
+    }
+    state.SetLabel(Label(n, true));
+}
+
+// A chart of the main chart's size on the store, painted once so that the
+// axes map.
+std::unique_ptr<KCurveChart> MakeChart(QSharedPointer<SampleData> store, std::pair<double, double> window,
+                                       int graph, QSize size = QSize(kWidth, kHeight))
 {
     auto chart = std::make_unique<KCurveChart>();
-    chart->resize(1000, 400);
+    chart->resize(size);
+    chart->setLocaleC();
     chart->setGraphId(graph);
-    chart->setGraphDatas(Store(n));
-    chart->keyTicker()->setRange(Window(n, full));
+    chart->setGraphDatas(store);
+    chart->keyTicker()->setRange(window);
     chart->rescaleValueAxis(false);
     chart->drawChart(chart->rect());
     return chart;
@@ -85,26 +164,96 @@ void BM_DrawGraph(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     const bool full = state.range(1) != 0;
-    auto chart = MakeChart(n, full, TupleVoltage);
+    auto chart = MakeChart(Store(n), Window(n, full), TupleVoltage);
     KGraph graph(chart.get(), 0, chart->keyTicker(), chart->valueTicker(), Store(n));
     QImage target(chart->size(), QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&target);
     for (auto _ : state)
         graph.DrawGraph(&painter, chart->plotRect(), chart->rect());
-    SetLabels(state, n, full);
+    state.SetLabel(Label(n, full));
 }
 
-void BM_ChartRepaint(benchmark::State& state)
+// The voltage chart, 1 px pen, 1600 x 500.
+void BM_CurveChartRepaint(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     const bool full = state.range(1) != 0;
-    const int graph = static_cast<int>(state.range(2));
-    auto chart = MakeChart(n, full, graph);
+    const int spikeEvery = static_cast<int>(state.range(2));
+    auto chart = MakeChart(Store(n, spikeEvery), Window(n, full), TupleVoltage);
     for (auto _ : state)
         chart->drawChart(chart->rect());
-    SetLabels(state, n, full);
-    state.SetLabel(std::to_string(n) + " samples, " + (full ? "full range" : "60 s window")
-                   + (graph == 6 ? ", energy (3 lines)" : ", voltage (1 line)"));
+    state.SetLabel(Label(n, full, spikeEvery));
+}
+
+// QCustomPlot on the same samples, size and pen, with its adaptive sampling.
+void BM_QCustomPlotRepaint(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const bool full = state.range(1) != 0;
+    const int spikeEvery = static_cast<int>(state.range(2));
+    const auto store = Store(n, spikeEvery);
+    QCustomPlot plot;
+    plot.resize(kWidth, kHeight);
+    QCPGraph* graph = plot.addGraph();
+    graph->setPen(QPen(QBrush(store->LineColor(0, TupleVoltage)), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    graph->setAdaptiveSampling(true);
+    QVector<double> keys(n);
+    QVector<double> values(n);
+    for (int i = 0; i < n; ++i) {
+        keys[i] = store->RecordTime(i);
+        values[i] = store->Value(i, TupleVoltage) / 1000.0;
+    }
+    graph->setData(keys, values, true);
+    const auto window = Window(n, full);
+    plot.xAxis->setRange(window.first, window.second);
+    const auto values0 = store->ValueRange(0, TupleVoltage);
+    plot.yAxis->setRange(values0.first, values0.second);
+    plot.replot(QCustomPlot::rpQueuedRefresh);
+    for (auto _ : state)
+        plot.replot(QCustomPlot::rpQueuedRefresh);
+    state.SetLabel(Label(n, full, spikeEvery));
+}
+
+// The energy chart: three lines.
+void BM_EnergyChartRepaint(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const bool full = state.range(1) != 0;
+    auto chart = MakeChart(Store(n), Window(n, full), 6);
+    chart->setShowLegend(true);
+    for (auto _ : state)
+        chart->drawChart(chart->rect());
+    state.SetLabel(Label(n, full) + ", three lines");
+}
+
+// The six charts of the main window (the main chart and the previews of
+// voltage, current, power, power factor and energy) on each new sample, all
+// showing the whole test, as while a test runs.
+void BM_SixChartsNewSample(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    QSharedPointer<SampleData> store(new SampleData);
+    Fill(*store, n, 100000); // room for the new samples: no growing copy of the store inside the loop
+    const std::pair<double, double> all(0.0, (n - 1) * 0.1);
+    std::vector<std::unique_ptr<KCurveChart>> charts;
+    charts.push_back(MakeChart(store, all, TupleVoltage));
+    for (int graph : {1, 2, 3, 4, 6}) {
+        charts.push_back(MakeChart(store, all, graph, QSize(400, 220)));
+        charts.back()->keyTicker()->setTickLabels(false);
+        charts.back()->valueTicker()->setSubTicks(false);
+    }
+    int i = n;
+    for (auto _ : state) {
+        const double t = i * 0.1;
+        store->AddSampleFromFile(t, 230000.0 + (i % 97) * 10.0, 1500.0, 330.0, 0.95, 50.0, 0.0, 0.0, 0.0);
+        ++i;
+        for (auto& chart : charts) {
+            chart->keyTicker()->setRange({0.0, t});
+            chart->rescaleValueAxis(false);
+            chart->drawChart(chart->rect());
+        }
+    }
+    state.SetLabel(std::to_string(n) + " samples, full range");
 }
 
 // The history scroll bar (700 pixels high, one row per sample) with a
@@ -133,12 +282,65 @@ void BM_MarkScrollBarPaint(benchmark::State& state)
     state.SetLabel(std::to_string(data->ExceedRecordCount()) + " violations");
 }
 
+// Prints the runs as usual and, at the end, how the curve chart compares
+// with QCustomPlot and with itself at 10,000 samples.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        // One run each, or the median of repetitions.
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            if (run.run_type == Run::RT_Iteration && mMedians.count(run.run_name.str()) == 0)
+                mTimes[run.run_name.str()] = run.GetAdjustedCPUTime();
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                mTimes[run.run_name.str()] = run.GetAdjustedCPUTime();
+                mMedians.insert(run.run_name.str());
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto ratio = [this](const std::string& a, const std::string& b) {
+            const auto ia = mTimes.find(a);
+            const auto ib = mTimes.find(b);
+            if (ia == mTimes.end() || ib == mTimes.end() || ib->second <= 0.0)
+                return;
+            std::printf("%-72s %6.2f\n", (a + " / " + b).c_str(), ia->second / ib->second);
+        };
+        std::printf("\nRatios of CPU time (curve chart goal: <= 1.0 against QCustomPlot at 1,000,000 full range,\n"
+                    "<= 1.5 against itself at 10,000 full range):\n");
+        for (const char* spikes : {"1000", "20000"}) {
+            for (const char* n : {"10000", "1000000"})
+                for (const char* full : {"1", "0"}) {
+                    const std::string args = std::string("/") + n + "/" + full + "/" + spikes;
+                    ratio("BM_CurveChartRepaint" + args, "BM_QCustomPlotRepaint" + args);
+                }
+            ratio(std::string("BM_CurveChartRepaint/1000000/1/") + spikes,
+                  std::string("BM_CurveChartRepaint/10000/1/") + spikes);
+        }
+    }
+
+private:
+    std::map<std::string, double> mTimes;
+    std::set<std::string> mMedians;
+};
+
 } // namespace
 
-BENCHMARK(BM_MarkScrollBarPaint)->Arg(10)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetLineData)->ArgsProduct({{10000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetLineDataColumns)->ArgsProduct({{10000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetLineDataColumnsCold)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawGraph)->ArgsProduct({{10000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChartRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}, {1, 6}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurveChartRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}, {1000, 20000}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QCustomPlotRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}, {1000, 20000}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnergyChartRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SixChartsNewSample)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkScrollBarPaint)->Arg(10)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -147,7 +349,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     KFonts::InstallSimSunSubstitute();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

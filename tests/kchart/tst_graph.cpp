@@ -8,6 +8,7 @@
 #include "FakeDatas.h"
 #include "KCurveChart.h"
 #include "KGraph.h"
+#include "SampleData.h"
 #include "TestMain.h"
 
 namespace {
@@ -45,6 +46,59 @@ struct Scene
 
     KCurveChart chart;
     QSharedPointer<FakeDatas> datas;
+};
+
+// The sample store as it was before it could thin dense columns: every
+// fetch gives every point of the range.
+class WholeStore : public SampleData
+{
+public:
+    bool GetLineDataColumns(int iLine, int iGraph, std::pair<double, double> keyRange, const KKeyColumns& columns,
+                            QVector<QPointF>* pPoints, int* pCount) override
+    {
+        return KGraphDatasInterface::GetLineDataColumns(iLine, iGraph, keyRange, columns, pPoints, pCount);
+    }
+};
+
+// n voltage samples at 100 ms steps: noise, a wave and spikes both ways.
+void FillStore(SampleData& store, int n)
+{
+    QRandomGenerator rng(3);
+    store.SetTestMode(TestModeNormal);
+    for (int i = 0; i < n; ++i) {
+        double mV = 230000.0 + rng.bounded(2000.0) + 3000.0 * std::sin(i / 600.0);
+        if (rng.bounded(1000) == 0)
+            mV = rng.bounded(2) ? 300000.0 : 150000.0;
+        store.AddSampleFromFile(i * 0.1, mV, 1000, 230, 1, 50, i * 1e-4, i * 2e-4, i * 1e-4);
+    }
+}
+
+// A chart on the store, painted at 900 x 360 over the key range.
+QImage PaintStore(QSharedPointer<SampleData> store, int graph, std::pair<double, double> range)
+{
+    KCurveChart chart;
+    chart.resize(900, 360);
+    chart.setGraphId(graph);
+    chart.setGraphDatas(store);
+    chart.keyTicker()->setRange(range);
+    chart.valueTicker()->setRange(graph == 6 ? std::make_pair(-10.0, 60.0) : std::make_pair(140.0, 310.0));
+    chart.drawChart(chart.rect());
+    return chart.chartPixmap().toImage();
+}
+
+// A source that thins even sparse data: the chart must fetch every point.
+class OverThinned : public FakeDatas
+{
+public:
+    bool GetLineDataColumns(int line, int graph, std::pair<double, double> range, const KKeyColumns&,
+                            QVector<QPointF>* points, int* count) override
+    {
+        QVector<QPointF> all;
+        GetLineData(line, graph, range, &all);
+        *count = all.size();
+        *points << all.first() << all.last();
+        return true;
+    }
 };
 
 bool IsColor(QRgb pixel, QColor color)
@@ -133,6 +187,46 @@ private slots:
         QVERIFY(got == expected);
         QCOMPARE(reduced.first(), points.first());
         QCOMPARE(reduced.last(), points.last());
+    }
+
+    void thinnedColumnsDrawTheSamePixels_data()
+    {
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<int>("graph");
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::newRow("full range") << 200000 << int(TupleVoltage) << 0.0 << 19999.9;
+        QTest::newRow("energy, three lines") << 200000 << 6 << 0.0 << 19999.9;
+        QTest::newRow("zoomed, partly past the end") << 200000 << int(TupleVoltage) << 15000.0 << 21000.0;
+        QTest::newRow("60 s window") << 200000 << int(TupleVoltage) << 9000.0 << 9060.0;
+        QTest::newRow("few samples") << 3000 << int(TupleVoltage) << 0.0 << 299.9;
+    }
+    void thinnedColumnsDrawTheSamePixels()
+    {
+        QFETCH(int, samples);
+        QFETCH(int, graph);
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QSharedPointer<SampleData> thinned(new SampleData);
+        QSharedPointer<SampleData> whole(new WholeStore);
+        FillStore(*thinned, samples);
+        FillStore(*whole, samples);
+        const QImage expected = PaintStore(whole, graph, {from, to});
+        QVERIFY(PaintStore(thinned, graph, {from, to}) == expected);
+    }
+
+    void overThinnedSparseDataFetchedWhole()
+    {
+        Scene s;
+        FakeDatas::Line line;
+        line.points = {{10, 20}, {50, 80}, {90, 20}};
+        s.datas->lines[0] = line;
+        const QImage expected = s.Paint();
+        QSharedPointer<OverThinned> thin(new OverThinned);
+        thin->lines = s.datas->lines;
+        s.chart.setGraphDatas(thin);
+        QVERIFY(s.Paint() == expected);
+        QVERIFY(qBlue(expected.pixel(s.Pixel(50, 79).toPoint())) > 200);
     }
 
     void spikeSurvivesOnScreen()

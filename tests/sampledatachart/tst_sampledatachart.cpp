@@ -1,6 +1,11 @@
+#include <QRandomGenerator>
 #include <QtTest>
+#include <cmath>
+#include <limits>
 
 #include "SampleData.h"
+
+#include <map>
 
 using Range = std::pair<double, double>;
 Q_DECLARE_METATYPE(Range)
@@ -13,6 +18,69 @@ void Fill(SampleData& data, EnumTestMode mode, const QVector<double>& times)
     data.SetTestMode(mode);
     for (double t : times)
         data.AddSampleFromFile(t, 1000.0 * t, 10.0, 5.0, 0.9, 50.0, t, 2 * t, 3 * t);
+}
+
+// The plain walk: of each column, the first point, the first with the
+// smallest and the first with the largest value, and the last, in order.
+QVector<QPointF> ReducePlainly(const QVector<QPointF>& points, const KKeyColumns& columns)
+{
+    QVector<QPointF> out;
+    int begin = 0;
+    while (begin < points.size()) {
+        const double column = columns.Column(points[begin].x());
+        int end = begin;
+        int lowest = begin;
+        int highest = begin;
+        for (; end < points.size() && columns.Column(points[end].x()) == column; ++end) {
+            if (points[end].y() < points[lowest].y())
+                lowest = end;
+            if (points[end].y() > points[highest].y())
+                highest = end;
+        }
+        QVector<int> keep{begin, std::min(lowest, highest), std::max(lowest, highest), end - 1};
+        keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
+        for (int i : keep)
+            out << points[i];
+        begin = end;
+    }
+    return out;
+}
+
+// Columns of a plot `width` pixels wide starting at pixel 60 over the range.
+KKeyColumns PlotColumns(Range range, int width)
+{
+    return {range.first, 60.0, width / (range.second - range.first)};
+}
+
+// Voltages (mV) at 100 ms steps: noise, a slow wave and rare spikes both
+// ways; with `levels` above 0 only that many distinct values, so that equal
+// extremes are common.
+void FillRandom(SampleData& data, int n, quint32 seed, int levels)
+{
+    QRandomGenerator rng(seed);
+    data.SetTestMode(TestModeNormal);
+    for (int i = 0; i < n; ++i) {
+        double mV = levels > 0 ? 230000.0 + 1000.0 * rng.bounded(levels)
+                               : 230000.0 + rng.bounded(2000.0) + 3000.0 * std::sin(i / 600.0);
+        if (rng.bounded(997) == 0)
+            mV = rng.bounded(2) ? 400000.0 + rng.bounded(1000.0) : 1000.0 + rng.bounded(1000.0);
+        data.AddSampleFromFile(i * 0.1, mV, 10, 5, 0.9, 50, 0, 0, 0);
+    }
+}
+
+struct Fetched
+{
+    QVector<QPointF> plain;   // GetLineData
+    QVector<QPointF> thinned; // GetLineDataColumns
+    int count = -1;
+};
+
+Fetched FetchBoth(SampleData& data, Range range, const KKeyColumns& columns, int graph = TupleVoltage)
+{
+    Fetched f;
+    data.GetLineData(0, graph, range, &f.plain);
+    data.GetLineDataColumns(0, graph, range, columns, &f.thinned, &f.count);
+    return f;
 }
 
 QVector<double> Keys(const QVector<QPointF>& points)
@@ -75,6 +143,179 @@ private slots:
         QCOMPARE(Keys(points), keys);
         for (const QPointF& p : points)
             QCOMPARE(p.y(), 1000.0 * p.x());
+    }
+
+    void columnsKeepWhatTheWalkKeeps_data()
+    {
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<int>("levels");
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::addColumn<int>("width");
+        QTest::newRow("9 samples, 1 column") << 9 << 0 << 0.0 << 0.8 << 1;
+        QTest::newRow("100, 3 columns") << 100 << 0 << 0.0 << 9.9 << 3;
+        QTest::newRow("1000, 17 columns, inside") << 1000 << 0 << 12.34 << 71.0 << 17;
+        QTest::newRow("4097, 500 columns") << 4097 << 0 << 0.0 << 409.6 << 500;
+        QTest::newRow("4097, equal values") << 4097 << 3 << 0.0 << 409.6 << 200;
+        QTest::newRow("10000, 1600 columns") << 10000 << 0 << 0.0 << 999.9 << 1600;
+        QTest::newRow("100000, 1600 columns") << 100000 << 0 << 0.0 << 9999.9 << 1600;
+        QTest::newRow("100000, 997 columns, off-centre") << 100000 << 0 << 1234.5 << 8765.4 << 997;
+        QTest::newRow("100000, equal values") << 100000 << 2 << 0.0 << 9999.9 << 1000;
+        QTest::newRow("100000, range past the data") << 100000 << 0 << -500.0 << 12000.0 << 700;
+        QTest::newRow("300000, 64 columns") << 300000 << 0 << 0.0 << 29999.9 << 64;
+        QTest::newRow("300000, 60 s window") << 300000 << 0 << 15000.0 << 15060.0 << 1600;
+    }
+    void columnsKeepWhatTheWalkKeeps()
+    {
+        QFETCH(int, samples);
+        QFETCH(int, levels);
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QFETCH(int, width);
+        SampleData data;
+        FillRandom(data, samples, quint32(samples + levels + width), levels);
+        const Range range(from, to);
+        const KKeyColumns columns = PlotColumns(range, width);
+        const Fetched f = FetchBoth(data, range, columns);
+        QCOMPARE(f.count, f.plain.size());
+        const QVector<QPointF> expected = ReducePlainly(f.plain, columns);
+        // Dense columns come thinned; sparse ones may come whole, and then
+        // reduce to the same points.
+        if (f.plain.size() >= 4 * (width + 2))
+            QCOMPARE(f.thinned, expected);
+        QCOMPARE(ReducePlainly(f.thinned, columns), expected);
+        QVERIFY(f.thinned.size() <= f.plain.size());
+    }
+
+    void spikesKeptAtEveryLevel_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1 column") << 1;
+        QTest::newRow("3 columns") << 3;
+        QTest::newRow("250 columns") << 250;
+    }
+    void spikesKeptAtEveryLevel()
+    {
+        // A flat line of 2^17 samples with one spike up and one down inside a
+        // block of each size the summary holds, off the blocks' edges.
+        QFETCH(int, width);
+        const int n = 1 << 17;
+        std::map<int, double> spikes;
+        for (int k = 3; k < 17; ++k) {
+            spikes[(1 << k) + (1 << (k - 2)) + 1] = 240000.0 + k;
+            spikes[(1 << k) + (3 << (k - 2)) + 1] = 220000.0 - k;
+        }
+        SampleData data;
+        data.SetTestMode(TestModeNormal);
+        for (int i = 0; i < n; ++i) {
+            const auto spike = spikes.find(i);
+            data.AddSampleFromFile(i * 0.1, spike == spikes.end() ? 230000.0 : spike->second, 0, 0, 1, 50, 0, 0, 0);
+        }
+        data.SetAutoUnit(TupleVoltage, false);
+        data.SetVoltageUnit(0);
+        for (int k = 3; k < 17; ++k) {
+            // Columns of about one block of this level each.
+            const Range range(0.0, (n - 1) * 0.1);
+            const int columnCount = std::max(width, n >> k);
+            const KKeyColumns columns = PlotColumns(range, columnCount);
+            const Fetched f = FetchBoth(data, range, columns);
+            QCOMPARE(f.thinned, ReducePlainly(f.plain, columns));
+            for (const auto& spike : spikes) {
+                const QPointF p(spike.first * 0.1, spike.second);
+                const double column = columns.Column(p.x());
+                // Kept unless a higher (lower) spike shares its column.
+                bool beaten = false;
+                for (const auto& other : spikes)
+                    beaten = beaten
+                             || (columns.Column(other.first * 0.1) == column
+                                 && (spike.second > 230000.0 ? other.second > spike.second
+                                                             : other.second < spike.second));
+                QVERIFY2(beaten || f.thinned.contains(p), qPrintable(QString("level %1, spike at %2").arg(k).arg(spike.first)));
+            }
+        }
+    }
+
+    void columnsFollowRemovalClearAndGrowth()
+    {
+        SampleData data;
+        FillRandom(data, 50000, 11, 0);
+        const Range range(0.0, 4999.9);
+        const KKeyColumns columns = PlotColumns(range, 400);
+        Fetched f = FetchBoth(data, range, columns);
+        QCOMPARE(f.thinned, ReducePlainly(f.plain, columns));
+
+        // The highest sample goes: the summary must not bring it back.
+        int highest = 0;
+        for (int i = 0; i < data.Count(); ++i)
+            if (data.Value(i, TupleVoltage) > data.Value(highest, TupleVoltage))
+                highest = i;
+        const double peak = data.Value(highest, TupleVoltage); // display unit, as the points
+        for (int i = highest; i < data.Count(); i += 7)
+            data.SetChecked(i, true);
+        QVERIFY(data.RemoveCheckedRecords() > 0);
+        f = FetchBoth(data, range, columns);
+        QCOMPARE(f.thinned, ReducePlainly(f.plain, columns));
+        for (const QPointF& p : f.thinned)
+            QVERIFY(p.y() < peak);
+
+        // Grown after a fetch.
+        for (int i = 0; i < 20000; ++i)
+            data.AddSampleFromFile(5000.0 + i * 0.01, 231000.0 + (i % 13) * 100.0, 0, 0, 1, 50, 0, 0, 0);
+        f = FetchBoth(data, {0.0, 5200.0}, PlotColumns({0.0, 5200.0}, 300));
+        QCOMPARE(f.thinned, ReducePlainly(f.plain, PlotColumns({0.0, 5200.0}, 300)));
+
+        // Cleared, then filled again with as many other samples.
+        const int count = data.Count();
+        data.Clear();
+        f = FetchBoth(data, range, columns);
+        QVERIFY(f.thinned.isEmpty());
+        QCOMPARE(f.count, 0);
+        FillRandom(data, count, 99, 0);
+        f = FetchBoth(data, range, columns);
+        QCOMPARE(f.thinned, ReducePlainly(f.plain, columns));
+    }
+
+    void columnsFallBackToEverySample_data()
+    {
+        QTest::addColumn<bool>("nanValue");
+        QTest::newRow("a value that is not a number") << true;
+        QTest::newRow("times going back") << false;
+    }
+    void columnsFallBackToEverySample()
+    {
+        QFETCH(bool, nanValue);
+        SampleData data;
+        FillRandom(data, 5000, 5, 0);
+        const Range range(0.0, 499.9);
+        const KKeyColumns columns = PlotColumns(range, 100);
+        if (nanValue)
+            data.AddSampleFromFile(500, std::numeric_limits<double>::quiet_NaN(), 0, 0, 1, 50, 0, 0, 0);
+        else
+            data.AddSampleFromFile(250, 230000, 0, 0, 1, 50, 0, 0, 0);
+        const Fetched f = FetchBoth(data, range, columns);
+        QCOMPARE(f.count, f.plain.size());
+        QCOMPARE(f.thinned.size(), f.plain.size());
+        for (int i = 0; i < f.plain.size(); ++i)
+            QVERIFY(f.thinned[i] == f.plain[i] || (std::isnan(f.thinned[i].y()) && std::isnan(f.plain[i].y())));
+    }
+
+    void columnsOfEnergyLinesAndModes()
+    {
+        SampleData data;
+        QVector<double> times;
+        for (int i = 0; i < 3000; ++i)
+            times << i * 0.5;
+        Fill(data, TestModeNormal, times);
+        const Range range(0.0, 1499.5);
+        const KKeyColumns columns = PlotColumns(range, 50);
+        const Fetched f = FetchBoth(data, range, columns, 6);
+        QCOMPARE(f.thinned, ReducePlainly(f.plain, columns));
+        data.SetTestMode(TestModeOneShot);
+        QVector<QPointF> points;
+        int count = -1;
+        QVERIFY(!data.GetLineDataColumns(0, TupleVoltage, range, columns, &points, &count));
+        QVERIFY(points.isEmpty());
+        QCOMPARE(count, 0);
     }
 
     void energyLinesAndStyle()

@@ -1,0 +1,290 @@
+#include "SampleSummary.h"
+
+#include "SampleData.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+static_assert(SampleSummary::kQuantities == TupleCount, "one summary line per quantity");
+
+namespace {
+
+constexpr std::size_t kBaseSize = std::size_t(1) << SampleSummary::kBaseShift;
+
+// The first smallest and first largest value met so far, fed in sample order
+// (a later equal value never replaces an earlier one).
+struct Extremes
+{
+    bool any = false;
+    double lowest = 0.0;
+    double highest = 0.0;
+    std::size_t lowestAt = 0;
+    std::size_t highestAt = 0;
+
+    void Add(double low, std::size_t lowAt, double high, std::size_t highAt)
+    {
+        if (!any || low < lowest) {
+            lowest = low;
+            lowestAt = lowAt;
+        }
+        if (!any || high > highest) {
+            highest = high;
+            highestAt = highAt;
+        }
+        any = true;
+    }
+};
+
+// The places 0 to 7 of a block's samples ordered by rising value (low 24
+// bits) and by falling value (the next 24 bits), 3 bits a place; equal
+// values keep their order in time either way.
+std::uint64_t BlockOrders(const double (&v)[8])
+{
+    std::uint64_t packed = 0;
+    for (int descending = 0; descending < 2; ++descending) {
+        int order[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+        const auto before = [&](int a, int b) { return descending ? v[a] > v[b] : v[a] < v[b]; };
+        for (int k = 1; k < 8; ++k) // insertion: stable, and no buffer to allocate
+            for (int j = k; j > 0 && before(order[j], order[j - 1]); --j)
+                std::swap(order[j], order[j - 1]);
+        for (int k = 0; k < 8; ++k)
+            packed |= std::uint64_t(order[k]) << (24 * descending + 3 * k);
+    }
+    return packed;
+}
+
+// The first place of the 24-bit order that lies in [from, to).
+std::size_t FirstInOrder(std::uint64_t order, std::size_t from, std::size_t to)
+{
+    for (int k = 0; k < 8; ++k) {
+        const std::size_t place = (order >> (3 * k)) & 7;
+        if (place >= from && place < to)
+            return place;
+    }
+    return from;
+}
+
+int TrailingZeros(std::size_t i)
+{
+    int n = 0;
+    while (n < 63 && (i & 1) == 0) {
+        i >>= 1;
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+void SampleSummary::Invalidate()
+{
+    Reset();
+}
+
+void SampleSummary::Reset()
+{
+    for (Line& line : mLines)
+        line = Line();
+    mCount = 0;
+    mAscending = true;
+}
+
+void SampleSummary::Take(const std::vector<SampleTuple>& samples, Line& line, int q, std::size_t i)
+{
+    if (std::isnan(samples[i].values[q]))
+        line.hasNaN = true;
+    if ((i + 1) % kBaseSize != 0)
+        return;
+    const std::size_t first = i + 1 - kBaseSize;
+    double v[kBaseSize];
+    Extremes e;
+    for (std::size_t j = 0; j < kBaseSize; ++j) {
+        v[j] = samples[first + j].values[q];
+        e.Add(v[j], first + j, v[j], first + j);
+    }
+    line.orders.push_back(BlockOrders(v));
+    if (line.levels.empty())
+        line.levels.emplace_back();
+    line.levels[0].push_back({e.lowest, e.highest, std::int32_t(e.lowestAt), std::int32_t(e.highestAt)});
+    // Every fourth block of a level completes one of the next.
+    constexpr std::size_t kFanOut = std::size_t(1) << SampleSummary::kLevelShift;
+    for (std::size_t level = 0; line.levels[level].size() % kFanOut == 0; ++level) {
+        const std::vector<Block>& below = line.levels[level];
+        Block merged = below[below.size() - kFanOut];
+        for (std::size_t k = below.size() - kFanOut + 1; k < below.size(); ++k) {
+            if (below[k].lowest < merged.lowest) {
+                merged.lowest = below[k].lowest;
+                merged.lowestAt = below[k].lowestAt;
+            }
+            if (below[k].highest > merged.highest) {
+                merged.highest = below[k].highest;
+                merged.highestAt = below[k].highestAt;
+            }
+        }
+        if (line.levels.size() == level + 1)
+            line.levels.emplace_back();
+        line.levels[level + 1].push_back(merged);
+    }
+}
+
+void SampleSummary::Sync(const std::vector<SampleTuple>& samples, int q)
+{
+    // Fewer samples than taken in, or another one where the last taken in
+    // was: they were removed or replaced, so start afresh.
+    if (samples.size() < mCount
+        || (mCount > 0 && std::memcmp(samples[mCount - 1].values.data(), mLast.data(), sizeof mLast) != 0))
+        Reset();
+    for (std::size_t i = mCount; i < samples.size(); ++i) {
+        const double t = samples[i].values[TupleTime];
+        if (std::isnan(t) || (i > 0 && t < samples[i - 1].values[TupleTime]))
+            mAscending = false;
+        for (int k = 0; k < kQuantities; ++k)
+            if (mLines[k].built)
+                Take(samples, mLines[k], k, i);
+    }
+    mCount = samples.size();
+    if (mCount > 0)
+        std::memcpy(mLast.data(), samples[mCount - 1].values.data(), sizeof mLast);
+    Line& line = mLines[q];
+    if (!line.built) {
+        line.built = true;
+        for (std::size_t i = 0; i < mCount; ++i)
+            Take(samples, line, q, i);
+    }
+}
+
+std::pair<std::size_t, std::size_t> SampleSummary::MinMax(const std::vector<SampleTuple>& samples, int q,
+                                                          std::size_t begin, std::size_t end)
+{
+    const std::vector<std::vector<Block>>& levels = mLines[q].levels;
+    Extremes e;
+    std::size_t i = begin;
+    const std::vector<std::uint64_t>& orders = mLines[q].orders;
+    while (i < end) {
+        if (i % kBaseSize != 0 || i + kBaseSize > end || levels.empty()) {
+            // Part of a block: its orders name the part's extremes, unless the
+            // block is still being filled.
+            const std::size_t block = i / kBaseSize;
+            const std::size_t partEnd = std::min(end, (block + 1) * kBaseSize);
+            if (block >= orders.size()) {
+                for (; i < partEnd; ++i) {
+                    const double v = samples[i].values[q];
+                    e.Add(v, i, v, i);
+                }
+                continue;
+            }
+            const std::size_t base = block * kBaseSize;
+            const std::uint64_t order = orders[block];
+            const std::size_t low = base + FirstInOrder(order, i - base, partEnd - base);
+            const std::size_t high = base + FirstInOrder(order >> 24, i - base, partEnd - base);
+            e.Add(samples[low].values[q], low, samples[high].values[q], high);
+            i = partEnd;
+            continue;
+        }
+        // The largest whole block that starts here and ends by the end.
+        std::size_t level = std::min<std::size_t>((TrailingZeros(i) - kBaseShift) / kLevelShift, levels.size() - 1);
+        while (level > 0 && i + (kBaseSize << (kLevelShift * level)) > end)
+            --level;
+        const Block& b = levels[level][i >> (kBaseShift + kLevelShift * level)];
+        e.Add(b.lowest, std::size_t(b.lowestAt), b.highest, std::size_t(b.highestAt));
+        i += kBaseSize << (kLevelShift * level);
+    }
+    return {e.lowestAt, e.highestAt};
+}
+
+bool SampleSummary::Columns(const std::vector<SampleTuple>& samples, int q, std::size_t begin, std::size_t end,
+                            const KKeyColumns& columns, double divisor, QVector<QPointF>& out)
+{
+    if (q < 0 || q >= kQuantities || begin >= end || end > samples.size())
+        return false;
+    if (!(columns.factor > 0.0) || !std::isfinite(columns.factor) || !std::isfinite(columns.origin)
+        || !std::isfinite(columns.pixel0))
+        return false;
+    Sync(samples, q);
+    if (!mAscending || mLines[q].hasNaN)
+        return false;
+
+    const auto key = [&samples](std::size_t j) { return samples[j].values[TupleTime]; };
+    const auto column = [&](std::size_t j) { return columns.Column(key(j)); };
+    const auto point = [&](std::size_t j) { return QPointF(key(j), samples[j].values[q] / divisor); };
+
+    // The first sample past the run of column c that starts at i: probed
+    // where a run as long as the previous one would end, then bracketed by
+    // steps doubling away from there and narrowed by halving.
+    const auto runEnd = [&](std::size_t i, double c, std::size_t hint) {
+        std::size_t lo = i; // in column c
+        std::size_t hi = end; // past it (the end or another column)
+        const std::size_t guess = std::min(i + std::max<std::size_t>(hint, 1) - 1, end - 1);
+        if (guess > i && column(guess) != c) {
+            hi = guess;
+            for (std::size_t step = 1;; step *= 2) {
+                if (hi - i <= step) {
+                    lo = i;
+                    break;
+                }
+                const std::size_t probe = hi - step;
+                if (column(probe) == c) {
+                    lo = probe;
+                    break;
+                }
+                hi = probe;
+            }
+        } else {
+            lo = guess;
+            for (std::size_t step = 1;; step *= 2) {
+                if (end - lo <= step) {
+                    hi = end;
+                    break;
+                }
+                const std::size_t probe = lo + step;
+                if (column(probe) != c) {
+                    hi = probe;
+                    break;
+                }
+                lo = probe;
+            }
+        }
+        while (hi - lo > 1) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (column(mid) == c)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        return hi;
+    };
+
+    // First every column's end, then each column's extremes, then the
+    // points: the reads of one pass do not wait on each other, so the
+    // processor overlaps their trips to memory.
+    mEnds.clear();
+    std::size_t hint = 1;
+    for (std::size_t i = begin; i < end;) {
+        const std::size_t next = runEnd(i, column(i), hint);
+        hint = next - i;
+        mEnds.push_back(next);
+        i = next;
+    }
+    mKeep.clear();
+    std::size_t from = begin;
+    for (std::size_t to : mEnds) {
+        const std::pair<std::size_t, std::size_t> mm = MinMax(samples, q, from, to);
+        const std::size_t low = std::min(mm.first, mm.second);
+        const std::size_t high = std::max(mm.first, mm.second);
+        mKeep.push_back(from);
+        if (low != from)
+            mKeep.push_back(low);
+        if (high != low)
+            mKeep.push_back(high);
+        if (to - 1 != high)
+            mKeep.push_back(to - 1);
+        from = to;
+    }
+    const int oldSize = out.size();
+    out.resize(oldSize + static_cast<int>(mKeep.size()));
+    QPointF* o = out.data() + oldSize;
+    for (std::size_t j : mKeep)
+        *o++ = point(j);
+    return true;
+}

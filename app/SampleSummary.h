@@ -1,0 +1,77 @@
+#pragma once
+#include <QPointF>
+#include <QVector>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "KGraphDatasInterface.h"
+
+struct SampleTuple;
+
+// A min/max summary of the samples, so that a chart of a long test finds
+// what each pixel column keeps without walking every sample.
+//
+// For each quantity that has been asked for, levels of blocks of 8, 32, 128,
+// ... samples hold the first smallest and the first largest value of each
+// block (the first and last sample of a block are known by its place), and
+// the blocks of 8 the order of their samples by value, so that the extremes
+// of a part of a block are found without reading all of it. The
+// summary follows the samples by itself: at each use it takes in the samples
+// appended since the last one (constant work per sample, amortised), and it
+// starts afresh when samples went away or were replaced. Invalidate() makes
+// the next use start afresh whatever it finds.
+class SampleSummary
+{
+public:
+    void Invalidate();
+
+    // The points of samples [begin, end) for quantity q that the reduction
+    // per pixel column keeps: of each column, the first sample, the first
+    // with the smallest value, the first with the largest value and the
+    // last, each once, in order; values divided by divisor. False, with
+    // nothing appended, when the summary cannot stand for the samples (their
+    // times do not ascend, a value of q is not a number, the columns do not
+    // ascend with the key).
+    bool Columns(const std::vector<SampleTuple>& samples, int q, std::size_t begin, std::size_t end,
+                 const KKeyColumns& columns, double divisor, QVector<QPointF>& out);
+
+    static constexpr int kQuantities = 10;
+    static constexpr int kBaseShift = 3;  // the smallest blocks hold 8 samples
+    static constexpr int kLevelShift = 2; // each level's blocks are 4 of the one below
+
+private:
+    // The first smallest and the first largest value's index in
+    // [begin, end) of quantity q (begin < end <= the summarised count).
+    std::pair<std::size_t, std::size_t> MinMax(const std::vector<SampleTuple>& samples, int q,
+                                               std::size_t begin, std::size_t end);
+
+    // Brings the summary of quantity q up to the samples.
+    void Sync(const std::vector<SampleTuple>& samples, int q);
+
+    struct Block
+    {
+        double lowest;
+        double highest;
+        std::int32_t lowestAt;
+        std::int32_t highestAt;
+    };
+    struct Line
+    {
+        bool built = false;
+        bool hasNaN = false;
+        std::vector<std::vector<Block>> levels; // levels[L]: blocks of 8 << 2L samples
+        std::vector<std::uint64_t> orders;     // of each block of 8: its places by value
+    };
+    void Reset();
+    void Take(const std::vector<SampleTuple>& samples, Line& line, int q, std::size_t i);
+
+    std::array<Line, kQuantities> mLines;
+    std::size_t mCount = 0;        // samples taken in
+    bool mAscending = true;        // their times never go down
+    std::array<double, kQuantities> mLast{}; // the last one taken in, to notice a replacement
+    std::vector<std::size_t> mEnds; // working space of Columns
+    std::vector<std::size_t> mKeep;
+};
