@@ -15,6 +15,7 @@
 #include "QtKSerialPort.h"
 #include "QtuHttpWebSocket.h"
 #include "SampleData.h"
+#include "TestPageClient.h"
 #include "TestSupport.h"
 #include "WebsocketProcess.h"
 #include "WidgetPrintSet.h"
@@ -31,21 +32,8 @@ void CollectLog(QtMsgType, const QMessageLogContext&, const QString& strMsg)
     g_log << strMsg;
 }
 
-Json::Value Parse(const QString& text)
-{
-    Json::Value v;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    const std::string s = text.toStdString();
-    std::string err;
-    reader->parse(s.data(), s.data() + s.size(), &v, &err);
-    return v;
-}
-
-QString Type(const QString& text)
-{
-    return QString::fromStdString(Parse(text).get("msgType", "").asString());
-}
+using TestPageJson::Parse;
+using TestPageJson::Type;
 
 QStringList Types(const QStringList& texts)
 {
