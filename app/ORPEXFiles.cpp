@@ -146,7 +146,7 @@ void ORPEX::SlotExportExcel()
     auto store = SampleData::GetInstance();
     const QString strProposed = store->ReadLastSaveFolder() + QStringLiteral("test.xlsx");
     const QString strFile = WithSuffix(
-        KModal::SaveFileName(this, tr("导出Excel文件"), strProposed, QStringLiteral("EXCEL files(*.xlsx)")),
+        KModal::SaveFileName(this, tr("导出Excel文件"), strProposed, tr("EXCEL files(*.xlsx)")),
         QStringLiteral("xlsx"));
     if (strFile.isEmpty())
         return;

@@ -17,6 +17,11 @@ public:
     QString AddrHtml() const { return ui.labelAddr->text(); }
     QString QrHtml() const { return ui.labelQrcode->text(); }
 
+protected:
+    // The dialog lives as long as the window: it follows a language switch,
+    // keeping the address and code it shows.
+    void changeEvent(QEvent* event) override;
+
 private:
     Ui_WidgetQrcode ui;
 };

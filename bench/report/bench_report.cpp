@@ -2,15 +2,13 @@
 // time, pages, converter runs (chunks) and peak memory, for growing tests.
 //
 // ORPEX_REPORT_KEEP=<folder> keeps each PDF there (report-<samples>-<lang>.pdf);
-// ORPEX_REPORT_LANG=en prints with the English texts of
-// resources/translations/en.
+// ORPEX_REPORT_LANG=en prints with the compiled-in English translation.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -20,44 +18,16 @@
 #include <sys/resource.h>
 
 #include <cmath>
-#include <memory>
 
 #include "KFonts.h"
 #include "KModal.h"
 #include "KPdfPages.h"
+#include "OrpexResources.h"
 #include "SampleData.h"
 #include "TestSupport.h"
 #include "WidgetPrintSet.h"
 
 namespace {
-
-// The English texts from the project's translation tables (context, source,
-// text separated by tabs).
-class TableTranslator : public QTranslator
-{
-public:
-    explicit TableTranslator(const QString& strFolder)
-    {
-        for (const QString& name : QDir(strFolder).entryList({QStringLiteral("*.tsv")})) {
-            QFile file(QDir(strFolder).filePath(name));
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            for (const QByteArray& line : file.readAll().split('\n')) {
-                const QList<QByteArray> parts = line.split('\t');
-                if (parts.size() == 3)
-                    mTexts.insert(QString::fromUtf8(parts[0] + '\x04' + parts[1]), QString::fromUtf8(parts[2]));
-            }
-        }
-    }
-    bool isEmpty() const override { return mTexts.isEmpty(); }
-    QString translate(const char* context, const char* sourceText, const char*, int) const override
-    {
-        return mTexts.value(QString::fromUtf8(QByteArray(context) + '\x04' + sourceText));
-    }
-
-private:
-    QHash<QString, QString> mTexts;
-};
 
 // A normal test of n samples at 1 s, voltage limit 225 V to 235 V, energy on;
 // a few hundred samples leave the limit.
@@ -159,10 +129,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     KFonts::InstallSimSunSubstitute();
     WidgetPrintSet::SetDelays(0, 0);
-    std::unique_ptr<TableTranslator> translator;
+    QTranslator translator;
     if (qEnvironmentVariable("ORPEX_REPORT_LANG") == QLatin1String("en")) {
-        translator.reset(new TableTranslator(QStringLiteral(ORPEX_SOURCE_DIR "/resources/translations/en")));
-        QApplication::installTranslator(translator.get());
+        OrpexResources::Init();
+        if (translator.load(QStringLiteral(":/orpex_en.qm")))
+            QApplication::installTranslator(&translator);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

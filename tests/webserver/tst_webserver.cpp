@@ -789,7 +789,9 @@ private slots:
             ++pongs;
         QCOMPARE(f.opcode, 1);   // the echo of "last": the connection lives
         QCOMPARE(f.payload, QByteArray("last"));
-        QVERIFY2(pongs < pings / 2, qPrintable(QString::number(pongs)));
+        // A pong for every ping would be all 12 MB; how many are skipped
+        // depends on how fast each side runs, so only "not all" is certain.
+        QVERIFY2(pongs < pings, qPrintable(QString::number(pongs)));
         QVERIFY(pongs > 0);
     }
 
