@@ -207,7 +207,12 @@ void ORPEX::AutoConnectLastDevice()
         const QString strSqlErr = sql->GetErr();
         store->CloseSerialPort();
         SlotStatusBarMessage(strSqlErr, MsgColorRed, 8000);
+        return;
     }
+    qInfo().noquote() << QStringLiteral("reconnected the last device %1 on %2 at %3 baud, recording to %4")
+                             .arg(strDevice, strPort)
+                             .arg(iBaud)
+                             .arg(sql->GetFileName());
 }
 
 void ORPEX::OpenCommandLineFile()
@@ -220,15 +225,7 @@ void ORPEX::OpenCommandLineFile()
         SlotStatusBarMessage(tr("打开失败，错误：%1").arg(sql->GetErr()), MsgColorRed, 8000);
         return;
     }
-    for (KCurveChart* chart : qAsConst(mCharts)) {
-        chart->rescaleValueAxis(true);
-        chart->update();
-    }
-    SlotUnitChanged(); // the file's device brought its units
-    ui.mtableWidgetHistory->verticalScrollBar()->update();
-    UpdateToolBarState();
-    UpdateStatusBarInfo();
-    UpdateIntervalLabel();
+    ShowOpenedFile();
     SlotStatusBarMessage(tr("打开文件成功"), MsgColorGreen, 8000);
 }
 

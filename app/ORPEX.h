@@ -167,6 +167,9 @@ private:
     // The header and statistics tables line up with the history table again.
     void RealignHeaderColumns();
 
+    // The views after a record file was read into the store: value axes
+    // fitted, tables, tool bar and status bar.
+    void ShowOpenedFile();
     // A question box "提示" with "继续" and "取消"; true for "继续".
     bool AskToContinue(const QString& strQuestion);
 

@@ -85,19 +85,29 @@ void ORPEX::SlotActionOpenFile()
     }
     KSql* sql = KSql::GetInstance();
     // A file that cannot be opened changes nothing: it is checked before the
-    // shown test is cleared, and the open itself keeps the previous file and
-    // store when it fails.
+    // shown test is cleared. The open adds the file's records to the store,
+    // so the store is emptied only once the file has passed.
     if (!sql->CheckFile(strFile)) {
         SlotStatusBarMessage(tr("打开失败，错误：%1").arg(sql->GetErr()), MsgColorRed, 8000);
         return;
     }
+    const QString strPrevious = sql->IsOpen() ? sql->GetFileName() : QString();
+    SlotClear();
     if (!sql->OpenFile(strFile)) {
-        SlotStatusBarMessage(tr("打开失败，错误：%1").arg(sql->GetErr()), MsgColorRed, 8000);
+        const QString strErr = sql->GetErr();
+        // The file changed after its check: the previous file, still open,
+        // fills the store again, so window and file keep agreeing.
+        if (!strPrevious.isEmpty() && sql->OpenFile(strPrevious))
+            ShowOpenedFile();
+        SlotStatusBarMessage(tr("打开失败，错误：%1").arg(strErr), MsgColorRed, 8000);
         return;
     }
-    ResetChartRanges();
-    HideMarkLines();
-    WebsocketProcess::Instance()->SendClearData();
+    ShowOpenedFile();
+    SlotStatusBarMessage(tr("打开文件成功"), MsgColorGreen, 8000);
+}
+
+void ORPEX::ShowOpenedFile()
+{
     for (KCurveChart* chart : qAsConst(mCharts)) {
         chart->rescaleValueAxis(true);
         chart->update();
@@ -107,7 +117,6 @@ void ORPEX::SlotActionOpenFile()
     UpdateToolBarState();
     UpdateStatusBarInfo();
     UpdateIntervalLabel();
-    SlotStatusBarMessage(tr("打开文件成功"), MsgColorGreen, 8000);
 }
 
 void ORPEX::SlotActionSave()

@@ -6,6 +6,7 @@
 
 #include "KAppFolder.h"
 #include "KCef.h"
+#include "KQuitSignals.h"
 #include "KSql.h"
 #include "QtuHttpWebSocket.h"
 #include "SampleData.h"
@@ -50,10 +51,24 @@ int main(int argc, char* argv[])
     auto* window = new ORPEX;
     window->showMaximized();
 
+    // SIGTERM (the session ending, kill) and Ctrl+C end the program in the
+    // same order as closing it: a running test is stopped, so its end time is
+    // in the record file, and the shutdown below runs. Nobody is there to
+    // answer a question, so none is asked; the samples stay in the record file
+    // under its name.
+    KQuitSignals quitSignals;
+    QObject::connect(&quitSignals, &KQuitSignals::SignalQuit, window, [window](int iSignal) {
+        qInfo() << "signal" << iSignal << "received, quitting";
+        if (window->IsOnTest())
+            window->SlotStop(0);
+        QApplication::quit();
+    });
+
     const int result = app.exec();
     SampleData::GetInstance()->CloseSerialPort();
     KSql::GetInstance()->CloseFile();
     QtuHttpWebSocket::GetInstance()->Stop();
+    qInfo() << "software exit";
     cef->Shutdown();
     return result;
 }

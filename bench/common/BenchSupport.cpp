@@ -3,6 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
 
 #include <fstream>
 #include <string>
@@ -30,4 +33,34 @@ int RunQuietBenchmarks(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;
+}
+
+bool FillRecordRows(const QString& strPath, int64_t n)
+{
+    const QString connection = QStringLiteral("bench-fill");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(strPath);
+        if (db.open() && db.transaction()) {
+            QSqlQuery q(db);
+            ok = q.prepare(QStringLiteral("insert into [data] values(?,?,?,?,?,?,?,?,?)"));
+            for (int64_t i = 0; ok && i < n; ++i) {
+                q.bindValue(0, i * 0.5);
+                q.bindValue(1, 220000.0 + i % 20000);
+                q.bindValue(2, 1000.0 + i % 3000);
+                q.bindValue(3, 220.0 + i % 100);
+                q.bindValue(4, 0.99);
+                q.bindValue(5, 50.0);
+                q.bindValue(6, i * 1e-5);
+                q.bindValue(7, i * 1.1e-5);
+                q.bindValue(8, i * 1e-6);
+                ok = q.exec();
+            }
+            ok = db.commit() && ok;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return ok;
 }

@@ -46,30 +46,7 @@ QString MakeFile(int64_t n)
         return QString();
     const QString path = sql->GetFileName();
     sql->CloseFile();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-        db.setDatabaseName(path);
-        db.open();
-        db.transaction();
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("insert into [data] values(?,?,?,?,?,?,?,?,?)"));
-        for (int64_t i = 0; i < n; ++i) {
-            q.bindValue(0, i * 0.5);
-            q.bindValue(1, 220000.0 + i % 20000);
-            q.bindValue(2, 1000.0 + i % 3000);
-            q.bindValue(3, 220.0 + i % 100);
-            q.bindValue(4, 0.99);
-            q.bindValue(5, 50.0);
-            q.bindValue(6, i * 1e-5);
-            q.bindValue(7, i * 1.1e-5);
-            q.bindValue(8, i * 1e-6);
-            q.exec();
-        }
-        db.commit();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
-    return path;
+    return FillRecordRows(path, n) ? path : QString();
 }
 
 void BM_InsertData(benchmark::State& state)

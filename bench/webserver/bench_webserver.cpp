@@ -23,6 +23,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "BenchPages.h"
 #include "QtuHttpWebSocket.h"
 #include "WebsocketProcess.h"
 
@@ -43,31 +44,6 @@ QTemporaryDir& WebRoot()
     return dir;
 }
 
-// WebSocket clients on a hub of their own, counting the messages they receive.
-struct Pages
-{
-    uWS::Hub hub;
-    std::atomic<int> connected {0};
-    std::atomic<long> received {0};
-    std::thread loop;
-
-    Pages(int count, int port)
-    {
-        hub.onConnection([this](uWS::WebSocket<uWS::CLIENT>*, uWS::HttpRequest) { ++connected; });
-        hub.onMessage([this](uWS::WebSocket<uWS::CLIENT>*, char*, size_t, uWS::OpCode) { ++received; });
-        for (int i = 0; i < count; ++i)
-            hub.connect("ws://127.0.0.1:" + std::to_string(port), nullptr);
-        loop = std::thread([this] { hub.run(); });
-    }
-    ~Pages() { loop.join(); }   // ends when the server has closed every client
-};
-
-void Wait(const std::function<bool()>& done)
-{
-    while (!done())
-        std::this_thread::yield();
-}
-
 void BM_BroadcastSamplePushes(benchmark::State& state)
 {
     const int clients = static_cast<int>(state.range(0));
@@ -82,8 +58,8 @@ void BM_BroadcastSamplePushes(benchmark::State& state)
         return;
     }
     {
-        Pages pages(clients, server->Port());
-        Wait([&] { return pages.connected.load() == clients; });
+        BenchPages pages(clients, server->Port());
+        BenchWait([&] { return pages.connected.load() == clients; });
         auto pusher = WebsocketProcess::Instance();
         long expected = 0;
         for (auto _ : state) {
@@ -91,7 +67,7 @@ void BM_BroadcastSamplePushes(benchmark::State& state)
             pusher->SendMinMaxAverageData();
             pusher->SendExceedLimit();
             expected += 3L * clients;
-            Wait([&] { return pages.received.load() >= expected; });
+            BenchWait([&] { return pages.received.load() >= expected; });
         }
         state.SetItemsProcessed(expected);   // messages delivered
         server->Stop();
@@ -254,8 +230,8 @@ void BM_PushWhileDownloading(benchmark::State& state)
     }
     std::vector<double> delays;
     {
-        Pages page(1, server.Port());
-        Wait([&] { return page.connected.load() == 1; });
+        BenchPages page(1, server.Port());
+        BenchWait([&] { return page.connected.load() == 1; });
         std::atomic<bool> done {false};
         std::thread load([&] {
             if (downloaders == 0)
@@ -270,7 +246,7 @@ void BM_PushWhileDownloading(benchmark::State& state)
             const auto sent = std::chrono::steady_clock::now();
             server.Broadcast("{\"msgType\":\"Status\"}");
             ++expected;
-            Wait([&] { return page.received.load() >= expected; });
+            BenchWait([&] { return page.received.load() >= expected; });
             delays.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

@@ -10,6 +10,7 @@
 #include "KSql.h"
 #include "QtKSerialPort.h"
 #include "SampleData.h"
+#include "TestRecordFile.h"
 #include "TestSupport.h"
 
 #include <chrono>
@@ -32,50 +33,6 @@ void DropDebug(QtMsgType type, const QMessageLogContext& context, const QString&
 {
     if (type != QtDebugMsg)
         gPrevHandler(type, context, msg);
-}
-
-// Runs statements on a file through a connection of the test's own.
-bool OnFile(const QString& path, const std::function<void(QSqlDatabase&)>& fn)
-{
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test"));
-        db.setDatabaseName(path);
-        ok = db.open();
-        if (ok)
-            fn(db);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("test"));
-    return ok;
-}
-
-bool Run(QSqlDatabase& db, const QString& sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql)) {
-        qWarning() << sql << q.lastError().text();
-        return false;
-    }
-    return true;
-}
-
-QStringList Column(const QString& path, const QString& sql)
-{
-    QStringList out;
-    OnFile(path, [&](QSqlDatabase& db) {
-        QSqlQuery q(db);
-        q.exec(sql);
-        while (q.next())
-            out << q.value(0).toString();
-    });
-    return out;
-}
-
-int Rows(const QString& path, const QString& table)
-{
-    const QStringList n = Column(path, QStringLiteral("select count(*) from [%1]").arg(table));
-    return n.isEmpty() ? -1 : n[0].toInt();
 }
 
 // What a failed open must leave as it was.

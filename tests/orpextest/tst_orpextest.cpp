@@ -10,6 +10,7 @@
 #include "ORPEX.h"
 #include "QtKSerialPort.h"
 #include "SampleData.h"
+#include "TestRecordFile.h"
 #include "TestSupport.h"
 
 using CountDown = std::tuple<int, int, int, int>;
@@ -23,23 +24,6 @@ QStringList g_log;
 void CollectLog(QtMsgType, const QMessageLogContext&, const QString& strMsg)
 {
     g_log << strMsg;
-}
-
-// Rows of a table of the record file, read on a connection of the test's own.
-int Rows(const QString& strFile, const QString& strTable)
-{
-    int n = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rows"));
-        db.setDatabaseName(strFile);
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(QStringLiteral("select count(*) from [%1]").arg(strTable)) && q.next())
-                n = q.value(0).toInt();
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("rows"));
-    return n;
 }
 
 } // namespace

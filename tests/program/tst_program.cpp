@@ -1,14 +1,396 @@
 #include <QtTest>
 #include <QProcess>
+#include <QTcpSocket>
 
+#include <functional>
+#include <map>
+#include <memory>
+#include <unistd.h>
+
+#include "KSql.h"
+#include "MeterSim.h"
 #include "TestSupport.h"
+#include "WidgetSave.h"
 
-// Starts the built program, as a user would, in a folder of its own.
+// Starts the built program as a user does, each run in an application folder
+// of its own with its own web port. Every run is started at once in
+// initTestCase, so the whole program takes about as long as its slowest run;
+// the test functions then look at what each run did.
+
+namespace {
+
+const char* const kPortLine = "uHttpWebSocket::port:";
+// Long enough after the server listens for both delayed start steps (500
+// and 1000 ms after it) to have run.
+const int kStepsDoneMs = 1500;
+// Upper bound of every wait for the program.
+const int kWaitMs = 20000;
+
+// What "searchDialog.xml" holds for a run.
+enum class LastDevice { None, AbsentPort, Meter, MeterBadBaud };
+
+// Polls until done() or kWaitMs have passed.
+bool WaitUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > kWaitMs)
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+QString LogText(const QString& strFolder)
+{
+    const QDir dir(QDir(strFolder).filePath(QStringLiteral("log")));
+    QString text;
+    for (const QString& name : dir.entryList({QStringLiteral("*.log")}, QDir::Files)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(f.readAll());
+    }
+    return text;
+}
+
+QStringList RecordFiles(const QString& strFolder)
+{
+    return QDir(QDir(strFolder).filePath(QStringLiteral("RecordFiles")))
+        .entryList({QStringLiteral("Records_*.ed")}, QDir::Files);
+}
+
+// One run of the program.
+class Run
+{
+public:
+    Run(int iWebPort, const QStringList& args, LastDevice lastDevice, const QString& strMeterPath)
+        : mFolder(new TestAppFolder)
+    {
+        WriteLastDevice(lastDevice, strMeterPath);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORPEX_APP_DIR"), mFolder->Path());
+        env.insert(QStringLiteral("ORPEX_WEB_PORT"), QString::number(iWebPort));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        mProcess.setProcessEnvironment(env);
+        QObject::connect(&mProcess, &QProcess::readyReadStandardOutput, [this] { ReadOutput(); });
+        mProcess.start(QStringLiteral(ORPEX_BIN_DIR "/ORPEX"), args);
+    }
+
+    // A run as from a shell: the program (copied into the application
+    // folder, without ORPEX_APP_DIR) found through PATH, so argv[0] names no
+    // folder, started from another working folder.
+    explicit Run(int iWebPort)
+        : mFolder(new TestAppFolder)
+    {
+        // A hard link is a copy of its own for the program's folder; copy
+        // where one cannot be made.
+        const QString exe = mFolder->FilePath(QStringLiteral("ORPEX"));
+        if (::link(ORPEX_BIN_DIR "/ORPEX", QFile::encodeName(exe).constData()) != 0)
+            QFile::copy(QStringLiteral(ORPEX_BIN_DIR "/ORPEX"), exe);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("ORPEX_APP_DIR"));
+        env.insert(QStringLiteral("PATH"), mFolder->Path() + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        env.insert(QStringLiteral("ORPEX_WEB_PORT"), QString::number(iWebPort));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        mProcess.setProcessEnvironment(env);
+        mProcess.setWorkingDirectory(mElsewhere.path());
+        QObject::connect(&mProcess, &QProcess::readyReadStandardOutput, [this] { ReadOutput(); });
+        // env keeps the name as it was typed for the program's argv[0].
+        mProcess.start(QStringLiteral("env"), {QStringLiteral("ORPEX")});
+    }
+
+    ~Run()
+    {
+        if (mProcess.state() != QProcess::NotRunning) {
+            mProcess.kill();
+            mProcess.waitForFinished(5000);
+        }
+    }
+
+    QString Folder() const { return mFolder->Path(); }
+    QString Log() const { return LogText(Folder()); }
+    QProcess& Process() { return mProcess; }
+
+    // The web port the program printed; 0 until it did.
+    int WebPort()
+    {
+        ReadOutput();
+        const int at = mOut.indexOf(kPortLine);
+        const int end = mOut.indexOf('\n', at);
+        if (at < 0 || end < 0)
+            return 0;
+        const int start = at + int(qstrlen(kPortLine));
+        return mOut.mid(start, end - start).toInt();
+    }
+
+    bool WaitForLog(const QString& strText)
+    {
+        return WaitUntil([&] { return Log().contains(strText); });
+    }
+    // Waits until the server listens (the window schedules its delayed steps
+    // right after) and both delayed steps are past.
+    bool WaitForStartSteps()
+    {
+        if (!WaitUntil([&] { return WebPort() > 0; }))
+            return false;
+        while (mListening.elapsed() < kStepsDoneMs)
+            QTest::qWait(50);
+        return mProcess.state() == QProcess::Running;
+    }
+
+    // SIGTERM, as a session or `kill` ends the program: it must end in order
+    // with exit code 0 and say so in its log.
+    bool TerminateCleanly(QString& strWhy)
+    {
+        if (mProcess.state() != QProcess::Running) {
+            strWhy = QStringLiteral("not running");
+            return false;
+        }
+        mProcess.terminate();
+        if (!mProcess.waitForFinished(kWaitMs)) {
+            strWhy = QStringLiteral("still running after SIGTERM");
+            return false;
+        }
+        if (mProcess.exitStatus() != QProcess::NormalExit || mProcess.exitCode() != 0) {
+            strWhy = QStringLiteral("exit status %1, code %2").arg(mProcess.exitStatus()).arg(mProcess.exitCode());
+            return false;
+        }
+        if (!Log().contains(QStringLiteral("software exit"))) {
+            strWhy = QStringLiteral("no \"software exit\" in the log:\n") + Log();
+            return false;
+        }
+        return true;
+    }
+
+private:
+    // Keeps what the program prints and notes when the server listens.
+    void ReadOutput()
+    {
+        mOut += mProcess.readAllStandardOutput();
+        if (!mListening.isValid() && mOut.contains(kPortLine))
+            mListening.start();
+    }
+
+    void WriteLastDevice(LastDevice lastDevice, const QString& strMeterPath)
+    {
+        QString strPort = strMeterPath;
+        QString strBaud = QStringLiteral("9600");
+        switch (lastDevice) {
+        case LastDevice::None:
+            return;
+        case LastDevice::AbsentPort:
+            strPort = QStringLiteral("/dev/orpex-no-such-port");
+            break;
+        case LastDevice::Meter:
+            break;
+        case LastDevice::MeterBadBaud:
+            strBaud = QStringLiteral("9600x");
+            break;
+        }
+        const std::vector<ControlValue> records{
+            {QStringLiteral("comboBox"), QStringLiteral("comboBox_Serial"), QStringLiteral("0")},
+            {QStringLiteral("comboBox"), QStringLiteral("comboBox_protocol"), QStringLiteral("0")},
+            {QStringLiteral("edit"), QStringLiteral("lineEditSerialName"), strPort},
+            {QStringLiteral("edit"), QStringLiteral("lineEditBaudRate"), strBaud},
+            {QStringLiteral("edit"), QStringLiteral("lineEditProtocol"), QStringLiteral("1")},
+            {QStringLiteral("edit"), QStringLiteral("lineEditDeviceName"), QStringLiteral("simulated meter")},
+        };
+        WidgetSave::SaveValueToXml(records, mFolder->FilePath(QStringLiteral("searchDialog.xml")));
+    }
+
+    std::unique_ptr<TestAppFolder> mFolder;
+    QTemporaryDir mElsewhere;
+    QProcess mProcess;
+    QElapsedTimer mListening;
+    QByteArray mOut;
+};
+
+// GET / from the program's web server; the answer's body, empty on failure.
+QByteArray GetPage(int iPort)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(iPort));
+    if (!socket.waitForConnected(5000))
+        return QByteArray();
+    socket.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray answer;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 5000 && socket.state() == QAbstractSocket::ConnectedState) {
+        socket.waitForReadyRead(200);
+        answer += socket.readAll();
+        const int head = answer.indexOf("\r\n\r\n");
+        const int lengthAt = answer.indexOf("Content-Length: ");
+        if (head > 0 && lengthAt > 0 && lengthAt < head) {
+            const int length = answer.mid(lengthAt + 16, answer.indexOf("\r\n", lengthAt) - lengthAt - 16).toInt();
+            if (answer.size() >= head + 4 + length)
+                return answer.startsWith("HTTP/1.1 200") ? answer.mid(head + 4, length) : QByteArray();
+        }
+    }
+    return QByteArray();
+}
+
+} // namespace
+
 class TestProgram : public QObject
 {
     Q_OBJECT
+
+private:
+    MeterSim mMeter;
+    std::unique_ptr<TestAppFolder> mFixtures;
+    QString mRecordFile;
+    std::map<QString, std::unique_ptr<Run>> mRuns;
+    std::unique_ptr<Run> mPathRun;
+
+    Run& RunNamed(const QString& strName) { return *mRuns.at(strName); }
+
+    // A record file of three samples, made by the record-file store itself.
+    bool MakeRecordFile()
+    {
+        mFixtures = std::make_unique<TestAppFolder>(false);
+        KSql* sql = KSql::GetInstance();
+        if (!sql->NewFile())
+            return false;
+        for (int i = 0; i < 3; ++i)
+            sql->InsertData(i, 230000, 1000, 230, 1, 50, 0, 0, 0);
+        mRecordFile = sql->GetFileName();
+        sql->CloseFile();
+        return QFileInfo::exists(mRecordFile);
+    }
+
 private slots:
-    void startsAndLogs()
+    void initTestCase()
+    {
+        QVERIFY(mMeter.Start());
+        mMeter.SetReading({220000, 500, 110, 1.0, 50}, 1);
+        QVERIFY(MakeRecordFile());
+        const QString missing = mFixtures->FilePath(QStringLiteral("RecordFiles/none.ed"));
+
+        struct Start
+        {
+            const char* name;
+            QStringList args;
+            LastDevice lastDevice;
+        };
+        // The command-line runs name a port that is not there, so the
+        // reconnection leaves its message in the log whenever it runs.
+        const std::vector<Start> starts{
+            {"args: none", {}, LastDevice::AbsentPort},
+            {"args: record file", {mRecordFile}, LastDevice::AbsentPort},
+            {"args: missing file", {missing}, LastDevice::AbsentPort},
+            {"args: two", {mRecordFile, mRecordFile}, LastDevice::AbsentPort},
+            {"device: none", {}, LastDevice::None},
+            {"device: absent port", {}, LastDevice::AbsentPort},
+            {"device: meter", {}, LastDevice::Meter},
+            {"device: baud not a number", {}, LastDevice::MeterBadBaud},
+        };
+        // Ports of their own, 50 apart (the server moves on from a taken one).
+        int iPort = 4410;
+        for (const Start& s : starts) {
+            mRuns[QString::fromLatin1(s.name)] = std::make_unique<Run>(iPort, s.args, s.lastDevice, mMeter.SlavePath());
+            iPort += 50;
+        }
+        mPathRun = std::make_unique<Run>(iPort);
+    }
+
+    void cleanupTestCase()
+    {
+        mRuns.clear();
+        mPathRun.reset();
+        mMeter.Unplug();
+    }
+
+    // One further argument opens that record file 1000 ms after the start;
+    // none or several reconnect the last device 500 ms after the start.
+    void startArguments_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QStringList>("absent");
+        const QString opened = QStringLiteral("打开文件成功");
+        const QString failed = QStringLiteral("打开失败，错误：");
+        const QString reconnect = QStringLiteral("打开串口失败");
+        QTest::newRow("none") << "args: none" << reconnect << QStringList{opened, failed};
+        QTest::newRow("existing record file") << "args: record file" << opened << QStringList{reconnect, failed};
+        QTest::newRow("missing file") << "args: missing file" << failed << QStringList{reconnect, opened};
+        QTest::newRow("two arguments") << "args: two" << reconnect << QStringList{opened, failed};
+    }
+
+    void startArguments()
+    {
+        QFETCH(QString, run);
+        QFETCH(QString, expected);
+        QFETCH(QStringList, absent);
+        Run& r = RunNamed(run);
+        QVERIFY(r.WaitForLog(expected));
+        QVERIFY(r.WaitForStartSteps());
+        // Only one of the two steps runs, once.
+        const QString log = r.Log();
+        QCOMPARE(log.count(expected), 1);
+        for (const QString& text : absent)
+            QVERIFY2(!log.contains(text), qPrintable(log));
+        QString why;
+        QVERIFY2(r.TerminateCleanly(why), qPrintable(why));
+    }
+
+    // "searchDialog.xml": the device of the last search is connected again
+    // and a new record file is made for it; an incomplete or missing setting
+    // is passed over without a word.
+    void lastDevice_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("no file") << "device: none" << QString() << false;
+        QTest::newRow("port not there") << "device: absent port" << QStringLiteral("打开串口失败") << false;
+        QTest::newRow("simulated meter") << "device: meter" << QString() << true;
+        QTest::newRow("baud rate not a number") << "device: baud not a number" << QString() << false;
+    }
+
+    void lastDevice()
+    {
+        QFETCH(QString, run);
+        QFETCH(QString, message);
+        QFETCH(bool, connected);
+        Run& r = RunNamed(run);
+        if (connected)
+            QVERIFY(r.WaitForLog(QStringLiteral("reconnected")));
+        if (!message.isEmpty())
+            QVERIFY(r.WaitForLog(message));
+        QVERIFY(r.WaitForStartSteps());
+        const QString log = r.Log();
+        QVERIFY2(message.isEmpty() ? !log.contains(QStringLiteral("打开串口失败")) : log.contains(message),
+                 qPrintable(log));
+        QCOMPARE(log.contains(QStringLiteral("reconnected")), connected);
+        QCOMPARE(RecordFiles(r.Folder()).size(), connected ? 1 : 0);
+        QString why;
+        QVERIFY2(r.TerminateCleanly(why), qPrintable(why));
+        if (connected) {
+            // The record file was closed in order: no journal is left beside it.
+            const QDir records(QDir(r.Folder()).filePath(QStringLiteral("RecordFiles")));
+            QCOMPARE(records.entryList(QDir::Files), RecordFiles(r.Folder()));
+        }
+    }
+
+    // Started through PATH the program still works in its own folder: the log
+    // goes there and the web page is served from its wwwRoot.
+    void startedThroughPath()
+    {
+        Run& r = *mPathRun;
+        QVERIFY(r.WaitForStartSteps());
+        QVERIFY2(r.Log().contains(QStringLiteral("software start")), qPrintable(r.Log()));
+        QFile page(QDir(r.Folder()).filePath(QStringLiteral("wwwRoot/websocket.html")));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QCOMPARE(GetPage(r.WebPort()), page.readAll());
+        QString why;
+        QVERIFY2(r.TerminateCleanly(why), qPrintable(why));
+    }
+
+    // The embedded runtime's sub-process switch ends the process at once with
+    // code 0, before any log file or window is made.
+    void subProcessSwitch()
     {
         TestAppFolder folder;
         QProcess program;
@@ -16,26 +398,12 @@ private slots:
         env.insert(QStringLiteral("ORPEX_APP_DIR"), folder.Path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         program.setProcessEnvironment(env);
-        program.start(QStringLiteral(ORPEX_BIN_DIR "/ORPEX"), QStringList());
-        QVERIFY(program.waitForStarted(5000));
-
-        // The run's log file appears with "software start" in it.
-        const QDir logDir(folder.FilePath(QStringLiteral("log")));
-        QString text;
-        QTRY_VERIFY_WITH_TIMEOUT([&] {
-            const QStringList logs = logDir.entryList(QStringList() << QStringLiteral("*.log"), QDir::Files);
-            if (logs.size() != 1)
-                return false;
-            QFile f(logDir.filePath(logs.first()));
-            if (!f.open(QIODevice::ReadOnly))
-                return false;
-            text = QString::fromUtf8(f.readAll());
-            return text.contains(QStringLiteral("software start"));
-        }(), 10000);
-        QCOMPARE(program.state(), QProcess::Running);
-
-        program.terminate();
-        QVERIFY(program.waitForFinished(5000));
+        program.start(QStringLiteral(ORPEX_BIN_DIR "/ORPEX"), {QStringLiteral("--type=renderer")});
+        QVERIFY(program.waitForFinished(kWaitMs));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(folder.FilePath(QStringLiteral("log"))));
+        QVERIFY(!program.readAllStandardOutput().contains(kPortLine));
     }
 };
 

@@ -1,0 +1,48 @@
+#include "TestRecordFile.h"
+
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
+
+bool OnFile(const QString& strFile, const std::function<void(QSqlDatabase&)>& fn)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test"));
+        db.setDatabaseName(strFile);
+        ok = db.open();
+        if (ok)
+            fn(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("test"));
+    return ok;
+}
+
+bool Run(QSqlDatabase& db, const QString& strSql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(strSql)) {
+        qWarning() << strSql << q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QStringList Column(const QString& strFile, const QString& strSql)
+{
+    QStringList out;
+    OnFile(strFile, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.exec(strSql);
+        while (q.next())
+            out << q.value(0).toString();
+    });
+    return out;
+}
+
+int Rows(const QString& strFile, const QString& strTable)
+{
+    const QStringList n = Column(strFile, QStringLiteral("select count(*) from [%1]").arg(strTable));
+    return n.isEmpty() ? -1 : n[0].toInt();
+}

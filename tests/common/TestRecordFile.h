@@ -1,0 +1,17 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Looks into a record file beside the program's own connection: each call
+// opens the file on a connection of the test's own and removes it again.
+
+// Runs fn on the open file; false when the file cannot be opened.
+bool OnFile(const QString& strFile, const std::function<void(QSqlDatabase&)>& fn);
+// One statement; a failure is logged as a warning.
+bool Run(QSqlDatabase& db, const QString& strSql);
+// The first column of every row a query gives.
+QStringList Column(const QString& strFile, const QString& strSql);
+// The rows of a table, -1 when it cannot be counted.
+int Rows(const QString& strFile, const QString& strTable);

@@ -1,0 +1,901 @@
+#include <QtTest>
+#include <QHeaderView>
+#include <QLayout>
+#include <QMenu>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QTableView>
+
+#include <functional>
+#include <memory>
+
+#include "FakeClock.h"
+#include "KCurveChart.h"
+#include "KMenu.h"
+#include "KModal.h"
+#include "KSql.h"
+#include "MeterSim.h"
+#include "ORPEX.h"
+#include "QtKSerialPort.h"
+#include "SampleData.h"
+#include "TestRecordFile.h"
+#include "TestSupport.h"
+#include "WidgetAbout.h"
+#include "WidgetLimit.h"
+#include "WidgetSearchDevice.h"
+#include "WidgetUnit.h"
+
+// The window's insides that these tests look at.
+struct ORPEXProbe
+{
+    static const QVector<KCurveChart*>& Charts(ORPEX& w) { return w.mCharts; }
+    static QLabel* FileName(ORPEX& w) { return w.mLabelFileName; }
+    static QMenu* HistoryMenu(ORPEX& w) { return w.mMenuHistory; }
+    static QMenu* ChartMenu(ORPEX& w) { return w.mMenuChart; }
+};
+
+namespace {
+
+using Range = std::pair<double, double>;
+using Change = std::function<void(QSqlDatabase&)>;
+
+const MeterSim::Reading kReading{230000, 500, 110, 0.96, 50};
+
+QSharedPointer<SampleData> Store()
+{
+    return SampleData::GetInstance();
+}
+
+KSql* Sql()
+{
+    return KSql::GetInstance();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Range)
+
+// The record-file, export and settings actions of the main window, its table
+// interactions, context menus and About box, with every dialog, chooser and
+// question answered by the test.
+class TestOrpexFiles : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestAppFolder> mFolder;
+    std::unique_ptr<MeterSim> mSim;
+    std::unique_ptr<ORPEX> mWindow;
+    std::shared_ptr<FakeClock> mClock;
+
+    // What the scripted user did and answers.
+    QStringList mQuestions;
+    int miAnswer = -1;
+    struct Chooser {
+        QString strCaption, strDir, strFilter;
+        bool bSave = false;
+    };
+    QList<Chooser> mChoosers;
+    QString mstrChosen;
+    // Class and parent of each dialog run (the dialogs live on the stack of
+    // the slot that ran them).
+    QStringList mDialogs;
+    QList<QWidget*> mDialogParents;
+    std::function<int(QDialog*)> mExec;
+    QList<QMenu*> mMenus;
+    QList<QUrl> mOpened;
+
+    Ui_ORPEXClass& Ui() { return mWindow->Ui(); }
+    KCurveChart* Chart(int i) { return ORPEXProbe::Charts(*mWindow).at(i); }
+    QString Message() { return mWindow->statusBar()->currentMessage(); }
+    bool MessageIsRed() { return mWindow->statusBar()->styleSheet().contains(QStringLiteral("color: red")); }
+
+    void Connect()
+    {
+        int iBaud = 9600;
+        QString err;
+        QVERIFY2(Store()->ConnectDevice(mSim->SlavePath(), ProtocolType1, iBaud, QStringLiteral("none"), err),
+                 qPrintable(err));
+    }
+
+    // n samples one second apart into the store and the open record file.
+    void Samples(int n, double dbCurrent = 500)
+    {
+        for (int i = 0; i < n; ++i) {
+            mClock->Advance(1000);
+            Store()->AddSample(0, 230000, dbCurrent + i, 110, 0.96, 50);
+        }
+    }
+
+    // The test that is shown: a new record file of three samples.
+    void ShowThreeSamples()
+    {
+        Store()->Clear();
+        Store()->SetTestMode(TestModeNormal);
+        Store()->SetStartTime(mClock->Now());
+        QVERIFY(Sql()->NewFile());
+        Samples(3);
+        mWindow->SlotRefresh();
+    }
+
+    // A closed record file of five samples, changed by `change`.
+    QString MakeOtherFile(const Change& change = {})
+    {
+        Store()->SetTestMode(TestModeNormal);
+        Store()->SetStartTime(mClock->Now());
+        if (!Sql()->NewFile())
+            return QString();
+        Samples(5, 700);
+        const QString strFile = Sql()->GetFileName();
+        Sql()->CloseFile();
+        Store()->Clear();
+        mClock->Advance(1000);
+        if (change && !OnFile(strFile, change))
+            return QString();
+        return strFile;
+    }
+
+    void Start()
+    {
+        Connect();
+        mWindow->StartTest(2, TestModeNormal, 1, 1000, 100, std::make_tuple(0, 0, 0, 0), false);
+        QVERIFY(mWindow->IsOnTest());
+    }
+
+    // Shows the window at a size and lets the tables lay out.
+    void ShowWindow(int iWidth)
+    {
+        mWindow->resize(iWidth, 800);
+        mWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(mWindow.get()));
+        QCoreApplication::processEvents();
+    }
+
+    // The header and statistics tables stand over the history table's columns.
+    void CheckAligned()
+    {
+        QTableView* history = Ui().mtableWidgetHistory;
+        QTableView* header = Ui().mtableWidgetHeader;
+        QTableView* minMax = Ui().mtableWidgetMinMax;
+        const int w0 = history->columnWidth(0) + history->verticalHeader()->width();
+        QCOMPARE(header->columnWidth(0), w0);
+        QCOMPARE(minMax->verticalHeader()->width(), w0);
+        int shown = 0;
+        for (int k = 1; k < history->model()->columnCount(); ++k) {
+            if (history->isColumnHidden(k))
+                continue;
+            ++shown;
+            QCOMPARE(header->columnWidth(k), history->columnWidth(k));
+            QCOMPARE(minMax->columnWidth(k - 1), history->columnWidth(k));
+        }
+        QVERIFY(shown >= 5);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("ORPEX_WEB_PORT", "3830");
+        SampleData::LinkTimeouts t;
+        t.iWriteMs = 1000;
+        t.iWaitMs = 300;
+        t.iRetrySleepMs = 10;
+        SampleData::SetLinkTimeouts(t);
+        // The meter's pseudo-terminal is never listed: an opened file does
+        // not reconnect the device it names.
+        QtKSerialPort::SetPortProvider([] { return QStringList(); });
+    }
+
+    void init()
+    {
+        mFolder = std::make_unique<TestAppFolder>();
+        mSim = std::make_unique<MeterSim>();
+        QVERIFY(mSim->Start());
+        mSim->SetReading(kReading, 1);
+        mClock = std::make_shared<FakeClock>();
+        Store()->SetClock(mClock);
+        mQuestions.clear();
+        miAnswer = -1;
+        mChoosers.clear();
+        mstrChosen.clear();
+        mDialogs.clear();
+        mDialogParents.clear();
+        mExec = [](QDialog*) { return int(QDialog::Rejected); };
+        mMenus.clear();
+        mOpened.clear();
+        KModal::Handler handler;
+        handler.question = [this](const QString& strTitle, const QString& strText, const QStringList& buttons) {
+            mQuestions << strText;
+            if (strTitle != QStringLiteral("提示") || buttons != QStringList{QStringLiteral("继续"), QStringLiteral("取消")})
+                return -1;
+            return miAnswer;
+        };
+        handler.fileName = [this](const QString& strCaption, const QString& strDir, const QString& strFilter,
+                                  bool bSave, bool) {
+            mChoosers << Chooser{strCaption, strDir, strFilter, bSave};
+            return mstrChosen;
+        };
+        handler.exec = [this](QDialog* dialog) {
+            mDialogs << QString::fromLatin1(dialog->metaObject()->className());
+            mDialogParents << dialog->parentWidget();
+            return mExec(dialog);
+        };
+        // As a real menu does: the chosen item is triggered.
+        handler.menu = [this](QMenu* menu) {
+            mMenus << menu;
+            QAction* action = menu->actions().value(0);
+            if (action)
+                action->trigger();
+            return action;
+        };
+        handler.openUrl = [this](const QUrl& url) {
+            mOpened << url;
+            return true;
+        };
+        handler.beep = [] {};
+        KModal::SetHandler(handler);
+        mWindow = std::make_unique<ORPEX>();
+    }
+
+    void cleanup()
+    {
+        mWindow->SlotStop(0);
+        Sql()->CloseFile();
+        Store()->CloseSerialPort();
+        Store()->Clear();
+        Store()->SetTestMode(TestModeNone);
+        for (int q = 1; q < TupleCount; ++q)
+            Store()->SetLimit(SampleTupleIndex(q), {0.0, 0.0});
+        mWindow.reset();
+        mSim.reset();
+        mFolder.reset();
+        KModal::SetHandler(KModal::Handler{});
+    }
+
+    // ---- New file ---------------------------------------------------------
+
+    void newFile_data()
+    {
+        QTest::addColumn<bool>("samples");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("empty store: no question") << false << 1 << true;
+        QTest::newRow("samples, continue") << true << 0 << true;
+        QTest::newRow("samples, cancel") << true << 1 << false;
+        QTest::newRow("samples, box closed") << true << -1 << false;
+    }
+    void newFile()
+    {
+        QFETCH(bool, samples);
+        QFETCH(int, answer);
+        QFETCH(bool, replaced);
+        ShowThreeSamples();
+        if (!samples) {
+            Store()->Clear();
+            mWindow->SlotRefresh();
+        }
+        const QString strBefore = Sql()->GetFileName();
+        const int before = Store()->Count();
+        const int rowsBefore = Rows(strBefore, QStringLiteral("data"));
+        miAnswer = answer;
+        mClock->Advance(1000);
+        Ui().action_New->trigger();
+
+        QCOMPARE(mQuestions, samples ? QStringList{QStringLiteral("新建文件将会关闭当前文件，是否继续？")} : QStringList());
+        QCOMPARE(Sql()->GetFileName() != strBefore, replaced);
+        QCOMPARE(Store()->Count(), replaced ? 0 : before);
+        QCOMPARE(Ui().mtableWidgetHistory->model()->rowCount(), Store()->Count());
+        // The old file keeps its rows either way.
+        QCOMPARE(Rows(strBefore, QStringLiteral("data")), rowsBefore);
+        if (replaced) {
+            QCOMPARE(Rows(Sql()->GetFileName(), QStringLiteral("data")), 0);
+            QCOMPARE(Message(), QStringLiteral("新建文件成功"));
+            QCOMPARE(ORPEXProbe::FileName(*mWindow)->toolTip(), Sql()->GetFileName());
+        }
+    }
+
+    void newFileRefusedWhileRunning()
+    {
+        ShowThreeSamples();
+        Start();
+        const QString strFile = Sql()->GetFileName();
+        const int count = Store()->Count();
+        miAnswer = 0;
+        mWindow->SlotActionNewFile();
+        QCOMPARE(Message(), QStringLiteral("测试中不能新建文件"));
+        QVERIFY(MessageIsRed());
+        mWindow->SlotStatusBarMessage(QString());
+        mWindow->NewFile(); // as a page asks for it
+        QCOMPARE(Message(), QStringLiteral("测试中不能新建文件"));
+        QVERIFY(mQuestions.isEmpty());
+        QCOMPARE(Sql()->GetFileName(), strFile);
+        QCOMPARE(Store()->Count(), count);
+    }
+
+    // ---- Open -------------------------------------------------------------
+
+    void open_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("error"); // empty: opened
+        QTest::newRow("good") << "good" << QString();
+        QTest::newRow("damaged") << "cut" << QStringLiteral("打开失败，错误：");
+        QTest::newRow("older version") << "older" << QStringLiteral("打开失败，错误：不支持版本[1.0.4]的文件格式");
+        QTest::newRow("missing") << "missing" << QStringLiteral("打开失败，错误：");
+        QTest::newRow("not a record file") << "text" << QStringLiteral("打开失败，错误：");
+        QTest::newRow("chooser cancelled") << "cancel" << QString();
+    }
+    void open()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        QString strOther;
+        if (kind == QLatin1String("older")) {
+            strOther = MakeOtherFile([](QSqlDatabase& db) {
+                Run(db, QStringLiteral("update [version] set intVersion=10004, strVersion='1.0.4'"));
+            });
+        } else if (kind == QLatin1String("text")) {
+            strOther = mFolder->FilePath(QStringLiteral("notes.ed"));
+            QFile f(strOther);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+        } else if (kind == QLatin1String("missing")) {
+            strOther = mFolder->FilePath(QStringLiteral("gone.ed"));
+        } else if (kind != QLatin1String("cancel")) {
+            strOther = MakeOtherFile();
+        }
+        if (kind == QLatin1String("cut")) {
+            QFile f(strOther);
+            QVERIFY(f.resize(f.size() - 10));
+        }
+        ShowThreeSamples();
+        Chart(0)->setMarkLine(true, 1.0);
+        Chart(0)->keyTicker()->setRange({100, 160});
+        const QString strBefore = Sql()->GetFileName();
+        const QList<double> timesBefore{Store()->RecordTime(0), Store()->RecordTime(1), Store()->RecordTime(2)};
+        mstrChosen = strOther;
+        mWindow->SlotStatusBarMessage(QString());
+
+        Ui().action_Open->trigger();
+
+        QCOMPARE(mChoosers.size(), 1);
+        QCOMPARE(mChoosers[0].strCaption, QStringLiteral("打开文件"));
+        QCOMPARE(mChoosers[0].strFilter, QStringLiteral("电参数 (*.ed)"));
+        QVERIFY(!mChoosers[0].bSave);
+        // Nothing saved yet: the chooser starts in the record folder.
+        QCOMPARE(mChoosers[0].strDir, mFolder->FilePath(QStringLiteral("RecordFiles")));
+        if (kind == QLatin1String("good")) {
+            QCOMPARE(Sql()->GetFileName(), strOther);
+            // The file's records replace the shown ones; none are added to them.
+            QCOMPARE(Store()->Count(), 5);
+            QCOMPARE(Ui().mtableWidgetHistory->model()->rowCount(), 5);
+            QCOMPARE(SampleData::RecordValueOriginal(Store()->Record(0), TupleCurrent), 700.0);
+            QCOMPARE(Message(), QStringLiteral("打开文件成功"));
+            QCOMPARE(ORPEXProbe::FileName(*mWindow)->toolTip(), strOther);
+            QVERIFY(!Chart(0)->markShown());
+            QCOMPARE(Chart(0)->keyTicker()->range(), Range(0, 60));
+            // Both files keep their rows.
+            QCOMPARE(Rows(strOther, QStringLiteral("data")), 5);
+            QCOMPARE(Rows(strBefore, QStringLiteral("data")), 3);
+            return;
+        }
+        // Nothing changed: file, store, tables and charts as they were.
+        QCOMPARE(Sql()->GetFileName(), strBefore);
+        QCOMPARE(Store()->Count(), 3);
+        QCOMPARE(Store()->RecordTime(0), timesBefore[0]);
+        QCOMPARE(Store()->RecordTime(2), timesBefore[2]);
+        QCOMPARE(Ui().mtableWidgetHistory->model()->rowCount(), 3);
+        QVERIFY(Chart(0)->markShown());
+        QCOMPARE(Chart(0)->keyTicker()->range(), Range(100, 160));
+        QCOMPARE(ORPEXProbe::FileName(*mWindow)->toolTip(), strBefore);
+        if (error.isEmpty()) {
+            QCOMPARE(Message(), QString());
+            return;
+        }
+        QVERIFY2(Message().startsWith(error), qPrintable(Message()));
+        QCOMPARE(Message(), QStringLiteral("打开失败，错误：%1").arg(Sql()->GetErr()));
+        QVERIFY(MessageIsRed());
+        // The samples still go to the file that stayed open.
+        Samples(1);
+        QCOMPARE(Rows(strBefore, QStringLiteral("data")), 4);
+    }
+
+    void openRefusedWhileRunning()
+    {
+        ShowThreeSamples();
+        Start();
+        mstrChosen = MakeOtherFile();
+        mWindow->SlotActionOpenFile();
+        QCOMPARE(Message(), QStringLiteral("测试中不能打开新文件"));
+        QVERIFY(mChoosers.isEmpty());
+        QVERIFY(mWindow->IsOnTest());
+    }
+
+    // ---- Save as ----------------------------------------------------------
+
+    void saveAs_data()
+    {
+        QTest::addColumn<QString>("chosen"); // relative to the test folder; "<current>": the open file
+        QTest::addColumn<QString>("saved");  // the file then open, relative; empty: unchanged
+        QTest::addColumn<bool>("result");
+        QTest::newRow("new name") << "copy.ed" << "copy.ed" << true;
+        QTest::newRow("no suffix") << "copy" << "copy.ed" << true;
+        QTest::newRow("another suffix kept") << "copy.db" << "copy.db" << true;
+        QTest::newRow("same name") << "<current>" << "" << true;
+        QTest::newRow("missing folder") << "nowhere/copy.ed" << "" << false;
+        QTest::newRow("cancelled") << "" << "" << true;
+    }
+    void saveAs()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, saved);
+        QFETCH(bool, result);
+        ShowThreeSamples();
+        const QString strBefore = Sql()->GetFileName();
+        mstrChosen = chosen == QLatin1String("<current>") ? strBefore
+                     : chosen.isEmpty()                    ? QString()
+                                                           : mFolder->FilePath(chosen);
+        mWindow->SlotStatusBarMessage(QString());
+
+        QCOMPARE(mWindow->SaveAs(), result);
+
+        QCOMPARE(mChoosers.size(), 1);
+        QCOMPARE(mChoosers[0].strCaption, QStringLiteral("保存文件"));
+        QCOMPARE(mChoosers[0].strDir, QStringLiteral("test.ed"));
+        QCOMPARE(mChoosers[0].strFilter, QStringLiteral("电参数 (*.ed)"));
+        QVERIFY(mChoosers[0].bSave);
+        const QString strNow = saved.isEmpty() ? strBefore : mFolder->FilePath(saved);
+        QCOMPARE(Sql()->GetFileName(), strNow);
+        QCOMPARE(Rows(strNow, QStringLiteral("data")), 3);
+        QCOMPARE(Store()->Count(), 3);
+        if (!result) {
+            QVERIFY2(Message().startsWith(QStringLiteral("保存失败，错误：")), qPrintable(Message()));
+            QVERIFY(MessageIsRed());
+            QVERIFY(!QFileInfo::exists(mFolder->FilePath(QStringLiteral("nowhere"))));
+        } else if (!mstrChosen.isEmpty()) {
+            QCOMPARE(Message(), QStringLiteral("保存文件成功"));
+        }
+        // Samples go on into the file now open.
+        Samples(1);
+        QCOMPARE(Rows(strNow, QStringLiteral("data")), 4);
+
+        // A saved file's folder is where the next choosers start.
+        mChoosers.clear();
+        mstrChosen.clear();
+        mWindow->SaveAs();
+        mWindow->SlotExportExcel();
+        mWindow->SlotActionOpenFile();
+        QCOMPARE(mChoosers.size(), 3);
+        const bool bRemembered = result && !chosen.isEmpty();
+        const QString strFolder = bRemembered ? QFileInfo(strNow).absolutePath() + QLatin1Char('/') : QString();
+        QCOMPARE(mChoosers[0].strDir, strFolder + QStringLiteral("test.ed"));
+        QCOMPARE(mChoosers[1].strDir, strFolder + QStringLiteral("test.xlsx"));
+        if (bRemembered)
+            QCOMPARE(mChoosers[2].strDir, strFolder);
+    }
+
+    // ---- Export -----------------------------------------------------------
+
+    void exportExcel_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written"); // empty: the export fails
+        QTest::newRow("workbook") << "book.xlsx" << "book.xlsx";
+        QTest::newRow("no suffix") << "book" << "book.xlsx";
+        QTest::newRow("target is a folder") << "folder.xlsx" << "";
+    }
+    void exportExcel()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        ShowThreeSamples();
+        QVERIFY(QDir().mkpath(mFolder->FilePath(QStringLiteral("out/folder.xlsx"))));
+        mstrChosen = mFolder->FilePath(QStringLiteral("out/") + chosen);
+        const QString strFile = Sql()->GetFileName();
+
+        Ui().action_ExportExcel->trigger();
+
+        QCOMPARE(mChoosers.size(), 1);
+        QCOMPARE(mChoosers[0].strCaption, QStringLiteral("导出Excel文件"));
+        QCOMPARE(mChoosers[0].strFilter, QStringLiteral("EXCEL files(*.xlsx)"));
+        QCOMPARE(mChoosers[0].strDir, QStringLiteral("test.xlsx"));
+        if (written.isEmpty()) {
+            QVERIFY(mOpened.isEmpty());
+            QVERIFY2(Message().startsWith(QStringLiteral("导出Excel失败，错误：")), qPrintable(Message()));
+            QVERIFY(MessageIsRed());
+        } else {
+            const QString strBook = mFolder->FilePath(QStringLiteral("out/") + written);
+            QFile book(strBook);
+            QVERIFY(book.open(QIODevice::ReadOnly));
+            QCOMPARE(book.read(2), QByteArray("PK"));
+            QCOMPARE(mOpened, QList<QUrl>{QUrl::fromLocalFile(strBook)});
+            QCOMPARE(Message(), QStringLiteral("导出Excel成功"));
+        }
+        // The record file is not touched.
+        QCOMPARE(Sql()->GetFileName(), strFile);
+        QCOMPARE(Store()->Count(), 3);
+        // The folder is remembered whether the export worked or not.
+        mChoosers.clear();
+        mstrChosen.clear();
+        mWindow->SlotExportExcel();
+        QCOMPARE(mChoosers[0].strDir, mFolder->FilePath(QStringLiteral("out/test.xlsx")));
+    }
+
+    // ---- Settings dialogs ---------------------------------------------------
+
+    void print()
+    {
+        ShowThreeSamples();
+        Ui().action_Print->trigger();
+        QCOMPARE(mDialogs, QStringList{QStringLiteral("WidgetPrintSet")});
+        QCOMPARE(mDialogParents[0], mWindow.get());
+        QCOMPARE(Store()->Count(), 3);
+    }
+
+    void setLimit_data()
+    {
+        QTest::addColumn<int>("result");
+        QTest::newRow("accepted") << int(QDialog::Accepted);
+        QTest::newRow("rejected") << int(QDialog::Rejected);
+    }
+    void setLimit()
+    {
+        QFETCH(int, result);
+        ShowThreeSamples(); // currents 500, 501, 502 mA
+        const QString strUpper = QStringLiteral("select currentUpper from [testInfo]");
+        const QStringList before = Column(Sql()->GetFileName(), strUpper);
+        mExec = [result](QDialog* dialog) {
+            if (!qobject_cast<WidgetLimit*>(dialog))
+                return int(QDialog::Rejected);
+            Store()->SetLimit(TupleCurrent, {0.0, 500.5}); // what the dialog would store
+            return result;
+        };
+        Ui().action_SetLimit->trigger();
+        QCOMPARE(mDialogs.size(), 1);
+        const bool bAccepted = result == QDialog::Accepted;
+        QCOMPARE(Store()->ExceedRecordCount(), bAccepted ? 2 : 0);
+        const QStringList after = Column(Sql()->GetFileName(), strUpper);
+        QCOMPARE(after == before, !bAccepted);
+    }
+
+    void setUnit_data()
+    {
+        QTest::addColumn<int>("result");
+        QTest::newRow("accepted") << int(QDialog::Accepted);
+        QTest::newRow("rejected") << int(QDialog::Rejected);
+    }
+    void setUnit()
+    {
+        QFETCH(int, result);
+        const QString strTitle = Chart(0)->title();
+        const int unit = Store()->VoltageUnit();
+        mExec = [result, unit](QDialog* dialog) {
+            if (!qobject_cast<WidgetUnit*>(dialog))
+                return int(QDialog::Rejected);
+            Store()->SetVoltageUnit(unit == 0 ? 1 : 0);
+            return result;
+        };
+        Ui().action_SetUnit->trigger();
+        QCOMPARE(mDialogs.size(), 1);
+        const QString strNew = Store()->TupleTitle(TupleVoltage, true) + QStringLiteral("曲线");
+        QVERIFY(strNew != strTitle);
+        QCOMPARE(Chart(0)->title(), result == QDialog::Accepted ? strNew : strTitle);
+        Store()->SetVoltageUnit(unit);
+    }
+
+    void searchDevice_data()
+    {
+        QTest::addColumn<bool>("samples");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("empty store: no question") << false << 1 << int(QDialog::Accepted) << true;
+        QTest::newRow("samples, cancel: no dialog") << true << 1 << int(QDialog::Accepted) << false;
+        QTest::newRow("samples, continue, nothing found") << true << 0 << int(QDialog::Rejected) << false;
+        QTest::newRow("samples, continue, device found") << true << 0 << int(QDialog::Accepted) << true;
+    }
+    void searchDevice()
+    {
+        QFETCH(bool, samples);
+        QFETCH(int, answer);
+        QFETCH(int, result);
+        QFETCH(bool, cleared);
+        ShowThreeSamples();
+        if (!samples)
+            Store()->Clear();
+        const int before = Store()->Count();
+        miAnswer = answer;
+        mExec = [result](QDialog* dialog) {
+            return qobject_cast<WidgetSearchDevice*>(dialog) ? result : int(QDialog::Rejected);
+        };
+        Ui().action_Search->trigger();
+        QCOMPARE(mQuestions.size(), samples ? 1 : 0);
+        QCOMPARE(mDialogs.size(), answer == 0 || !samples ? 1 : 0);
+        QCOMPARE(Store()->Count(), cleared ? 0 : before);
+        QCOMPARE(Ui().mtableWidgetHistory->model()->rowCount(), Store()->Count());
+    }
+
+    void searchRefusedWhileRunning()
+    {
+        ShowThreeSamples();
+        Start();
+        miAnswer = 0;
+        mExec = [](QDialog*) { return int(QDialog::Accepted); };
+        mWindow->SlotSearchDevice();
+        QVERIFY(mDialogs.isEmpty());
+        QVERIFY(MessageIsRed());
+        QVERIFY(mWindow->IsOnTest());
+        QCOMPARE(Store()->Count(), 4); // the three and the start's first reading
+    }
+
+    void closedFileHidesItsName()
+    {
+        ShowThreeSamples();
+        QLabel* label = ORPEXProbe::FileName(*mWindow);
+        QVERIFY(!label->isHidden());
+        Sql()->CloseFile();
+        QVERIFY(label->isHidden());
+        QCOMPARE(label->text(), QString());
+        QCOMPARE(label->toolTip(), QString());
+        QVERIFY(!Ui().action_SaveAs->isEnabled());
+    }
+
+    // ---- Table interactions -------------------------------------------------
+
+    void bringIntoView_data()
+    {
+        QTest::addColumn<Range>("window");
+        QTest::addColumn<double>("t");
+        QTest::addColumn<Range>("expected");
+        QTest::newRow("inside stays") << Range(0, 60) << 7.0 << Range(0, 60);
+        QTest::newRow("on the upper edge stays") << Range(0, 60) << 60.0 << Range(0, 60);
+        QTest::newRow("after: centred") << Range(0, 60) << 300.0 << Range(270, 330);
+        QTest::newRow("before: never below 0") << Range(100, 160) << 10.0 << Range(0, 60);
+        QTest::newRow("whole seconds toward zero") << Range(0, 60) << 95.7 << Range(65, 125);
+        QTest::newRow("narrow window") << Range(0, 10) << 20.5 << Range(15, 25);
+        QTest::newRow("fractional width") << Range(0, 12.5) << 40.0 << Range(33, 45.5);
+    }
+    void bringIntoView()
+    {
+        QFETCH(Range, window);
+        QFETCH(double, t);
+        QFETCH(Range, expected);
+        QCOMPARE(ORPEX::RangeBringingIntoView(window, t), expected);
+    }
+
+    void clickHistory_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("marks");
+        QTest::newRow("normal") << int(TestModeNormal) << true;
+        QTest::newRow("one shot") << int(TestModeOneShot) << false;
+        QTest::newRow("trigger") << int(TestModeTrigger) << true;
+        QTest::newRow("current sum") << int(TestModeCurrentSum) << false;
+    }
+    void clickHistory()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, marks);
+        Store()->SetTestMode(EnumTestMode(mode));
+        for (int k = 0; k < 400; ++k) {
+            Store()->AddSampleFromFile(k, 230000, 500 + k, 110, 0.9, 50, 0, 0, 0);
+            Store()->AddPeakFromFile(2 * k, 230000, 500 + k, 110, 0.9, 50, 0, 0, 0);
+        }
+        mWindow->SlotRefresh();
+        const bool bTrigger = mode == TestModeTrigger;
+        QAbstractItemModel* model = Ui().mtableWidgetHistory->model();
+        QVERIFY(model->rowCount() > 150);
+
+        emit Ui().mtableWidgetHistory->clicked(model->index(7, 1));
+        for (KCurveChart* chart : ORPEXProbe::Charts(*mWindow)) {
+            QCOMPARE(chart->markShown(), marks);
+            if (marks)
+                QCOMPARE(chart->markKey(), bTrigger ? 14.0 : 7.0);
+        }
+        QCOMPARE(Chart(0)->keyTicker()->range(), Range(0, 60));
+
+        emit Ui().mtableWidgetHistory->clicked(model->index(150, 0));
+        const Range moved = bTrigger ? Range(270, 330) : Range(120, 180);
+        QCOMPARE(Chart(0)->keyTicker()->range(), marks ? moved : Range(0, 60));
+        QCOMPARE(Chart(4)->keyTicker()->range(), marks ? moved : Range(0, 60));
+        QCOMPARE(Chart(5)->markShown(), marks);
+    }
+
+    void clickMinMax_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<double>("marked"); // -1: nothing
+        QTest::newRow("minimum current") << int(TestModeNormal) << 0 << 30.0;
+        QTest::newRow("maximum current") << int(TestModeNormal) << 1 << 200.0;
+        QTest::newRow("average") << int(TestModeNormal) << 2 << -1.0;
+        QTest::newRow("one shot") << int(TestModeOneShot) << 1 << -1.0;
+    }
+    void clickMinMax()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, row);
+        QFETCH(double, marked);
+        Store()->SetTestMode(EnumTestMode(mode));
+        for (int k = 0; k < 300; ++k) {
+            const double mA = k == 30 ? 100 : k == 200 ? 900 : 500;
+            Store()->AddSampleFromFile(k, 230000, mA, 110, 0.9, 50, 0, 0, 0);
+        }
+        mWindow->SlotRefresh();
+        QAbstractItemModel* model = Ui().mtableWidgetMinMax->model();
+        emit Ui().mtableWidgetMinMax->clicked(model->index(row, TupleCurrent - 1));
+        QCOMPARE(Chart(2)->markShown(), marked >= 0);
+        if (marked >= 0) {
+            QCOMPARE(Chart(2)->markKey(), marked);
+            QCOMPARE(Chart(0)->keyTicker()->range(), marked > 60 ? Range(170, 230) : Range(0, 60));
+        }
+    }
+
+    void columnWidths()
+    {
+        Store()->SetTestMode(TestModeNormal);
+        ShowWindow(1200);
+        CheckAligned();
+        mWindow->resize(1500, 800);
+        QCoreApplication::processEvents();
+        CheckAligned();
+
+        // The row numbers take one more digit at 1000 rows.
+        for (int k = 0; k < 999; ++k)
+            Store()->AddSampleFromFile(k, 230000, 500, 110, 0.9, 50, 0, 0, 0);
+        mWindow->SlotRefresh();
+        QCoreApplication::processEvents();
+        CheckAligned();
+        const int narrow = Ui().mtableWidgetHistory->verticalHeader()->width();
+        Store()->AddSampleFromFile(999, 230000, 500, 110, 0.9, 50, 0, 0, 0);
+        mWindow->SlotRefresh();
+        QCoreApplication::processEvents();
+        QVERIFY(Ui().mtableWidgetHistory->verticalHeader()->width() > narrow);
+        CheckAligned();
+        mWindow->hide();
+    }
+
+    // ---- Removing checked rows ------------------------------------------------
+
+    void removeChecked_data()
+    {
+        QTest::addColumn<QList<int>>("checked");
+        QTest::newRow("none") << QList<int>();
+        QTest::newRow("three") << QList<int>{1, 4, 5};
+    }
+    void removeChecked()
+    {
+        QFETCH(QList<int>, checked);
+        Store()->SetTestMode(TestModeOneShot);
+        QVERIFY(Sql()->NewFile());
+        Samples(8);
+        mWindow->SlotRefresh();
+        for (int i : checked)
+            Store()->SetChecked(i, true);
+        QList<double> kept;
+        for (int i = 0; i < 8; ++i) {
+            if (!checked.contains(i))
+                kept << Store()->RecordTime(i);
+        }
+        const QString strFile = Sql()->GetFileName();
+
+        // From the history table's context menu, as the user reaches it.
+        emit Ui().mtableWidgetHistory->customContextMenuRequested(QPoint(5, 5));
+        QCOMPARE(mMenus, QList<QMenu*>{ORPEXProbe::HistoryMenu(*mWindow)});
+
+        QCOMPARE(Store()->Count(), kept.size());
+        QCOMPARE(Ui().mtableWidgetHistory->model()->rowCount(), kept.size());
+        QCOMPARE(Rows(strFile, QStringLiteral("data")), kept.size());
+        QList<double> storeTimes;
+        for (int i = 0; i < Store()->Count(); ++i)
+            storeTimes << Store()->RecordTime(i);
+        QCOMPARE(storeTimes, kept);
+        QStringList fileTimes = Column(strFile, QStringLiteral("select time from [data] order by rowid"));
+        QList<double> fileKept;
+        for (const QString& t : fileTimes)
+            fileKept << t.toDouble();
+        QCOMPARE(fileKept, kept);
+
+        // Reopened, the file shows what the window showed.
+        Sql()->CloseFile();
+        Store()->Clear();
+        QVERIFY(Sql()->OpenFile(strFile));
+        QCOMPARE(Store()->Count(), kept.size());
+        QCOMPARE(Store()->RecordTime(Store()->Count() - 1), kept.last());
+    }
+
+    // ---- Context menus and About --------------------------------------------
+
+    void contextMenus_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("marksStay");
+        QTest::addColumn<QString>("menu");
+        QTest::newRow("history, normal test") << int(TestModeNormal) << "history" << false << "";
+        QTest::newRow("history, one shot") << int(TestModeOneShot) << "history" << false << "history";
+        QTest::newRow("statistics, one shot") << int(TestModeOneShot) << "minmax" << false << "";
+        QTest::newRow("main chart") << int(TestModeNormal) << "chart" << true << "chart";
+    }
+    void contextMenus()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, where);
+        QFETCH(bool, marksStay);
+        QFETCH(QString, menu);
+        Store()->SetTestMode(EnumTestMode(mode));
+        for (KCurveChart* chart : ORPEXProbe::Charts(*mWindow))
+            chart->setMarkLine(true, 3.0);
+        QWidget* source = where == QLatin1String("history") ? static_cast<QWidget*>(Ui().mtableWidgetHistory)
+                          : where == QLatin1String("minmax") ? static_cast<QWidget*>(Ui().mtableWidgetMinMax)
+                                                             : static_cast<QWidget*>(Ui().mChartMain2);
+        const bool bAutoScale = Ui().actionAutoScaleY->isChecked();
+        emit source->customContextMenuRequested(QPoint(1, 1));
+        for (KCurveChart* chart : ORPEXProbe::Charts(*mWindow))
+            QCOMPARE(chart->markShown(), marksStay);
+        QList<QMenu*> expected;
+        if (menu == QLatin1String("history"))
+            expected << ORPEXProbe::HistoryMenu(*mWindow);
+        else if (menu == QLatin1String("chart"))
+            expected << ORPEXProbe::ChartMenu(*mWindow);
+        QCOMPARE(mMenus, expected);
+        // The chart menu's one item switches the automatic Y range.
+        if (menu == QLatin1String("chart")) {
+            QCOMPARE(ORPEXProbe::ChartMenu(*mWindow)->actions(), QList<QAction*>{Ui().actionAutoScaleY});
+            QCOMPARE(Ui().actionAutoScaleY->isChecked(), !bAutoScale);
+            Ui().actionAutoScaleY->setChecked(bAutoScale);
+        }
+    }
+
+    // A right-button release closes the menu without triggering the item.
+    void menuRelease_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("triggered");
+        QTest::newRow("right") << int(Qt::RightButton) << 0;
+        QTest::newRow("left") << int(Qt::LeftButton) << 1;
+    }
+    void menuRelease()
+    {
+        QFETCH(int, button);
+        QFETCH(int, triggered);
+        KMenu menu;
+        QAction* item = menu.addAction(QStringLiteral("item"));
+        QSignalSpy spy(item, &QAction::triggered);
+        menu.popup(QPoint(100, 100));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        const QPoint at = menu.actionGeometry(item).center();
+        QTest::mouseMove(&menu, at);
+        QTest::mousePress(&menu, Qt::MouseButton(button), Qt::NoModifier, at);
+        menu.setActiveAction(item);
+        QTest::mouseRelease(&menu, Qt::MouseButton(button), Qt::NoModifier, at);
+        QCOMPARE(spy.count(), triggered);
+        QTRY_VERIFY(!menu.isVisible());
+    }
+
+    void about()
+    {
+        mWindow->SlotAbout();
+        QCOMPARE(mDialogs, QStringList{QStringLiteral("WidgetAbout")});
+        QCOMPARE(mDialogParents[0], mWindow.get());
+
+        WidgetAbout about(mWindow.get());
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QCOMPARE(about.minimumSize(), about.maximumSize());
+        QCOMPARE(about.layout()->sizeConstraint(), QLayout::SetFixedSize);
+        const Qt::WindowFlags flags = about.windowFlags();
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowContextHelpButtonHint));
+        const QSize size = about.size();
+        about.resize(size + QSize(200, 100));
+        QCoreApplication::processEvents();
+        QCOMPARE(about.size(), size);
+        QTest::keyClick(&about, Qt::Key_Escape);
+        QCOMPARE(about.result(), int(QDialog::Rejected));
+        QVERIFY(!about.isVisible());
+    }
+};
+
+QTEST_MAIN(TestOrpexFiles)
+#include "tst_orpexfiles.moc"
