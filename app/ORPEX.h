@@ -49,6 +49,7 @@ enum StatusBarMsgColor {
 //   ORPEXTest.cpp       test control and the sampling loop
 //   ORPEXFiles.cpp      record-file, export, limit, unit, search and print actions
 //   ORPEXWeb.cpp        the web server, page messages, page address and QR code
+//   ORPEXWebCommands.cpp the tool bar's commands given by the pages
 //   ORPEXLanguage.cpp   language switching
 class ORPEX : public QMainWindow
 {
@@ -200,6 +201,49 @@ private:
     void WebSetRowsPerPage(const Json::Value& msg);
     void WebTranslateEn(const Json::Value& msg);
     void WebTranslateCh(const Json::Value& msg);
+    // The tool bar's commands (ORPEXWebCommands.cpp).
+    void WebNewFile(const Json::Value& msg);
+    void WebNewFileConfirm(const Json::Value& msg);
+    void WebOneShot(const Json::Value& msg);
+    void WebOneShotConfirm(const Json::Value& msg);
+    void WebStartDialog(const Json::Value& msg);
+    void WebStartTest(const Json::Value& msg);
+    void WebCountDownDialog(const Json::Value& msg);
+    void WebSetCountDown(const Json::Value& msg);
+    void WebExportDialog(const Json::Value& msg);
+    void WebExportExcel(const Json::Value& msg);
+    void WebLimitDialog(const Json::Value& msg);
+    void WebSaveLimits(const Json::Value& msg);
+    void WebUnitDialog(const Json::Value& msg);
+    void WebSaveUnits(const Json::Value& msg);
+    void WebPrintDialog(const Json::Value& msg);
+    void WebPrint(const Json::Value& msg);
+    void WebSearchDialog(const Json::Value& msg);
+    void WebSearchDevice(const Json::Value& msg);
+    // The page's print and device-search dialogs have ended: they are kept
+    // until the next request of their kind. A written report is offered to
+    // the pages for download.
+    void OnWebPrintDialogFinished(int result, QString strFileName);
+    void OnWebSearchDialogFinished(int result);
+    // A status message of a page's dialog, shown for 8000 ms.
+    void SlotWebDialogStatus(QString strMsg, int iType);
+    // Fields within the ranges the desktop dialogs allow; outside, they throw
+    // as the field getters do. A double must also be finite.
+    static int GetJsonIntIn(const Json::Value& obj, const std::string& strField, int iMin, int iMax);
+    static double GetJsonDoubleIn(const Json::Value& obj, const std::string& strField, double dbMin, double dbMax);
+    // "day", "hour", "minute", "second" of a count-down (0-99 d, 0-23 h, 0-59 min, 0-59 s).
+    static std::tuple<int, int, int, int> GetJsonCountDown(const Json::Value& obj);
+    // The trimmed name of a file a page asks for, with the suffix added when
+    // missing; empty after a red status message when it is empty (strEmptyMsg)
+    // or holds a path separator, "..", or a control character.
+    QString WebFileName(const Json::Value& obj, const std::string& strField, const QString& strSuffix,
+                        const QString& strEmptyMsg);
+    // A red status message, and true, while a test runs.
+    bool RefusedWhileTesting();
+    // The path of a download in its folder of the web root (made when missing),
+    // and the message that offers it to the pages.
+    QString WebDownloadPath(const char* folder, const QString& strName) const;
+    void SendWebDownload(const char* folder, const QString& strName);
     // The records the history pages divide: trigger records in a trigger
     // test, samples otherwise.
     qint64 WebRecordCount() const;

@@ -9,6 +9,7 @@
 #include "KModal.h"
 #include "KSql.h"
 #include "WebsocketProcess.h"
+#include "WidgetSearchDevice.h"
 
 namespace {
 
@@ -68,6 +69,9 @@ void ORPEX::InitToolBar()
 
 void ORPEX::UpdateToolBarState()
 {
+    // A test that starts while a page's device search runs ends the search.
+    if (mPageSession.pWebSearchDialog && IsOnTest())
+        mPageSession.pWebSearchDialog->SetTestRunning(true);
     ApplyToolBarState(!SampleData::GetInstance()->PortName().isEmpty(), IsOnTest(), KSql::GetInstance()->IsOpen());
 }
 

@@ -121,7 +121,8 @@ double SampleData::ToDisplayUnit(double dbValue, int index) const
 
 double SampleData::FromDisplayUnit(double dbValue, int index) const
 {
-    if (index >= TupleVoltage && index <= TuplePower && mUnits[index - 1] == 1)
+    // The inverse of ToDisplayUnit: the current sum is shown in A, kept in mA.
+    if ((index >= TupleVoltage && index <= TuplePower && mUnits[index - 1] == 1) || index == TupleCurrentSum)
         return dbValue * 1000.0;
     return dbValue;
 }

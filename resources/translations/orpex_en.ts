@@ -425,6 +425,74 @@ Time: %4</translation>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;同一局域网的手机扫描二维码&lt;br/&gt;或者浏览器地址栏输入：&lt;a href=&quot;%1&quot;&gt;%1&lt;/a&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The phone on the same LAN scans the qr code&lt;br/&gt;Or in the browser address bar input:&lt;a href=&quot;%1&quot;&gt;%1&lt;/a&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
+    <message>
+        <source>json字段(%1)的值超出范围%2 - %3</source>
+        <translation>The value of json field (%1) is outside %2 - %3</translation>
+    </message>
+    <message>
+        <source>json字段(%1)的值超出范围</source>
+        <translation>The value of json field (%1) is out of range</translation>
+    </message>
+    <message>
+        <source>文件名称不能包含路径分隔符、&quot;..&quot;或控制字符</source>
+        <translation>The file name cannot contain a path separator, &quot;..&quot; or control characters</translation>
+    </message>
+    <message>
+        <source>未知测试模式</source>
+        <translation>Unknown test mode</translation>
+    </message>
+    <message>
+        <source>Excel名称不能为空</source>
+        <translation>The Excel name cannot be empty</translation>
+    </message>
+    <message>
+        <source>%1 下限值不能大于上限值！</source>
+        <translation>The %1 lower limit cannot be greater than the upper limit!</translation>
+    </message>
+    <message>
+        <source>json字段(%1)的值不是数组</source>
+        <translation>The value of json field (%1) is not an array</translation>
+    </message>
+    <message>
+        <source>PDF名称不能为空</source>
+        <translation>The PDF name cannot be empty</translation>
+    </message>
+    <message>
+        <source>正在打印中。。。</source>
+        <translation>Printing in progress...</translation>
+    </message>
+    <message>
+        <source>开始打印</source>
+        <translation>Start printing</translation>
+    </message>
+    <message>
+        <source>非模态打印结束：</source>
+        <translation>End of non-modal printing:</translation>
+    </message>
+    <message>
+        <source>没有找到串口设备</source>
+        <translation>No serial device found</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>正在搜索设备中。。。</source>
+        <translation>Searching device...</translation>
+    </message>
+    <message>
+        <source>开始搜索设备</source>
+        <translation>Start searching for devices</translation>
+    </message>
+    <message>
+        <source>非模态搜索设备结束：</source>
+        <translation>End of non-modal search device:</translation>
+    </message>
+    <message>
+        <source>搜索设备成功</source>
+        <translation>Search device successful</translation>
+    </message>
 </context>
 <context>
     <name>ORPEXClass</name>

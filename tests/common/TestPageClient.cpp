@@ -3,6 +3,26 @@
 #include <QTest>
 #include <QUrl>
 
+#include <memory>
+
+Json::Value TestPageJson::Parse(const QString& text)
+{
+    Json::Value v;
+    Json::CharReaderBuilder builder;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    const std::string s = text.toStdString();
+    std::string err;
+    if (!reader->parse(s.data(), s.data() + s.size(), &v, &err))
+        return Json::Value();
+    return v;
+}
+
+QString TestPageJson::Type(const QString& text)
+{
+    const Json::Value v = Parse(text);
+    return v.isObject() ? QString::fromStdString(v.get("msgType", "").asString()) : QString();
+}
+
 bool TestPageClient::Open(int iPort, int iTimeoutMs)
 {
     connect(&mSocket, &QWebSocket::textMessageReceived, this, [this](const QString& text) { mReceived << text; },

@@ -5,6 +5,16 @@
 
 #include <functional>
 
+#include <json/json.h>
+
+// Reading the pages' messages in tests.
+namespace TestPageJson {
+// The message as JSON (null when it is none).
+Json::Value Parse(const QString& text);
+// Its "msgType", or empty.
+QString Type(const QString& text);
+} // namespace TestPageJson
+
 // A web page for tests: a WebSocket client on the loopback address that
 // keeps every text message it receives.
 class TestPageClient : public QObject

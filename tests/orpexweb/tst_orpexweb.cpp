@@ -10,6 +10,7 @@
 #include "ORPEX.h"
 #include "QtuHttpWebSocket.h"
 #include "SampleData.h"
+#include "TestPageClient.h"
 #include "TestSupport.h"
 #include "WebsocketProcess.h"
 #include "WidgetQrcode.h"
@@ -25,21 +26,8 @@ void CollectLog(QtMsgType, const QMessageLogContext&, const QString& strMsg)
     g_log << strMsg;
 }
 
-Json::Value Parse(const QString& text)
-{
-    Json::Value v;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    const std::string s = text.toStdString();
-    std::string err;
-    reader->parse(s.data(), s.data() + s.size(), &v, &err);
-    return v;
-}
-
-QString Type(const QString& text)
-{
-    return QString::fromStdString(Parse(text).get("msgType", "").asString());
-}
+using TestPageJson::Parse;
+using TestPageJson::Type;
 
 // The record indexes of a history page, in order.
 QList<int> PageIndexes(const Json::Value& page)

@@ -535,8 +535,8 @@ void TestSampleData::displayUnit_data()
     QTest::newRow("power W") << int(TuplePower) << 0 << 1500.0 << 1500.0 << 1500.0;
     QTest::newRow("power factor") << int(TuplePowerFactor) << 1 << 0.95 << 0.95 << 0.95;
     QTest::newRow("energy") << int(TupleEValidEnergy) << 1 << 0.5 << 0.5 << 0.5;
-    // The current sum is always shown in A but read back unchanged.
-    QTest::newRow("current sum") << int(TupleCurrentSum) << 0 << 2500.0 << 2.5 << 2.5;
+    // The current sum is always shown in A and kept in mA.
+    QTest::newRow("current sum") << int(TupleCurrentSum) << 0 << 2500.0 << 2.5 << 2500.0;
 }
 
 void TestSampleData::displayUnit()

@@ -1,0 +1,691 @@
+#include <QtTest>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QWebSocket>
+
+#include <json/json.h>
+
+#include "KModal.h"
+#include "KPdf.h"
+#include "KSql.h"
+#include "MeterSim.h"
+#include "ORPEX.h"
+#include "QtKSerialPort.h"
+#include "QtuHttpWebSocket.h"
+#include "SampleData.h"
+#include "TestPageClient.h"
+#include "TestSupport.h"
+#include "WebsocketProcess.h"
+#include "WidgetPrintSet.h"
+
+namespace {
+
+const MeterSim::Reading kReading{230000, 500, 110, 0.96, 50};
+const char kFakePdf[] = "%PDF-1.4 fake report\n";
+const QString kRefusedRunning = QStringLiteral("测试中不能再次开始");
+
+QStringList g_log;
+void CollectLog(QtMsgType, const QMessageLogContext&, const QString& strMsg)
+{
+    g_log << strMsg;
+}
+
+using TestPageJson::Parse;
+using TestPageJson::Type;
+
+QStringList Types(const QStringList& texts)
+{
+    QStringList out;
+    for (const QString& t : texts)
+        out << Type(t);
+    return out;
+}
+
+SampleData& Store()
+{
+    return *SampleData::GetInstance();
+}
+
+// The member of a page message for quantity q, e.g. "voltage-lower".
+std::string Key(int q, const char* suffix)
+{
+    return SampleData::TupleKey(q).toStdString() + suffix;
+}
+
+QString Msg(const char* type)
+{
+    return QStringLiteral("{\"msgType\":\"%1\"}").arg(QLatin1String(type));
+}
+
+// A page's answer of the start dialog; `extra` members replace the defaults.
+QString StartMsg(const QString& extra = QString())
+{
+    Json::Value v;
+    v["msgType"] = "modalStartTestSet-StartNewTest";
+    v["selected"] = 0;
+    v["btnType"] = 2;
+    v["interval"] = 1;
+    v["day"] = 0;
+    v["hour"] = 0;
+    v["minute"] = 0;
+    v["second"] = 0;
+    v["triggerDuration"] = 1;
+    v["triggerCurrent"] = 100.0;
+    v["calcElectricEnergy"] = 0;
+    const Json::Value over = Parse(QLatin1Char('{') + extra + QLatin1Char('}'));
+    for (const std::string& name : over.getMemberNames())
+        v[name] = over[name];
+    Json::StreamWriterBuilder w;
+    w["indentation"] = "";
+    return QString::fromStdString(Json::writeString(w, v));
+}
+
+QString ToText(const Json::Value& v)
+{
+    Json::StreamWriterBuilder w;
+    w["indentation"] = "";
+    return QString::fromStdString(Json::writeString(w, v));
+}
+
+// The limit dialog's answer repeating the limits in force.
+Json::Value CurrentLimits()
+{
+    Json::Value v;
+    v["msgType"] = "modalLimit-save";
+    for (int q = TupleVoltage; q <= TupleCurrentSum; ++q) {
+        const auto limit = Store().Limit(SampleTupleIndex(q));
+        v[Key(q, "-lower")] = limit.first;
+        v[Key(q, "-upper")] = limit.second;
+    }
+    return v;
+}
+
+// The unit dialog's answer repeating the settings in force.
+Json::Value CurrentUnits()
+{
+    Json::Value v;
+    v["msgType"] = "modalUnitPrecision-save";
+    const int units[] = {Store().VoltageUnit(), Store().CurrentUnit(), Store().PowerUnit()};
+    for (int q = TupleVoltage; q <= TupleCurrentSum; ++q) {
+        v[Key(q, "-auto")] = q <= TuplePower && Store().IsAutoUnit(q);
+        v[Key(q, "-unit")] = "x";
+        v[Key(q, "-unit-index")] = q <= TuplePower ? units[q - 1] + 1 : 0;
+        v[Key(q, "-precision")] = Store().Precision(q);
+    }
+    return v;
+}
+
+} // namespace
+
+// The tool bar's commands given by a page through a real WebSocket client,
+// against the simulated meter, with the report converter replaced.
+class TestOrpexWebCommands : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestAppFolder> mFolder;
+    std::unique_ptr<MeterSim> mSim;
+    std::unique_ptr<ORPEX> mWindow;
+    std::unique_ptr<QWebSocket> mPage;
+    QStringList mReceived;
+    QStringList mHandled;
+    QStringList mStatusPushes;
+    QStringList mPorts;
+    int miConversions = 0;
+
+    // Everything the pages received until now; status pushes are kept apart.
+    QStringList Drain()
+    {
+        WebsocketProcess::Instance()->SendText("end");
+        if (!QTest::qWaitFor([this] { return mReceived.contains(QStringLiteral("end")); }, 5000))
+            return {QStringLiteral("timed out")};
+        const int iMarker = mReceived.indexOf(QStringLiteral("end"));
+        QStringList got;
+        for (const QString& t : mReceived.mid(0, iMarker)) {
+            if (Type(t) == QLatin1String("statusBarMsg"))
+                mStatusPushes << QString::fromStdString(Parse(t)["msg"].asString());
+            else
+                got << t;
+        }
+        // What came after the marker belongs to the next drain.
+        mReceived.erase(mReceived.begin(), mReceived.begin() + iMarker + 1);
+        return got;
+    }
+
+    // Sends one page message and gives what the pages received for it.
+    QStringList Exchange(const QString& text)
+    {
+        Drain();
+        mStatusPushes.clear();
+        mHandled.clear();
+        mPage->sendTextMessage(text);
+        if (!QTest::qWaitFor([this, text] { return mHandled.contains(text); }, 5000))
+            return {QStringLiteral("not handled")};
+        return Drain();
+    }
+
+    QString LastStatus() const { return mStatusPushes.isEmpty() ? QString() : mStatusPushes.last(); }
+
+    // Waits for a message of the type; its text, or empty.
+    QString WaitFor(const QString& type, int iTimeoutMs = 10000)
+    {
+        QString found;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const QString& t : mReceived) {
+                    if (Type(t) == type)
+                        found = t;
+                }
+                return !found.isEmpty();
+            },
+            iTimeoutMs);
+        return found;
+    }
+
+    QByteArray HttpGet(const QString& path, int* pStatus)
+    {
+        QNetworkAccessManager manager;
+        QNetworkReply* reply = manager.get(QNetworkRequest(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(QtuHttpWebSocket::GetInstance()->Port()).arg(path))));
+        (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000);
+        *pStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray body = reply->readAll();
+        delete reply;
+        return body;
+    }
+
+    void StartRunning()
+    {
+        mWindow->StartTest(2, TestModeNormal, 1, 0, 0.0, {0, 0, 0, 0}, false);
+        QVERIFY(mWindow->IsOnTest());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("ORPEX_WEB_PORT", "3800");
+        SampleData::LinkTimeouts t;
+        t.iWriteMs = 1000;
+        t.iWaitMs = 200;
+        t.iRetrySleepMs = 10;
+        SampleData::SetLinkTimeouts(t);
+        QtKSerialPort::SetPortProvider([this] { return mPorts; });
+        WidgetPrintSet::SetDelays(0, 0);
+        KPdf::SetConverter([this](const QStringList&, const QString&, const QString&, const QString& strPdf) {
+            ++miConversions;
+            QFile f(strPdf);
+            return f.open(QIODevice::WriteOnly) && f.write(kFakePdf) > 0;
+        });
+    }
+
+    void init()
+    {
+        mFolder.reset(new TestAppFolder);
+        mSim.reset(new MeterSim);
+        QVERIFY(mSim->Start());
+        mSim->SetReading(kReading, 1);
+        mPorts = QStringList{mSim->SlavePath()};
+        g_log.clear();
+        qInstallMessageHandler(CollectLog);
+        KModal::Handler handler;
+        handler.question = [](const QString&, const QString&, const QStringList&) { return -1; };
+        handler.exec = [](QDialog*) { return int(QDialog::Rejected); };
+        handler.message = [](QMessageBox::Icon, const QString&, const QString&) {};
+        handler.openUrl = [](const QUrl&) { return true; };
+        KModal::SetHandler(handler);
+        mWindow.reset(new ORPEX);
+        connect(QtuHttpWebSocket::GetInstance(), &QtuHttpWebSocket::SignalWebMsg, mWindow.get(),
+                [this](QString text) { mHandled << text; });
+        int iBaud = 9600;
+        QString err;
+        QVERIFY2(Store().ConnectDevice(mSim->SlavePath(), ProtocolType1, iBaud, QStringLiteral("x"), err),
+                 qPrintable(err));
+        QVERIFY(KSql::GetInstance()->NewFile());
+        Store().SetTestMode(TestModeNormal);
+        // The store outlives each window: limits and units back to a known state.
+        for (int q = TupleVoltage; q <= TupleCurrentSum; ++q)
+            Store().SetLimit(SampleTupleIndex(q), {0.0, 0.0});
+        Store().SetVoltageUnit(0);
+        Store().SetCurrentUnit(0);
+        Store().SetPowerUnit(0);
+        Store().SetCalcElectricEnergy(true);
+        for (int i = 0; i < 3; ++i)
+            Store().AddSampleFromFile(i, 230000, 500, 110, 0.96, 50, 0, 0, 0);
+        mPage.reset(new QWebSocket);
+        connect(mPage.get(), &QWebSocket::textMessageReceived, this, [this](const QString& t) { mReceived << t; });
+        mPage->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(QtuHttpWebSocket::GetInstance()->Port())));
+        QTRY_COMPARE_WITH_TIMEOUT(mPage->state(), QAbstractSocket::ConnectedState, 5000);
+        Drain();
+    }
+
+    void cleanup()
+    {
+        mWindow->SlotStop(0);
+        mPage.reset();
+        mWindow.reset();
+        KSql::GetInstance()->CloseFile();
+        Store().CloseSerialPort();
+        Store().Clear();
+        Store().SetTestMode(TestModeNone);
+        mSim.reset();
+        mFolder.reset();
+        qInstallMessageHandler(nullptr);
+        mReceived.clear();
+    }
+
+    void cleanupTestCase()
+    {
+        KPdf::SetConverter({});
+        QtKSerialPort::SetPortProvider({});
+        KModal::SetHandler({});
+        QtuHttpWebSocket::GetInstance()->Stop();
+    }
+
+    // What each command does while the window is idle and while a test runs.
+    void commands_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<QString>("opens");  // message type the pages receive; empty: no dialog
+        QTest::addColumn<QString>("status"); // last status message; empty: not checked
+        QTest::addColumn<bool>("runningAfter");
+        QTest::addColumn<int>("modeAfter"); // -1: not checked
+
+        const QString none;
+        QTest::newRow("new file, idle, samples") << Msg("toolbar-btnNewFile") << false << "toolbar-btnNewFile-question"
+                                                 << none << false << -1;
+        QTest::newRow("new file confirmed, idle") << Msg("toolbar-btnNewFile-confirm") << false << none
+                                                  << QStringLiteral("新建文件成功") << false << -1;
+        QTest::newRow("single shot, idle, normal test shown")
+            << Msg("toolbar-btnStartOneTest") << false << "toolbar-btnStartOneTest-question" << none << false << -1;
+        QTest::newRow("single shot confirmed, idle") << Msg("toolbar-btnStartOneTest-confirm") << false << none << none
+                                                     << false << int(TestModeOneShot);
+        QTest::newRow("start dialog, idle") << Msg("toolbar-btnStartNewTest") << false << "toolbar-btnStartNewTest"
+                                            << none << false << -1;
+        QTest::newRow("start, idle") << StartMsg() << false << none << QStringLiteral("测试开始成功") << true
+                                     << int(TestModeNormal);
+        QTest::newRow("search dialog, idle") << Msg("toolbar-btnSearchDevice") << false << "toolbar-btnSearchDevice"
+                                             << none << false << -1;
+
+        QTest::newRow("new file, running") << Msg("toolbar-btnNewFile") << true << none << kRefusedRunning << true
+                                           << int(TestModeNormal);
+        QTest::newRow("new file confirmed, running") << Msg("toolbar-btnNewFile-confirm") << true << none
+                                                     << kRefusedRunning << true << int(TestModeNormal);
+        QTest::newRow("single shot, running") << Msg("toolbar-btnStartOneTest") << true << none << kRefusedRunning
+                                              << true << int(TestModeNormal);
+        QTest::newRow("single shot confirmed, running") << Msg("toolbar-btnStartOneTest-confirm") << true << none
+                                                        << kRefusedRunning << true << int(TestModeNormal);
+        QTest::newRow("start dialog, running") << Msg("toolbar-btnStartNewTest") << true << none << kRefusedRunning
+                                               << true << int(TestModeNormal);
+        QTest::newRow("start new file, running") << StartMsg(QStringLiteral("\"btnType\":0,\"selected\":1")) << true
+                                                 << none << kRefusedRunning << true << int(TestModeNormal);
+        QTest::newRow("search dialog, running") << Msg("toolbar-btnSearchDevice") << true << none << kRefusedRunning
+                                                << true << int(TestModeNormal);
+        QTest::newRow("search, running")
+            << QStringLiteral("{\"msgType\":\"modalSearchDevice-comfirm\",\"comText\":\"自动\",\"comIndex\":0,"
+                              "\"deviceText\":\"功率计 类型1\",\"deviceType\":1,\"deviceIndex\":0}")
+            << true << none << kRefusedRunning << true << int(TestModeNormal);
+        // Settings that do not touch the samples stay open during a test.
+        QTest::newRow("count-down, running") << Msg("toolbar-btnTestTimer") << true << "toolbar-btnTestTimer" << none
+                                             << true << int(TestModeNormal);
+        QTest::newRow("limits, running") << Msg("toolbar-btnLimitSet") << true << "toolbar-btnLimitSet" << none << true
+                                         << int(TestModeNormal);
+        QTest::newRow("units, running") << Msg("toolbar-btnUnitPrecisionSet") << true << "toolbar-btnUnitPrecisionSet"
+                                        << none << true << int(TestModeNormal);
+    }
+
+    void commands()
+    {
+        QFETCH(QString, message);
+        QFETCH(bool, running);
+        QFETCH(QString, opens);
+        QFETCH(QString, status);
+        QFETCH(bool, runningAfter);
+        QFETCH(int, modeAfter);
+
+        if (running)
+            StartRunning();
+        const int iBefore = Store().Count();
+        const QStringList got = Types(Exchange(message));
+        if (!opens.isEmpty()) {
+            QVERIFY2(got.contains(opens), qPrintable(got.join(',')));
+            QCOMPARE(mWindow->WebSession().ModalMsg().empty(), false);
+        } else {
+            for (const QString& t : got)
+                QVERIFY2(!t.startsWith(QLatin1String("toolbar-btn")), qPrintable(t));
+        }
+        if (!status.isEmpty())
+            QCOMPARE(LastStatus(), status);
+        QCOMPARE(mWindow->IsOnTest(), runningAfter);
+        if (modeAfter >= 0)
+            QCOMPARE(int(Store().TestMode()), modeAfter);
+        if (running) // nothing cleared the samples of the running test
+            QVERIFY(Store().Count() >= iBefore);
+        if (modeAfter == TestModeOneShot)
+            QCOMPARE(Store().Count(), 1);
+    }
+
+    // The start dialog shows whole seconds; below one second the interval shows 5.
+    void startDialogValues_data()
+    {
+        QTest::addColumn<int>("intervalMs");
+        QTest::addColumn<int>("durationMs");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<int>("duration");
+        QTest::newRow("500 ms") << 500 << 1500 << 5 << 1;
+        QTest::newRow("2500 ms") << 2500 << 999 << 2 << 0;
+    }
+
+    void startDialogValues()
+    {
+        QFETCH(int, intervalMs);
+        QFETCH(int, durationMs);
+        QFETCH(int, interval);
+        QFETCH(int, duration);
+        Store().SetIntervalTimeMs(intervalMs);
+        Store().SetTriggerDurationTimeMs(durationMs);
+        const QStringList got = Exchange(Msg("toolbar-btnStartNewTest"));
+        QCOMPARE(Types(got), QStringList{QStringLiteral("toolbar-btnStartNewTest")});
+        const Json::Value v = Parse(got.first());
+        QCOMPARE(v["interval"].asInt(), interval);
+        QCOMPARE(v["triggerDuration"].asInt(), duration);
+        QCOMPARE(v["calcElectricEnergy"].asInt(), 1);
+    }
+
+    // A start answer that cannot be taken starts nothing and leaves the
+    // dialog open; a trigger test takes its own fields.
+    void startAnswers_data()
+    {
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("logged"); // a diagnostic that must appear; empty: none
+        const QString failed = QStringLiteral("Web消息解析失败2。");
+        QTest::newRow("selected 2") << "\"selected\":2" << "未知测试模式" << "";
+        QTest::newRow("energy as JSON boolean") << "\"calcElectricEnergy\":true" << failed
+                                                << "json字段(calcElectricEnergy)的值不是整数";
+        QTest::newRow("interval 0") << "\"interval\":0" << failed << "json字段(interval)的值超出范围";
+        QTest::newRow("interval over an hour") << "\"interval\":3601" << failed << "interval";
+        QTest::newRow("hour 24") << "\"hour\":24" << failed << "json字段(hour)的值超出范围";
+        QTest::newRow("day 100") << "\"day\":100" << failed << "day";
+        QTest::newRow("start type 4") << "\"btnType\":4" << failed << "btnType";
+        QTest::newRow("trigger duration -1") << "\"selected\":1,\"triggerDuration\":-1" << failed
+                                             << "triggerDuration";
+        QTest::newRow("trigger current over 1 A") << "\"selected\":1,\"triggerCurrent\":1000.5" << failed
+                                                  << "triggerCurrent";
+        QTest::newRow("trigger test") << "\"selected\":1,\"triggerDuration\":2,\"triggerCurrent\":12.5"
+                                      << "测试开始成功" << "";
+    }
+
+    void startAnswers()
+    {
+        QFETCH(QString, extra);
+        QFETCH(QString, status);
+        QFETCH(QString, logged);
+        const QStringList got = Types(Exchange(StartMsg(extra)));
+        const bool bStarted = status == QStringLiteral("测试开始成功");
+        QVERIFY2(mStatusPushes.contains(status) && (bStarted || LastStatus() == status),
+                 qPrintable(mStatusPushes.join(',')));
+        if (!logged.isEmpty())
+            QVERIFY2(g_log.filter(logged).size() == 1, qPrintable(g_log.join('\n')));
+        QCOMPARE(mWindow->IsOnTest(), bStarted);
+        QCOMPARE(got.contains(QStringLiteral("modal-btnClose")), bStarted);
+        if (bStarted) {
+            QCOMPARE(int(Store().TestMode()), int(TestModeTrigger));
+            QCOMPARE(Store().TriggerDurationTimeMs(), 2000);
+            QCOMPARE(Store().TriggerCurrent(), 12.5);
+        }
+    }
+
+    void countDown()
+    {
+        const QStringList got = Exchange(QStringLiteral(
+            "{\"msgType\":\"modalCountDownQuestion-confirm\",\"day\":1,\"hour\":2,\"minute\":3,\"second\":4}"));
+        QVERIFY(got.contains(QStringLiteral("{\"msgType\":\"modal-btnClose\"}")));
+        QCOMPARE(LastStatus(), QStringLiteral("定时器设置成功"));
+        const QStringList shown = Exchange(Msg("toolbar-btnTestTimer"));
+        QCOMPARE(shown, QStringList{QStringLiteral(
+                            "{\"msgType\":\"toolbar-btnTestTimer\",\"day\":1,\"hour\":2,\"minute\":3,\"second\":4}")});
+        // Out of the dialog's range: nothing changes.
+        Exchange(QStringLiteral(
+            "{\"msgType\":\"modalCountDownQuestion-confirm\",\"day\":0,\"hour\":0,\"minute\":60,\"second\":0}"));
+        QCOMPARE(LastStatus(), QStringLiteral("Web消息解析失败2。"));
+        QCOMPARE(Exchange(Msg("toolbar-btnTestTimer")), shown);
+    }
+
+    void repeatedLimitsOnlyClose()
+    {
+        Store().SetLimit(TupleVoltage, {200000.0, 240000.0});
+        QCOMPARE(Exchange(ToText(CurrentLimits())), QStringList{QStringLiteral("{\"msgType\":\"modal-btnClose\"}")});
+    }
+
+    // Limits come in display units; the current sum is shown in A, kept in mA;
+    // without energy calculation the energies (not the current sum) are off.
+    void limitsApplied()
+    {
+        Store().SetVoltageUnit(1);
+        Store().SetCalcElectricEnergy(false);
+        Json::Value v = CurrentLimits();
+        v[Key(TupleVoltage, "-lower")] = 200.0;
+        v[Key(TupleVoltage, "-upper")] = 240.0;
+        v[Key(TupleEValidEnergy, "-upper")] = 5.0;
+        v[Key(TupleCurrentSum, "-lower")] = 1.5;
+        v[Key(TupleCurrentSum, "-upper")] = 2.5;
+        const QStringList got = Types(Exchange(ToText(v)));
+        QVERIFY2(got.contains(QStringLiteral("limit")) && got.contains(QStringLiteral("modal-btnClose")),
+                 qPrintable(got.join(',')));
+        QCOMPARE(Store().Limit(TupleVoltage), std::make_pair(200.0, 240.0));
+        QCOMPARE(Store().Limit(TupleEValidEnergy), std::make_pair(0.0, 0.0));
+        QCOMPARE(Store().Limit(TupleCurrentSum), std::make_pair(1.5, 2.5));
+        Store().SetVoltageUnit(0);
+        QCOMPARE(Store().Limit(TupleVoltage), std::make_pair(200000.0, 240000.0));
+    }
+
+    // One bad pair or field and no limit changes.
+    void limitsRefused_data()
+    {
+        QTest::addColumn<int>("quantity");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("lower above upper") << int(TupleCurrent) << "-lower" << "900"
+                                           << Store().TupleTitle(TupleCurrent, false)
+                                                  + QStringLiteral(" 下限值不能大于上限值！");
+        QTest::newRow("text") << int(TupleFrequency) << "-upper" << "\"60\"" << "Web消息解析失败2。";
+        QTest::newRow("infinite") << int(TuplePower) << "-upper" << "1e999" << "Web消息解析失败2。";
+        QTest::newRow("missing") << int(TupleCurrentSum) << "-upper" << "" << "Web消息解析失败2。";
+    }
+
+    void limitsRefused()
+    {
+        QFETCH(int, quantity);
+        QFETCH(QString, suffix);
+        QFETCH(QString, value);
+        QFETCH(QString, status);
+        Store().SetLimit(TupleCurrent, {100.0, 800.0});
+        Json::Value v = CurrentLimits();
+        v[Key(TupleVoltage, "-lower")] = 1.0;
+        v[Key(TupleVoltage, "-upper")] = 2.0;
+        v[Key(TupleCurrent, "-upper")] = 850.0;
+        const std::string field = Key(quantity, suffix.toLatin1().constData());
+        if (value.isEmpty())
+            v.removeMember(field);
+        else
+            v[field] = Parse(QStringLiteral("{\"x\":%1}").arg(value))["x"];
+        const QStringList got = Types(Exchange(ToText(v)));
+        QCOMPARE(LastStatus(), status);
+        QVERIFY(!got.contains(QStringLiteral("modal-btnClose")));
+        QCOMPARE(Store().Limit(TupleVoltage), std::make_pair(0.0, 0.0));
+        QCOMPARE(Store().Limit(TupleCurrent), std::make_pair(100.0, 800.0));
+    }
+
+    void units_data()
+    {
+        QTest::addColumn<int>("quantity");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("voltage in V, power 3 decimals") << int(TupleVoltage) << "-unit-index" << "2" << true;
+        QTest::newRow("energy unit index ignored") << int(TupleEValidEnergy) << "-unit-index" << "7" << true;
+        QTest::newRow("unit index 3") << int(TupleVoltage) << "-unit-index" << "3" << false;
+        QTest::newRow("precision 7") << int(TupleFrequency) << "-precision" << "7" << false;
+        QTest::newRow("precision -1") << int(TupleCurrentSum) << "-precision" << "-1" << false;
+        QTest::newRow("unit index as boolean") << int(TupleCurrent) << "-unit-index" << "true" << false;
+        QTest::newRow("auto as integer") << int(TuplePower) << "-auto" << "1" << false;
+    }
+
+    // Voltage fixed at mV, power at 2 decimals; the page asks for V and 3
+    // decimals, plus one other field.
+    void units()
+    {
+        QFETCH(int, quantity);
+        QFETCH(QString, suffix);
+        QFETCH(QString, value);
+        QFETCH(bool, applied);
+        Store().SetAutoUnit(TupleVoltage, false);
+        Store().SetVoltageUnit(0);
+        Store().SetPrecision(TuplePower, 2);
+        Json::Value v = CurrentUnits();
+        v[Key(TupleVoltage, "-unit-index")] = 2;
+        v[Key(TuplePower, "-precision")] = 3;
+        v[Key(quantity, suffix.toLatin1().constData())] = Parse(QStringLiteral("{\"x\":%1}").arg(value))["x"];
+        const QStringList got = Types(Exchange(ToText(v)));
+        QCOMPARE(got.contains(QStringLiteral("unitPrecision")), applied);
+        QCOMPARE(got.contains(QStringLiteral("modal-btnClose")), applied);
+        QCOMPARE(Store().VoltageUnit(), applied ? 1 : 0);
+        QCOMPARE(Store().Precision(TuplePower), applied ? 3 : 2);
+        QVERIFY(!Store().IsAutoUnit(TupleVoltage));
+    }
+
+    void exportNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("file"); // empty: refused
+        QTest::addColumn<QString>("status");
+        const QString bad = QStringLiteral("文件名称不能包含路径分隔符、\"..\"或控制字符");
+        QTest::newRow("spaces") << "   " << "" << "Excel名称不能为空";
+        QTest::newRow("backslash") << "a\\\\b" << "" << bad;
+        QTest::newRow("slash") << "../x" << "" << bad;
+        QTest::newRow("dots") << "a..b.xlsx" << "" << bad;
+        QTest::newRow("control character") << "a\\u0007b" << "" << bad;
+        QTest::newRow("without extension") << " report " << "report.xlsx" << "导出Excel成功";
+        QTest::newRow("html") << "page.html" << "page.html.xlsx" << "导出Excel成功";
+        QTest::newRow("with extension") << "data.XLSX" << "data.XLSX" << "导出Excel成功";
+    }
+
+    // A workbook exported for a page is offered to it and served over HTTP.
+    void exportNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, file);
+        QFETCH(QString, status);
+        const QStringList got =
+            Exchange(QStringLiteral("{\"msgType\":\"modal-btnExportExcel-confirm\",\"excelName\":\"%1\"}").arg(name));
+        QCOMPARE(LastStatus(), status);
+        const QDir folder(QDir(mFolder->FilePath(QStringLiteral("wwwRoot"))).filePath(QStringLiteral("exportExcel")));
+        if (file.isEmpty()) {
+            QCOMPARE(got, QStringList());
+            QVERIFY(folder.entryList(QDir::Files).isEmpty());
+            return;
+        }
+        const QStringList types = Types(got);
+        QVERIFY2(types.first() == QLatin1String("modal-btnClose") && types.last() == QLatin1String("downLoadFile"),
+                 qPrintable(types.join(',')));
+        const Json::Value v = Parse(got.last());
+        QCOMPARE(QString::fromStdString(v["fileName"].asString()), file);
+        QCOMPARE(QString::fromStdString(v["filePath"].asString()), QStringLiteral("exportExcel/") + file);
+        QFile f(folder.filePath(file));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        int iStatus = 0;
+        const QByteArray body = HttpGet(QString::fromStdString(v["filePath"].asString()), &iStatus);
+        QCOMPARE(iStatus, 200);
+        QVERIFY(body.startsWith("PK"));
+        QCOMPARE(body, f.readAll());
+    }
+
+    // A report printed for a page, a second print while it runs, the next
+    // one after it, and the download of the PDF.
+    void print()
+    {
+        WidgetPrintSet::SetDelays(300, 0);
+        const int iConversions = miConversions;
+        const QString request = QStringLiteral(
+            "{\"msgType\":\"modalPrintSet-print\",\"fileName\":\"%1\",\"printSet\":"
+            "[{\"type\":\"edit\",\"name\":\"lineEditLogoPath\",\"val\":\"/etc/hostname\"}]}");
+        QCOMPARE(Types(Exchange(request.arg(QStringLiteral("first")))), QStringList{QStringLiteral("modal-btnClose")});
+        QCOMPARE(LastStatus(), QStringLiteral("开始打印"));
+        QPointer<WidgetPrintSet> first = mWindow->WebSession().pWebPrintDialog;
+        QVERIFY(first);
+        QVERIFY(first->findChild<QLineEdit*>(QStringLiteral("lineEditLogoPath"))->text() != "/etc/hostname");
+
+        QCOMPARE(Exchange(request.arg(QStringLiteral("second"))), QStringList());
+        QCOMPARE(LastStatus(), QStringLiteral("正在打印中。。。"));
+
+        const QString download = WaitFor(QStringLiteral("downLoadFile"));
+        QVERIFY(!download.isEmpty());
+        QCOMPARE(QString::fromStdString(Parse(download)["filePath"].asString()), QStringLiteral("PDFReport/first.pdf"));
+        QCOMPARE(miConversions, iConversions + 1);
+        QVERIFY(first); // kept until the next print
+        int iStatus = 0;
+        QCOMPARE(HttpGet(QStringLiteral("PDFReport/first.pdf"), &iStatus), QByteArray(kFakePdf));
+        QCOMPARE(iStatus, 200);
+
+        Exchange(request.arg(QStringLiteral("third.pdf")));
+        QCOMPARE(LastStatus(), QStringLiteral("开始打印"));
+        QVERIFY(!first);
+        QVERIFY(!WaitFor(QStringLiteral("downLoadFile")).isEmpty());
+        QCOMPARE(miConversions, iConversions + 2);
+        WidgetPrintSet::SetDelays(0, 0);
+    }
+
+    void rejectedPrintOffersNothing()
+    {
+        QVERIFY(QFile::remove(mFolder->FilePath(QStringLiteral("reporterTemplate/main.html"))));
+        Exchange(QStringLiteral("{\"msgType\":\"modalPrintSet-print\",\"fileName\":\"r\"}"));
+        QTRY_VERIFY_WITH_TIMEOUT(!mWindow->WebSession().pWebPrintDialog, 5000);
+        QVERIFY(!Types(Drain()).contains(QStringLiteral("downLoadFile")));
+        QVERIFY2(mStatusPushes.contains(QStringLiteral("打印模板打开失败！")), qPrintable(g_log.join('\n')));
+        QVERIFY(!QFile::exists(mFolder->FilePath(QStringLiteral("wwwRoot/PDFReport/r.pdf"))));
+    }
+
+    // The search dialog lists the ports; a search from the page finds the
+    // simulated meter; a second one meanwhile is refused.
+    void search()
+    {
+        const QStringList opened = Exchange(Msg("toolbar-btnSearchDevice"));
+        QCOMPARE(Types(opened), QStringList{QStringLiteral("toolbar-btnSearchDevice")});
+        const Json::Value dialog = Parse(opened.first());
+        QCOMPARE(dialog["com"].size(), 2u);
+        QCOMPARE(QString::fromStdString(dialog["com"][1].asString()), mSim->SlavePath());
+        QVERIFY(dialog["device"].size() > 0);
+        const std::string device = dialog["device"][0]["name"].asString();
+
+        Store().CloseSerialPort();
+        Json::Value request;
+        request["msgType"] = "modalSearchDevice-comfirm";
+        request["comText"] = mSim->SlavePath().toStdString();
+        request["comIndex"] = 1;
+        request["deviceText"] = device;
+        request["deviceType"] = 1;
+        request["deviceIndex"] = 0;
+        QCOMPARE(Types(Exchange(ToText(request))), QStringList{QStringLiteral("modal-btnClose")});
+        QCOMPARE(LastStatus(), QStringLiteral("开始搜索设备"));
+        Exchange(ToText(request));
+        QCOMPARE(LastStatus(), QStringLiteral("正在搜索设备中。。。"));
+        QTRY_VERIFY_WITH_TIMEOUT(!mWindow->WebSession().pWebSearchDialog, 10000);
+        Drain();
+        QVERIFY2(mStatusPushes.contains(QStringLiteral("搜索设备成功")), qPrintable(mStatusPushes.join(',')));
+        QCOMPARE(Store().PortName(), mSim->SlavePath());
+    }
+
+    void searchWithoutPorts()
+    {
+        mPorts.clear();
+        QCOMPARE(Exchange(Msg("toolbar-btnSearchDevice")), QStringList());
+        QCOMPARE(LastStatus(), QStringLiteral("没有找到串口设备"));
+    }
+};
+
+QTEST_MAIN(TestOrpexWebCommands)
+#include "tst_orpexwebcommands.moc"
