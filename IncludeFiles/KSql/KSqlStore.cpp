@@ -1,0 +1,379 @@
+// The record file's new files, copies, clearing and row writers.
+#include "KSql.h"
+#include "KSqlSchema.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "KAppFolder.h"
+#include "QtKSerialPort.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QSqlError>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace KSqlSchema;
+
+// ---------------------------------------------------------------------------
+// New files, copies, clearing
+// ---------------------------------------------------------------------------
+
+QString KSql::CreateNewFile(const QString& strFolder)
+{
+    const QDir folder(strFolder);
+    const QString stamp =
+        QLocale::c().toString(SampleData::GetInstance()->Clock().Now(), QStringLiteral("yyyy-MM-dd-HHmmss"));
+
+    // The tables are made under a temporary name, so that a file bearing a
+    // record's name is always complete, even after a crash. Made like any
+    // other new file, so that it gets the user's usual permissions.
+    QString strTemp;
+    for (int i = 0; i < 100 && strTemp.isEmpty(); ++i) {
+        const QString candidate = folder.filePath(
+            QStringLiteral(".Records_%1.%2.part").arg(stamp).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        QFile file(candidate);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            strTemp = candidate;
+        } else if (!file.exists()) {
+            SetErr(file.errorString());
+            return QString();
+        }
+    }
+    if (strTemp.isEmpty()) {
+        SetErr(tr("新建文件失败"));
+        return QString();
+    }
+    const auto removeTemp = [&strTemp] {
+        QFile::remove(strTemp);
+        QFile::remove(strTemp + QStringLiteral("-journal"));
+    };
+    QString strErr;
+    if (!WithConnection(kCheckConnection, strTemp, strErr, [this](QSqlDatabase& db) { return CreateTablesOn(db); })) {
+        if (!strErr.isEmpty())
+            SetErr(strErr);
+        const QString strKeep = mstrErr;
+        removeTemp();
+        mstrErr = strKeep;
+        return QString();
+    }
+
+    // The first free name; an existing record is never replaced.
+    const QByteArray from = QFile::encodeName(strTemp);
+    for (int i = 0; i < 1000; ++i) {
+        const QString name = i == 0 ? QStringLiteral("Records_%1.ed").arg(stamp)
+                                    : QStringLiteral("Records_%1_%2.ed").arg(stamp).arg(i);
+        const QString path = folder.filePath(name);
+        const QByteArray to = QFile::encodeName(path);
+        int rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without the no-replace rename: a hard link never
+            // replaces either.
+            rc = ::link(from.constData(), to.constData());
+            if (rc == 0)
+                ::unlink(from.constData());
+        }
+        if (rc == 0) {
+            SyncFolder(strFolder);
+            return path;
+        }
+        if (errno != EEXIST) {
+            SetErr(QString::fromLocal8Bit(std::strerror(errno)));
+            removeTemp();
+            return QString();
+        }
+    }
+    removeTemp();
+    SetErr(tr("新建文件失败"));
+    return QString();
+}
+
+bool KSql::NewFile()
+{
+    const QString strFolder = KAppFolder::FilePath(QStringLiteral("RecordFiles"));
+    if (!QDir().mkpath(strFolder)) {
+        SetErr(tr("新建文件夹失败"));
+        return false;
+    }
+    const QString strPath = CreateNewFile(strFolder);
+    if (strPath.isEmpty())
+        return false;
+    if (!OpenDatabase(strPath)) {
+        const QString strKeep = mstrErr;
+        QFile::remove(strPath);
+        mstrErr = strKeep;
+        return false;
+    }
+    mbNewFile = true;
+    miPeakIdBase = 0;
+    return true;
+}
+
+bool KSql::CreateTables()
+{
+    QSqlDatabase db = GetDatabase();
+    return CreateTablesOn(db);
+}
+
+bool KSql::InTransaction(QSqlDatabase& db, const std::function<bool()>& body)
+{
+    if (!db.isOpen()) {
+        SetErr(tr("未打开文件"));
+        return false;
+    }
+    if (!db.transaction()) {
+        SetErr(db.lastError().text());
+        return false;
+    }
+    const bool ok = body();
+    if (ok && db.commit())
+        return true;
+    if (ok)
+        SetErr(db.lastError().text());
+    db.rollback();
+    return false;
+}
+
+bool KSql::CreateTablesOn(QSqlDatabase& db)
+{
+    return InTransaction(db, [&] {
+        bool ok = true;
+        for (const Table& table : Tables())
+            ok = ok && ExecuteSql(db, CreateStatement(table));
+        ok = ok && ExecuteSql(db, QStringLiteral("insert into [deviceInfo] values('',0,'',0);"));
+        ok = ok && ExecuteSql(db, QStringLiteral("insert into testInfo(strStartTime,strEndTime) values('','');"));
+        ok = ok && ExecuteSql(db, QStringLiteral("insert into [version](strVersion,intVersion) values('1.0.5',10005);"));
+        return ok && UpdateDeviceInfoOn(db) && UpdateTestInfoOn(db);
+    });
+}
+
+bool KSql::SaveAs(const QString& strTarget)
+{
+    if (!IsOpen()) {
+        SetErr(tr("没有打开文件"));
+        return false;
+    }
+    if (SameFile(strTarget, mstrFileName))
+        return true;
+
+    // Copy to a temporary file beside the target, then put it in place: the
+    // target is never lost before a complete copy exists.
+    const QFileInfo target(strTarget);
+    QFile source(mstrFileName);
+    QTemporaryFile copy(QDir(target.absolutePath()).filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    bool ok = target.absoluteDir().exists() && source.open(QIODevice::ReadOnly) && copy.open();
+    while (ok && !source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 20);
+        ok = !chunk.isEmpty() && copy.write(chunk) == chunk.size();
+    }
+    // A temporary file is private to its owner; the copy gets the record's own
+    // permissions.
+    ok = ok && copy.flush() && ::fsync(copy.handle()) == 0 && copy.setPermissions(source.permissions());
+    if (ok) {
+        copy.close();
+        copy.setAutoRemove(false);
+        ok = std::rename(QFile::encodeName(copy.fileName()).constData(),
+                         QFile::encodeName(target.absoluteFilePath()).constData())
+             == 0;
+        if (!ok)
+            QFile::remove(copy.fileName());
+    }
+    if (!ok) {
+        SetErr(tr("写入文件数据失败"));
+        return false;
+    }
+    const bool bWasNew = mbNewFile;
+    if (!OpenDatabase(strTarget)) {
+        mbNewFile = bWasNew;
+        return false;
+    }
+    return true;
+}
+
+bool KSql::ClearData()
+{
+    QSqlDatabase db = GetDatabase();
+    const bool ok = InTransaction(db, [this] {
+        return Exec(QStringLiteral("delete from [data]")) && Exec(QStringLiteral("delete from [dataPeak]"))
+               && Exec(QStringLiteral("delete from [interrupt]"));
+    });
+    if (ok)
+        miPeakIdBase = 0;
+    return ok;
+}
+
+bool KSql::RemoveDataRows(std::vector<int> indexes)
+{
+    if (!IsOpen()) {
+        SetErr(tr("未打开文件"));
+        return false;
+    }
+    // Highest position first, so the positions still to go keep their place.
+    std::sort(indexes.begin(), indexes.end(), std::greater<int>());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    QSqlDatabase db = GetDatabase();
+    return InTransaction(db, [&] {
+        QSqlQuery query(db);
+        if (!query.prepare(QStringLiteral(
+                "delete from [data] where rowid = (select rowid from [data] order by rowid limit 1 offset ?)")))
+            return QueryFailed(query);
+        for (int index : indexes) {
+            if (index < 0)
+                continue;
+            query.bindValue(0, index);
+            if (!query.exec())
+                return QueryFailed(query);
+            if (query.numRowsAffected() != 1) {
+                SetErr(tr("记录文件中没有第%1条数据").arg(index + 1));
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Writers
+// ---------------------------------------------------------------------------
+
+bool KSql::WriteFailed(const QString& strErr)
+{
+    SetErr(strErr);
+    if (!mbWriteFailReported) {
+        mbWriteFailReported = true;
+        emit SignalWriteFailed(tr("记录文件写入失败：%1").arg(strErr));
+    }
+    return false;
+}
+
+bool KSql::RunPrepared(Statement which, std::initializer_list<QVariant> values)
+{
+    std::unique_ptr<QSqlQuery>& query = mStatements[which];
+    if (!query) {
+        if (!IsOpen())
+            return WriteFailed(tr("未打开文件"));
+        query = std::make_unique<QSqlQuery>(GetDatabase());
+        if (!query->prepare(QLatin1String(kStatements[which]))) {
+            const QString strErr = query->lastError().text();
+            query.reset();
+            return WriteFailed(strErr);
+        }
+    }
+    int i = 0;
+    for (const QVariant& value : values)
+        query->bindValue(i++, value);
+    if (!query->exec())
+        return WriteFailed(query->lastError().text());
+    query->finish();
+    return true;
+}
+
+bool KSql::InsertData(double dbTime, double dbVoltage, double dbCurrent, double dbPower, double dbPowerFactor,
+                      double dbFrequency, double dbEValidEnergy, double dbETheoryEnergy, double dbEInvalidEnergy)
+{
+    return RunPrepared(StmtInsertData, {dbTime, dbVoltage, dbCurrent, dbPower, dbPowerFactor, dbFrequency,
+                                        dbEValidEnergy, dbETheoryEnergy, dbEInvalidEnergy});
+}
+
+bool KSql::InsertDataPeak(int iID, double dbTime, double dbVoltage, double dbCurrent, double dbPower,
+                          double dbPowerFactor, double dbFrequency, double dbEValidEnergy,
+                          double dbETheoryEnergy, double dbEInvalidEnergy)
+{
+    return RunPrepared(StmtInsertDataPeak, {miPeakIdBase + iID, dbTime, dbVoltage, dbCurrent, dbPower, dbPowerFactor,
+                                            dbFrequency, dbEValidEnergy, dbETheoryEnergy, dbEInvalidEnergy});
+}
+
+bool KSql::UpdateDataPeak(int iID, double dbTime, double dbVoltage, double dbCurrent, double dbPower,
+                          double dbPowerFactor, double dbFrequency, double dbEValidEnergy,
+                          double dbETheoryEnergy, double dbEInvalidEnergy)
+{
+    return RunPrepared(StmtUpdateDataPeak, {dbTime, dbVoltage, dbCurrent, dbPower, dbPowerFactor, dbFrequency,
+                                            dbEValidEnergy, dbETheoryEnergy, dbEInvalidEnergy, miPeakIdBase + iID});
+}
+
+bool KSql::InsertInterrupt(double dbInterruptStart, double dbInterruptEnd, double dbInterruptTime,
+                           int iInterruptIndex)
+{
+    return RunPrepared(StmtInsertInterrupt, {dbInterruptStart, dbInterruptEnd, dbInterruptTime, iInterruptIndex});
+}
+
+bool KSql::UpdateDeviceInfo()
+{
+    QSqlDatabase db = GetDatabase();
+    return UpdateDeviceInfoOn(db);
+}
+
+bool KSql::UpdateTestInfo()
+{
+    QSqlDatabase db = GetDatabase();
+    return UpdateTestInfoOn(db);
+}
+
+bool KSql::UpdateDeviceInfoOn(QSqlDatabase& db)
+{
+    if (!db.isOpen()) {
+        SetErr(tr("未打开文件"));
+        return false;
+    }
+    const QSharedPointer<SampleData> store = SampleData::GetInstance();
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("update [deviceInfo] set commName=?, baudRate=?, deviceName=?, protocol=?"));
+    query.addBindValue(NonNull(store->PortName()));
+    query.addBindValue(store->BaudRate());
+    query.addBindValue(NonNull(store->DeviceName()));
+    query.addBindValue(static_cast<int>(store->ProtocolType()));
+    if (!query.exec()) {
+        SetErr(query.lastError().text());
+        return false;
+    }
+    return true;
+}
+
+bool KSql::UpdateTestInfoOn(QSqlDatabase& db)
+{
+    if (!db.isOpen()) {
+        SetErr(tr("未打开文件"));
+        return false;
+    }
+    const QSharedPointer<SampleData> store = SampleData::GetInstance();
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral(
+        "update [testInfo] set intervalTimeMs=?, testMode=?, triggerCurrentMa=?, TriggerDurationTimeMs=?, "
+        "startTime=?, strStartTime=?, endTime=?, strEndTime=?,voltageUpper=?, voltageLower=?, currentUpper=?, "
+        "currentLower=?, powerUpper=?, powerLower=?, powerFactorUpper=?, powerFactorLower=?, frequencyUpper=?, "
+        "frequencyLower=?,EValidEnergyUpper=?, EValidEnergyLower=?,ETheoryEnergyUpper=?, ETheoryEnergyLower=?,"
+        "EInvalidEnergyUpper=?, EInvalidEnergyLower=?,calcElectricEnergy=?"));
+    query.addBindValue(store->IntervalTimeMs());
+    query.addBindValue(static_cast<int>(store->TestMode()));
+    query.addBindValue(store->TriggerCurrentMa());
+    query.addBindValue(store->TriggerDurationTimeMs());
+    query.addBindValue(store->StartTime());
+    query.addBindValue(TimeText(store->StartTime()));
+    query.addBindValue(store->EndTime());
+    query.addBindValue(TimeText(store->EndTime()));
+    for (int q = 1; q <= 8; ++q) {
+        std::pair<double, double> limit{0.0, 0.0};
+        store->Limit(static_cast<SampleTupleIndex>(q), limit);
+        query.addBindValue(limit.second);
+        query.addBindValue(limit.first);
+    }
+    query.addBindValue(store->IsCalcElectricEnergy() ? 1 : 0);
+    if (!query.exec()) {
+        SetErr(query.lastError().text());
+        return false;
+    }
+    return true;
+}
