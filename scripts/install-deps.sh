@@ -33,9 +33,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# npm fetches the WebSocket server's sources at configure time. It comes with
-# the machine's Node.js; Debian's npm package would replace it, so only check.
-if ! command -v npm >/dev/null 2>&1; then
-  echo "install-deps: npm (from Node.js) is required to fetch the web server sources" >&2
-  exit 1
-fi
+# The web server's and the page chart's sources come from the npm registry at
+# configure time: with npm when the machine has it, otherwise straight from
+# the registry's address (cmake/NpmPack.cmake), so npm is not required.
