@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs every benchmark (or those named: bash scripts/bench.sh
 # newsample ksql) and prints one table: each measure with few samples (1,000,
-# or 10,000 for the charts) and with 1,000,000 where it applies, their ratio,
-# and the goal. The full output of each benchmark stays in
+# or 10,000 for the charts) and with 1,000,000 where it applies, the ratio of
+# their real and of their CPU times, and the goal (judged on real time); the
+# "vs QCustomPlot" rows set our chart at 1,000,000 samples against
+# QCustomPlot's on the same data. BENCH_TABLE_ONLY=1 prints the table from
+# the results of the last run without running anything. The full output of each benchmark stays in
 # build/bench/results/ (<name>.txt and <name>.json). The exit code is 1 when
 # a benchmark failed; a goal missed on this machine is marked in the table.
 set -euo pipefail
@@ -16,15 +19,19 @@ if [ ${#names[@]} -eq 0 ]; then
     [ -f "$d/bench_$n.cpp" ] && names+=("$n")
   done
 fi
-targets=()
-for n in "${names[@]}"; do targets+=("bench_$n"); done
-bash scripts/build.sh "${targets[@]}"
-
 results="$BUILD_DIR/bench/results"
 mkdir -p "$results"
 export QT_QPA_PLATFORM=offscreen
 failed=()
-for n in "${names[@]}"; do
+run=("${names[@]}")
+if [ "${BENCH_TABLE_ONLY:-0}" = 1 ]; then
+  run=()
+else
+  targets=()
+  for n in "${names[@]}"; do targets+=("bench_$n"); done
+  bash scripts/build.sh "${targets[@]}"
+fi
+for n in "${run[@]}"; do
   echo "bench: running bench_$n ..." >&2
   rm -f "$results/$n.json"
   if ! "$BUILD_DIR/bench/bench_$n" --benchmark_out="$results/$n.json" --benchmark_out_format=json \
@@ -50,7 +57,8 @@ GOALS = {
     "BM_InsertData": FLAT,
     "BM_OneSample": FLAT,
     "BM_ScrollHistory": FLAT,
-    "BM_ChartRepaint": FLAT,
+    "BM_CurveChartRepaint": FLAT,
+    "BM_SixChartsNewSample": FLAT,
     "BM_ExportExcel": ("< 15 s, < 50 MB above the store",
                        lambda r: r["large_s"] is not None and r["large_s"] < 15
                        and r["counters"].get("peak_above_store_MB", 1e9) < 50),
@@ -77,7 +85,7 @@ for name in names:
     if not os.path.exists(path):
         key = "bench_" + name
         rows[key] = {"measure": key, "small": None, "small_n": None, "large_s": None,
-                     "counters": {}, "failed": True, "label": ""}
+                     "counters": {}, "failed": True, "label": "", "small_cpu": None, "large_cpu": None}
         order.append(key)
         continue
     with open(path) as f:
@@ -97,10 +105,11 @@ for name in names:
         row = rows.get(key)
         if row is None:
             row = {"measure": key, "small": None, "small_n": None, "large_s": None, "counters": {},
-                   "failed": False, "label": ""}
+                   "failed": False, "label": "", "small_cpu": None, "large_cpu": None}
             rows[key] = row
             order.append(key)
         seconds = None if b.get("error_occurred") else b["real_time"] * UNIT[b.get("time_unit", "ns")]
+        cpu = None if b.get("error_occurred") else b["cpu_time"] * UNIT[b.get("time_unit", "ns")]
         if b.get("error_occurred"):
             row["failed"] = True
         counters = {k: v for k, v in b.items() if isinstance(v, (int, float)) and k not in (
@@ -108,18 +117,83 @@ for name in names:
             "family_index", "per_family_instance_index")}
         if size is None or size == LARGE:
             row["large_s"] = seconds
+            row["large_cpu"] = cpu
             row["counters"] = counters
         else:
             row["small"] = seconds
+            row["small_cpu"] = cpu
             row["small_n"] = size
+
+# Our chart against QCustomPlot on the same data, at 1,000,000 samples.
+for key in list(order):
+    if not key.startswith("BM_CurveChartRepaint/"):
+        continue
+    other = rows.get(key.replace("BM_CurveChartRepaint", "BM_QCustomPlotRepaint"))
+    ours = rows[key]
+    if not other or ours["large_s"] is None or not other["large_s"]:
+        continue
+    vs = "KCurveChart vs QCustomPlot @ 1,000,000/" + key.split("/", 2)[2]
+    rows[vs] = {"measure": vs, "small": other["large_s"], "small_n": "QCP", "large_s": ours["large_s"],
+                "counters": {}, "failed": False, "label": "", "small_cpu": other["large_cpu"],
+                "large_cpu": ours["large_cpu"], "versus": True}
+    order.append(vs)
+
+# What each measure is, in words; the benchmark's own name follows in brackets.
+WINDOW = {"0": "60 s window", "1": "full range"}
+def label(key):
+    parts = key.split("/")
+    fn, args = parts[0], [a.split(":")[-1] for a in parts[1:]]
+    arg = lambda i: args[i] if len(args) > i else ""
+    spikes = lambda i: ", a spike every %s" % format(int(arg(i)), ",") if arg(i).isdigit() else ""
+    text = {
+        "BM_GetLineData": lambda: "chart data, every point, " + WINDOW.get(arg(1), ""),
+        "BM_GetLineDataColumns": lambda: "chart data, per pixel column, " + WINDOW.get(arg(1), ""),
+        "BM_GetLineDataColumnsCold": lambda: "chart data after a new sample, full range",
+        "BM_DrawGraph": lambda: "one chart line drawn, " + WINDOW.get(arg(1), ""),
+        "BM_CurveChartRepaint": lambda: "voltage chart repaint, " + WINDOW.get(arg(1), "") + spikes(2),
+        "BM_QCustomPlotRepaint": lambda: "QCustomPlot, same chart, " + WINDOW.get(arg(1), "") + spikes(2),
+        "BM_EnergyChartRepaint": lambda: "energy chart (3 lines) repaint, " + WINDOW.get(arg(1), ""),
+        "BM_SixChartsNewSample": lambda: "the six charts on one new sample",
+        "BM_MarkScrollBarPaint": lambda: "history scroll bar with %s marks" % format(int(arg(0)), ","),
+        "BM_ExportExcel": lambda: "Excel workbook, " + {"1": "normal", "3": "trigger",
+                                                        "4": "current-sum"}.get(arg(1), "") + " test",
+        "BM_InsertData": lambda: "record file: one row written and committed",
+        "BM_OpenFile": lambda: "record file opened",
+        "BM_QuickCheck": lambda: "record file checked on opening",
+        "BM_AddSampleToOpenFile": lambda: "store and record file: one sample",
+        "BM_Exchange": lambda: "meter: one request and answer (pseudo-terminal)",
+        "BM_DecodeAnswer": lambda: "meter: one answer decoded",
+        "BM_LogLine": lambda: "log: one line written",
+        "BM_ReadStartupSettings": lambda: "settings read at start-up",
+        "BM_NewSample": lambda: "one sample, whole path: store, file, tables, charts, 10 pages",
+        "BM_Report": lambda: "PDF report of %s samples" % format(int(arg(0)), ","),
+        "BM_AddSample": lambda: "store: one sample, " + {"1": "normal", "3": "trigger"}.get(arg(1), "") + " test",
+        "BM_OneSample": lambda: "window tables: one sample" + (", repainted" if arg(1) == "1" else ", no repaint"),
+        "BM_ScrollHistory": lambda: "history table scrolled one screen",
+        "BM_BroadcastSamplePushes": lambda: "push of one sample to %s pages" % arg(0),
+        "BM_HttpGet100KB": lambda: "%s pages each fetch 100 KB" % arg(0),
+        "BM_PushWhileDownloading": lambda: "push while %s clients download 20 MB" % arg(0),
+    }.get(fn)
+    if key.startswith("KCurveChart vs QCustomPlot"):
+        return "ours / QCustomPlot at 1,000,000, " + WINDOW.get(arg(0), "") + spikes(1)
+    try:
+        return "%s [%s]" % (text(), fn[3:]) if text else key
+    except (ValueError, IndexError):
+        return key
 
 table = []
 all_met = True
 for key in order:
     r = rows[key]
     r["ratio"] = r["large_s"] / r["small"] if r["small"] and r["large_s"] else None
+    r["cpu_ratio"] = r["large_cpu"] / r["small_cpu"] if r["small_cpu"] and r["large_cpu"] else None
     fn = key.split("/")[0]
     goal, check = GOALS.get(fn, ("", None))
+    if r.get("versus"):
+        full = key.split("/")[1] == "1"
+        goal, check = ("ours <= QCustomPlot's", lambda r: r["ratio"] <= 1.0) if full else ("", None)
+    elif fn == "BM_CurveChartRepaint" and key.split("/")[2] == "0":
+        goal, check = ("", None) # the 60 s window: fixed cost
     if r["failed"]:
         met = "FAILED"
         all_met = False
@@ -133,17 +207,22 @@ for key in order:
     extra = ""
     if fn == "BM_ExportExcel" and "peak_above_store_MB" in r["counters"]:
         extra = " (peak +%.0f MB)" % r["counters"]["peak_above_store_MB"]
-    table.append((key,
-                  ("%s @ %s" % (fmt(r["small"]), format(r["small_n"], ","))) if r["small"] is not None else "",
+    if "p99_ms" in r["counters"]:
+        extra = " (p99 %.3g ms)" % r["counters"]["p99_ms"]
+    n = r["small_n"] if isinstance(r["small_n"], str) else format(r["small_n"] or 0, ",")
+    table.append((label(key),
+                  ("%s @ %s" % (fmt(r["small"]), n)) if r["small"] is not None else "",
                   fmt(r["large_s"]) + extra,
                   "%.2f" % r["ratio"] if r["ratio"] is not None else "",
+                  "%.2f" % r["cpu_ratio"] if r["cpu_ratio"] is not None else "",
                   goal, met))
 
-head = ("measure", "few samples", "1,000,000 / single", "ratio", "goal", "met")
+head = ("measure", "few samples", "1,000,000 / single", "ratio", "CPU ratio", "goal", "met")
 widths = [max(len(str(row[i])) for row in table + [head]) for i in range(len(head))]
-line = lambda row: " | ".join(str(c).ljust(w) for c, w in zip(row, widths)).rstrip()
+# A Markdown table, readable as it stands and ready for the README.
+line = lambda row: "| " + " | ".join(str(c).ljust(w) for c, w in zip(row, widths)) + " |"
 print(line(head))
-print("-+-".join("-" * w for w in widths))
+print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
 for row in table:
     print(line(row))
 if not all_met:
