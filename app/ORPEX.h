@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QModelIndex>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QVector>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "ActionStates.h"
 #include "PageSession.h"
 #include "SampleData.h"
 #include "ui_ORPEX.h"
@@ -28,6 +30,7 @@ class HistoryViewHeaderModel;
 class HistoryViewMinMaxModel;
 class HistoryViewModel;
 class WidgetQrcode;
+class WidgetSearchDevice;
 
 // Level of a status message; the same numbers travel in the dialogs' status
 // signals and in the pages' status messages. Any other value shows black.
@@ -187,10 +190,13 @@ private:
     // Page messages, page address and QR code (ORPEXWeb.cpp). Every page
     // message type has one entry in the dispatch table, in the order of
     // comparison; an entry without a handler is known but not carried out.
+    // A tool-bar command names the action whose state it obeys: it is carried
+    // out only while the desktop's action is enabled (ActionStates).
     using WebMsgHandler = void (ORPEX::*)(const Json::Value& msg);
     struct WebMsgRoute {
         const char* msgType;
         WebMsgHandler handler;
+        bool ActionStates::*action = nullptr;
     };
     static const std::vector<WebMsgRoute>& WebMsgRoutes();
     void WebHello(const Json::Value& msg);
@@ -238,8 +244,9 @@ private:
     // or holds a path separator, "..", or a control character.
     QString WebFileName(const Json::Value& obj, const std::string& strField, const QString& strSuffix,
                         const QString& strEmptyMsg);
-    // A red status message, and true, while a test runs.
-    bool RefusedWhileTesting();
+    // A red status message, and true, when the tool-bar action is disabled
+    // now; the message says why (a running test, no device, no record file).
+    bool RefusedByActionState(bool ActionStates::*action);
     // The path of a download in its folder of the web root (made when missing),
     // and the message that offers it to the pages.
     QString WebDownloadPath(const char* folder, const QString& strName) const;
@@ -263,6 +270,9 @@ private:
     std::unique_ptr<WidgetQrcode, QrcodeDialogDeleter> mWidgetQrcode;
     PageSession mPageSession;
     bool mbWebServerStarted = false;
+    // The desktop's device-search dialog while it is open: it hears of tests
+    // that a page starts or stops meanwhile.
+    QPointer<WidgetSearchDevice> mDesktopSearchDialog;
 
     // ---- Bars, tables and charts: helpers (ORPEXBars.cpp, ORPEXCharts.cpp,
     //      ORPEXTables.cpp) ----------------------------------------------------
@@ -275,6 +285,13 @@ private:
     void RefreshViewsAfterSample();
     // The tool bar for the three facts, and the same facts to the pages.
     void ApplyToolBarState(bool bPort, bool bRun, bool bFile);
+    // The three facts now: a meter connected, a test running, a record file open.
+    bool HasPort() const;
+    bool HasFile() const;
+    ActionStates CurrentActionStates() const;
+    // The status-bar texts that are set once, not with every update (the
+    // count-down's tool tip): at construction and at a language switch.
+    void RetranslateStatusBarLabels();
     // A new status-bar separator: a light grey "|", without parent.
     static QLabel* CreateStatusBarSeparator();
     // The title of a chart showing the graph (6: the three energies).

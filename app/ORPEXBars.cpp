@@ -67,12 +67,32 @@ void ORPEX::InitToolBar()
         ui.action_About->setVisible(false);
 }
 
+bool ORPEX::HasPort() const
+{
+    return !SampleData::GetInstance()->PortName().isEmpty();
+}
+
+bool ORPEX::HasFile() const
+{
+    return KSql::GetInstance()->IsOpen();
+}
+
+ActionStates ORPEX::CurrentActionStates() const
+{
+    return ActionStates::For(HasPort(), IsOnTest(), HasFile());
+}
+
 void ORPEX::UpdateToolBarState()
 {
-    // A test that starts while a page's device search runs ends the search.
-    if (mPageSession.pWebSearchDialog && IsOnTest())
+    const bool bRun = IsOnTest();
+    // A test that starts while a page's device search runs ends the search;
+    // the desktop's search dialog, open beside a test a page started, stops
+    // its search and offers none until the test has ended.
+    if (mPageSession.pWebSearchDialog && bRun)
         mPageSession.pWebSearchDialog->SetTestRunning(true);
-    ApplyToolBarState(!SampleData::GetInstance()->PortName().isEmpty(), IsOnTest(), KSql::GetInstance()->IsOpen());
+    if (mDesktopSearchDialog)
+        mDesktopSearchDialog->SetTestRunning(bRun);
+    ApplyToolBarState(HasPort(), bRun, HasFile());
 }
 
 void ORPEX::ApplyToolBarState(bool bPort, bool bRun, bool bFile)
@@ -138,6 +158,8 @@ void ORPEX::InitStatusBar()
             label->hide();
     }
 
+    RetranslateStatusBarLabels();
+
     connect(&mTimerCurrentTime, &QTimer::timeout, this, &ORPEX::TimerCurrentTime);
     mTimerCurrentTime.start(500);
 
@@ -147,6 +169,11 @@ void ORPEX::InitStatusBar()
             [this](QString strErr) { SlotStatusBarMessage(strErr, MsgColorRed, 8000); });
     connect(sql, &KSql::SignalReconnectFailed, this,
             [this](QString strErr) { SlotStatusBarMessage(strErr, MsgColorRed, 8000); });
+}
+
+void ORPEX::RetranslateStatusBarLabels()
+{
+    mLabelCountDown->setToolTip(tr("定时器"));
 }
 
 void ORPEX::UpdateStatusBarInfo()

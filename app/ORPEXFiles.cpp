@@ -201,7 +201,10 @@ void ORPEX::SlotSearchDevice()
         return;
     WidgetSearchDevice dialog(this, false);
     dialog.SetTestRunning(IsOnTest());
-    if (KModal::Exec(&dialog) != QDialog::Accepted)
+    mDesktopSearchDialog = &dialog;
+    const int result = KModal::Exec(&dialog);
+    mDesktopSearchDialog = nullptr;
+    if (result != QDialog::Accepted)
         return;
     SlotClear();
     SlotRefresh();

@@ -39,7 +39,8 @@ void ORPEX::SlotLanguageChanged(int index)
                                     mModelCurrent->index(mModelCurrent->rowCount() - 1, 0));
     emit mModelHeader->headerDataChanged(Qt::Horizontal, 0, mModelHeader->columnCount() - 1);
     emit mModelMinMax->headerDataChanged(Qt::Vertical, 0, mModelMinMax->rowCount() - 1);
-    // The status bar's counters and the interval in the new language.
+    // The status bar's tool tips, counters and interval in the new language.
+    RetranslateStatusBarLabels();
     UpdateStatusBarInfo();
     UpdateIntervalLabel();
 

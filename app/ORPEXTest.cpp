@@ -286,10 +286,8 @@ void ORPEX::SetCountDown(std::tuple<int, int, int, int> countDown)
     // neither shortens nor lengthens it.
     mllCountDownDeadlineMs = store->Clock().MonotonicMs() + llTotal * 1000;
     mCountDownState = 1;
-    if (mLabelCountDown) {
+    if (mLabelCountDown)
         mLabelCountDown->setText(SampleData::TimeToString(double(llTotal), false));
-        mLabelCountDown->setToolTip(tr("定时器"));
-    }
     ShowCountDownLabel(true);
     SlotStatusBarMessage(tr("定时器设置成功"), MsgColorGreen, 8000);
 }

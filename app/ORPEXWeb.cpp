@@ -112,28 +112,29 @@ bool ORPEX::GetJsonBool(const Json::Value& obj, const std::string& strField)
 
 const std::vector<ORPEX::WebMsgRoute>& ORPEX::WebMsgRoutes()
 {
+    using A = ActionStates;
     static const std::vector<WebMsgRoute> routes = {
         {"hello", &ORPEX::WebHello},
         {"modal-btnClose", &ORPEX::WebModalClose},
-        {"toolbar-btnNewFile", &ORPEX::WebNewFile},
-        {"toolbar-btnNewFile-confirm", &ORPEX::WebNewFileConfirm},
-        {"toolbar-btnStartOneTest", &ORPEX::WebOneShot},
-        {"toolbar-btnStartOneTest-confirm", &ORPEX::WebOneShotConfirm},
-        {"toolbar-btnStartNewTest", &ORPEX::WebStartDialog},
-        {"modalStartTestSet-StartNewTest", &ORPEX::WebStartTest},
+        {"toolbar-btnNewFile", &ORPEX::WebNewFile, &A::bNew},
+        {"toolbar-btnNewFile-confirm", &ORPEX::WebNewFileConfirm, &A::bNew},
+        {"toolbar-btnStartOneTest", &ORPEX::WebOneShot, &A::bOneShot},
+        {"toolbar-btnStartOneTest-confirm", &ORPEX::WebOneShotConfirm, &A::bOneShot},
+        {"toolbar-btnStartNewTest", &ORPEX::WebStartDialog, &A::bStartEnabled},
+        {"modalStartTestSet-StartNewTest", &ORPEX::WebStartTest, &A::bStartEnabled},
         {"toolbar-btnStopTest", &ORPEX::WebStopTest},
-        {"toolbar-btnExportExcel", &ORPEX::WebExportDialog},
-        {"modal-btnExportExcel-confirm", &ORPEX::WebExportExcel},
-        {"toolbar-btnTestTimer", &ORPEX::WebCountDownDialog},
-        {"modalCountDownQuestion-confirm", &ORPEX::WebSetCountDown},
-        {"toolbar-btnLimitSet", &ORPEX::WebLimitDialog},
-        {"modalLimit-save", &ORPEX::WebSaveLimits},
-        {"toolbar-btnUnitPrecisionSet", &ORPEX::WebUnitDialog},
-        {"modalUnitPrecision-save", &ORPEX::WebSaveUnits},
-        {"toolbar-btnPrintReport", &ORPEX::WebPrintDialog},
-        {"modalPrintSet-print", &ORPEX::WebPrint},
-        {"toolbar-btnSearchDevice", &ORPEX::WebSearchDialog},
-        {"modalSearchDevice-comfirm", &ORPEX::WebSearchDevice},
+        {"toolbar-btnExportExcel", &ORPEX::WebExportDialog, &A::bExportExcel},
+        {"modal-btnExportExcel-confirm", &ORPEX::WebExportExcel, &A::bExportExcel},
+        {"toolbar-btnTestTimer", &ORPEX::WebCountDownDialog, &A::bTimer},
+        {"modalCountDownQuestion-confirm", &ORPEX::WebSetCountDown, &A::bTimer},
+        {"toolbar-btnLimitSet", &ORPEX::WebLimitDialog, &A::bSetLimit},
+        {"modalLimit-save", &ORPEX::WebSaveLimits, &A::bSetLimit},
+        {"toolbar-btnUnitPrecisionSet", &ORPEX::WebUnitDialog, &A::bSetUnit},
+        {"modalUnitPrecision-save", &ORPEX::WebSaveUnits, &A::bSetUnit},
+        {"toolbar-btnPrintReport", &ORPEX::WebPrintDialog, &A::bPrint},
+        {"modalPrintSet-print", &ORPEX::WebPrint, &A::bPrint},
+        {"toolbar-btnSearchDevice", &ORPEX::WebSearchDialog, &A::bSearch},
+        {"modalSearchDevice-comfirm", &ORPEX::WebSearchDevice, &A::bSearch},
         {"pageChanged", &ORPEX::WebPageChanged},
         {"btnGotoPage", &ORPEX::WebGotoPage},
         {"btnSetHistoryRowsPerPage", &ORPEX::WebSetRowsPerPage},
@@ -171,6 +172,8 @@ void ORPEX::SlotWebMsg(QString strMsg)
         for (const WebMsgRoute& route : WebMsgRoutes()) {
             if (strType != QLatin1String(route.msgType))
                 continue;
+            if (route.action && RefusedByActionState(route.action))
+                return;
             if (route.handler)
                 (this->*route.handler)(msg);
             else

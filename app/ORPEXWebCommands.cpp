@@ -107,11 +107,19 @@ QString ORPEX::WebFileName(const Json::Value& obj, const std::string& strField, 
     return name.endsWith(strSuffix, Qt::CaseInsensitive) ? name : name + strSuffix;
 }
 
-bool ORPEX::RefusedWhileTesting()
+bool ORPEX::RefusedByActionState(bool ActionStates::*action)
 {
-    if (!IsOnTest())
+    if (CurrentActionStates().*action)
         return false;
-    SlotStatusBarMessage(tr("测试中不能再次开始"), MsgColorRed, 8000);
+    // Every action is disabled for one of these reasons, in this order.
+    QString strWhy;
+    if (IsOnTest())
+        strWhy = tr("测试中不能再次开始");
+    else if (HasFile())
+        strWhy = tr("没有连接设备");
+    else
+        strWhy = tr("没有连接设备，也没有打开记录文件");
+    SlotStatusBarMessage(strWhy, MsgColorRed, 8000);
     return true;
 }
 
@@ -136,8 +144,6 @@ QString ORPEX::WebDownloadPath(const char* folder, const QString& strName) const
 
 void ORPEX::WebNewFile(const Json::Value&)
 {
-    if (RefusedWhileTesting())
-        return;
     if (!SampleData::GetInstance()->IsEmpty()) {
         OpenWebModal(Plain("toolbar-btnNewFile-question"));
         return;
@@ -147,16 +153,12 @@ void ORPEX::WebNewFile(const Json::Value&)
 
 void ORPEX::WebNewFileConfirm(const Json::Value&)
 {
-    if (RefusedWhileTesting())
-        return;
     NewFile();
     CloseWebModal();
 }
 
 void ORPEX::WebOneShot(const Json::Value&)
 {
-    if (RefusedWhileTesting())
-        return;
     auto store = SampleData::GetInstance();
     const int mode = store->TestMode();
     // A shot clears a test of another mode that is shown: the user is asked.
@@ -169,8 +171,6 @@ void ORPEX::WebOneShot(const Json::Value&)
 
 void ORPEX::WebOneShotConfirm(const Json::Value&)
 {
-    if (RefusedWhileTesting())
-        return;
     SlotClear();
     KSql::GetInstance()->ClearData();
     OneShot();
@@ -183,8 +183,6 @@ void ORPEX::WebOneShotConfirm(const Json::Value&)
 
 void ORPEX::WebStartDialog(const Json::Value&)
 {
-    if (RefusedWhileTesting())
-        return;
     auto store = SampleData::GetInstance();
     const int iInterval = store->IntervalTimeMs() < 1000 ? 5 : store->IntervalTimeMs() / 1000;
     OpenWebModal("{\"msgType\":\"toolbar-btnStartNewTest\",\"interval\":" + std::to_string(iInterval) + ","
@@ -196,8 +194,6 @@ void ORPEX::WebStartDialog(const Json::Value&)
 
 void ORPEX::WebStartTest(const Json::Value& msg)
 {
-    if (RefusedWhileTesting())
-        return;
     auto store = SampleData::GetInstance();
     const int iSelected = GetJsonInt(msg, "selected");
     const int iStartType = GetJsonIntIn(msg, "btnType", 0, 3);
@@ -430,8 +426,6 @@ void ORPEX::SlotWebDialogStatus(QString strMsg, int iType)
 
 void ORPEX::WebSearchDialog(const Json::Value&)
 {
-    if (RefusedWhileTesting())
-        return;
     const QStringList ports = QtKSerialPort::AvailablePorts();
     if (ports.isEmpty()) {
         SlotStatusBarMessage(tr("没有找到串口设备"), MsgColorRed, 8000);
@@ -460,9 +454,6 @@ void ORPEX::WebSearchDevice(const Json::Value& msg)
     const QString deviceText = GetJsonString(msg, "deviceText");
     GetJsonInt(msg, "deviceType");
     GetJsonInt(msg, "deviceIndex");
-    // The search closes the meter link and begins a new record file.
-    if (RefusedWhileTesting())
-        return;
     if (mPageSession.pWebSearchDialog) {
         SlotStatusBarMessage(tr("正在搜索设备中。。。"), MsgColorRed, 8000);
         return;

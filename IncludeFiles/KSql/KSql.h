@@ -129,6 +129,9 @@ private:
     // Creates a filled record file under a temporary name in strFolder and
     // gives it the first free "Records_<time>.ed" name; empty on failure.
     QString CreateNewFile(const QString& strFolder);
+    // Removes the temporary files of new record files that were never
+    // finished (the program was killed while making one) from strFolder.
+    void RemoveLeftoverTempFiles(const QString& strFolder);
 
     QString mstrErr;
     bool mbNewFile = false;

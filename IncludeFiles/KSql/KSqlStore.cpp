@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QTemporaryFile>
@@ -24,6 +25,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace KSqlSchema;
@@ -31,6 +34,83 @@ using namespace KSqlSchema;
 // ---------------------------------------------------------------------------
 // New files, copies, clearing
 // ---------------------------------------------------------------------------
+
+namespace {
+
+// NewFile's temporary file (".Records_<time>.<8 hex digits>.part") and the
+// journal SQLite keeps beside it while the tables are made.
+const QRegularExpression& TempFilePattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\.Records_[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}\\.[0-9a-f]{8}\\.part(-journal)?$"));
+    return pattern;
+}
+
+// Whether the open file fd is still the one the path names.
+bool StillNamed(int fd, const QByteArray& path)
+{
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.constData(), &named) == 0 && opened.st_dev == named.st_dev
+           && opened.st_ino == named.st_ino;
+}
+
+// The temporary file is locked (flock) by its NewFile from its creation until
+// it is renamed or removed; the kernel drops the lock with the process, so a
+// killed NewFile leaves it free. A leftover is removed only when its lock can
+// be taken and it is still the file under that name, so a file some running
+// NewFile (of this or another program) is making is never touched.
+bool RemoveIfUnlocked(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat opened {};
+    const bool bRemoved = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)
+                          && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path)
+                          && ::unlink(path.constData()) == 0;
+    ::close(fd);
+    return bRemoved;
+}
+
+// Closes the lock of a temporary file when NewFile is done with it.
+struct TempFileLock {
+    int fd = -1;
+    ~TempFileLock()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+void KSql::RemoveLeftoverTempFiles(const QString& strFolder)
+{
+    const QDir folder(strFolder);
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    QStringList journals;
+    for (const QString& name : names) {
+        if (!TempFilePattern().match(name).hasMatch())
+            continue;
+        if (name.endsWith(QLatin1String("-journal"))) {
+            journals << name;
+            continue;
+        }
+        if (RemoveIfUnlocked(QFile::encodeName(folder.filePath(name))))
+            qInfo().noquote() << "removed the unfinished new record file" << name;
+    }
+    // A journal belongs to its temporary file: it goes once that is gone
+    // (a NewFile that made it still holds its temporary file).
+    for (const QString& name : journals) {
+        const QString part = name.chopped(int(qstrlen("-journal")));
+        struct stat st {};
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        if (::lstat(QFile::encodeName(folder.filePath(part)).constData(), &st) != 0 && errno == ENOENT
+            && ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(path.constData());
+    }
+}
 
 QString KSql::CreateNewFile(const QString& strFolder)
 {
@@ -41,16 +121,29 @@ QString KSql::CreateNewFile(const QString& strFolder)
     // The tables are made under a temporary name, so that a file bearing a
     // record's name is always complete, even after a crash. Made like any
     // other new file, so that it gets the user's usual permissions.
+    // It stays locked while it is made (see RemoveLeftoverTempFiles).
     QString strTemp;
+    TempFileLock lock;
     for (int i = 0; i < 100 && strTemp.isEmpty(); ++i) {
         const QString candidate = folder.filePath(
             QStringLiteral(".Records_%1.%2.part").arg(stamp).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        QFile file(candidate);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            strTemp = candidate;
-        } else if (!file.exists()) {
-            SetErr(file.errorString());
+        const QByteArray name = QFile::encodeName(candidate);
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            SetErr(QString::fromLocal8Bit(std::strerror(errno)));
             return QString();
+        }
+        // Another program's clean-up may have taken the file between its
+        // creation and the lock: then a new name is tried. A file system
+        // without locks leaves the file unlocked, and no clean-up removes it.
+        const bool bLocked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if ((bLocked || errno != EWOULDBLOCK) && StillNamed(fd, name)) {
+            strTemp = candidate;
+            lock.fd = fd;
+        } else {
+            ::close(fd);
         }
     }
     if (strTemp.isEmpty()) {
@@ -108,6 +201,7 @@ bool KSql::NewFile()
         SetErr(tr("新建文件夹失败"));
         return false;
     }
+    RemoveLeftoverTempFiles(strFolder);
     const QString strPath = CreateNewFile(strFolder);
     if (strPath.isEmpty())
         return false;

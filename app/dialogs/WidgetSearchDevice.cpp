@@ -148,6 +148,9 @@ void WidgetSearchDevice::SetTestRunning(bool bRunning)
     // A test that starts meanwhile ends the search; its end connects nothing.
     if (bRunning && mpSearchThread)
         mpSearchThread->mbRun = false;
+    // No search is offered while the test runs; the button returns with its end.
+    if (!mbSearching)
+        ui->btnSearch->setEnabled(!bRunning && ui->comboBox_Serial->count() > 1);
 }
 
 void WidgetSearchDevice::AutoSearchDevice(QString comText, int comIndex, QString deviceText)
@@ -287,7 +290,7 @@ void WidgetSearchDevice::SetSearching(bool bSearching)
     ui->cancelSearch->setEnabled(bSearching);
     ui->comboBox_Serial->setEnabled(!bSearching);
     ui->comboBox_protocol->setEnabled(!bSearching);
-    ui->btnSearch->setEnabled(!bSearching);
+    ui->btnSearch->setEnabled(!bSearching && !mbTestRunning);
     ui->btnClose->setEnabled(!bSearching);
 }
 

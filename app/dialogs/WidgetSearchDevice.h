@@ -52,7 +52,8 @@ public:
 
     // The window tells the dialog while a test runs: no search may close the
     // link under a running test. Set during a search, it stops the search and
-    // nothing found is connected.
+    // nothing found is connected; the search button is disabled until the
+    // window tells the test's end.
     void SetTestRunning(bool bRunning);
     bool IsSearching() const { return mbSearching; }
 

@@ -493,6 +493,14 @@ Time: %4</translation>
         <source>搜索设备成功</source>
         <translation>Search device successful</translation>
     </message>
+    <message>
+        <source>没有连接设备</source>
+        <translation>No device connected</translation>
+    </message>
+    <message>
+        <source>没有连接设备，也没有打开记录文件</source>
+        <translation>No device connected and no record file open</translation>
+    </message>
 </context>
 <context>
     <name>ORPEXClass</name>

@@ -21,6 +21,8 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -287,7 +289,68 @@ private slots:
                 QVERIFY2(mSql->CheckFile(records.filePath(name)), qPrintable(name + ": " + mSql->GetErr()));
                 QCOMPARE(Rows(records.filePath(name), QStringLiteral("version")), 1);
             }
+            // The next new file clears away what the killed ones left unfinished.
+            mClock->Advance(1000);
+            QVERIFY2(mSql->NewFile(), qPrintable(mSql->GetErr()));
+            mSql->CloseFile();
+            const QStringList left = records.entryList({QStringLiteral(".Records_*")}, QDir::Files | QDir::Hidden);
+            QVERIFY2(left.isEmpty(), qPrintable(left.join(',')));
         }
+        KAppFolder::SetOverride(mFolder->Path());
+    }
+
+    // Only unfinished temporary files of new record files that no NewFile
+    // holds (locked) are removed, and only in the record-file folder.
+    void newFileRemovesLeftovers_data()
+    {
+        QTest::addColumn<QString>("path"); // in the application folder
+        QTest::addColumn<bool>("locked");  // held by a NewFile that is running
+        QTest::addColumn<bool>("link");    // a symbolic link to a file outside
+        QTest::addColumn<bool>("removed");
+        const QString part = QStringLiteral("RecordFiles/.Records_2026-03-01-075959.0123abcd.part");
+        QTest::newRow("unfinished") << part << false << false << true;
+        QTest::newRow("its journal") << part + "-journal" << false << false << true;
+        QTest::newRow("in use") << part << true << false << false;
+        QTest::newRow("link") << part << false << true << false;
+        QTest::newRow("other suffix") << part + ".bak" << false << false << false;
+        QTest::newRow("not hidden") << "RecordFiles/Records_2026-03-01-075959.0123abcd.part" << false << false << false;
+        QTest::newRow("other name") << "RecordFiles/.Records_mine.part" << false << false << false;
+        QTest::newRow("upper-case digits") << "RecordFiles/.Records_2026-03-01-075959.0123ABCD.part" << false << false
+                                           << false;
+        QTest::newRow("sub-folder") << "RecordFiles/keep/.Records_2026-03-01-075959.0123abcd.part" << false << false
+                                    << false;
+        QTest::newRow("application folder") << ".Records_2026-03-01-075959.0123abcd.part" << false << false << false;
+    }
+
+    void newFileRemovesLeftovers()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, locked);
+        QFETCH(bool, link);
+        QFETCH(bool, removed);
+        TestAppFolder folder(false);
+        const QString file = folder.FilePath(path);
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        const QString outside = folder.FilePath(QStringLiteral("outside.txt"));
+        QFile target(link ? outside : file);
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        QVERIFY(target.write("x") == 1);
+        target.close();
+        if (link)
+            QVERIFY(QFile::link(outside, file));
+        // A NewFile of another program, still making its file.
+        const int fd = locked ? ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC) : -1;
+        if (locked)
+            QVERIFY(fd >= 0 && ::flock(fd, LOCK_EX) == 0);
+
+        mClock->Advance(1000);
+        QVERIFY2(mSql->NewFile(), qPrintable(mSql->GetErr()));
+        mSql->CloseFile();
+        if (fd >= 0)
+            ::close(fd);
+        QCOMPARE(QFileInfo(file).exists() || QFileInfo(file).isSymLink(), !removed);
+        if (link)
+            QVERIFY(QFileInfo::exists(outside));
         KAppFolder::SetOverride(mFolder->Path());
     }
 

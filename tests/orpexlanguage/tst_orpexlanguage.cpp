@@ -25,6 +25,7 @@ struct ORPEXProbe
 {
     static const QVector<KCurveChart*>& Charts(ORPEX& w) { return w.mCharts; }
     static QLabel* SerialPort(ORPEX& w) { return w.mLabelSerialPort; }
+    static QLabel* CountDown(ORPEX& w) { return w.mLabelCountDown; }
     static WidgetQrcode* Qrcode(ORPEX& w) { return w.mWidgetQrcode.get(); }
 };
 
@@ -254,6 +255,21 @@ private slots:
         QCOMPARE(dialog->QrHtml(), QStringLiteral("<p>code</p>"));
         Switch(0, false);
         QCOMPARE(dialog->AddrHtml(), QStringLiteral("<a href=\"x\">x</a>"));
+    }
+
+    // An armed count-down's tip changes with the language at once, not only
+    // at the next count-down.
+    void countDownTipFollowsLanguage()
+    {
+        Switch(0, false);
+        mWindow->SetCountDown({0, 0, 5, 0});
+        QLabel* label = ORPEXProbe::CountDown(*mWindow);
+        QCOMPARE(label->toolTip(), QStringLiteral("定时器"));
+        mWindow->SlotLanguageChanged(1);
+        QCOMPARE(label->toolTip(), QStringLiteral("The timer"));
+        mWindow->SlotLanguageChanged(0);
+        QCOMPARE(label->toolTip(), QStringLiteral("定时器"));
+        mWindow->SetCountDown({0, 0, 0, 0});
     }
 
     // A negative index does nothing at all.

@@ -3,6 +3,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QPushButton>
 #include <QWebSocket>
 
 #include <json/json.h>
@@ -19,12 +20,16 @@
 #include "TestSupport.h"
 #include "WebsocketProcess.h"
 #include "WidgetPrintSet.h"
+#include "WidgetSave.h"
+#include "WidgetSearchDevice.h"
 
 namespace {
 
 const MeterSim::Reading kReading{230000, 500, 110, 0.96, 50};
 const char kFakePdf[] = "%PDF-1.4 fake report\n";
 const QString kRefusedRunning = QStringLiteral("测试中不能再次开始");
+const QString kNoDevice = QStringLiteral("没有连接设备");
+const QString kNoDeviceNoFile = QStringLiteral("没有连接设备，也没有打开记录文件");
 
 QStringList g_log;
 void CollectLog(QtMsgType, const QMessageLogContext&, const QString& strMsg)
@@ -308,6 +313,10 @@ private slots:
                                      << int(TestModeNormal);
         QTest::newRow("search dialog, idle") << Msg("toolbar-btnSearchDevice") << false << "toolbar-btnSearchDevice"
                                              << none << false << -1;
+        QTest::newRow("export dialog, idle") << Msg("toolbar-btnExportExcel") << false
+                                             << "toolbar-btnExportExcel-question" << none << false << -1;
+        QTest::newRow("print dialog, idle") << Msg("toolbar-btnPrintReport") << false << "toolbar-btnPrintReport"
+                                            << none << false << -1;
 
         QTest::newRow("new file, running") << Msg("toolbar-btnNewFile") << true << none << kRefusedRunning << true
                                            << int(TestModeNormal);
@@ -327,6 +336,16 @@ private slots:
             << QStringLiteral("{\"msgType\":\"modalSearchDevice-comfirm\",\"comText\":\"自动\",\"comIndex\":0,"
                               "\"deviceText\":\"功率计 类型1\",\"deviceType\":1,\"deviceIndex\":0}")
             << true << none << kRefusedRunning << true << int(TestModeNormal);
+        // Exports and reports wait for the test's end, as on the desktop.
+        QTest::newRow("export dialog, running") << Msg("toolbar-btnExportExcel") << true << none << kRefusedRunning
+                                                << true << int(TestModeNormal);
+        QTest::newRow("export, running")
+            << QStringLiteral("{\"msgType\":\"modal-btnExportExcel-confirm\",\"excelName\":\"x\"}") << true << none
+            << kRefusedRunning << true << int(TestModeNormal);
+        QTest::newRow("print dialog, running") << Msg("toolbar-btnPrintReport") << true << none << kRefusedRunning
+                                               << true << int(TestModeNormal);
+        QTest::newRow("print, running") << QStringLiteral("{\"msgType\":\"modalPrintSet-print\",\"fileName\":\"r\"}")
+                                        << true << none << kRefusedRunning << true << int(TestModeNormal);
         // Settings that do not touch the samples stay open during a test.
         QTest::newRow("count-down, running") << Msg("toolbar-btnTestTimer") << true << "toolbar-btnTestTimer" << none
                                              << true << int(TestModeNormal);
@@ -365,6 +384,123 @@ private slots:
             QVERIFY(Store().Count() >= iBefore);
         if (modeAfter == TestModeOneShot)
             QCOMPARE(Store().Count(), 1);
+        if (status == kRefusedRunning) { // nothing was made for the pages either
+            QVERIFY(!Types(got).contains(QStringLiteral("downLoadFile")));
+            QVERIFY(!mWindow->WebSession().pWebPrintDialog);
+            QVERIFY(!mWindow->WebSession().pWebSearchDialog);
+            QVERIFY(!QDir(mFolder->FilePath(QStringLiteral("wwwRoot/exportExcel"))).exists());
+        }
+    }
+
+    // Without a device, or without a device and a record file, the pages get
+    // what the desktop's tool bar offers then, and are told why not.
+    void commandsWithoutDevice_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("file");
+        QTest::addColumn<QString>("status"); // empty: carried out
+        QTest::newRow("single shot, file") << Msg("toolbar-btnStartOneTest") << true << kNoDevice;
+        QTest::newRow("start dialog, file") << Msg("toolbar-btnStartNewTest") << true << kNoDevice;
+        QTest::newRow("start, file") << StartMsg() << true << kNoDevice;
+        QTest::newRow("count-down, file") << Msg("toolbar-btnTestTimer") << true << kNoDevice;
+        QTest::newRow("export dialog, file") << Msg("toolbar-btnExportExcel") << true << QString();
+        QTest::newRow("print dialog, file") << Msg("toolbar-btnPrintReport") << true << QString();
+        QTest::newRow("limits, file") << Msg("toolbar-btnLimitSet") << true << QString();
+        QTest::newRow("export dialog") << Msg("toolbar-btnExportExcel") << false << kNoDeviceNoFile;
+        QTest::newRow("export") << QStringLiteral("{\"msgType\":\"modal-btnExportExcel-confirm\",\"excelName\":\"x\"}")
+                                << false << kNoDeviceNoFile;
+        QTest::newRow("print dialog") << Msg("toolbar-btnPrintReport") << false << kNoDeviceNoFile;
+        QTest::newRow("limits") << Msg("toolbar-btnLimitSet") << false << kNoDeviceNoFile;
+        QTest::newRow("units") << Msg("toolbar-btnUnitPrecisionSet") << false << kNoDeviceNoFile;
+        QTest::newRow("new file dialog") << Msg("toolbar-btnNewFile") << false << QString();
+        QTest::newRow("search dialog") << Msg("toolbar-btnSearchDevice") << false << QString();
+    }
+
+    void commandsWithoutDevice()
+    {
+        QFETCH(QString, message);
+        QFETCH(bool, file);
+        QFETCH(QString, status);
+        Store().CloseSerialPort();
+        if (!file)
+            KSql::GetInstance()->CloseFile();
+        const QStringList got = Types(Exchange(message));
+        const bool bOpened = std::any_of(got.begin(), got.end(),
+                                         [](const QString& t) { return t.startsWith(QLatin1String("toolbar-btn")); });
+        QVERIFY2(bOpened == status.isEmpty(), qPrintable(got.join(',')));
+        if (!status.isEmpty())
+            QCOMPARE(LastStatus(), status);
+        QVERIFY(!mWindow->IsOnTest());
+    }
+
+    // The start-up reconnection of the last device brings that device's units
+    // and decimals: pages already connected get them, and the new state, at once.
+    void reconnectTellsPages()
+    {
+        Store().CloseSerialPort();
+        KSql::GetInstance()->CloseFile();
+        Store().SetAutoUnit(TupleVoltage, false);
+        Store().SetVoltageUnit(0);
+        Store().SetPrecision(TupleVoltage, 5);
+        Store().SetPrecision(TupleCurrent, 4);
+        const std::vector<ControlValue> records{
+            {QStringLiteral("edit"), QStringLiteral("lineEditSerialName"), mSim->SlavePath()},
+            {QStringLiteral("edit"), QStringLiteral("lineEditBaudRate"), QStringLiteral("9600")},
+            {QStringLiteral("edit"), QStringLiteral("lineEditProtocol"), QStringLiteral("1")},
+            {QStringLiteral("edit"), QStringLiteral("lineEditDeviceName"), QStringLiteral("功率计 类型1")},
+        };
+        QVERIFY(WidgetSave::SaveValueToXml(records, WidgetSearchDevice::SettingFile()));
+        Drain();
+        mWindow->AutoConnectLastDevice();
+        const QStringList got = Drain();
+        QCOMPARE(Store().PortName(), mSim->SlavePath());
+        const QStringList units = got.filter(QStringLiteral("\"unitPrecision\""));
+        QVERIFY2(!units.isEmpty(), qPrintable(Types(got).join(',')));
+        const Json::Value last = Parse(units.last());
+        QCOMPARE(last["voltage-precision"].asInt(), 2);
+        QCOMPARE(last["current-precision"].asInt(), 0);
+        QCOMPARE(QString::fromStdString(last["voltage-unit"].asString()), Store().TupleUnit(TupleVoltage));
+        const QStringList status = got.filter(QStringLiteral("\"Status\""));
+        QVERIFY(!status.isEmpty());
+        QCOMPARE(Parse(status.last())["SerialOpenStatus"].asInt(), 1);
+        QCOMPARE(Parse(status.last())["FileIsOpen"].asInt(), 1);
+    }
+
+    // A test a page starts while the desktop's search dialog is open stops
+    // that dialog from searching (which would take the test's port) until
+    // the test has ended.
+    void desktopSearchDuringPageTest()
+    {
+        bool bBefore = false;
+        bool bRunning = true;
+        bool bAfterStop = false;
+        QString portAfterClick;
+        bool bTestAfterClick = false;
+        KModal::Handler handler;
+        handler.question = [](const QString&, const QString&, const QStringList&) { return 0; };
+        handler.message = [](QMessageBox::Icon, const QString&, const QString&) {};
+        handler.exec = [&](QDialog* pDialog) {
+            auto* button = pDialog->findChild<QPushButton*>(QStringLiteral("btnSearch"));
+            bBefore = button->isEnabled();
+            mPage->sendTextMessage(StartMsg());
+            if (!QTest::qWaitFor([this] { return mWindow->IsOnTest(); }, 5000))
+                return int(QDialog::Rejected);
+            bRunning = button->isEnabled();
+            // Even a click that reached the dialog takes nothing from the test.
+            QMetaObject::invokeMethod(pDialog, "on_btnSearch_clicked");
+            portAfterClick = Store().PortName();
+            bTestAfterClick = mWindow->IsOnTest();
+            mWindow->SlotStop(0);
+            bAfterStop = button->isEnabled();
+            return int(QDialog::Rejected);
+        };
+        KModal::SetHandler(handler);
+        mWindow->SlotSearchDevice();
+        QVERIFY(bBefore);
+        QVERIFY(!bRunning);
+        QCOMPARE(portAfterClick, mSim->SlavePath());
+        QVERIFY(bTestAfterClick);
+        QVERIFY(bAfterStop);
     }
 
     // The start dialog shows whole seconds; below one second the interval shows 5.

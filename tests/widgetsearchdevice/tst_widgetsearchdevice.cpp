@@ -500,7 +500,9 @@ private slots:
                      qPrintable(err));
             sims[2]->ResetCounters();
             dlg.SetTestRunning(true);
-            QVERIFY(Click(dlg, "btnSearch"));
+            // No search is offered; a click that came through anyway is refused.
+            QVERIFY(!Click(dlg, "btnSearch"));
+            QVERIFY(QMetaObject::invokeMethod(&dlg, "on_btnSearch_clicked"));
             QVERIFY(!dlg.IsSearching());
             QCOMPARE(mStore->PortName(), sims[2]->SlavePath());
             QVERIFY(QtKSerialPort::GetInstance()->isOpen());
@@ -510,7 +512,11 @@ private slots:
             dlg.SetTestRunning(true);
             QTRY_VERIFY_WITH_TIMEOUT(!dlg.IsSearching(), 10000);
             QVERIFY(mStore->PortName().isEmpty());
+            QVERIFY(!Child<QPushButton>(dlg, "btnSearch")->isEnabled());
         }
+        // The test's end offers the search again.
+        dlg.SetTestRunning(false);
+        QVERIFY(Child<QPushButton>(dlg, "btnSearch")->isEnabled());
         QCOMPARE(MessageTexts(), QStringList{QStringLiteral("请先停止测试")});
         QCOMPARE(sims[1]->Requests(), 0);
         QCOMPARE(sims[2]->Requests(), 0);
