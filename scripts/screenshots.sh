@@ -21,25 +21,8 @@ MAX_BYTES=$((400 * 1024))
 
 # Beyond what the build needs: the X server, the capture, the browser and
 # the PDF renderer.
-PACKAGES=(xvfb xdotool imagemagick chromium chromium-driver python3-selenium
-  poppler-utils fonts-wqy-microhei fonts-dejavu-core)
-missing=()
-for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "screenshots: missing packages (${missing[*]}); run as root" >&2
-    exit 1
-  fi
-  echo "screenshots: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-
+bash scripts/install-deps.sh xvfb xdotool imagemagick chromium chromium-driver python3-selenium \
+  poppler-utils fonts-wqy-microhei fonts-dejavu-core
 bash scripts/build.sh ORPEX meter-sim
 
 work=$(mktemp -d /tmp/orpex-screenshots-XXXXXX)
