@@ -621,7 +621,7 @@ void TestAcceptance::killedDuringTest()
         QTest::qWait(50); // the last pushes still on their way in
         QVERIFY(!s.program.IsRunning());
 
-        const RecordFileContent file = ReadRecordFile(recordFile);
+        const RecordFileContent file = ReadKilledRecordFile(recordFile);
         QVERIFY2(file.error.isEmpty(), qPrintable(file.error));
         QCOMPARE(file.integrity, QStringLiteral("ok"));
         VerifyPushedInFile(s.page, file);
