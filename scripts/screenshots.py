@@ -170,14 +170,19 @@ def windows_of(pid):
         return []
     found = []
     for wid in ids:
-        geo = dict(line.split("=", 1) for line in run("xdotool", "getwindowgeometry", "--shell", wid).splitlines())
+        try:
+            geo = dict(line.split("=", 1)
+                       for line in run("xdotool", "getwindowgeometry", "--shell", wid).splitlines())
+        except subprocess.CalledProcessError:
+            continue  # gone in the meantime (a tool tip, a closed dialog)
         found.append((wid, int(geo["X"]), int(geo["Y"]), int(geo["WIDTH"]), int(geo["HEIGHT"])))
     found.sort(key=lambda w: -w[3] * w[4])
     return found
 
 
 def capture(target, path):
-    """A window (or "root", the whole screen) as a PNG."""
+    """A window (or "root", the whole screen) as a picture file, in the
+    format its name ends with."""
     run("import", "-window", target, path)
 
 

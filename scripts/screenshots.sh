@@ -111,6 +111,9 @@ done
 echo "screenshots: program on display $DISPLAY, page http://127.0.0.1:$port/"
 
 mkdir -p "$OUT"
+# A picture that cannot be taken this time is not left over from the last.
+rm -f "$OUT"/window.png "$OUT"/window-en.png "$OUT"/page-phone.png "$OUT"/page-desktop.png \
+  "$OUT"/qrcode.png "$OUT"/report.png
 # In the background, so that a signal to this script is handled at once.
 /usr/bin/python3 -B scripts/screenshots.py --port "$port" --pid "$orpex_pid" --out "$OUT" \
   --work "$work" --samples "$SAMPLES" --screen "$SCREEN" &
