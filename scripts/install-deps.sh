@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the program, its tests and its benchmarks need.
+# Installs every Debian package the program, its tests and its benchmarks need,
+# and the packages named as arguments (what a script needs beyond those).
 # Idempotent: when everything is already there it only checks and returns.
 set -euo pipefail
 
@@ -13,6 +14,7 @@ PACKAGES=(
   poppler-utils fonts-wqy-microhei fonts-dejavu-core
   socat xvfb xauth chromium chromium-driver python3-selenium python3-openpyxl
   libbenchmark-dev sqlite3 curl locales ccache
+  "$@"
 )
 
 missing=()

@@ -13,11 +13,21 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(pwd)}
 cmake --build "$BUILD_DIR" -j4 --target tst_acceptance
 export QT_QPA_PLATFORM=offscreen
 export ORPEX_KILL_ROUNDS=$ROUNDS
+# Qt Test ends a test function after 5 minutes; a round takes a few seconds.
+export QTEST_FUNCTION_TIMEOUT=$(( (ROUNDS * 30 + 120) * 1000 ))
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 start=$(date +%s)
-out=$("$BUILD_DIR/tests/tst_acceptance" killedDuringTest 2>&1) || { echo "$out"; exit 1; }
-echo "$out"
-if grep -q '^SKIP' <<<"$out"; then
+# Each round's line as it comes (pipefail: the test's failure counts).
+rc=0
+"$BUILD_DIR/tests/tst_acceptance" killedDuringTest 2>&1 | tee "$log" || rc=$?
+if [ "$rc" -ne 0 ]; then
+  echo "kill loop: FAILED (see above)"
+  exit 1
+fi
+if grep -q '^SKIP' "$log"; then
   echo "kill loop: skipped (see above)"
   exit 1
 fi
-echo "kill loop: $ROUNDS rounds in $(( $(date +%s) - start )) s, no committed sample lost"
+checked=$(sed -n 's/.* rounds: \([0-9]*\) pushed samples checked.*/\1/p' "$log")
+echo "kill loop: $ROUNDS rounds in $(( $(date +%s) - start )) s, ${checked:-?} pushed samples checked, no committed sample lost, integrity_check ok after every kill"

@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <QUuid>
@@ -223,14 +224,16 @@ bool ProgramRun::WaitForLog(const QString& text, int iTimeoutMs) const
 // Files
 // ---------------------------------------------------------------------------
 
-RecordFileContent ReadRecordFile(const QString& path)
+namespace {
+RecordFileContent Read(const QString& path, bool bReadOnly)
 {
     RecordFileContent content;
     const QString connection = QUuid::createUuid().toString();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (bReadOnly)
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!db.open()) {
             content.error = db.lastError().text();
         } else {
@@ -262,6 +265,26 @@ RecordFileContent ReadRecordFile(const QString& path)
     }
     QSqlDatabase::removeDatabase(connection);
     return content;
+}
+} // namespace
+
+RecordFileContent ReadRecordFile(const QString& path)
+{
+    return Read(path, true);
+}
+
+RecordFileContent ReadKilledRecordFile(const QString& path)
+{
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("copy.ed"));
+    const QString journal = path + QStringLiteral("-journal");
+    if (!QFile::copy(path, copy)
+        || (QFile::exists(journal) && !QFile::copy(journal, copy + QStringLiteral("-journal")))) {
+        RecordFileContent content;
+        content.error = QStringLiteral("cannot copy %1 and its journal").arg(path);
+        return content;
+    }
+    return Read(copy, false);
 }
 
 bool WriteSearchSetting(const QString& appDir, const QString& port, int iBaud, int iProtocol,

@@ -91,6 +91,12 @@ struct RecordFileContent
     QString error;                     // empty when the file could be read
 };
 RecordFileContent ReadRecordFile(const QString& path);
+// The same for the file of a program that was killed, as its next open sees
+// it: a kill inside a transaction leaves a journal that SQLite rolls back on
+// that open, which a read-only connection cannot ("attempt to write a
+// readonly database"). Read from a copy with its journal, so the file itself
+// is left for the program to recover.
+RecordFileContent ReadKilledRecordFile(const QString& path);
 
 // The settings record file of the device search naming the meter to reconnect.
 bool WriteSearchSetting(const QString& appDir, const QString& port, int iBaud, int iProtocol,

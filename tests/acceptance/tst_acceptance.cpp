@@ -603,6 +603,7 @@ void TestAcceptance::killedDuringTest()
 
     QRandomGenerator random(QRandomGenerator::global()->generate());
     int pushedTotal = 0;
+    int rowsBefore = 0;
     for (int round = 0; round < rounds; ++round) {
         if (round > 0) {
             // Started again with the file on its command line: it opens
@@ -614,19 +615,32 @@ void TestAcceptance::killedDuringTest()
         }
         // A sample every second; the kill comes at a random moment of it.
         COMMAND(s, StartNormal(1, 0, 2), "Status", kTestRuns, 10000);
-        QTest::qWait(int(random.bounded(300, 2300)));
+        const int killAfterMs = int(random.bounded(300, 2300));
+        QTest::qWait(killAfterMs);
         s.program.Kill();
         QTest::qWait(50); // the last pushes still on their way in
         QVERIFY(!s.program.IsRunning());
 
-        const RecordFileContent file = ReadRecordFile(recordFile);
+        const RecordFileContent file = ReadKilledRecordFile(recordFile);
         QVERIFY2(file.error.isEmpty(), qPrintable(file.error));
         QCOMPARE(file.integrity, QStringLiteral("ok"));
         VerifyPushedInFile(s.page, file);
         for (int i = 0; i < file.data.size(); ++i)
             QVERIFY2(Match(file.data[i], expected) >= 0, qPrintable(QStringLiteral("row %1 is no answer").arg(i)));
-        pushedTotal += s.page.OfType(QStringLiteral("newestSampleData")).size();
+        // The samples of this round's test that a page was shown (a restart
+        // shows the newest sample of the file again).
+        QSet<int> pushed;
+        for (const QJsonObject& m : s.page.OfType(QStringLiteral("newestSampleData"))) {
+            const int index = m.value(QStringLiteral("index")).toInt(-1);
+            if (index >= rowsBefore)
+                pushed.insert(index);
+        }
+        pushedTotal += pushed.size();
+        qInfo().noquote() << QStringLiteral("round %1: killed %2 ms into the test, %3 new samples pushed, all in the file (%4 rows), integrity ok")
+                                 .arg(round + 1).arg(killAfterMs).arg(pushed.size()).arg(file.data.size());
+        rowsBefore = file.data.size();
     }
+    qInfo().noquote() << QStringLiteral("%1 rounds: %2 pushed samples checked, none lost").arg(rounds).arg(pushedTotal);
     QVERIFY(pushedTotal > 0);
 }
 
