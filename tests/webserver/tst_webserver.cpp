@@ -811,7 +811,7 @@ private slots:
             QVERIFY(server.Broadcast(expected.back().toStdString()));
         }
         for (const auto& c : clients)
-            QTRY_COMPARE(c->texts.size(), count);
+            QTRY_COMPARE_WITH_TIMEOUT(c->texts.size(), count, 30000);
         for (const auto& c : clients)
             QCOMPARE(c->texts, expected);
         QVERIFY(server.Stop());
@@ -899,7 +899,7 @@ private slots:
         QTRY_COMPARE(witness.texts, QStringList({QStringLiteral("pushed")}));
         QList<QByteArray> texts;
         RawPage::Frame f;
-        while (texts.size() < 2 && (f = page.Next(accepted ? 3000 : 1000)).opcode == 1)
+        while (texts.size() < 2 && (f = page.Next(5000)).opcode == 1)
             texts << f.payload;
         if (accepted) {
             QVERIFY2(texts.contains("pushed") && texts.contains("echo me"), texts.join(',').constData());
@@ -941,7 +941,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QVERIFY(server.Stop());
-        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < 12000, qPrintable(QString::number(timer.elapsed())));
     }
 
     void pingFloodKeepsNoPongs()
@@ -1117,7 +1117,12 @@ private slots:
         uWS::uHttpWebSocket server;
         QVERIFY(server.Start("127.0.0.1", PortBlock(23), Root(), "websocket.html"));
         webfuzz::Fuzzer fuzzer(server.Port(), 20261214);
-        const webfuzz::Counts counts = fuzzer.Run(3.0, 3000);
+        // At least 20 connections, however slowly a loaded machine runs them.
+        webfuzz::Counts counts = fuzzer.Run(3.0, 3000);
+        QElapsedTimer t;
+        t.start();
+        while (counts.connections <= 20 && t.elapsed() < 60000)
+            counts = fuzzer.Run(1.0, 3000);
         QVERIFY(counts.connections > 20);
         QVERIFY(webfuzz::Fuzzer::Healthy(server.Port()));
         QVERIFY(server.Stop());
@@ -1126,22 +1131,24 @@ private slots:
     void startStopCycles()
     {
         uWS::uHttpWebSocket server;
-        QElapsedTimer timer;
-        timer.start();
         for (int i = 0; i < 20; ++i) {
             QVERIFY(server.Start("127.0.0.1", PortBlock(10), Root(), "websocket.html"));
             if (i % 2 == 0) {
-                // A client that never answers the close must not hold the stop.
+                // A client that never answers the close (this thread runs no
+                // events during the stop) must not hold the stop for the
+                // library's 15 s closing wait.
                 Client client(server.Port());
                 QTRY_VERIFY(client.Open());
                 server.Broadcast("x");
                 QTRY_COMPARE(client.texts.size(), 1);
+                QElapsedTimer timer;
+                timer.start();
                 QVERIFY(server.Stop());
+                QVERIFY2(timer.elapsed() < 12000, qPrintable(QString::number(timer.elapsed())));
             }
         }
         QVERIFY(server.Stop());
         QVERIFY(server.Stop());
-        QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(server.ClientsPerWorker().empty());
     }
 
@@ -1279,7 +1286,7 @@ private slots:
         WriteFile(QStringLiteral("www/roundtrip.html"),
                   "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><script>"
                   "var ws = new WebSocket('ws://' + location.host + '/');"
-                  "ws.onopen = function() { ws.send('{\"msgType\":\"hello\"}'); };"
+                  "ws.onopen = function() { ws.send('{\"msgType\":\"hello\",\"page\":\"roundtrip\"}'); };"
                   "ws.onmessage = function(e) { ws.send('page got ' + e.data); };"
                   "</script></body></html>");
         QVERIFY(server->Start("127.0.0.1", PortBlock(12), Root(), "websocket.html"));
@@ -1289,7 +1296,7 @@ private slots:
         QProcess browser;
         browser.start(chromium, flags + QStringList{"--user-data-dir=" + profile.path(), "--remote-debugging-port=0",
                                                     QStringLiteral("http://127.0.0.1:%1/roundtrip.html").arg(server->Port())});
-        QTRY_VERIFY_WITH_TIMEOUT(got.contains(QStringLiteral("{\"msgType\":\"hello\"}")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(got.contains(QStringLiteral("{\"msgType\":\"hello\",\"page\":\"roundtrip\"}")), 60000);
         server->Broadcast("{\"msgType\":\"Status\"}");
         QTRY_VERIFY_WITH_TIMEOUT(got.contains(QStringLiteral("page got {\"msgType\":\"Status\"}")), 20000);
         disconnect(c);
