@@ -3,6 +3,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -47,8 +48,10 @@ void ORPEX::InitWebServer()
     mWidgetQrcode.reset(new WidgetQrcode);
     QtuHttpWebSocket* server = QtuHttpWebSocket::GetInstance();
     connect(server, &QtuHttpWebSocket::SignalWebMsg, this, &ORPEX::SlotWebMsg);
-    mbWebServerStarted = server->Start("127.0.0.1", FirstWebPort(),
-                                       QDir::toNativeSeparators(mWebRootPath).toLocal8Bit().toStdString(),
+    // Exports and reports are offered to the browser under their own names.
+    server->SetDownloadFolders({PageSession::ExcelFolder, PageSession::ReportFolder});
+    // In the file-name encoding the exports and reports are written with.
+    mbWebServerStarted = server->Start("127.0.0.1", FirstWebPort(), QFile::encodeName(mWebRootPath).toStdString(),
                                        "websocket.html");
     if (!mbWebServerStarted) {
         SlotStatusBarMessage(tr("HTTP服务初始化失败"), MsgColorRed, 8000);

@@ -28,10 +28,6 @@ constexpr double kMaxTriggerCurrentMa = 1000.0;
 constexpr int kMaxCountDownDays = 99;
 constexpr int kMaxPrecision = 6;
 
-// Folders of the web root the pages download exports and reports from.
-const char kExcelFolder[] = "exportExcel";
-const char kReportFolder[] = "PDFReport";
-
 std::string Key(int q, const char* suffix)
 {
     return SampleData::TupleKey(q).toStdString() + suffix;
@@ -246,10 +242,10 @@ void ORPEX::WebExportExcel(const Json::Value& msg)
     const QString name = WebFileName(msg, "excelName", QStringLiteral(".xlsx"), tr("Excel名称不能为空"));
     if (name.isEmpty())
         return;
-    const QString path = WebDownloadPath(kExcelFolder, name);
+    const QString path = WebDownloadPath(PageSession::ExcelFolder, name);
     CloseWebModal();
     if (ExportExcel(path))
-        SendWebDownload(kExcelFolder, name);
+        SendWebDownload(PageSession::ExcelFolder, name);
 }
 
 // ---------------------------------------------------------------------------
@@ -388,7 +384,7 @@ void ORPEX::WebPrint(const Json::Value& msg)
         SlotStatusBarMessage(tr("正在打印中。。。"), MsgColorRed, 8000);
         return;
     }
-    const QString path = WebDownloadPath(kReportFolder, name);
+    const QString path = WebDownloadPath(PageSession::ReportFolder, name);
     delete mPageSession.pPrevWebPrintDialog;
     mPageSession.pPrevWebPrintDialog = nullptr;
     SlotStatusBarMessage(tr("开始打印"), MsgColorGreen, 8000);
@@ -412,7 +408,7 @@ void ORPEX::OnWebPrintDialogFinished(int result, QString strFileName)
         mPageSession.pWebPrintDialog = nullptr;
     }
     if (result == QDialog::Accepted)
-        SendWebDownload(kReportFolder, strFileName);
+        SendWebDownload(PageSession::ReportFolder, strFileName);
 }
 
 void ORPEX::SlotWebDialogStatus(QString strMsg, int iType)

@@ -13,6 +13,10 @@ class WidgetSearchDevice;
 class PageSession
 {
 public:
+    // Folders of the web root the pages download exports and reports from.
+    static constexpr const char* ExcelFolder = "exportExcel";
+    static constexpr const char* ReportFolder = "PDFReport";
+
     static constexpr int DefaultRowsPerPage = 30;
     static constexpr int MinRowsPerPage = 1;
     static constexpr int MaxRowsPerPage = 10000;

@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <deque>
 #include <unordered_map>
 
 namespace uWS {
@@ -25,6 +26,15 @@ namespace {
 const unsigned int kMaxPayload = 16777216;   // 16 MiB per WebSocket message
 const int kProbeSpan = 50;
 const int kHighestPort = 65534;
+// A large file goes out in chunks of this size, at most kChunksQueued of them
+// waiting in a connection's output; one turn of the loop sends at most
+// kChunksPerTurn of them to one connection.
+const size_t kChunk = 262144;
+const int kChunksQueued = 2;
+const int kChunksPerTurn = 4;
+// What a request waiting behind a download counts against the output cap
+// besides its answer's body.
+const size_t kWaitingCost = 512;
 
 bool EndsWith(const std::string& s, const char* tail)
 {
@@ -101,13 +111,36 @@ std::string CanonicalFolder(const std::string& folder)
     return inside;
 }
 
-// Reads a whole regular file below the web folder. Links are followed only as
-// far as the web folder reaches: the file's canonical path must lie inside the
+// A file of the web folder opened for an answer; closed with this object
+// unless released.
+struct WebFile
+{
+    int fd = -1;
+    struct stat st {};
+
+    WebFile() = default;
+    WebFile(const WebFile&) = delete;
+    WebFile& operator=(const WebFile&) = delete;
+    ~WebFile()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    int Release()
+    {
+        const int f = fd;
+        fd = -1;
+        return f;
+    }
+};
+
+// Opens a regular file below the web folder. Links are followed only as far
+// as the web folder reaches: the file's canonical path must lie inside the
 // folder's. The file is checked to be regular before it is opened, and opened
 // without blocking, so a FIFO or a device cannot hold a worker.
 // inside: the web folder's canonical path followed by '/', or empty when it
 // is to be found now.
-FileRead ReadWebFile(const std::string& root, std::string inside, const std::string& relative, std::string& body)
+FileRead OpenWebFile(const std::string& root, std::string inside, const std::string& relative, WebFile& file)
 {
     char canonical[PATH_MAX];
     if (inside.empty() && (inside = CanonicalFolder(root)).empty())
@@ -118,25 +151,54 @@ FileRead ReadWebFile(const std::string& root, std::string inside, const std::str
     struct stat st {};
     if (stat(canonical, &st) != 0 || !S_ISREG(st.st_mode))
         return FileRead::NotFound;
-    const int fd = open(canonical, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    file.fd = open(canonical, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (file.fd < 0)
         return errno == EMFILE || errno == ENFILE ? FileRead::NoDescriptors : FileRead::NotFound;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (ok) {
-        body.resize(static_cast<size_t>(st.st_size));
-        size_t done = 0;
-        while (done < body.size()) {
-            const ssize_t got = read(fd, &body[done], body.size() - done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            done += static_cast<size_t>(got);
-        }
-        ok = done == body.size();
+    if (fstat(file.fd, &file.st) != 0 || !S_ISREG(file.st.st_mode))
+        return FileRead::NotFound;
+    return FileRead::Ok;
+}
+
+// Reads size bytes from offset on; false when fewer were there.
+bool ReadAt(int fd, off_t offset, char* out, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = pread(fd, out + done, size - done, offset + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<size_t>(got);
     }
-    close(fd);
-    return ok ? FileRead::Ok : FileRead::NotFound;
+    return true;
+}
+
+// The value of a Content-Disposition that offers a file under its own name
+// (RFC 6266): the name as UTF-8 in the extended form of RFC 5987, and for
+// clients that know only the plain form an ASCII name in which every other
+// character stands as '_'.
+std::string AttachmentDisposition(const std::string& name)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string ascii;
+    std::string encoded;
+    for (const char ch : name) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (alnum || (c && std::strchr("!#$&+-.^_`|~", c))) {
+            encoded += ch;
+        } else {
+            encoded += '%';
+            encoded += kHex[c >> 4];
+            encoded += kHex[c & 0xF];
+        }
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '%')
+            ascii += ch;
+        else if (c < 0x80 || c >= 0xC0)   // one '_' per character, not per byte
+            ascii += '_';
+    }
+    return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + encoded;
 }
 
 // Lets the process open as many files as its hard limit allows, so that many
@@ -267,6 +329,10 @@ struct OutputMark
 
 using Clock = std::chrono::steady_clock;
 
+// The hub slot of the worker running on this thread (an HTTP request comes
+// to the handler without it).
+thread_local void* tWorkerSlot = nullptr;
+
 // Each WebSocket of the group gets the close frame (1000) and is then dropped
 // without waiting for the peer's answer, so a silent peer cannot hold a stop.
 template <bool isServer>
@@ -281,6 +347,49 @@ void CloseAndDrop(Group<isServer>& group)
 }
 
 }
+
+// A connection on which a large file is being sent, with the requests that
+// came behind it on that connection; they are answered in their order once
+// the file is out. Worker only.
+struct uHttpWebSocket::Stream
+{
+    struct Waiting
+    {
+        HttpResponse* res;
+        bool found;             // the URL names a file that may be served
+        std::string relative;
+        bool headOnly;
+        size_t cost;            // counted in owed
+    };
+
+    HubSlot* slot = nullptr;
+    int key = -1;                           // the connection's descriptor
+    HttpSocket<SERVER>* socket = nullptr;
+    HttpResponse* res = nullptr;            // the answer being sent; null between files
+    int fd = -1;
+    off_t next = 0;                         // the next byte of the file to send
+    off_t end = 0;
+    off_t size = 0;                         // the file as it was when its head went out
+    timespec mtime {};
+    int queued = 0;                         // chunks in the output, not yet written
+    bool pumping = false;
+    bool scheduled = false;                 // waits for the next turn of the loop
+    bool failed = false;                    // the file changed or a write failed
+    bool gone = false;                      // the connection has closed
+    std::deque<Waiting> waiting;
+    size_t owed = 0;                        // what the waiting answers will add to the output
+
+    Stream() = default;
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+    ~Stream() { CloseFile(); }
+    void CloseFile()
+    {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
+};
 
 // One worker's hub with the queue of tasks handed to it from other threads.
 struct uHttpWebSocket::HubSlot
@@ -303,6 +412,13 @@ struct uHttpWebSocket::HubSlot
     Async* wake = nullptr;        // owned by the loop; closed by the worker
     Timer* sweep = nullptr;       // looks for stalled output; worker only
     std::unordered_map<const uS::Socket*, Progress> progress;   // worker only
+    // Downloads in progress by connection descriptor, those to go on at the
+    // next turn of the loop, and the buffer chunks are read into. Worker only.
+    Timer* pump = nullptr;
+    bool pumpArmed = false;
+    std::unordered_map<int, std::shared_ptr<Stream>> streams;
+    std::vector<std::weak_ptr<Stream>> ready;
+    std::vector<char> chunk;
     std::mutex queueMutex;
     std::vector<Task> queue;
     bool closed = false;          // the wake-up is gone; nothing more is queued
@@ -331,6 +447,38 @@ struct uHttpWebSocket::HubSlot
         sweep->stop();
         sweep->close();
         sweep = nullptr;
+        pump->stop();
+        pump->close();
+        pump = nullptr;
+    }
+
+    // The connection closed (or became a WebSocket): its download ends here.
+    // True when it had one.
+    bool Forget(int key)
+    {
+        const auto it = streams.find(key);
+        if (it == streams.end())
+            return false;
+        Stream& s = *it->second;
+        s.gone = true;
+        s.res = nullptr;
+        s.waiting.clear();
+        s.CloseFile();
+        streams.erase(it);
+        return true;
+    }
+
+    // Lets a download go on at the next turn of the loop.
+    void Schedule(const std::shared_ptr<Stream>& stream)
+    {
+        if (stream->scheduled || !pump)
+            return;
+        stream->scheduled = true;
+        ready.push_back(stream);
+        if (!pumpArmed) {
+            pumpArmed = true;
+            pump->start(&uHttpWebSocket::OnPump, 0, 0);
+        }
     }
 };
 
@@ -433,6 +581,9 @@ void uHttpWebSocket::WorkThread()
     slot->sweep->setData(slot.get());
     const int sweepMs = std::clamp(mLimits.stallMs / 4, 50, 1000);
     slot->sweep->start(&uHttpWebSocket::OnSweep, sweepMs, sweepMs);
+    slot->pump = new Timer(hub.getLoop());
+    slot->pump->setData(slot.get());
+    tWorkerSlot = slot.get();
 
     HubSlot* s = slot.get();
     hub.onMessage([this](WebSocket<SERVER>* ws, char* message, size_t length, OpCode opCode) {
@@ -444,6 +595,12 @@ void uHttpWebSocket::WorkThread()
     hub.onConnection([s](WebSocket<SERVER>* ws, HttpRequest req) {
         ++s->clients;
         ws->setUserData(new std::shared_ptr<Backlog>(std::make_shared<Backlog>()));
+        // An upgrade sent behind a download that is still going out: the
+        // connection is no page.
+        if (s->Forget(ws->getFd())) {
+            ws->terminate();
+            return;
+        }
         // The library has already answered the handshake; a page of another
         // site, or one reached under a name that is not this machine's, is
         // closed here (1008, policy violation), before any of its messages is
@@ -461,7 +618,7 @@ void uHttpWebSocket::WorkThread()
     });
     hub.onDisconnection([](WebSocket<CLIENT>*, int, char*, size_t) {});
     hub.onHttpConnection([](HttpSocket<SERVER>*) {});
-    hub.onHttpDisconnection([](HttpSocket<SERVER>*) {});
+    hub.onHttpDisconnection([s](HttpSocket<SERVER>* http) { s->Forget(http->getFd()); });
     hub.onHttpData([](HttpResponse*, char*, size_t, size_t) {});
     hub.onCancelledHttpRequest([](HttpResponse*) {});
     hub.onError([](int) {});
@@ -630,6 +787,9 @@ bool uHttpWebSocket::Stop()
         t.join();
     mThreads.clear();
     hubs.clear();
+    // What the stopped workers handed on and was not taken yet came from
+    // connections that are gone.
+    ++mRun;
     std::lock_guard<std::mutex> lock(mMutex);
     mHubs.clear();
     return true;
@@ -668,18 +828,69 @@ void uHttpWebSocket::OnMessage(WebSocket<SERVER>* ws, char* message, size_t leng
         ws->send(message, length, opCode);
 }
 
+std::string uHttpWebSocket::Head(const std::string& relative, size_t length) const
+{
+    const std::string path = mWebRoot + relative;
+    std::string head = "HTTP/1.1 200 OK\r\n";
+    if (const char* type = GetContentType(path.c_str())) {
+        head += "content-type: ";
+        head += type;
+        head += "\r\nconnection: keep-alive\r\n";
+    }
+    for (const std::string& folder : mDownloadFolders) {
+        const std::string prefix = "/" + folder + "/";
+        if (relative.size() > prefix.size() && relative.compare(0, prefix.size(), prefix) == 0) {
+            head += "Content-Disposition: ";
+            head += AttachmentDisposition(relative.substr(relative.find_last_of('/') + 1));
+            head += "\r\n";
+            break;
+        }
+    }
+    head += "Content-Length: ";
+    head += std::to_string(length);
+    head += "\r\n\r\n";
+    return head;
+}
+
 void uHttpWebSocket::OnHttpRequest(HttpResponse* res, HttpRequest req, char*, size_t, size_t)
 {
-    if (req.getMethod() != METHOD_GET) {
+    const HttpMethod method = req.getMethod();
+    if (method != METHOD_GET && method != METHOD_HEAD) {
         res->end();
         return;
     }
     const Header urlHeader = req.getUrl();
     const std::string url = urlHeader.value ? std::string(urlHeader.value, urlHeader.valueLength) : std::string();
     std::string relative;
-    std::string body;
-    const FileRead read = UrlToRelativePath(url, mDefaultPage, relative) ? ReadWebFile(mWebRoot, mCanonicalRoot, relative, body)
-                                                                          : FileRead::NotFound;
+    const bool found = UrlToRelativePath(url, mDefaultPage, relative);
+    const bool headOnly = method == METHOD_HEAD;
+    HubSlot& slot = *static_cast<HubSlot*>(tWorkerSlot);
+    HttpSocket<SERVER>* socket = res->getHttpSocket();
+    const auto it = slot.streams.find(socket->getFd());
+    if (it == slot.streams.end()) {
+        Answer(slot, res, found, relative, headOnly);
+        return;
+    }
+    // Behind a download still going out: the answer waits its turn. What the
+    // waiting answers will add to the output counts against the cap now.
+    Stream& stream = *it->second;
+    size_t cost = kWaitingCost;
+    WebFile file;
+    if (found && !headOnly && OpenWebFile(mWebRoot, mCanonicalRoot, relative, file) == FileRead::Ok)
+        cost += static_cast<size_t>(file.st.st_size);
+    if (PendingWrites::Bytes(socket) + stream.owed + cost > mLimits.pendingWrite) {
+        socket->terminate();
+        return;
+    }
+    stream.owed += cost;
+    stream.waiting.push_back({res, found, relative, headOnly, cost});
+}
+
+void uHttpWebSocket::Answer(HubSlot& slot, HttpResponse* res, bool found, const std::string& relative, bool headOnly)
+{
+    HttpSocket<SERVER>* socket = res->getHttpSocket();
+    WebFile file;
+    const FileRead read = found ? OpenWebFile(mWebRoot, mCanonicalRoot, relative, file) : FileRead::NotFound;
     if (read != FileRead::Ok) {
         static const char kNotFound[] = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
         // Out of descriptors: the file is there, but cannot be opened now.
@@ -692,28 +903,148 @@ void uHttpWebSocket::OnHttpRequest(HttpResponse* res, HttpRequest req, char*, si
         return;
     }
     // A UTF-8 byte-order mark is dropped, except from HTML pages.
-    const std::string path = mWebRoot + relative;
-    size_t skip = 0;
-    if (!EndsWith(path, ".html") && body.size() >= 4 && std::memcmp(body.data(), "\xEF\xBB\xBF", 3) == 0)
+    const off_t size = file.st.st_size;
+    off_t skip = 0;
+    char start[3];
+    if (!EndsWith(mWebRoot + relative, ".html") && size >= 4 && ReadAt(file.fd, 0, start, 3)
+        && std::memcmp(start, "\xEF\xBB\xBF", 3) == 0)
         skip = 3;
-
-    std::string head = "HTTP/1.1 200 OK\r\n";
-    if (const char* type = GetContentType(path.c_str())) {
-        head += "content-type: ";
-        head += type;
-        head += "\r\nconnection: keep-alive\r\n";
-    }
-    head += "Content-Length: ";
-    head += std::to_string(body.size() - skip);
-    head += "\r\n\r\n";
-    // A client that sends requests without reading the answers would make
-    // the answers pile up here.
-    if (OverCap(res->getHttpSocket(), head.size() + body.size() - skip)) {
-        res->getHttpSocket()->terminate();
+    const size_t length = static_cast<size_t>(size - skip);
+    const std::string head = Head(relative, length);
+    if (headOnly) {
+        res->hasHead = true;
+        res->end(head.data(), head.size());
         return;
     }
+    // A client that sends requests without reading the answers would make
+    // the answers pile up here.
+    if (OverCap(socket, head.size() + std::min(length, mLimits.wholeFile))) {
+        socket->terminate();
+        return;
+    }
+    if (length <= mLimits.wholeFile) {
+        std::string body(length, '\0');
+        if (!ReadAt(file.fd, skip, &body[0], length)) {
+            socket->terminate();   // shorter than it was a moment ago
+            return;
+        }
+        res->write(head.data(), head.size());
+        res->end(body.data(), body.size());
+        return;
+    }
+    std::shared_ptr<Stream>& entry = slot.streams[socket->getFd()];
+    if (!entry) {
+        entry = std::make_shared<Stream>();
+        entry->slot = &slot;
+        entry->key = socket->getFd();
+        entry->socket = socket;
+    }
+    const std::shared_ptr<Stream> stream = entry;
+    stream->res = res;
+    stream->fd = file.Release();
+    stream->next = skip;
+    stream->end = size;
+    stream->size = size;
+    stream->mtime = file.st.st_mtim;
     res->write(head.data(), head.size());
-    res->end(body.data() + skip, body.size() - skip);
+    Pump(stream);
+}
+
+void uHttpWebSocket::Pump(const std::shared_ptr<Stream>& keep)
+{
+    Stream& s = *keep;
+    if (s.pumping || s.gone)
+        return;
+    s.pumping = true;
+    HubSlot& slot = *s.slot;
+    int budget = kChunksPerTurn;
+    while (!s.gone && !s.failed) {
+        if (!s.res) {
+            // Between files: the next request that waited, in its order.
+            if (s.waiting.empty())
+                break;
+            const Stream::Waiting w = std::move(s.waiting.front());
+            s.waiting.pop_front();
+            s.owed -= w.cost;
+            s.pumping = false;   // Answer goes on with a file of its own
+            Answer(slot, w.res, w.found, w.relative, w.headOnly);
+            if (s.gone || s.pumping)
+                return;
+            s.pumping = true;
+            continue;
+        }
+        if (s.queued >= kChunksQueued)
+            break;
+        if (budget-- == 0) {
+            slot.Schedule(keep);
+            break;
+        }
+        // The file must still be the one whose length went out in the head:
+        // a file cut short, grown, rewritten or removed ends the connection.
+        struct stat st {};
+        const size_t n = static_cast<size_t>(std::min<off_t>(static_cast<off_t>(kChunk), s.end - s.next));
+        slot.chunk.resize(kChunk);
+        if (fstat(s.fd, &st) != 0 || st.st_size != s.size || st.st_nlink == 0 || st.st_mtim.tv_sec != s.mtime.tv_sec
+            || st.st_mtim.tv_nsec != s.mtime.tv_nsec || !ReadAt(s.fd, s.next, slot.chunk.data(), n)) {
+            s.failed = true;
+            break;
+        }
+        s.next += static_cast<off_t>(n);
+        if (s.next == s.end) {
+            HttpResponse* res = s.res;
+            s.res = nullptr;
+            s.CloseFile();
+            res->end(slot.chunk.data(), n);
+            continue;
+        }
+        ++s.queued;
+        s.res->write(slot.chunk.data(), n, &uHttpWebSocket::OnChunkWritten, new std::shared_ptr<Stream>(keep));
+    }
+    s.pumping = false;
+    if (s.gone)
+        return;
+    if (s.failed) {
+        s.socket->terminate();
+        return;
+    }
+    if (!s.res && s.waiting.empty()) {
+        const auto it = slot.streams.find(s.key);
+        if (it != slot.streams.end() && it->second == keep)
+            slot.streams.erase(it);
+    }
+}
+
+void uHttpWebSocket::OnChunkWritten(void* socket, void* data, bool cancelled, void*)
+{
+    const std::unique_ptr<std::shared_ptr<Stream>> held(static_cast<std::shared_ptr<Stream>*>(data));
+    const std::shared_ptr<Stream>& stream = *held;
+    --stream->queued;
+    if (cancelled) {
+        // Null socket: the connection is closing. Otherwise the write
+        // failed; the connection ends once the pump is back.
+        if (!socket)
+            return;
+        stream->failed = true;
+    }
+    // Inside the pump's own write the pump goes on by itself; otherwise the
+    // socket is in the middle of writing its output, which must not change
+    // under it, so the next chunk follows at the next turn of the loop.
+    if (!stream->pumping && !stream->gone)
+        stream->slot->Schedule(stream);
+}
+
+void uHttpWebSocket::OnPump(Timer* timer)
+{
+    HubSlot* slot = static_cast<HubSlot*>(timer->getData());
+    slot->pumpArmed = false;
+    std::vector<std::weak_ptr<Stream>> ready;
+    ready.swap(slot->ready);
+    for (const std::weak_ptr<Stream>& w : ready) {
+        if (const std::shared_ptr<Stream> stream = w.lock()) {
+            stream->scheduled = false;
+            slot->owner->Pump(stream);
+        }
+    }
 }
 
 }

@@ -56,14 +56,23 @@ public:
         size_t pageBytes = 33554432;
         int totalMessages = 10000;
         size_t totalBytes = 67108864;
+        // Files up to this size are read and answered at once; larger ones
+        // are sent in chunks as the connection takes them.
+        size_t wholeFile = 1048576;
     };
     void SetLimits(const Limits& limits) { mLimits = limits; }
+    // Folders of the web root (names without separators) whose files are
+    // offered as downloads: their answers carry a Content-Disposition with
+    // the file's own name. Set before Start.
+    void SetDownloadFolders(std::vector<std::string> folders) { mDownloadFolders = std::move(folders); }
 
     int Port() const { return mPort; }
     // Workers for a machine with this many hardware threads (half, 2 to 6).
     static int WorkerCountFor(unsigned hardwareThreads);
     // Connected WebSocket clients of each running worker.
     std::vector<int> ClientsPerWorker();
+    // Received messages handed on and not yet taken, of all pages.
+    int WaitingMessages() const { return mWaiting.messages; }
 
 protected:
     void OnHttpRequest(HttpResponse* res, HttpRequest req, char* data, size_t length, size_t remaining);
@@ -84,12 +93,26 @@ protected:
     bool AdmitReceived(WebSocket<SERVER>* ws, size_t length, std::shared_ptr<Backlog>& page);
     // Takes a message handed on out of both backlogs again.
     void ReleaseReceived(Backlog& page, size_t length);
+    // Counts the runs of the server: a message received during one run and
+    // taken after its Stop belongs to a connection that is gone.
+    unsigned Run() const { return mRun; }
 
 private:
     struct HubSlot;
+    struct Stream;
     static void OnWakeUp(Async* wake);
     static void OnSweep(Timer* timer);
+    static void OnPump(Timer* timer);
+    static void OnChunkWritten(void* socket, void* data, bool cancelled, void* reserved);
     static void StopHub(HubSlot& slot);
+    // Answers one GET or HEAD whose response is the first one the connection
+    // still owes.
+    void Answer(HubSlot& slot, HttpResponse* res, bool found, const std::string& relative, bool headOnly);
+    // Sends the next chunks of a file; ends the answer after the last one and
+    // then answers the requests that waited behind it.
+    void Pump(const std::shared_ptr<Stream>& stream);
+    // The head of a file's answer.
+    std::string Head(const std::string& relative, size_t length) const;
     bool RunWorkers(int count);
     // Before writing size more bytes to a socket: true when it already holds
     // output and would pass the cap.
@@ -103,7 +126,9 @@ private:
     std::string mCanonicalRoot;   // of mWebRoot, with a '/' at the end; empty when it did not exist at Start
     std::string mDefaultPage;
     std::atomic<int> mRunningCount {0};
+    std::atomic<unsigned> mRun {0};
     Limits mLimits;
+    std::vector<std::string> mDownloadFolders;
     Backlog mWaiting;   // of all pages
 
     // Start-up: workers report whether they listen; a stop that comes before

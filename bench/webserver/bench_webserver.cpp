@@ -212,8 +212,9 @@ void BM_HttpGet100KB(benchmark::State& state)
 BENCHMARK(BM_HttpGet100KB)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 
 // Delay of a live push to one page while clients download a large file over
-// and over: files are read and copied on the event-loop threads, so a push
-// waits behind the downloads of its worker.
+// and over on the same workers, and the pace of those downloads. Large files
+// go out in chunks as each connection drains, so a push waits behind one
+// chunk at most, not behind whole files.
 void BM_PushWhileDownloading(benchmark::State& state)
 {
     const int downloaders = static_cast<int>(state.range(0));
@@ -233,12 +234,15 @@ void BM_PushWhileDownloading(benchmark::State& state)
         BenchPages page(1, server.Port());
         BenchWait([&] { return page.connected.load() == 1; });
         std::atomic<bool> done {false};
+        std::atomic<long> downloaded {0};
+        const auto loadStart = std::chrono::steady_clock::now();
         std::thread load([&] {
             if (downloaders == 0)
                 return;
             HttpLoad http(server.Port(), downloaders, "/large.pdf");
-            while (!done && http.Run(downloaders) >= 0) {
-            }
+            long got;
+            while (!done && (got = http.Run(downloaders)) >= 0)
+                downloaded += got;
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         long expected = 0;
@@ -252,6 +256,8 @@ void BM_PushWhileDownloading(benchmark::State& state)
         }
         done = true;
         load.join();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count();
+        state.counters["download_MBps"] = static_cast<double>(downloaded.load()) / (1024 * 1024) / seconds;
         server.Stop();
     }
     std::sort(delays.begin(), delays.end());

@@ -189,13 +189,15 @@ class TestOrpexWebCommands : public QObject
         return found;
     }
 
-    QByteArray HttpGet(const QString& path, int* pStatus)
+    QByteArray HttpGet(const QString& path, int* pStatus, QByteArray* pDisposition = nullptr)
     {
         QNetworkAccessManager manager;
         QNetworkReply* reply = manager.get(QNetworkRequest(
             QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(QtuHttpWebSocket::GetInstance()->Port()).arg(path))));
         (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000);
         *pStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (pDisposition)
+            *pDisposition = reply->rawHeader("Content-Disposition");
         const QByteArray body = reply->readAll();
         delete reply;
         return body;
@@ -708,6 +710,7 @@ private slots:
         QTest::newRow("without extension") << " report " << "report.xlsx" << "导出Excel成功";
         QTest::newRow("html") << "page.html" << "page.html.xlsx" << "导出Excel成功";
         QTest::newRow("with extension") << "data.XLSX" << "data.XLSX" << "导出Excel成功";
+        QTest::newRow("Chinese and space") << "测试 记录" << "测试 记录.xlsx" << "导出Excel成功";
     }
 
     // A workbook exported for a page is offered to it and served over HTTP.
@@ -734,10 +737,15 @@ private slots:
         QFile f(folder.filePath(file));
         QVERIFY(f.open(QIODevice::ReadOnly));
         int iStatus = 0;
-        const QByteArray body = HttpGet(QString::fromStdString(v["filePath"].asString()), &iStatus);
+        QByteArray disposition;
+        const QByteArray body = HttpGet(QString::fromStdString(v["filePath"].asString()), &iStatus, &disposition);
         QCOMPARE(iStatus, 200);
         QVERIFY(body.startsWith("PK"));
         QCOMPARE(body, f.readAll());
+        // Offered for saving under its own name.
+        QVERIFY2(disposition.startsWith("attachment;")
+                     && disposition.endsWith("filename*=UTF-8''" + QUrl::toPercentEncoding(file, "!#$&+^`|")),
+                 disposition.constData());
     }
 
     // A report printed for a page, a second print while it runs, the next

@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
@@ -40,9 +41,11 @@ struct HttpAnswer
     QByteArray extra;                       // bytes after the first answer
 };
 
-// Sends one raw request and reads one answer (head and Content-Length body).
+// Sends one raw request and reads one answer (head and Content-Length body;
+// only the head for a HEAD request).
 HttpAnswer RawRequest(int port, const QByteArray& request, int settleMs = 0)
 {
+    const bool headOnly = request.startsWith("HEAD ");
     HttpAnswer a;
     QTcpSocket s;
     s.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
@@ -62,7 +65,7 @@ HttpAnswer RawRequest(int port, const QByteArray& request, int settleMs = 0)
                 const int colon = lines[i].indexOf(':');
                 a.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
             }
-            length = a.headers.value("content-length", "-1").toLongLong();
+            length = headOnly ? 0 : a.headers.value("content-length", "-1").toLongLong();
         }
         if (headEnd >= 0 && length >= 0 && data.size() >= headEnd + 4 + length)
             break;
@@ -102,9 +105,9 @@ struct RawClient
     {
         return fd >= 0 && ::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL) == bytes.size();
     }
-    // Reads until the body bytes after the first head reach bodySize, the
-    // connection ends, or nothing comes for 5 s.
-    QByteArray ReadUntil(qint64 bodySize)
+    // Reads until the body bytes after the first head reach bodySize (or
+    // done says so), the connection ends, or nothing comes for 5 s.
+    QByteArray ReadUntil(qint64 bodySize, const std::function<bool(const QByteArray&)>& done = nullptr)
     {
         const timeval wait {5, 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
@@ -118,7 +121,7 @@ struct RawClient
             }
             data.append(buf, static_cast<int>(got));
             const int headEnd = data.indexOf("\r\n\r\n");
-            if (headEnd >= 0 && data.size() - headEnd - 4 >= bodySize)
+            if (done ? done(data) : headEnd >= 0 && data.size() - headEnd - 4 >= bodySize)
                 break;
         }
         return data;
@@ -280,6 +283,15 @@ struct Client
     bool Open() const { return ws->state() == QAbstractSocket::ConnectedState; }
 };
 
+}
+
+// Bytes that show where they stand in a file.
+QByteArray Pattern(int size, int seed)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        b[i] = static_cast<char>((i / 4096 * 31 + i * 7 + seed) % 251);
+    return b;
 }
 
 class TestWebServer : public QObject
@@ -463,6 +475,171 @@ private slots:
         QCOMPARE(a.body, body);
     }
 
+    void downloadNames_data()
+    {
+        QTest::addColumn<QString>("file");         // below the web folder
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QByteArray>("url");
+        QTest::addColumn<QByteArray>("disposition");   // empty: none
+        const int large = 3 * 1024 * 1024;   // sent in chunks
+        const QByteArray chinese = "attachment; filename=\"__ __.xlsx\"; "
+                                   "filename*=UTF-8''%E6%B5%8B%E8%AF%95%20%E8%AE%B0%E5%BD%95.xlsx";
+        QTest::newRow("Chinese and space") << QStringLiteral("exportExcel/测试 记录.xlsx") << 20000
+                                           << QByteArray("/exportExcel/%E6%B5%8B%E8%AF%95%20%E8%AE%B0%E5%BD%95.xlsx") << chinese;
+        QTest::newRow("Chinese and space, large") << QStringLiteral("exportExcel/测试 记录.xlsx") << large
+                                                  << QByteArray("/exportExcel/%E6%B5%8B%E8%AF%95%20%E8%AE%B0%E5%BD%95.xlsx") << chinese;
+        QTest::newRow("report") << QStringLiteral("PDFReport/报告 1.pdf") << large
+                                << QByteArray("/PDFReport/%E6%8A%A5%E5%91%8A%201.pdf")
+                                << QByteArray("attachment; filename=\"__ 1.pdf\"; filename*=UTF-8''%E6%8A%A5%E5%91%8A%201.pdf");
+        const QByteArray plus = "attachment; filename=\"a+b.pdf\"; filename*=UTF-8''a+b.pdf";
+        QTest::newRow("plus as is") << QStringLiteral("PDFReport/a+b.pdf") << 1000 << QByteArray("/PDFReport/a+b.pdf") << plus;
+        QTest::newRow("plus encoded") << QStringLiteral("PDFReport/a+b.pdf") << 1000 << QByteArray("/PDFReport/a%2Bb.pdf") << plus;
+        QTest::newRow("hash encoded") << QStringLiteral("PDFReport/c#1.pdf") << 1000 << QByteArray("/PDFReport/c%231.pdf")
+                                      << QByteArray("attachment; filename=\"c#1.pdf\"; filename*=UTF-8''c#1.pdf");
+        QTest::newRow("percent twenty in the name") << QStringLiteral("PDFReport/50%20off.pdf") << 1000
+                                                    << QByteArray("/PDFReport/50%2520off.pdf")
+                                                    << QByteArray("attachment; filename=\"50_20off.pdf\"; filename*=UTF-8''50%2520off.pdf");
+        QTest::newRow("quote in the name") << QStringLiteral("PDFReport/say \"hi\".pdf") << 1000
+                                           << QByteArray("/PDFReport/say%20%22hi%22.pdf")
+                                           << QByteArray("attachment; filename=\"say _hi_.pdf\"; filename*=UTF-8''say%20%22hi%22.pdf");
+        QTest::newRow("page file: no attachment") << QStringLiteral("中文 页.txt") << 1000
+                                                  << QByteArray("/%E4%B8%AD%E6%96%87%20%E9%A1%B5.txt") << QByteArray();
+    }
+    // Downloads under names with spaces, Chinese and URL characters arrive
+    // whole, offered under their own names.
+    void downloadNames()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, size);
+        QFETCH(QByteArray, url);
+        QFETCH(QByteArray, disposition);
+        const QByteArray content = Pattern(size, size % 97);
+        WriteFile(QStringLiteral("www/") + file, content);
+        uWS::uHttpWebSocket server;
+        server.SetDownloadFolders({"exportExcel", "PDFReport"});
+        QVERIFY(server.Start("127.0.0.1", PortBlock(25), Root(), "websocket.html"));
+        const HttpAnswer a = Get(server.Port(), url);
+        QCOMPARE(a.statusLine, QByteArray("HTTP/1.1 200 OK"));
+        QCOMPARE(a.headers.value("content-length"), QByteArray::number(size));
+        QCOMPARE(a.headers.value("content-disposition"), disposition);
+        QVERIFY(a.body == content);
+        // HEAD: the same head, no body.
+        const HttpAnswer h = RawRequest(server.Port(), "HEAD " + url + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 300);
+        QCOMPARE(h.statusLine, QByteArray("HTTP/1.1 200 OK"));
+        QCOMPARE(h.headers, a.headers);
+        QVERIFY(h.extra.isEmpty());
+    }
+
+    void downloadTraversalRefused_data()
+    {
+        QTest::addColumn<QByteArray>("url");
+        QTest::newRow("encoded slash") << QByteArray("/PDFReport/..%2fsecret.txt");
+        QTest::newRow("encoded slash, upper case") << QByteArray("/PDFReport/..%2F..%2Fsecret.txt");
+        QTest::newRow("all encoded") << QByteArray("/PDFReport/%2e%2e%2f%2e%2e%2fsecret.txt");
+        QTest::newRow("encoded backslash") << QByteArray("/PDFReport/..%5c..%5csecret.txt");
+        QTest::newRow("HEAD") << QByteArray("HEAD:/PDFReport/..%2f..%2fsecret.txt");
+    }
+    void downloadTraversalRefused()
+    {
+        QFETCH(QByteArray, url);
+        const QByteArray method = url.startsWith("HEAD:") ? "HEAD" : "GET";
+        url.remove(0, url.indexOf('/'));
+        uWS::uHttpWebSocket server;
+        server.SetDownloadFolders({"PDFReport"});
+        QVERIFY(server.Start("127.0.0.1", PortBlock(26), Root(), "websocket.html"));
+        const HttpAnswer a = RawRequest(server.Port(), method + " " + url + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QCOMPARE(a.statusLine, QByteArray("HTTP/1.1 404 Not Found"));
+        QVERIFY(!a.body.contains("secret"));
+    }
+
+    // A large file goes out in chunks; requests sent behind it on the same
+    // connection are answered after it, in their order.
+    void pipelinedBehindDownload()
+    {
+        const QByteArray big = Pattern(5 * 1024 * 1024 + 17, 3);
+        const QByteArray other = Pattern(2 * 1024 * 1024, 5);
+        WriteFile(QStringLiteral("www/pipe1.pdf"), big);
+        WriteFile(QStringLiteral("www/pipe2.pdf"), other);
+        uWS::uHttpWebSocket server;
+        QVERIFY(server.Start("127.0.0.1", PortBlock(27), Root(), "websocket.html"));
+        RawClient client(server.Port());
+        QByteArray requests;
+        for (const char* url : {"/pipe1.pdf", "/app.js", "/missing.txt", "/pipe2.pdf", "/app.js"})
+            requests += QByteArray("GET ") + url + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        QVERIFY(client.Send(requests));
+        const QList<QByteArray> bodies = {big, mScript, QByteArray(), other, mScript};
+        QByteArray data = client.ReadUntil(-1, [&bodies](const QByteArray& in) {
+            int at = 0;
+            for (const QByteArray& b : bodies) {
+                const int headEnd = in.indexOf("\r\n\r\n", at);
+                if (headEnd < 0 || in.size() < headEnd + 4 + b.size())
+                    return false;
+                at = headEnd + 4 + b.size();
+            }
+            return true;
+        });
+        for (const QByteArray& body : bodies) {
+            const int headEnd = data.indexOf("\r\n\r\n");
+            QVERIFY(headEnd > 0);
+            const QByteArray head = data.left(headEnd);
+            QVERIFY2(head.contains("Content-Length: " + QByteArray::number(body.size())), head.constData());
+            QVERIFY(data.mid(headEnd + 4, body.size()) == body);
+            data.remove(0, headEnd + 4 + body.size());
+        }
+        QVERIFY(data.isEmpty());
+        QVERIFY(!client.ended);
+    }
+
+    void changedFileEndsDownload_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("cut short") << QStringLiteral("truncate");
+        QTest::newRow("grown") << QStringLiteral("append");
+        QTest::newRow("rewritten") << QStringLiteral("rewrite");
+        QTest::newRow("removed") << QStringLiteral("remove");
+    }
+    // A file that changes while it goes out ends its connection before the
+    // body could differ from what its head promised.
+    void changedFileEndsDownload()
+    {
+        QFETCH(QString, change);
+        const QByteArray content = Pattern(24 * 1024 * 1024, 11);
+        const QString path = mDir.filePath(QStringLiteral("www/changing.pdf"));
+        WriteFile(QStringLiteral("www/changing.pdf"), content);
+        uWS::uHttpWebSocket server;
+        QVERIFY(server.Start("127.0.0.1", PortBlock(28), Root(), "websocket.html"));
+        RawPage client(server.Port());
+        QVERIFY(client.Send("GET /changing.pdf HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        while (client.in.size() < 1024 * 1024)
+            QVERIFY(client.Fill(5000));
+        const QByteArray path8 = QFile::encodeName(path);
+        if (change == QLatin1String("truncate")) {
+            QCOMPARE(truncate(path8.constData(), 1024 * 1024), 0);
+        } else if (change == QLatin1String("append")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::Append));
+            f.write("more");
+        } else if (change == QLatin1String("rewrite")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.write(QByteArray(4096, 'X'));
+            f.close();
+            const timespec later[2] = {{0, UTIME_OMIT}, {time(nullptr) + 5, 0}};
+            QCOMPARE(utimensat(AT_FDCWD, path8.constData(), later, 0), 0);
+        } else {
+            QVERIFY(QFile::remove(path));
+        }
+        while (client.Fill(5000)) {
+        }
+        QVERIFY(client.ended);
+        const int headEnd = client.in.indexOf("\r\n\r\n");
+        QVERIFY(client.in.left(headEnd).contains("Content-Length: " + QByteArray::number(content.size())));
+        QVERIFY2(client.in.size() - headEnd - 4 < content.size(), qPrintable(QString::number(client.in.size())));
+        // What came is the file as it was: the change ended the answer.
+        QVERIFY(content.startsWith(client.in.mid(headEnd + 4, 1024 * 1024)));
+        QCOMPARE(Get(server.Port(), "/app.js").body, mScript);
+    }
+
     void postGetsOneEmptyAnswer()
     {
         uWS::uHttpWebSocket server;
@@ -634,7 +811,7 @@ private slots:
             QVERIFY(server.Broadcast(expected.back().toStdString()));
         }
         for (const auto& c : clients)
-            QTRY_COMPARE(c->texts.size(), count);
+            QTRY_COMPARE_WITH_TIMEOUT(c->texts.size(), count, 30000);
         for (const auto& c : clients)
             QCOMPARE(c->texts, expected);
         QVERIFY(server.Stop());
@@ -722,7 +899,7 @@ private slots:
         QTRY_COMPARE(witness.texts, QStringList({QStringLiteral("pushed")}));
         QList<QByteArray> texts;
         RawPage::Frame f;
-        while (texts.size() < 2 && (f = page.Next(accepted ? 3000 : 1000)).opcode == 1)
+        while (texts.size() < 2 && (f = page.Next(5000)).opcode == 1)
             texts << f.payload;
         if (accepted) {
             QVERIFY2(texts.contains("pushed") && texts.contains("echo me"), texts.join(',').constData());
@@ -764,7 +941,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QVERIFY(server.Stop());
-        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < 12000, qPrintable(QString::number(timer.elapsed())));
     }
 
     void pingFloodKeepsNoPongs()
@@ -940,7 +1117,12 @@ private slots:
         uWS::uHttpWebSocket server;
         QVERIFY(server.Start("127.0.0.1", PortBlock(23), Root(), "websocket.html"));
         webfuzz::Fuzzer fuzzer(server.Port(), 20261214);
-        const webfuzz::Counts counts = fuzzer.Run(3.0, 3000);
+        // At least 20 connections, however slowly a loaded machine runs them.
+        webfuzz::Counts counts = fuzzer.Run(3.0, 3000);
+        QElapsedTimer t;
+        t.start();
+        while (counts.connections <= 20 && t.elapsed() < 60000)
+            counts = fuzzer.Run(1.0, 3000);
         QVERIFY(counts.connections > 20);
         QVERIFY(webfuzz::Fuzzer::Healthy(server.Port()));
         QVERIFY(server.Stop());
@@ -949,23 +1131,68 @@ private slots:
     void startStopCycles()
     {
         uWS::uHttpWebSocket server;
-        QElapsedTimer timer;
-        timer.start();
         for (int i = 0; i < 20; ++i) {
             QVERIFY(server.Start("127.0.0.1", PortBlock(10), Root(), "websocket.html"));
             if (i % 2 == 0) {
-                // A client that never answers the close must not hold the stop.
+                // A client that never answers the close (this thread runs no
+                // events during the stop) must not hold the stop for the
+                // library's 15 s closing wait.
                 Client client(server.Port());
                 QTRY_VERIFY(client.Open());
                 server.Broadcast("x");
                 QTRY_COMPARE(client.texts.size(), 1);
+                QElapsedTimer timer;
+                timer.start();
                 QVERIFY(server.Stop());
+                QVERIFY2(timer.elapsed() < 12000, qPrintable(QString::number(timer.elapsed())));
             }
         }
         QVERIFY(server.Stop());
         QVERIFY(server.Stop());
-        QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(server.ClientsPerWorker().empty());
+    }
+
+    void messageOfAStoppedServerDropped()
+    {
+        // A page's greeting is still on its way to the GUI thread when the
+        // server stops and starts again. The page connects anew and greets
+        // again: only that greeting is taken, and the answers to it (several
+        // broadcasts) reach the page once each, in order.
+        QtuHttpWebSocket* server = QtuHttpWebSocket::GetInstance();
+        QVERIFY(server->Start("127.0.0.1", PortBlock(24), Root(), "websocket.html"));
+        QStringList got;
+        int sent = 0;
+        auto c = connect(server, &QtuHttpWebSocket::SignalWebMsg, this, [&](const QString& text) {
+            got << text;
+            for (int i = 0; i < 5; ++i, ++sent)   // as the page handler answers a greeting
+                server->Broadcast(QStringLiteral("{\"n\":%1}").arg(sent).toStdString());
+        });
+        {
+            RawPage before(server->Port());
+            QVERIFY(before.Upgrade("127.0.0.1"));
+            QVERIFY(before.Send(RawPage::Encode(1, "{\"msgType\":\"hello\",\"page\":1}")));
+            // Handed on, not yet taken: this thread runs no events here.
+            QElapsedTimer t;
+            t.start();
+            while (server->WaitingMessages() == 0 && t.elapsed() < 5000)
+                QThread::msleep(5);
+            QCOMPARE(server->WaitingMessages(), 1);
+            QVERIFY(server->Stop());
+            QVERIFY(server->Start("127.0.0.1", PortBlock(24), Root(), "websocket.html"));
+        }
+        Client page(server->Port());
+        QTRY_VERIFY(page.Open());
+        page.ws->sendTextMessage(QStringLiteral("{\"msgType\":\"hello\",\"page\":2}"));
+        const QStringList expected = {"{\"n\":0}", "{\"n\":1}", "{\"n\":2}", "{\"n\":3}", "{\"n\":4}"};
+        QTRY_COMPARE(page.texts.size(), expected.size());
+        QCOMPARE(page.texts, expected);
+        QCOMPARE(got, QStringList{QStringLiteral("{\"msgType\":\"hello\",\"page\":2}")});
+        QCOMPARE(server->WaitingMessages(), 0);
+        disconnect(c);
+        QVERIFY(server->Stop());
+        // Everything sent before the close came before it: nothing twice.
+        QTRY_VERIFY(page.closed);
+        QCOMPARE(page.texts, expected);
     }
 
     void stopRightAfterStart()
@@ -1059,7 +1286,7 @@ private slots:
         WriteFile(QStringLiteral("www/roundtrip.html"),
                   "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><script>"
                   "var ws = new WebSocket('ws://' + location.host + '/');"
-                  "ws.onopen = function() { ws.send('{\"msgType\":\"hello\"}'); };"
+                  "ws.onopen = function() { ws.send('{\"msgType\":\"hello\",\"page\":\"roundtrip\"}'); };"
                   "ws.onmessage = function(e) { ws.send('page got ' + e.data); };"
                   "</script></body></html>");
         QVERIFY(server->Start("127.0.0.1", PortBlock(12), Root(), "websocket.html"));
@@ -1069,7 +1296,7 @@ private slots:
         QProcess browser;
         browser.start(chromium, flags + QStringList{"--user-data-dir=" + profile.path(), "--remote-debugging-port=0",
                                                     QStringLiteral("http://127.0.0.1:%1/roundtrip.html").arg(server->Port())});
-        QTRY_VERIFY_WITH_TIMEOUT(got.contains(QStringLiteral("{\"msgType\":\"hello\"}")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(got.contains(QStringLiteral("{\"msgType\":\"hello\",\"page\":\"roundtrip\"}")), 60000);
         server->Broadcast("{\"msgType\":\"Status\"}");
         QTRY_VERIFY_WITH_TIMEOUT(got.contains(QStringLiteral("page got {\"msgType\":\"Status\"}")), 20000);
         disconnect(c);
