@@ -283,6 +283,8 @@ private:
     // (modes 1, 3, 4), the automatic value ranges and the repaint of the
     // charts. The status-bar counters are UpdateStatusBarInfo.
     void RefreshViewsAfterSample();
+    // Keeps the history table at its bottom after iAdded rows arrived.
+    void FollowNewestHistoryRow(int iAdded);
     // The tool bar for the three facts, and the same facts to the pages.
     void ApplyToolBarState(bool bPort, bool bRun, bool bFile);
     // The three facts now: a meter connected, a test running, a record file open.

@@ -119,11 +119,12 @@ void ORPEX::RefreshViewsAfterSample()
     // Read before the new rows arrive: a user who scrolled up keeps the view.
     const bool bFollow = scrollBar->value() == scrollBar->maximum();
 
+    const int rowsBefore = mModelHistory->rowCount();
     mModelCurrent->Refresh();
     mModelMinMax->Refresh();
     mModelHistory->RefreshNewRecords();
     if (bFollow)
-        ui.mtableWidgetHistory->scrollToBottom();
+        FollowNewestHistoryRow(mModelHistory->rowCount() - rowsBefore);
     scrollBar->update(); // the limit marks
 
     const QSharedPointer<SampleData> store = SampleData::GetInstance();
@@ -145,4 +146,24 @@ void ORPEX::RefreshViewsAfterSample()
             chart->rescaleValueAxis(true);
         chart->update();
     }
+}
+
+void ORPEX::FollowNewestHistoryRow(int iAdded)
+{
+    QTableView* view = ui.mtableWidgetHistory;
+    QScrollBar* scrollBar = view->verticalScrollBar();
+    // After rows were inserted the view lays itself out and puts its row
+    // header at the scroll bar's value. Unless that value is the maximum, the
+    // header first recomputes the position of every one of its rows (Qt does
+    // that after each insertion), so one sample cost time in proportion to
+    // the rows shown. At the maximum the header is simply aligned to its end.
+    // The scroll bar is therefore moved to where the new rows put its maximum
+    // before the layout runs (all rows are equally high, so each new row adds
+    // one step); should that be too far, the layout pulls it back to the
+    // maximum, which is where it belongs anyway.
+    if (iAdded > 0 && scrollBar->maximum() > 0) {
+        scrollBar->setMaximum(scrollBar->maximum() + iAdded);
+        scrollBar->setValue(scrollBar->maximum());
+    }
+    view->scrollToBottom();
 }

@@ -49,6 +49,15 @@ QString MakeFile(int64_t n)
     return FillRecordRows(path, n) ? path : QString();
 }
 
+// One committed row. Nearly all of its time is the file system's sync, which
+// on a busy disk now and then takes tens of milliseconds whatever the file's
+// size. With the iteration count Google Benchmark picks, each trial run
+// started over on a new file and the reported run could be a short one that
+// a few such stalls dominated, so the two sizes differed by chance. The
+// count is therefore fixed, and a warm-up outside the measurement first
+// brings the opened file into its steady state: SQLite's page cache holding
+// the table's right edge (read from the file by the first inserts) and the
+// journal created once.
 void BM_InsertData(benchmark::State& state)
 {
     const QString path = MakeFile(state.range(0)); // written to: a file of its own
@@ -58,9 +67,18 @@ void BM_InsertData(benchmark::State& state)
         return;
     }
     double t = 0.0;
-    for (auto _ : state) {
+    const auto insert = [&] {
         t += 0.5;
-        if (!sql->InsertData(t, 230000, 1500, 300, 0.98, 50, 1e-3, 1.1e-3, 1e-4)) {
+        return sql->InsertData(t, 230000, 1500, 300, 0.98, 50, 1e-3, 1.1e-3, 1e-4);
+    };
+    for (int i = 0; i < 50; ++i) {
+        if (!insert()) {
+            state.SkipWithError("write failed");
+            break;
+        }
+    }
+    for (auto _ : state) {
+        if (!insert()) {
             state.SkipWithError("write failed");
             break;
         }
@@ -158,7 +176,12 @@ void BM_QuickCheck(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_InsertData)->ArgName("rows")->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InsertData)
+    ->ArgName("rows")
+    ->Arg(1000)
+    ->Arg(1000000)
+    ->Iterations(1000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenFile)->ArgName("samples")->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuickCheck)->ArgName("samples")->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddSampleToOpenFile)

@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -574,6 +575,64 @@ private slots:
         ORPEXProbe::RefreshViewsAfterSample(*mWindow);
         QCOMPARE(bar->value(), bar->maximum());
         QCOMPARE(Main()->keyTicker()->range(), Range(244, 304));
+        mWindow->hide();
+    }
+
+    // Standing at its bottom, the history shows the newest row, its row
+    // number included, however many rows came before and however many arrive
+    // at once; any row can still be scrolled to and clicked.
+    void historyFollowsNewestRow_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("added");
+        QTest::newRow("fits, one") << 3 << 1;
+        QTest::newRow("fits, then overflows") << 5 << 30;
+        QTest::newRow("300, one") << 300 << 1;
+        QTest::newRow("100k, one") << 100000 << 1;
+        QTest::newRow("100k, three") << 100000 << 3;
+    }
+    void historyFollowsNewestRow()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, added);
+        mWindow->resize(1200, 800);
+        mWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(mWindow.get()));
+        for (int k = 0; k < stored; ++k)
+            Stored(k);
+        ORPEXProbe::RefreshModels(*mWindow);
+        QTableView* view = Ui().mtableWidgetHistory;
+        view->scrollToBottom();
+        QCoreApplication::processEvents();
+        QScrollBar* bar = view->verticalScrollBar();
+        QHeaderView* rows = view->verticalHeader();
+        for (int round = 0; round < 2; ++round) {
+            const int first = Store().Count();
+            for (int k = 0; k < added; ++k)
+                Stored(first + k);
+            ORPEXProbe::RefreshViewsAfterSample(*mWindow);
+            QCoreApplication::processEvents();
+            const int last = Store().Count() - 1;
+            QCOMPARE(view->model()->rowCount(), last + 1);
+            QCOMPARE(bar->value(), bar->maximum());
+            const QRect cell = view->visualRect(view->model()->index(last, 0));
+            QVERIFY(view->viewport()->rect().contains(cell));
+            QCOMPARE(view->rowAt(view->viewport()->height() - 1), bar->maximum() > 0 ? last : -1);
+            QCOMPARE(rows->logicalIndexAt(cell.center().y()), last);
+            QCOMPARE(view->model()->headerData(last, Qt::Vertical).toInt(), last + 1);
+        }
+
+        // A row far up is brought into view, and a click on it marks its time.
+        const int row = Store().Count() / 2;
+        const QModelIndex index = view->model()->index(row, 1);
+        view->scrollTo(index);
+        QCoreApplication::processEvents();
+        const QRect cell = view->visualRect(index);
+        QVERIFY(view->viewport()->rect().contains(cell));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        const Range range = Main()->keyTicker()->range();
+        QVERIFY2(range.first <= row && row <= range.second,
+                 qPrintable(QStringLiteral("%1 %2").arg(range.first).arg(range.second)));
         mWindow->hide();
     }
 
