@@ -17,6 +17,6 @@ if(NOT EXISTS ${UPLOT_DIR}/package/dist/uPlot.iife.min.js OR NOT EXISTS ${UPLOT_
 endif()
 
 # Beside the page, under the names the page loads.
-configure_file(${UPLOT_DIR}/package/dist/uPlot.iife.min.js ${ORPEX_BIN_DIR}/wwwRoot/uPlot.iife.min.js COPYONLY)
-configure_file(${UPLOT_DIR}/package/dist/uPlot.min.css ${ORPEX_BIN_DIR}/wwwRoot/uPlot.min.css COPYONLY)
-configure_file(${UPLOT_DIR}/package/LICENSE ${ORPEX_BIN_DIR}/wwwRoot/uPlot.LICENSE.txt COPYONLY)
+orpex_install_data(${UPLOT_DIR}/package/dist/uPlot.iife.min.js wwwRoot/uPlot.iife.min.js)
+orpex_install_data(${UPLOT_DIR}/package/dist/uPlot.min.css wwwRoot/uPlot.min.css)
+orpex_install_data(${UPLOT_DIR}/package/LICENSE wwwRoot/uPlot.LICENSE.txt)

@@ -64,16 +64,10 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
-# The application folder: the installation data beside the executable,
-# not the built programs.
+# The application folder: the installation data as the build made it, without
+# what a run of the program left beside the executable.
 mkdir -p "$app"
-for e in "$BIN"/*; do
-  if [ -d "$e" ]; then
-    cp -r "$e" "$app/"
-  elif [ ! -x "$e" ]; then
-    cp "$e" "$app/"
-  fi
-done
+cp -r "$ROOT/$BUILD_DIR/appdata/." "$app/"
 
 # The simulated meter: a ramp of current and power, so the curves move.
 link=$app/ttyMETER

@@ -36,18 +36,10 @@ bool CopyTree(const QString& strFrom, const QString& strTo)
 TestAppFolder::TestAppFolder(bool bCopyData)
     : mDir(new QTemporaryDir(QDir::temp().filePath(QStringLiteral("orpex-test-XXXXXX"))))
 {
-    if (bCopyData) {
-        // Only the installation data, not the built programs.
-        const QDir bin(QStringLiteral(ORPEX_BIN_DIR));
-        const QStringList entries = bin.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QString& e : entries) {
-            const QFileInfo fi(bin.filePath(e));
-            if (fi.isDir())
-                CopyTree(fi.absoluteFilePath(), mDir->filePath(e));
-            else if (!fi.isExecutable())
-                QFile::copy(fi.absoluteFilePath(), mDir->filePath(e));
-        }
-    }
+    // The installation data as the build made it, without what a run of
+    // the program left beside the executable.
+    if (bCopyData)
+        CopyTree(QStringLiteral(ORPEX_APPDATA_DIR), mDir->path());
     KAppFolder::SetOverride(mDir->path());
 }
 

@@ -137,14 +137,9 @@ class Program:
         return [t for t in msg_types if "page command not carried out: " + t in text]
 
     def copy_data(self):
-        # The installation data only, not the built programs.
-        os.makedirs(self.app_dir)
-        for e in os.listdir(self.bin_dir):
-            src = os.path.join(self.bin_dir, e)
-            if os.path.isdir(src):
-                shutil.copytree(src, os.path.join(self.app_dir, e))
-            elif not os.access(src, os.X_OK):
-                shutil.copy(src, os.path.join(self.app_dir, e))
+        # The installation data as the build made it (appdata/ beside bin/),
+        # without what a run of the program left beside the executable.
+        shutil.copytree(os.path.join(os.path.dirname(self.bin_dir), "appdata"), self.app_dir)
 
     def start(self, first_port):
         self.copy_data()
