@@ -355,17 +355,17 @@ void KAxisTicker::draw(QPainter* painter, QRect plotRect, QRect chartRect)
         mScale = 0.0;
         return;
     }
-    if (mAxisImage.size() != chartRect.size())
-        mAxisImage = QPixmap(chartRect.size());
-    mAxisImage.fill(Qt::transparent);
-
-    QPainter p(&mAxisImage);
+    // Straight onto the chart: a chart-sized layer of its own would cost a
+    // fill and a blend of every pixel of the chart at each paint.
+    QPainter& p = *painter;
+    p.save();
+    p.setClipRect(chartRect, Qt::IntersectClip);
     if (mOwner) {
         p.setFont(mOwner->font());
         p.setPen(mOwner->palette().color(mOwner->foregroundRole()));
     }
     p.setRenderHint(QPainter::Antialiasing);
-    p.translate(-chartRect.topLeft());
+    p.setBrush(Qt::NoBrush);
 
     const QPen pen = mSelected ? mSelectedPen : mAxisPen;
     const QFont font = mSelected ? mSelectedLabelFont : mLabelFont;
@@ -434,8 +434,7 @@ void KAxisTicker::draw(QPainter* painter, QRect plotRect, QRect chartRect)
             p.drawLine(right - mSubTickLength, y, right, y);
         }
     }
-    p.end();
-    painter->drawPixmap(chartRect, mAxisImage, mAxisImage.rect());
+    p.restore();
 }
 
 // ------------------------------------------------------------------- clicks

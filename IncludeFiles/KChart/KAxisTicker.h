@@ -164,7 +164,6 @@ protected:
     double mScale = 1.0;
     double mZoomBase = 0.85;
     bool mSelected = false;
-    QPixmap mAxisImage;
     QRect mPlotRect;
     QPen mAxisPen;
     QPen mSelectedPen;

@@ -175,7 +175,9 @@ void KCurveChart::paintChart(QPainter* painter, QRect rect, GraphMap& graphs, QR
     painter->setRenderHint(QPainter::Antialiasing);
     QRect plot = rect.marginsRemoved(mMargins);
 
-    painter->setBrush(QBrush(Qt::white, Qt::SolidPattern));
+    // The frame only: the whole chart is white already (filling it again
+    // would blend every pixel once more).
+    painter->setBrush(Qt::NoBrush);
     painter->setPen(mFramePen);
     painter->drawRect(0, 0, rect.width() - 1, rect.height() - 1);
 
