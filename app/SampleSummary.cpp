@@ -193,6 +193,31 @@ std::pair<std::size_t, std::size_t> SampleSummary::MinMax(const std::vector<Samp
     return {e.lowestAt, e.highestAt};
 }
 
+void SampleSummary::Prefetch(const std::vector<SampleTuple>& samples, int q, std::size_t i) const
+{
+    // Both sides of the border at i: the samples there, the orders of the
+    // block of 8 and the few smallest levels' blocks (a column uses little
+    // else, and the larger levels are few).
+    const Line& line = mLines[q];
+    if (i >= mCount)
+        return;
+    __builtin_prefetch(&samples[i].values[q]);
+    if (i > 0)
+        __builtin_prefetch(&samples[i - 1].values[q]);
+    const std::size_t block = i >> kBaseShift;
+    if (block < line.orders.size())
+        __builtin_prefetch(&line.orders[block]);
+    constexpr std::size_t kLevels = 4;
+    for (std::size_t level = 0; level < std::min(kLevels, line.levels.size()); ++level) {
+        const std::size_t at = i >> (kBaseShift + kLevelShift * level);
+        const std::vector<Block>& blocks = line.levels[level];
+        if (at < blocks.size())
+            __builtin_prefetch(&blocks[at]);
+        if (at > 0 && at - 1 < blocks.size())
+            __builtin_prefetch(&blocks[at - 1]);
+    }
+}
+
 bool SampleSummary::Columns(const std::vector<SampleTuple>& samples, int q, std::size_t begin, std::size_t end,
                             const KKeyColumns& columns, double divisor, QVector<QPointF>& out)
 {
@@ -268,7 +293,13 @@ bool SampleSummary::Columns(const std::vector<SampleTuple>& samples, int q, std:
     }
     mKeep.clear();
     std::size_t from = begin;
-    for (std::size_t to : mEnds) {
+    for (std::size_t k = 0; k < mEnds.size(); ++k) {
+        const std::size_t to = mEnds[k];
+        // The blocks a column a few ahead will read are fetched meanwhile:
+        // one column's reads are too few to keep the memory busy.
+        constexpr std::size_t kAhead = 4;
+        if (k + kAhead < mEnds.size())
+            Prefetch(samples, q, mEnds[k + kAhead]);
         const std::pair<std::size_t, std::size_t> mm = MinMax(samples, q, from, to);
         const std::size_t low = std::min(mm.first, mm.second);
         const std::size_t high = std::max(mm.first, mm.second);

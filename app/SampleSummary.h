@@ -48,6 +48,9 @@ private:
     std::pair<std::size_t, std::size_t> MinMax(const std::vector<SampleTuple>& samples, int q,
                                                std::size_t begin, std::size_t end);
 
+    // Asks the processor to fetch what MinMax will read near sample i.
+    void Prefetch(const std::vector<SampleTuple>& samples, int q, std::size_t i) const;
+
     // Brings the summary of quantity q up to the samples.
     void Sync(const std::vector<SampleTuple>& samples, int q);
 

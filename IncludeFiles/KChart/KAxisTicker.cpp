@@ -1,7 +1,6 @@
 #include "KAxisTicker.h"
 
 #include <QDebug>
-#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
@@ -325,9 +324,9 @@ void KAxisTicker::generateOwn()
         mLabels.clear();
 }
 
-QRect KAxisTicker::labelBox(const QFontMetrics& metrics, const QString& label) const
+QRect KAxisTicker::labelBox(const QFont& font, const QString& label)
 {
-    return metrics.boundingRect(0, 0, 0, 0, Qt::AlignCenter | Qt::TextDontClip, label).marginsAdded(mLabelMargins);
+    return mTexts.Box(font, label).marginsAdded(mLabelMargins);
 }
 
 QSize KAxisTicker::labelSize()
@@ -335,11 +334,11 @@ QSize KAxisTicker::labelSize()
     if (!mTickLabels)
         return QSize(0, 0);
     generateOwn();
-    const QFontMetrics metrics(mSelected ? mSelectedLabelFont : mLabelFont);
+    const QFont& font = mSelected ? mSelectedLabelFont : mLabelFont;
     int width = 0;
     int height = 0;
     for (const QString& label : qAsConst(mLabels)) {
-        const QRect box = labelBox(metrics, label);
+        const QRect box = labelBox(font, label);
         width = std::max(width, box.width());
         height = std::max(height, box.height());
     }
@@ -355,24 +354,23 @@ void KAxisTicker::draw(QPainter* painter, QRect plotRect, QRect chartRect)
         mScale = 0.0;
         return;
     }
-    if (mAxisImage.size() != chartRect.size())
-        mAxisImage = QPixmap(chartRect.size());
-    mAxisImage.fill(Qt::transparent);
-
-    QPainter p(&mAxisImage);
+    // Straight onto the chart: a chart-sized layer of its own would cost a
+    // fill and a blend of every pixel of the chart at each paint.
+    QPainter& p = *painter;
+    p.save();
+    p.setClipRect(chartRect, Qt::IntersectClip);
     if (mOwner) {
         p.setFont(mOwner->font());
         p.setPen(mOwner->palette().color(mOwner->foregroundRole()));
     }
     p.setRenderHint(QPainter::Antialiasing);
-    p.translate(-chartRect.topLeft());
+    p.setBrush(Qt::NoBrush);
 
     const QPen pen = mSelected ? mSelectedPen : mAxisPen;
     const QFont font = mSelected ? mSelectedLabelFont : mLabelFont;
     QPen originGridPen = mGridPen;
     originGridPen.setStyle(Qt::SolidLine);
     p.setFont(font);
-    const QFontMetrics metrics(font);
     const auto shiftByMargins = [this](QRect& box) {
         box.translate(mLabelMargins.left() - mLabelMargins.right(), mLabelMargins.top() - mLabelMargins.bottom());
     };
@@ -395,10 +393,10 @@ void KAxisTicker::draw(QPainter* painter, QRect plotRect, QRect chartRect)
             p.drawLine(x, bottom - mTickLength, x, bottom);
             p.drawLine(x, top, x, top + mTickLength);
             if (i < mLabels.size()) {
-                QRect box = labelBox(metrics, mLabels[i]);
+                QRect box = labelBox(font, mLabels[i]);
                 box.moveTopLeft(QPoint(static_cast<int>(xd - box.width() / 2), bottom));
                 shiftByMargins(box);
-                p.drawText(box, Qt::AlignCenter | Qt::TextDontClip, mLabels[i]);
+                mTexts.Draw(p, box, Qt::AlignCenter | Qt::TextDontClip, mLabels[i]);
             }
         }
         p.setPen(pen);
@@ -421,10 +419,10 @@ void KAxisTicker::draw(QPainter* painter, QRect plotRect, QRect chartRect)
             p.drawLine(left, y, left + mTickLength, y);
             p.drawLine(right - mTickLength, y, right, y);
             if (i < mLabels.size()) {
-                QRect box = labelBox(metrics, mLabels[i]);
+                QRect box = labelBox(font, mLabels[i]);
                 box.moveTopLeft(QPoint(left - box.width(), static_cast<int>(yd - box.height() / 2)));
                 shiftByMargins(box);
-                p.drawText(box, Qt::AlignCenter | Qt::TextDontClip, mLabels[i]);
+                mTexts.Draw(p, box, Qt::AlignCenter | Qt::TextDontClip, mLabels[i]);
             }
         }
         p.setPen(pen);
@@ -434,8 +432,7 @@ void KAxisTicker::draw(QPainter* painter, QRect plotRect, QRect chartRect)
             p.drawLine(right - mSubTickLength, y, right, y);
         }
     }
-    p.end();
-    painter->drawPixmap(chartRect, mAxisImage, mAxisImage.rect());
+    p.restore();
 }
 
 // ------------------------------------------------------------------- clicks

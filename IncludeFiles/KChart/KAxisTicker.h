@@ -11,6 +11,8 @@
 #include <QVector>
 #include <utility>
 
+#include "KTextCache.h"
+
 class QMouseEvent;
 class QPainter;
 class QWidget;
@@ -143,7 +145,7 @@ protected:
     QLocale ownerLocale() const;
     // Generates into the ticker's own vectors, as the label area and drawing do.
     void generateOwn();
-    QRect labelBox(const QFontMetrics& metrics, const QString& label) const;
+    QRect labelBox(const QFont& font, const QString& label);
 
     int mAxisType;
     int mTickCount = 4;
@@ -164,10 +166,10 @@ protected:
     double mScale = 1.0;
     double mZoomBase = 0.85;
     bool mSelected = false;
-    QPixmap mAxisImage;
     QRect mPlotRect;
     QPen mAxisPen;
     QPen mSelectedPen;
     QPen mGridPen;
     QWidget* mOwner;
+    KTextCache mTexts; // the labels' layouts
 };

@@ -32,11 +32,6 @@ QFont ChartFont(int points, bool bold)
     return font;
 }
 
-QRect TextBox(const QFont& font, const QString& text)
-{
-    return QFontMetrics(font).boundingRect(0, 0, 0, 0, Qt::AlignCenter | Qt::TextDontClip, text);
-}
-
 // Union of the spans of all lines; (0, 0) stands for "no data" and is
 // replaced by the first span that comes.
 KAxisTicker::Range UniteSpans(const QVector<KAxisTicker::Range>& spans)
@@ -175,15 +170,17 @@ void KCurveChart::paintChart(QPainter* painter, QRect rect, GraphMap& graphs, QR
     painter->setRenderHint(QPainter::Antialiasing);
     QRect plot = rect.marginsRemoved(mMargins);
 
-    painter->setBrush(QBrush(Qt::white, Qt::SolidPattern));
+    // The frame only: the whole chart is white already (filling it again
+    // would blend every pixel once more).
+    painter->setBrush(Qt::NoBrush);
     painter->setPen(mFramePen);
     painter->drawRect(0, 0, rect.width() - 1, rect.height() - 1);
 
     if (!mTitle.isEmpty()) {
-        const int h = TextBox(mTitleFont, mTitle).height();
+        const int h = mTexts.Box(mTitleFont, mTitle).height();
         painter->setFont(mTitleFont);
         painter->setPen(QPen(mTitleColor));
-        painter->drawText(QRect(plot.left(), plot.top(), plot.width(), h), Qt::AlignCenter | Qt::TextDontClip, mTitle);
+        mTexts.Draw(*painter, QRect(plot.left(), plot.top(), plot.width(), h), Qt::AlignCenter | Qt::TextDontClip, mTitle);
         plot.setTop(plot.top() + h + 5);
     }
 
@@ -251,7 +248,7 @@ void KCurveChart::paintLegend(QPainter* painter, const QRect& plot)
         e.pointSize = mDatas->PointSize(id, mGraphId);
         mDatas->IsLineEnabled(id, mGraphId); // every line is listed, enabled or not
         e.pointType = mDatas->PointType(id, mGraphId);
-        const QRect box = TextBox(mLegendFont, e.name);
+        const QRect box = mTexts.Box(mLegendFont, e.name);
         w = std::max(w, box.width());
         h = std::max(h, box.height());
         entries.append(e);
@@ -277,8 +274,8 @@ void KCurveChart::paintLegend(QPainter* painter, const QRect& plot)
             painter->drawPoint(box.left() + 20, cy);
         }
         painter->setPen(QPen(mLegendTextColor));
-        painter->drawText(QRect(box.left() + 40, box.top() + i * h, box.right() - box.left() - 40, h),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, e.name);
+        mTexts.Draw(*painter, QRect(box.left() + 40, box.top() + i * h, box.right() - box.left() - 40, h),
+                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, e.name);
     }
 }
 

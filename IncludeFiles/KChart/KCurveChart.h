@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "KAxisTicker.h"
+#include "KTextCache.h"
 
 class KGraph;
 class KGraphDatasInterface;
@@ -122,4 +123,5 @@ private:
     QSharedPointer<KAxisTicker> mKeyTicker;
     int mScrollDelta = 0; // wheel delta short of a whole notch
     int mZoomDelta = 0;
+    KTextCache mTexts; // title and legend names
 };

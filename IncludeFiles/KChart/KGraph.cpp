@@ -50,6 +50,13 @@ bool ClipSegment(QPointF& a, QPointF& b, const QRectF& r)
     return true;
 }
 
+// Whether the point lies in the rectangle (edges included); inline, as
+// it is asked for every point of a line.
+inline bool Inside(const QPointF& p, const QRectF& r)
+{
+    return p.x() >= r.left() && p.x() <= r.right() && p.y() >= r.top() && p.y() <= r.bottom();
+}
+
 // The polyline through the points, cut to the guard rectangle so that points
 // far outside the plot (the neighbours of a deeply zoomed range) neither cost
 // time nor reach the rasterizer with huge coordinates. The result is a list
@@ -103,7 +110,7 @@ QVector<QLineF> ColumnStrokes(const QVector<QPointF>& pixels, const QRectF& guar
     QVector<QLineF> lines;
     lines.reserve(pixels.size());
     const auto add = [&](QPointF a, QPointF b) {
-        if (ClipSegment(a, b, guard))
+        if ((Inside(a, guard) && Inside(b, guard)) || ClipSegment(a, b, guard))
             lines.append(QLineF(a, b));
     };
     int begin = 0;
@@ -340,7 +347,7 @@ void KGraph::PaintStroke(QPainter& p, const Stroke& stroke)
         QVector<QPointF> visible;
         visible.reserve(stroke.pixels.size());
         for (const QPointF& pt : stroke.pixels)
-            if (stroke.guard.contains(pt))
+            if (Inside(pt, stroke.guard))
                 visible.append(pt);
         p.drawPoints(visible.constData(), visible.size());
     }

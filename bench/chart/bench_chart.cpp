@@ -204,10 +204,12 @@ void BM_QCustomPlotRepaint(benchmark::State& state)
         values[i] = store->Value(i, TupleVoltage) / 1000.0;
     }
     graph->setData(keys, values, true);
+    // The same key and value ranges as the curve chart's (which leaves a
+    // margin above and below the values): the same number of pixels to ink.
     const auto window = Window(n, full);
-    plot.xAxis->setRange(window.first, window.second);
-    const auto values0 = store->ValueRange(0, TupleVoltage);
-    plot.yAxis->setRange(values0.first, values0.second);
+    const auto chart = MakeChart(store, window, TupleVoltage);
+    plot.xAxis->setRange(chart->keyTicker()->range().first, chart->keyTicker()->range().second);
+    plot.yAxis->setRange(chart->valueTicker()->range().first, chart->valueTicker()->range().second);
     plot.replot(QCustomPlot::rpQueuedRefresh);
     for (auto _ : state)
         plot.replot(QCustomPlot::rpQueuedRefresh);
