@@ -153,7 +153,7 @@ def label(key):
         "BM_CurveChartRepaint": lambda: "voltage chart repaint, " + WINDOW.get(arg(1), "") + spikes(2),
         "BM_QCustomPlotRepaint": lambda: "QCustomPlot, same chart, " + WINDOW.get(arg(1), "") + spikes(2),
         "BM_EnergyChartRepaint": lambda: "energy chart (3 lines) repaint, " + WINDOW.get(arg(1), ""),
-        "BM_SixChartsNewSample": lambda: "the six charts on one new sample",
+        "BM_SixChartsNewSample": lambda: "the six charts on one new sample, full range" + spikes(1),
         "BM_MarkScrollBarPaint": lambda: "history scroll bar with %s marks" % format(int(arg(0)), ","),
         "BM_ExportExcel": lambda: "Excel workbook, " + {"1": "normal", "3": "trigger",
                                                         "4": "current-sum"}.get(arg(1), "") + " test",

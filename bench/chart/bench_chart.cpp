@@ -234,8 +234,10 @@ void BM_EnergyChartRepaint(benchmark::State& state)
 void BM_SixChartsNewSample(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
+    const int spikeEvery = static_cast<int>(state.range(1));
     QSharedPointer<SampleData> store(new SampleData);
-    Fill(*store, n, 100000); // room for the new samples: no growing copy of the store inside the loop
+    // Room for the new samples: no growing copy of the store inside the loop.
+    Fill(*store, n, 100000, spikeEvery);
     const std::pair<double, double> all(0.0, (n - 1) * 0.1);
     std::vector<std::unique_ptr<KCurveChart>> charts;
     charts.push_back(MakeChart(store, all, TupleVoltage));
@@ -255,7 +257,7 @@ void BM_SixChartsNewSample(benchmark::State& state)
             chart->drawChart(chart->rect());
         }
     }
-    state.SetLabel(std::to_string(n) + " samples, full range");
+    state.SetLabel(std::to_string(n) + " samples, full range, spikes every " + std::to_string(spikeEvery));
 }
 
 // The history scroll bar (700 pixels high, one row per sample) with a
@@ -341,7 +343,10 @@ BENCHMARK(BM_DrawGraph)->ArgsProduct({{10000, 1000000}, {0, 1}})->Unit(benchmark
 BENCHMARK(BM_CurveChartRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}, {1000, 20000}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QCustomPlotRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}, {1000, 20000}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnergyChartRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SixChartsNewSample)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// A spike every 1,000 samples fills every pixel column of a million-sample
+// full range with a tall stroke (ten strokes at 10,000): the ink, not the
+// samples, differs. A spike every 20,000 draws much the same at both sizes.
+BENCHMARK(BM_SixChartsNewSample)->ArgsProduct({{10000, 1000000}, {1000, 20000}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkScrollBarPaint)->Arg(10)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
