@@ -34,8 +34,12 @@ fi
 for n in "${run[@]}"; do
   echo "bench: running bench_$n ..." >&2
   rm -f "$results/$n.json"
+  # The chart repaints take a millisecond or two and swing with the
+  # machine's load: five runs, and the table keeps their median.
+  reps=1
+  [ "$n" = chart ] && reps=5
   if ! "$BUILD_DIR/bench/bench_$n" --benchmark_out="$results/$n.json" --benchmark_out_format=json \
-      >"$results/$n.txt" 2>&1; then
+      --benchmark_repetitions=$reps >"$results/$n.txt" 2>&1; then
     failed+=("$n")
     echo "bench: bench_$n failed, see $results/$n.txt" >&2
   fi
@@ -90,10 +94,14 @@ for name in names:
         continue
     with open(path) as f:
         data = json.load(f)
+    # Repeated benchmarks count by their median, the others by their one run.
+    medians = {b["run_name"] for b in data.get("benchmarks", []) if b.get("aggregate_name") == "median"}
     for b in data.get("benchmarks", []):
-        if b.get("run_type") == "aggregate":
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
             continue
-        parts = [p for p in b["name"].split("/") if not p.startswith(SKIP)]
+        if b.get("run_type") != "aggregate" and b.get("run_name") in medians:
+            continue
+        parts = [p for p in b["run_name" if "run_name" in b else "name"].split("/") if not p.startswith(SKIP)]
         fn, params = parts[0], parts[1:]
         size = None
         if fn not in NO_SIZE and params:
