@@ -416,7 +416,11 @@ def run_steps(drv, steps, url, out_dir, downloads):
         legend = js(drv, "return Array.from(document.querySelectorAll('#chart .u-legend .u-value'))"
                          ".map(function(e){return e.textContent;});")
         assert len(legend) == 2 and "–" not in legend and float(legend[1]) == float(volt), legend
-        check_time_ticks(drv)
+        # A few seconds on a wide chart: tenths, not the same second again.
+        for width, height in ((1280, 800), (360, 740)):
+            viewport(drv, width, height)
+            time.sleep(0.5)
+            check_time_ticks(drv)
     steps.run(SAMPLES, [], samples, after=[START])
 
     def pick():
@@ -498,7 +502,8 @@ def run_steps(drv, steps, url, out_dir, downloads):
         check_time_ticks(drv)
         viewport(drv, 360, 740)
         time.sleep(0.6)
-        js(drv, "document.getElementById('chartPick').scrollIntoView();")
+        # Below the sticky header.
+        js(drv, "document.getElementById('chartPick').scrollIntoView(); window.scrollBy(0, -90);")
         time.sleep(0.3)
         drv.save_screenshot(os.path.join(out_dir, "chart-360x740.png"))
         viewport(drv, 360, 740)
