@@ -226,6 +226,9 @@ def shoot_pages(port, out, work, points):
         # The page's chart begins with the samples pushed after it connected.
         page_test.wait_for(lambda: (page_test.js(drv, "return window.orpexPage.chartPoints();") or 0) >= points,
                            points * 2 + 30, "%d points in the page's chart" % points)
+        # The page's chart shows the power, like the window's large chart.
+        page_test.click(drv, "chartPick-power")
+        page_test.js(drv, "window.scrollTo(0, 0);")
         for name, width, height in (("page-desktop.png", 1280, 800), ("page-phone.png", 360, 740)):
             page_test.viewport(drv, width, height)
             settle(2.5)

@@ -333,12 +333,28 @@ def shot(drv, out_dir, name, width, height):
     return path
 
 
+def chart_info(drv):
+    return js(drv, "return window.orpexPage.chart();")
+
+
+def check_time_ticks(drv):
+    # Every label of the time axis names its own moment: whole seconds, or
+    # tenths while the range is short.
+    ticks = chart_info(drv)["xTicks"]
+    assert len(ticks) >= 2, ticks
+    assert len(set(ticks)) == len(ticks), "repeated time labels %r" % ticks
+    for t in ticks:
+        h, m, sec = t.split(":")
+        assert int(h) >= 0 and 0 <= int(m) < 60 and 0 <= float(sec) < 60, ticks
+
+
 # ---- The steps --------------------------------------------------------------
 
 LOAD = "load the page (script, style, uPlot)"
 HELLO = "hello and state (Status, units, limits, rows per page)"
 START = "start a normal test from the page"
 SAMPLES = "live samples arrive, the chart grows"
+PICK = "pick the chart's quantity"
 
 def run_steps(drv, steps, url, out_dir, downloads):
     ctx = {}
@@ -370,6 +386,9 @@ def run_steps(drv, steps, url, out_dir, downloads):
         ctx["start_dialog"] = shot(drv, out_dir, "start-dialog", 360, 740)
         click(drv, "tabNormal")
         set_value(drv, "st_interval", 1)
+        energy = drv.find_element(By.ID, "st_energy")
+        if not energy.is_selected():
+            energy.click()
         for k in ("day", "hour", "minute", "second"):
             set_value(drv, "cd_" + k, 0)
         click(drv, "dlgStart1")  # clear and start
@@ -389,7 +408,56 @@ def run_steps(drv, steps, url, out_dir, downloads):
         assert state(drv, "stats") is not None, "MinMaxAverageData arrived"
         rows = js(drv, "return document.querySelectorAll('#historyTable tbody tr').length;")
         assert rows >= 3, "the newest history page follows (%d rows)" % rows
+        # A fresh page shows the voltage alone, on an axis with its unit, and
+        # the legend the newest values while the cursor is not on the chart.
+        c = chart_info(drv)
+        assert c["view"] == "voltage" and c["series"] == ["电压 (V)"], c
+        assert c["axisLabel"] == "电压 (V)" and c["title"] == "电压(V)曲线", c
+        legend = js(drv, "return Array.from(document.querySelectorAll('#chart .u-legend .u-value'))"
+                         ".map(function(e){return e.textContent;});")
+        assert len(legend) == 2 and "–" not in legend and float(legend[1]) == float(volt), legend
+        # A few seconds on a wide chart: tenths, not the same second again.
+        for width, height in ((1280, 800), (360, 740)):
+            viewport(drv, width, height)
+            time.sleep(0.5)
+            check_time_ticks(drv)
     steps.run(SAMPLES, [], samples, after=[START])
+
+    def pick():
+        colours = {}
+        for view, series, label, title in (
+                ("power", ["功率 (W)"], "功率 (W)", "功率(W)曲线"),
+                ("powerFactor", ["功率因数 (PF)"], "功率因数 (PF)", "功率因数(PF)曲线"),
+                ("Frequency", ["频率 (Hz)"], "频率 (Hz)", "频率(Hz)曲线"),
+                ("current", ["电流 (mA)"], "电流 (mA)", "电流(mA)曲线")):
+            click(drv, "chartPick-" + view)
+            c = wait_for(lambda: (lambda c: c if c and c["view"] == view else None)(chart_info(drv)), 5,
+                         "the chart to show " + view)
+            assert (c["series"], c["axisLabel"], c["title"]) == (series, label, title), c
+            pressed = js(drv, "return Array.from(document.querySelectorAll('#chartPick button.sel'))"
+                              ".map(function(b){return b.getAttribute('data-view');});")
+            assert pressed == [view], pressed
+            # The axis is drawn in the colour of its one line.
+            line = js(drv, "return document.querySelector('#chart .u-legend .u-series:nth-child(2) .u-marker')"
+                           ".style.borderColor;")
+            axis = c["axisColor"].lstrip("#")
+            assert line == "rgb(%d, %d, %d)" % tuple(int(axis[i:i + 2], 16) for i in (0, 2, 4)), (line, axis)
+            colours[view] = axis
+            assert len(c["yTicks"]) >= 2 and len(set(c["yTicks"])) == len(c["yTicks"]), c["yTicks"]
+        assert len(set(colours.values())) == len(colours), "every quantity has a colour of its own: %r" % colours
+        if state(drv, "energy"):
+            click(drv, "chartPick-energy")
+            c = wait_for(lambda: (lambda c: c if c and c["view"] == "energy" else None)(chart_info(drv)), 5,
+                         "the energy chart")
+            assert c["series"] == ["有效电量 (kW·h)", "视在电量 (kW·h)", "无功电量 (kW·h)"], c
+            assert c["axisLabel"] == "电能量 (kW·h)" and c["title"] == "电能量(kW·h)曲线", c
+        else:
+            assert not drv.find_elements(By.ID, "chartPick-energy"), "no energy curve without energy"
+        # The pictures show the power; a new page of this browser starts with it.
+        click(drv, "chartPick-power")
+        wait_for(lambda: chart_info(drv)["view"] == "power", 5, "the power chart")
+        check_time_ticks(drv)
+    steps.run(PICK, [], pick, after=[SAMPLES])
 
     def limit():
         click(drv, "btnLimit")
@@ -431,6 +499,13 @@ def run_steps(drv, steps, url, out_dir, downloads):
     if steps.passed(SAMPLES):
         ctx["phone"] = shot(drv, out_dir, "running", 360, 740)
         ctx["desktop"] = shot(drv, out_dir, "running", 1280, 800)
+        check_time_ticks(drv)
+        viewport(drv, 360, 740)
+        time.sleep(0.6)
+        # Below the sticky header.
+        js(drv, "document.getElementById('chartPick').scrollIntoView(); window.scrollBy(0, -90);")
+        time.sleep(0.3)
+        drv.save_screenshot(os.path.join(out_dir, "chart-360x740.png"))
         viewport(drv, 360, 740)
         js(drv, "document.getElementById('historyTable').scrollIntoView();")
         time.sleep(0.3)
@@ -447,6 +522,9 @@ def run_steps(drv, steps, url, out_dir, downloads):
             wait_for(lambda: js(drv, "return window.orpexPage && window.orpexPage.connected();"), 10,
                      "the second page's greeting")
             dismiss_replayed_dialog(drv)
+            if steps.passed(PICK):
+                view = chart_info(drv)["view"]
+                assert view == "power", "the chart's quantity is kept for the next page (%s)" % view
             drv.switch_to.window(first)
             wait_for(lambda: dialog_closed(drv), 8, "the replayed dialog to close on the first page")
             click(drv, "btnTimer")
