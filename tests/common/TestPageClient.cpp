@@ -23,6 +23,20 @@ QString TestPageJson::Type(const QString& text)
     return v.isObject() ? QString::fromStdString(v.get("msgType", "").asString()) : QString();
 }
 
+QStringList TestPageJson::TakeStatusPushes(QStringList& texts)
+{
+    QStringList pushes;
+    QStringList rest;
+    for (const QString& t : qAsConst(texts)) {
+        if (Type(t) == QLatin1String("statusBarMsg"))
+            pushes << QString::fromStdString(Parse(t)["msg"].asString());
+        else
+            rest << t;
+    }
+    texts = rest;
+    return pushes;
+}
+
 bool TestPageClient::Open(int iPort, int iTimeoutMs)
 {
     connect(&mSocket, &QWebSocket::textMessageReceived, this, [this](const QString& text) { mReceived << text; },

@@ -13,6 +13,9 @@ namespace TestPageJson {
 Json::Value Parse(const QString& text);
 // Its "msgType", or empty.
 QString Type(const QString& text);
+// Takes the status-bar pushes ("statusBarMsg") out of the texts and gives
+// their messages, in order.
+QStringList TakeStatusPushes(QStringList& texts);
 } // namespace TestPageJson
 
 // A web page for tests: a WebSocket client on the loopback address that
@@ -28,6 +31,9 @@ public:
     // when the marker does not come.
     QStringList Received(const std::function<void()>& sendMarker, const QString& strMarker = QStringLiteral("end"),
                          int iTimeoutMs = 5000);
+    // What the client holds now, not yet taken by Received.
+    const QStringList& Held() const { return mReceived; }
+    void Send(const QString& text) { mSocket.sendTextMessage(text); }
 
 private:
     QWebSocket mSocket;

@@ -48,8 +48,7 @@ class TestOrpexWeb : public QObject
 
     std::unique_ptr<TestAppFolder> mFolder;
     std::unique_ptr<ORPEX> mWindow;
-    std::unique_ptr<QWebSocket> mPage;
-    QStringList mReceived;     // texts the page received
+    std::unique_ptr<TestPageClient> mPage;
     QStringList mHandled;      // page messages the window has handled
     QList<QDialog*> mExecuted; // dialogs run through KModal::Exec
 
@@ -66,27 +65,16 @@ class TestOrpexWeb : public QObject
 
     void ConnectPage()
     {
-        mPage.reset(new QWebSocket);
-        connect(mPage.get(), &QWebSocket::textMessageReceived, this, [this](const QString& t) { mReceived << t; });
-        mPage->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(QtuHttpWebSocket::GetInstance()->Port())));
-        QTRY_COMPARE_WITH_TIMEOUT(mPage->state(), QAbstractSocket::ConnectedState, 5000);
+        mPage = std::make_unique<TestPageClient>();
+        QVERIFY(mPage->Open(QtuHttpWebSocket::GetInstance()->Port()));
     }
 
     // Everything the pages receive until the marker sent last; status-bar
     // pushes are taken out (LastStatus reads them).
     QStringList Drain()
     {
-        WebsocketProcess::Instance()->SendText("end");
-        if (!QTest::qWaitFor([this] { return mReceived.contains(QStringLiteral("end")); }, 5000))
-            return {QStringLiteral("timed out")};
-        QStringList got;
-        for (const QString& t : mReceived.mid(0, mReceived.indexOf(QStringLiteral("end")))) {
-            if (Type(t) == QLatin1String("statusBarMsg"))
-                mStatusPushes << QString::fromStdString(Parse(t)["msg"].asString());
-            else
-                got << t;
-        }
-        mReceived.clear();
+        QStringList got = mPage->Received([] { WebsocketProcess::Instance()->SendText("end"); });
+        mStatusPushes << TestPageJson::TakeStatusPushes(got);
         return got;
     }
     QStringList mStatusPushes;
@@ -99,7 +87,7 @@ class TestOrpexWeb : public QObject
         mStatusPushes.clear();
         mWindow->Ui().statusBar->clearMessage();
         mHandled.clear();
-        mPage->sendTextMessage(text);
+        mPage->Send(text);
         if (!QTest::qWaitFor([this, text] { return mHandled.contains(text); }, 5000))
             return {QStringLiteral("not handled")};
         return Drain();
@@ -200,7 +188,6 @@ private slots:
         Store().SetTestMode(TestModeNone);
         qInstallMessageHandler(nullptr);
         mFolder.reset();
-        mReceived.clear();
     }
 
     void cleanupTestCase()

@@ -133,8 +133,7 @@ class TestOrpexWebCommands : public QObject
     std::unique_ptr<TestAppFolder> mFolder;
     std::unique_ptr<MeterSim> mSim;
     std::unique_ptr<ORPEX> mWindow;
-    std::unique_ptr<QWebSocket> mPage;
-    QStringList mReceived;
+    std::unique_ptr<TestPageClient> mPage;
     QStringList mHandled;
     QStringList mStatusPushes;
     QStringList mPorts;
@@ -143,19 +142,8 @@ class TestOrpexWebCommands : public QObject
     // Everything the pages received until now; status pushes are kept apart.
     QStringList Drain()
     {
-        WebsocketProcess::Instance()->SendText("end");
-        if (!QTest::qWaitFor([this] { return mReceived.contains(QStringLiteral("end")); }, 5000))
-            return {QStringLiteral("timed out")};
-        const int iMarker = mReceived.indexOf(QStringLiteral("end"));
-        QStringList got;
-        for (const QString& t : mReceived.mid(0, iMarker)) {
-            if (Type(t) == QLatin1String("statusBarMsg"))
-                mStatusPushes << QString::fromStdString(Parse(t)["msg"].asString());
-            else
-                got << t;
-        }
-        // What came after the marker belongs to the next drain.
-        mReceived.erase(mReceived.begin(), mReceived.begin() + iMarker + 1);
+        QStringList got = mPage->Received([] { WebsocketProcess::Instance()->SendText("end"); });
+        mStatusPushes << TestPageJson::TakeStatusPushes(got);
         return got;
     }
 
@@ -165,7 +153,7 @@ class TestOrpexWebCommands : public QObject
         Drain();
         mStatusPushes.clear();
         mHandled.clear();
-        mPage->sendTextMessage(text);
+        mPage->Send(text);
         if (!QTest::qWaitFor([this, text] { return mHandled.contains(text); }, 5000))
             return {QStringLiteral("not handled")};
         return Drain();
@@ -179,7 +167,7 @@ class TestOrpexWebCommands : public QObject
         QString found;
         (void)QTest::qWaitFor(
             [&] {
-                for (const QString& t : mReceived) {
+                for (const QString& t : mPage->Held()) {
                     if (Type(t) == type)
                         found = t;
                 }
@@ -260,10 +248,8 @@ private slots:
         Store().SetCalcElectricEnergy(true);
         for (int i = 0; i < 3; ++i)
             Store().AddSampleFromFile(i, 230000, 500, 110, 0.96, 50, 0, 0, 0);
-        mPage.reset(new QWebSocket);
-        connect(mPage.get(), &QWebSocket::textMessageReceived, this, [this](const QString& t) { mReceived << t; });
-        mPage->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(QtuHttpWebSocket::GetInstance()->Port())));
-        QTRY_COMPARE_WITH_TIMEOUT(mPage->state(), QAbstractSocket::ConnectedState, 5000);
+        mPage = std::make_unique<TestPageClient>();
+        QVERIFY(mPage->Open(QtuHttpWebSocket::GetInstance()->Port()));
         Drain();
     }
 
@@ -279,7 +265,6 @@ private slots:
         mSim.reset();
         mFolder.reset();
         qInstallMessageHandler(nullptr);
-        mReceived.clear();
     }
 
     void cleanupTestCase()
@@ -484,7 +469,7 @@ private slots:
         handler.exec = [&](QDialog* pDialog) {
             auto* button = pDialog->findChild<QPushButton*>(QStringLiteral("btnSearch"));
             bBefore = button->isEnabled();
-            mPage->sendTextMessage(StartMsg());
+            mPage->Send(StartMsg());
             if (!QTest::qWaitFor([this] { return mWindow->IsOnTest(); }, 5000))
                 return int(QDialog::Rejected);
             bRunning = button->isEnabled();
