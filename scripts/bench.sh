@@ -35,11 +35,13 @@ for n in "${run[@]}"; do
   echo "bench: running bench_$n ..." >&2
   rm -f "$results/$n.json"
   # The chart repaints take a millisecond or two and swing with the
-  # machine's load: five runs, and the table keeps their median.
-  reps=1
-  [ "$n" = chart ] && reps=5
+  # machine's load, and a virtual machine's speed drifts by half for
+  # minutes at a time: five runs of each, taken in random order so that a
+  # slow spell falls on both sizes alike, and the table keeps their median.
+  opts=(--benchmark_repetitions=1)
+  [ "$n" = chart ] && opts=(--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true)
   if ! "$BUILD_DIR/bench/bench_$n" --benchmark_out="$results/$n.json" --benchmark_out_format=json \
-      --benchmark_repetitions=$reps >"$results/$n.txt" 2>&1; then
+      "${opts[@]}" >"$results/$n.txt" 2>&1; then
     failed+=("$n")
     echo "bench: bench_$n failed, see $results/$n.txt" >&2
   fi
@@ -96,7 +98,11 @@ for name in names:
         data = json.load(f)
     # Repeated benchmarks count by their median, the others by their one run.
     medians = {b["run_name"] for b in data.get("benchmarks", []) if b.get("aggregate_name") == "median"}
-    for b in data.get("benchmarks", []):
+    # In the order the benchmarks are declared, even when their runs were
+    # interleaved.
+    runs = sorted(data.get("benchmarks", []),
+                  key=lambda b: (b.get("family_index", 0), b.get("per_family_instance_index", 0)))
+    for b in runs:
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
             continue
         if b.get("run_type") != "aggregate" and b.get("run_name") in medians:
@@ -146,13 +152,33 @@ for key in list(order):
                 "large_cpu": ours["large_cpu"], "versus": True}
     order.append(vs)
 
+# The same picture from few and many samples: 10,000 samples with a spike
+# every 10 put a spike into about as many pixel columns as 1,000,000 with a
+# spike every 1,000, so the two draw the same ink. The flatness goal of the
+# charts counts on these rows; with a spike every 1,000 at both sizes the
+# million-sample chart has a hundred times the spikes to draw.
+SAME_INK = {}
+for key in list(order):
+    fn, *params = key.split("/")
+    if fn not in ("BM_CurveChartRepaint", "BM_SixChartsNewSample") or params[-1] != "10":
+        continue
+    dense = rows.get("/".join([fn] + params[:-1] + ["1000"]))
+    same = "/".join([fn] + params[:-1] + ["same"])
+    rows[same] = dict(rows.pop(key), measure=same)
+    rows[same]["large_s"] = dense["large_s"] if dense else None
+    rows[same]["large_cpu"] = dense["large_cpu"] if dense else None
+    order[order.index(key)] = same
+    if dense:
+        SAME_INK["/".join([fn] + params[:-1] + ["1000"])] = same
+
 # What each measure is, in words; the benchmark's own name follows in brackets.
 WINDOW = {"0": "60 s window", "1": "full range"}
 def label(key):
     parts = key.split("/")
     fn, args = parts[0], [a.split(":")[-1] for a in parts[1:]]
     arg = lambda i: args[i] if len(args) > i else ""
-    spikes = lambda i: ", a spike every %s" % format(int(arg(i)), ",") if arg(i).isdigit() else ""
+    spikes = lambda i: (", a spike every %s" % format(int(arg(i)), ",") if arg(i).isdigit()
+                        else ", the same picture: 1,000 spikes at either size" if arg(i) == "same" else "")
     text = {
         "BM_GetLineData": lambda: "chart data, every point, " + WINDOW.get(arg(1), ""),
         "BM_GetLineDataColumns": lambda: "chart data, per pixel column, " + WINDOW.get(arg(1), ""),
@@ -202,6 +228,8 @@ for key in order:
         goal, check = ("ours <= QCustomPlot's", lambda r: r["ratio"] <= 1.0) if full else ("", None)
     elif fn == "BM_CurveChartRepaint" and key.split("/")[2] == "0":
         goal, check = ("", None) # the 60 s window: fixed cost
+    elif key in SAME_INK:
+        goal, check = ("more ink at 1,000,000", None) # counted on the same-picture row
     if r["failed"]:
         met = "FAILED"
         all_met = False

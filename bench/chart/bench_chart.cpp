@@ -36,7 +36,7 @@ public:
 
 // n samples at 100 ms intervals (a normal test), energy on: voltage with
 // noise, a slow wave and a spike up or down every `spikeEvery` samples or so
-// (every 100 s: at a million samples most pixel columns of a full range
+// (every 100 s: at a million samples half the pixel columns of a full range
 // hold one, a forest of strokes; every 2000 s: a band with rare spikes).
 void Fill(SampleData& store, int n, int room = 0, int spikeEvery = 1000)
 {
@@ -327,6 +327,9 @@ public:
             ratio(std::string("BM_CurveChartRepaint/1000000/1/") + spikes,
                   std::string("BM_CurveChartRepaint/10000/1/") + spikes);
         }
+        std::printf("The same picture (1,000 spikes) from 10,000 and 1,000,000 samples:\n");
+        ratio("BM_CurveChartRepaint/1000000/1/1000", "BM_CurveChartRepaint/10000/1/10");
+        ratio("BM_SixChartsNewSample/1000000/1000", "BM_SixChartsNewSample/10000/10");
     }
 
 private:
@@ -341,12 +344,19 @@ BENCHMARK(BM_GetLineDataColumns)->ArgsProduct({{10000, 1000000}, {0, 1}})->Unit(
 BENCHMARK(BM_GetLineDataColumnsCold)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawGraph)->ArgsProduct({{10000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurveChartRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}, {1000, 20000}})->Unit(benchmark::kMillisecond);
+// The same picture as a million samples with a spike every 1,000: 10,000
+// samples with a spike every 10 draw as many spikes (a thousand) as the
+// million do, so both draw the same ink and only the samples behind it differ.
+BENCHMARK(BM_CurveChartRepaint)->Args({10000, 1, 10})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QCustomPlotRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}, {1000, 20000}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnergyChartRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
-// A spike every 1,000 samples fills every pixel column of a million-sample
-// full range with a tall stroke (ten strokes at 10,000): the ink, not the
-// samples, differs. A spike every 20,000 draws much the same at both sizes.
+// A spike every 1,000 samples puts a tall stroke into half the pixel columns
+// of a million-sample full range (ten strokes at 10,000): the ink, not the
+// samples, differs. A spike every 20,000 draws much the same at both sizes,
+// and so do 10,000 samples with a spike every 10 and a million with one
+// every 1,000.
 BENCHMARK(BM_SixChartsNewSample)->ArgsProduct({{10000, 1000000}, {1000, 20000}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SixChartsNewSample)->Args({10000, 10})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkScrollBarPaint)->Arg(10)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
