@@ -10,6 +10,7 @@
 #include "KSql.h"
 #include "QtKSerialPort.h"
 #include "SampleData.h"
+#include "TestLinkTimeouts.h"
 #include "TestRecordFile.h"
 #include "TestSupport.h"
 
@@ -207,11 +208,7 @@ private slots:
         mSql = KSql::GetInstance();
         mStore = SampleData::GetInstance();
         mStore->SetClock(mClock);
-        SampleData::LinkTimeouts t;
-        t.iWriteMs = 1000;
-        t.iWaitMs = 200;
-        t.iRetrySleepMs = 10;
-        SampleData::SetLinkTimeouts(t);
+        UseShortLinkTimeouts(200);
     }
 
     void init()

@@ -19,6 +19,7 @@
 #include "ORPEX.h"
 #include "QtKSerialPort.h"
 #include "SampleData.h"
+#include "TestLinkTimeouts.h"
 #include "TestRecordFile.h"
 #include "TestSupport.h"
 #include "WidgetAbout.h"
@@ -175,11 +176,7 @@ private slots:
     void initTestCase()
     {
         qputenv("ORPEX_WEB_PORT", "3830");
-        SampleData::LinkTimeouts t;
-        t.iWriteMs = 1000;
-        t.iWaitMs = 300;
-        t.iRetrySleepMs = 10;
-        SampleData::SetLinkTimeouts(t);
+        UseShortLinkTimeouts();
         // The meter's pseudo-terminal is never listed: an opened file does
         // not reconnect the device it names.
         QtKSerialPort::SetPortProvider([] { return QStringList(); });

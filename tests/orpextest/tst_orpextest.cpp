@@ -10,6 +10,7 @@
 #include "ORPEX.h"
 #include "QtKSerialPort.h"
 #include "SampleData.h"
+#include "TestLinkTimeouts.h"
 #include "TestRecordFile.h"
 #include "TestSupport.h"
 
@@ -60,11 +61,7 @@ private slots:
     void initTestCase()
     {
         qputenv("ORPEX_WEB_PORT", "3820");
-        SampleData::LinkTimeouts t;
-        t.iWriteMs = 1000;
-        t.iWaitMs = 300;
-        t.iRetrySleepMs = 10;
-        SampleData::SetLinkTimeouts(t);
+        UseShortLinkTimeouts();
     }
 
     void init()

@@ -16,6 +16,7 @@
 #include "QtKSerialPort.h"
 #include "QtuHttpWebSocket.h"
 #include "SampleData.h"
+#include "TestLinkTimeouts.h"
 #include "TestPageClient.h"
 #include "TestSupport.h"
 #include "WebsocketProcess.h"
@@ -201,11 +202,7 @@ private slots:
     void initTestCase()
     {
         qputenv("ORPEX_WEB_PORT", "3800");
-        SampleData::LinkTimeouts t;
-        t.iWriteMs = 1000;
-        t.iWaitMs = 200;
-        t.iRetrySleepMs = 10;
-        SampleData::SetLinkTimeouts(t);
+        UseShortLinkTimeouts(200);
         QtKSerialPort::SetPortProvider([this] { return mPorts; });
         WidgetPrintSet::SetDelays(0, 0);
         KPdf::SetConverter([this](const QStringList&, const QString&, const QString&, const QString& strPdf) {

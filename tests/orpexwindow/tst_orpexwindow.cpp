@@ -18,6 +18,7 @@
 #include "MeterSim.h"
 #include "ORPEX.h"
 #include "QtuHttpWebSocket.h"
+#include "TestLinkTimeouts.h"
 #include "TestPageClient.h"
 #include "TestSupport.h"
 #include "WebsocketProcess.h"
@@ -210,11 +211,7 @@ private slots:
     // record file.
     void actionStatesFromTheSystem()
     {
-        SampleData::LinkTimeouts t;
-        t.iWriteMs = 1000;
-        t.iWaitMs = 300;
-        t.iRetrySleepMs = 10;
-        SampleData::SetLinkTimeouts(t);
+        UseShortLinkTimeouts();
         MeterSim sim;
         QVERIFY(sim.Start());
         sim.SetReading({230000, 1000, 200, 0.9, 50}, 1);

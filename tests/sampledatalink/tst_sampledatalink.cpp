@@ -5,6 +5,7 @@
 #include "MeterSim.h"
 #include "QtKSerialPort.h"
 #include "SampleData.h"
+#include "TestLinkTimeouts.h"
 #include "TestSupport.h"
 
 using Values = std::vector<double>;
@@ -46,11 +47,7 @@ class TestSampleDataLink : public QObject
 private slots:
     void initTestCase()
     {
-        SampleData::LinkTimeouts t;
-        t.iWriteMs = 1000;
-        t.iWaitMs = 300;
-        t.iRetrySleepMs = 10; // the 100 ms gap of a read stays as it is
-        SampleData::SetLinkTimeouts(t);
+        UseShortLinkTimeouts();
     }
 
     void init()

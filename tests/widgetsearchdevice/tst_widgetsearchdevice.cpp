@@ -10,6 +10,7 @@
 #include "MeterSim.h"
 #include "QtKSerialPort.h"
 #include "SampleData.h"
+#include "TestLinkTimeouts.h"
 #include "TestSupport.h"
 #include "WidgetSave.h"
 #include "WidgetSearchDevice.h"
@@ -139,11 +140,7 @@ private slots:
         qInstallMessageHandler(DropDebug);
         mFolder = std::make_unique<TestAppFolder>(true);
         mStore = SampleData::GetInstance();
-        SampleData::LinkTimeouts t;
-        t.iWriteMs = 1000;
-        t.iWaitMs = 200;
-        t.iRetrySleepMs = 10;
-        SampleData::SetLinkTimeouts(t);
+        UseShortLinkTimeouts(200);
         QtKSerialPort::SetPortProvider([this] { return mPorts; });
         KModal::Handler handler;
         handler.message = [this](QMessageBox::Icon icon, const QString& strTitle, const QString& strText) {
