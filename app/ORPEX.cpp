@@ -19,6 +19,8 @@
 #include "OrpexResources.h"
 #include "QKMarkScrollBar.h"
 #include "QtuHttpWebSocket.h"
+#include "StoreFile.h"
+#include "StoreSettings.h"
 #include "WidgetSave.h"
 #include "WidgetSearchDevice.h"
 
@@ -48,7 +50,7 @@ ORPEX::ORPEX(QWidget* parent)
     // The current sum shows only in a current-sum test, from the start on.
     ShowQuantitiesOfMode(store->TestMode());
 
-    store->ReadSoftConfig();
+    StoreSettings::GetInstance().ReadSoftConfig();
 
     InitToolBar();
     InitStatusBar();
@@ -68,7 +70,7 @@ ORPEX::ORPEX(QWidget* parent)
 
     // The store only keeps the reason; a damaged catalogue would otherwise
     // leave the device list empty without a word.
-    if (!store->ReadDeviceConfig())
+    if (!StoreSettings::GetInstance().ReadDeviceConfig())
         qDebug().noquote() << "deviceConfig.xml:" << store->LastErr();
     UpdateToolBarState();
 
@@ -80,7 +82,7 @@ ORPEX::ORPEX(QWidget* parent)
         SlotStatusBarMessage(QStringLiteral("failed to load english translate file"), MsgColorRed, 8000);
     }
 
-    store->ReadStartTestConfig();
+    StoreSettings::GetInstance().ReadStartTestConfig();
 
     const QStringList args = QCoreApplication::arguments();
     qDebug() << "QCoreApplication::arguments():" << args;
@@ -91,7 +93,7 @@ ORPEX::ORPEX(QWidget* parent)
     else
         QTimer::singleShot(500, this, &ORPEX::AutoConnectLastDevice);
 
-    if (store->ReadLanguageIndex() == 1)
+    if (StoreSettings::GetInstance().ReadLanguageIndex() == 1)
         SlotLanguageChanged(1);
 }
 
@@ -206,7 +208,7 @@ void ORPEX::AutoConnectLastDevice()
     // The device's catalogue entry brought its units: titles and pages follow.
     SlotUnitChanged();
     KSql* sql = KSql::GetInstance();
-    if (!sql->NewFile()) {
+    if (!StoreFile::NewFile()) {
         const QString strSqlErr = sql->GetErr();
         store->CloseSerialPort();
         SlotStatusBarMessage(strSqlErr, MsgColorRed, 8000);
@@ -224,7 +226,7 @@ void ORPEX::OpenCommandLineFile()
     if (args.size() != 2)
         return;
     KSql* sql = KSql::GetInstance();
-    if (!sql->OpenFile(args.at(1))) {
+    if (!StoreFile::OpenFile(args.at(1))) {
         SlotStatusBarMessage(tr("打开失败，错误：%1").arg(sql->GetErr()), MsgColorRed, 8000);
         return;
     }

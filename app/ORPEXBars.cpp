@@ -8,6 +8,7 @@
 #include "ActionStates.h"
 #include "KModal.h"
 #include "KSql.h"
+#include "StoreSettings.h"
 #include "WebsocketProcess.h"
 #include "WidgetSearchDevice.h"
 
@@ -63,7 +64,7 @@ void ORPEX::InitToolBar()
     // The window starts in Chinese.
     ui.action_ch->setVisible(false);
     ui.action_en->setVisible(true);
-    if (!SampleData::GetInstance()->IsShowCompany())
+    if (!StoreSettings::GetInstance().IsShowCompany())
         ui.action_About->setVisible(false);
 }
 
@@ -167,7 +168,7 @@ void ORPEX::InitStatusBar()
     KSql* sql = KSql::GetInstance();
     connect(sql, &KSql::SignalWriteFailed, this,
             [this](QString strErr) { SlotStatusBarMessage(strErr, MsgColorRed, 8000); });
-    connect(sql, &KSql::SignalReconnectFailed, this,
+    connect(SampleData::GetInstance().data(), &SampleData::SignalReconnectFailed, this,
             [this](QString strErr) { SlotStatusBarMessage(strErr, MsgColorRed, 8000); });
 }
 

@@ -10,7 +10,10 @@
 #include "KAppFolder.h"
 #include "KCurveChart.h"
 #include "KModal.h"
+#include "ExcelWorkbook.h"
 #include "KSql.h"
+#include "StoreFile.h"
+#include "StoreSettings.h"
 #include "WebsocketProcess.h"
 #include "WidgetLimit.h"
 #include "WidgetPrintSet.h"
@@ -51,7 +54,7 @@ void ORPEX::NewFile()
         return;
     }
     KSql* sql = KSql::GetInstance();
-    if (!sql->NewFile()) {
+    if (!StoreFile::NewFile()) {
         SlotStatusBarMessage(sql->GetErr(), MsgColorRed, 8000);
         return;
     }
@@ -69,7 +72,7 @@ void ORPEX::SlotActionOpenFile()
         return;
     }
     QString strFolder = KAppFolder::FilePath(QStringLiteral("RecordFiles"));
-    const QString strLast = SampleData::GetInstance()->ReadLastSaveFolder();
+    const QString strLast = StoreSettings::GetInstance().ReadLastSaveFolder();
     if (!strLast.isEmpty())
         strFolder = strLast;
     if (!QDir(strFolder).exists())
@@ -93,11 +96,11 @@ void ORPEX::SlotActionOpenFile()
     }
     const QString strPrevious = sql->IsOpen() ? sql->GetFileName() : QString();
     SlotClear();
-    if (!sql->OpenFile(strFile)) {
+    if (!StoreFile::OpenFile(strFile)) {
         const QString strErr = sql->GetErr();
         // The file changed after its check: the previous file, still open,
         // fills the store again, so window and file keep agreeing.
-        if (!strPrevious.isEmpty() && sql->OpenFile(strPrevious))
+        if (!strPrevious.isEmpty() && StoreFile::OpenFile(strPrevious))
             ShowOpenedFile();
         SlotStatusBarMessage(tr("打开失败，错误：%1").arg(strErr), MsgColorRed, 8000);
         return;
@@ -131,8 +134,8 @@ void ORPEX::SlotActionSaveAs()
 
 bool ORPEX::SaveAs()
 {
-    auto store = SampleData::GetInstance();
-    const QString strProposed = store->ReadLastSaveFolder() + QStringLiteral("test.ed");
+    StoreSettings& settings = StoreSettings::GetInstance();
+    const QString strProposed = settings.ReadLastSaveFolder() + QStringLiteral("test.ed");
     const QString strFile =
         WithSuffix(KModal::SaveFileName(this, tr("保存文件"), strProposed, tr("电参数 (*.ed)")), QStringLiteral("ed"));
     if (strFile.isEmpty())
@@ -146,14 +149,14 @@ bool ORPEX::SaveAs()
     UpdateStatusBarInfo();
     UpdateToolBarState();
     SlotStatusBarMessage(tr("保存文件成功"), MsgColorGreen, 8000);
-    store->SaveLastSaveFile(strFile);
+    settings.SaveLastSaveFile(strFile);
     return true;
 }
 
 void ORPEX::SlotExportExcel()
 {
-    auto store = SampleData::GetInstance();
-    const QString strProposed = store->ReadLastSaveFolder() + QStringLiteral("test.xlsx");
+    StoreSettings& settings = StoreSettings::GetInstance();
+    const QString strProposed = settings.ReadLastSaveFolder() + QStringLiteral("test.xlsx");
     const QString strFile = WithSuffix(
         KModal::SaveFileName(this, tr("导出Excel文件"), strProposed, tr("EXCEL files(*.xlsx)")),
         QStringLiteral("xlsx"));
@@ -162,13 +165,13 @@ void ORPEX::SlotExportExcel()
     qDebug() << strFile;
     if (ExportExcel(strFile))
         KModal::OpenUrl(QUrl::fromLocalFile(strFile));
-    store->SaveLastSaveFile(strFile);
+    settings.SaveLastSaveFile(strFile);
 }
 
 bool ORPEX::ExportExcel(QString fileName)
 {
     QString strErr;
-    if (!SampleData::GetInstance()->ExportExcel(fileName, strErr)) {
+    if (!ExcelWorkbook::ExportExcel(*SampleData::GetInstance(), fileName, strErr)) {
         SlotStatusBarMessage(tr("导出Excel失败，错误：%1").arg(strErr), MsgColorRed, 8000);
         return false;
     }
@@ -184,7 +187,7 @@ void ORPEX::SlotActionSetLimit()
     if (KModal::Exec(&dialog) != QDialog::Accepted)
         return;
     SampleData::GetInstance()->RecheckLimits();
-    KSql::GetInstance()->UpdateTestInfo();
+    StoreFile::UpdateTestInfo();
     SlotRefresh();
     UpdateStatusBarInfo();
     WebsocketProcess::Instance()->SendLimit();

@@ -9,6 +9,7 @@
 #include "HistoryViewHeaderModel.h"
 #include "HistoryViewMinMaxModel.h"
 #include "KCurveChart.h"
+#include "StoreSettings.h"
 #include "WebsocketProcess.h"
 
 // index: 0 Chinese, 1 English. Any other index keeps the translation in force
@@ -45,5 +46,5 @@ void ORPEX::SlotLanguageChanged(int index)
     UpdateIntervalLabel();
 
     WebsocketProcess::Instance()->SendLanguageChange(index);
-    store->SaveLanguageIndex(index);
+    StoreSettings::GetInstance().SaveLanguageIndex(index);
 }

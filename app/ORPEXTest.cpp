@@ -10,6 +10,8 @@
 #include "KCurveChart.h"
 #include "KModal.h"
 #include "KSql.h"
+#include "StoreFile.h"
+#include "StoreSettings.h"
 #include "WebsocketProcess.h"
 #include "WidgetCountDownTimer.h"
 #include "WidgetStartTest.h"
@@ -102,7 +104,7 @@ void ORPEX::StartTest(int iSelectedTestType, EnumTestMode testMode, int Interval
     qint64 llIntervalMs = qint64(IntervalSecond) * 1000;
     switch (iSelectedTestType) {
     case 0:
-        if (!sql->NewFile()) {
+        if (!StoreFile::NewFile()) {
             SlotStatusBarMessage(sql->GetErr(), MsgColorRed, 8000);
             return;
         }
@@ -158,7 +160,7 @@ void ORPEX::StartTest(int iSelectedTestType, EnumTestMode testMode, int Interval
             SetTimeFormat(chart, QStringLiteral("%d-%h:%m:%s:%z"));
     }
 
-    sql->UpdateTestInfo();
+    StoreFile::UpdateTestInfo();
     UpdateStatusBarInfo();
     UpdateToolBarState();
     SlotStatusBarMessage(tr("测试开始成功"), MsgColorGreen, 8000);
@@ -176,7 +178,7 @@ void ORPEX::StartTest(int iSelectedTestType, EnumTestMode testMode, int Interval
         main->valueTicker()->setRange(valueRange);
         main->update();
     }
-    store->SaveStartTestConfig();
+    StoreSettings::GetInstance().SaveStartTestConfig();
 }
 
 void ORPEX::SlotActionStop()
@@ -193,7 +195,7 @@ void ORPEX::SlotStop(int iType)
     mTimerSample.stop();
     auto store = SampleData::GetInstance();
     store->SetEndTime(store->Clock().Now());
-    KSql::GetInstance()->UpdateTestInfo();
+    StoreFile::UpdateTestInfo();
     UpdateStatusBarInfo();
     UpdateToolBarState();
     switch (iType) {
@@ -239,7 +241,7 @@ void ORPEX::OneShot()
     if (store->TestMode() != TestModeOneShot)
         store->SetTestMode(TestModeOneShot);
     TimerSample();
-    KSql::GetInstance()->UpdateTestInfo();
+    StoreFile::UpdateTestInfo();
 }
 
 void ORPEX::SlotTestTimerCountDown()

@@ -18,6 +18,7 @@
 #include "KQrCode.h"
 #include "KSql.h"
 #include "QtuHttpWebSocket.h"
+#include "StoreSettings.h"
 #include "WebsocketProcess.h"
 #include "WidgetQrcode.h"
 
@@ -204,7 +205,7 @@ void ORPEX::WebHello(const Json::Value&)
     auto web = WebsocketProcess::Instance();
     auto store = SampleData::GetInstance();
     web->SendText("{\"msgType\":\"hello\"}");
-    web->SendText(store->IsShowCompany() ? "{\"msgType\":\"ShowCompany\"}" : "{\"msgType\":\"HideCompany\"}");
+    web->SendText(StoreSettings::GetInstance().IsShowCompany() ? "{\"msgType\":\"ShowCompany\"}" : "{\"msgType\":\"HideCompany\"}");
     web->SendStatus(!store->PortName().isEmpty(), IsOnTest(), KSql::GetInstance()->IsOpen());
     web->SendLanguageChange(ui.action_ch->isVisible() ? 1 : 0);
     web->SendModeChanged();

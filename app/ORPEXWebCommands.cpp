@@ -16,6 +16,8 @@
 
 #include "KSql.h"
 #include "QtKSerialPort.h"
+#include "StoreFile.h"
+#include "StoreSettings.h"
 #include "WebsocketProcess.h"
 #include "WidgetPrintSet.h"
 #include "WidgetSearchDevice.h"
@@ -292,7 +294,7 @@ void ORPEX::WebSaveLimits(const Json::Value& msg)
     if (iChanged == 0)
         return;
     store->RecheckLimits();
-    KSql::GetInstance()->UpdateTestInfo();
+    StoreFile::UpdateTestInfo();
     SlotRefresh();
     UpdateStatusBarInfo();
     WebsocketProcess::Instance()->SendLimit();
@@ -428,7 +430,7 @@ void ORPEX::WebSearchDialog(const Json::Value&)
         return;
     }
     auto store = SampleData::GetInstance();
-    store->ReadDeviceConfig();
+    StoreSettings::GetInstance().ReadDeviceConfig();
     Json::Value out;
     out["msgType"] = "toolbar-btnSearchDevice";
     out["com"].append(tr("自动").toStdString());

@@ -277,6 +277,60 @@ void SampleData::Clear()
     ChartSamplesChanged();
 }
 
+std::unique_ptr<SampleData> SampleData::NewEmptyStore() const
+{
+    auto store = std::make_unique<SampleData>();
+    store->mClock = mClock;
+    store->mUnits = mUnits;
+    store->mAutoUnits = mAutoUnits;
+    store->mPrecisions = mPrecisions;
+    store->mDeviceConfigs = mDeviceConfigs;
+    store->mProtocolType = mProtocolType;
+    store->mstrDeviceName = mstrDeviceName;
+    return store;
+}
+
+void SampleData::TakeTestOf(SampleData& other)
+{
+    const std::array<int, 5> unitsBefore = mUnits;
+    // What a record file brings: its records and what they made of the
+    // statistics, units and trigger state ...
+    mSamples.swap(other.mSamples);
+    mTriggerRecords.swap(other.mTriggerRecords);
+    mInterrupts.swap(other.mInterrupts);
+    mExceedRecords.swap(other.mExceedRecords);
+    mbExceedAscending = other.mbExceedAscending;
+    miTriggerIndex = other.miTriggerIndex;
+    miTriggerState = other.miTriggerState;
+    mTriggerStart = other.mTriggerStart;
+    miTriggerStartMonoMs = other.miTriggerStartMonoMs;
+    mbFirstAll = other.mbFirstAll;
+    mMinMaxAll = other.mMinMaxAll;
+    mbFirst = other.mbFirst;
+    mMinMax = other.mMinMax;
+    mSums = other.mSums;
+    mAverages = other.mAverages;
+    mUnitCounters = other.mUnitCounters;
+    mUnits = other.mUnits;
+    mAutoUnits = other.mAutoUnits;
+    mPrecisions = other.mPrecisions;
+    // ... the settings of its test and the device it names.
+    mLimits = other.mLimits;
+    mIntervalTimeMs = other.mIntervalTimeMs;
+    mdbTriggerCurrentMa = other.mdbTriggerCurrentMa;
+    miTriggerDurationTimeMs = other.miTriggerDurationTimeMs;
+    SetStartTime(other.mStartTime);
+    SetEndTime(other.mEndTime);
+    mProtocolType = other.mProtocolType;
+    mstrDeviceName = other.mstrDeviceName;
+    other.Clear();
+    ChartSamplesChanged();
+    SetTestMode(other.mTestMode);
+    SetCalcElectricEnergy(other.mbCalcElectricEnergy);
+    if (unitsBefore != mUnits)
+        emit SignalUnitChanged();
+}
+
 int SampleData::StatisticsDivisor() const
 {
     return static_cast<int>(mTestMode == TestModeTrigger ? mTriggerRecords.size() : mSamples.size());

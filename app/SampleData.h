@@ -16,70 +16,22 @@
 #include "KGraphDatasInterface.h"
 #include "SampleClock.h"
 #include "SampleSummary.h"
+#include "SampleTypes.h"
 
 namespace Json {
 class Value;
 }
-class QtKSerialPort;
 
 // ---------------------------------------------------------------------------
-// Shared types of the measurement core
+// Types of the measurement core (the plain ones shared with the record file
+// are in SampleTypes.h)
 // ---------------------------------------------------------------------------
-
-// Index of a measured quantity. Internal units: s, mV, mA, W, power factor,
-// Hz, kWh (the three energies), mA (current sum).
-enum SampleTupleIndex {
-    TupleTime = 0,
-    TupleVoltage = 1,
-    TupleCurrent = 2,
-    TuplePower = 3,
-    TuplePowerFactor = 4,
-    TupleFrequency = 5,
-    TupleEValidEnergy = 6,   // active energy
-    TupleETheoryEnergy = 7,  // apparent energy
-    TupleEInvalidEnergy = 8, // reactive energy (apparent minus active)
-    TupleCurrentSum = 9,
-    TupleCount = 10
-};
-
-enum EnumTestMode {
-    TestModeNone = 0,
-    TestModeNormal = 1,
-    TestModeOneShot = 2,
-    TestModeTrigger = 3,
-    TestModeCurrentSum = 4
-};
-
-// Scaling variant of the meter's answer (chosen per device).
-enum EnumProtocolType {
-    ProtocolType1 = 1,
-    ProtocolType2 = 2,
-    ProtocolType3 = 3,
-    ProtocolType4 = 4
-};
-
-// One sample or one trigger record, values in SampleTupleIndex order and
-// internal units. bChecked is the check mark of a one-shot history row.
-struct SampleTuple {
-    bool bChecked = false;
-    std::array<double, TupleCount> values{};
-};
 
 // One limit violation: the record index and bit (q - 1) for each violated
 // quantity q. In a trigger test the index is that of the trigger record.
 struct ExceedRecord {
     int iIndex = 0;
     int iMask = 0;
-};
-
-// The pause before a continued test: the index of the last sample before it,
-// the gap, the end (time since the start at which the test went on) and the
-// start (time of that last sample), in seconds; gap = end - start.
-struct InterruptRecord {
-    int iIndex = 0;
-    double dbGap = 0.0;
-    double dbEnd = 0.0;
-    double dbStart = 0.0;
 };
 
 // A device catalogue entry of "deviceConfig.xml".
@@ -127,6 +79,9 @@ signals:
     void SignalSerialPortStatusChanged(bool bOpen);
     void SignalModeChanged(EnumTestMode mode);
     void SignalCalcElectricEnergyChanged(bool bCalc);
+    // The device a record file names could not be reconnected (the file is
+    // open all the same).
+    void SignalReconnectFailed(QString strErr);
 
     // ---- Intake: samples, trigger records, energy, statistics, limits
     //      (SampleData.cpp) ----------------------------------------------
@@ -148,6 +103,14 @@ public:
     // Room for this many records in total, so that loading a large record
     // file does not move the records while it grows.
     void Reserve(int iSamples, int iTriggerRecords);
+    // A store to read a record file into, apart from this one: empty, with
+    // this store's units, precisions, device catalogue, device and clock.
+    std::unique_ptr<SampleData> NewEmptyStore() const;
+    // Takes the test that other holds (read from a record file into a store
+    // of its own): its records, statistics, trigger state, settings of the
+    // test, units, precisions and device; the connection, the catalogue and
+    // the clock stay. Emits the signals of what changed. other is left empty.
+    void TakeTestOf(SampleData& other);
     // Bytes the record lists hold (their capacity, not their use).
     size_t HeldBytes() const
     {
@@ -250,8 +213,10 @@ public:
     // One page of history for the web page (page 0 is the newest).
     int HistoryPageToJson(int iPage, int iRowsPerPage, Json::Value& out) const;
     static constexpr int MaxRowsPerPage = 10000;
+    // The device catalogue ("deviceConfig.xml", read by StoreSettings).
     QVector<DeviceConfig>& DeviceConfigs() { return mDeviceConfigs; }
-    bool IsShowCompany() const { return mbShowCompany; }
+    // The samples (true) or the trigger records, read in place.
+    const std::vector<SampleTuple>& Records(bool bSamples = true) const { return List(bSamples); }
     const std::vector<QColor>& CurveColors() const { return mCurveColors; }
 
     // ---- Chart data source (SampleDataChart.cpp) ----------------------------
@@ -293,86 +258,35 @@ private:
     void ChartSamplesChanged();
     SampleSummary mSummary;
 
-    // ---- Meter link (SampleDataLink.cpp) ------------------------------------
-    // One exchange: the 5-byte request, then the 19-byte answer, up to five
-    // attempts. The shared serial port carries the connected device; a probe
-    // works on a port of its own and never writes the store.
+    // ---- The connected device (SampleDataDevice.cpp) -----------------------
+    // The shared serial port carries the connected device; MeterLink speaks
+    // the meter's protocol on it.
 public:
     QString PortName() const { return mstrPortName; }
     int BaudRate() const { return miBaudRate; }
     QString DeviceName() const { return mstrDeviceName; }
     EnumProtocolType ProtocolType() const { return mProtocolType; }
 
-    // The waits of an exchange, in ms (tests lower them).
-    struct LinkTimeouts {
-        int iWriteMs = 5000;      // for the request to be written
-        int iWaitMs = 5000;       // for the answer to start
-        int iGapMs = 100;         // a pause in the answer that ends a read
-        int iRetrySleepMs = 100;  // before each further attempt
-    };
-    static void SetLinkTimeouts(const LinkTimeouts& timeouts);
-    static LinkTimeouts GetLinkTimeouts();
-
-    // One reading (voltage mV, current mA, power W, power factor, frequency
-    // Hz) appended to values, decoded with the store's protocol type.
-    bool GetElectircData(QtKSerialPort& port, std::vector<double>& values, QString& err);
-    // The same on the shared port.
+    // One reading of the connected device (voltage mV, current mA, power W,
+    // power factor, frequency Hz) appended to values, decoded with the
+    // store's protocol type.
     bool GetElectircData(std::vector<double>& values, QString& err);
     // Opens the shared port at iBaud and takes one reading; on success the
     // catalogue entry of (deviceName, protocol) sets units and precisions.
     // On failure the port is closed and the protocol type is kept.
     bool ConnectDevice(QString strPort, EnumProtocolType protocol, int& iBaud, QString strDeviceName, QString& err);
-    // Looks for a meter on a port at 9600, then 19200 baud (search thread).
-    bool TestSerialPort(QString strPort, EnumProtocolType protocol, int& iBaud, QString& err);
     // The catalogue entry's units and precisions, the protocol and the name.
     void ApplyDeviceConfig(EnumProtocolType protocol, QString strDeviceName);
     void CloseSerialPort();
-
-    static QByteArray RequestFrame();
-    // The five values of an 18-byte answer body (length byte first).
-    static void DecodeAnswer(const QByteArray& body, EnumProtocolType protocol, std::vector<double>& values);
+    // Shows every catalogue entry under its English (true) or Chinese name.
+    void UpdateDeviceNames(bool bEnglish);
 
 public slots:
     void SlotSerialStateChanged(bool bOpen);
 
 private:
-    static bool Exchange(QtKSerialPort& port, EnumProtocolType protocol, std::vector<double>& values, QString& err);
     const DeviceConfig* FindDeviceConfig(EnumProtocolType protocol, const QString& strDeviceName) const;
     void ApplyCatalogueEntry(EnumProtocolType protocol, const QString& strDeviceName);
-
-    // ---- Settings files (SampleDataSettings.cpp) ----------------------------
-    // The files live in the application folder. Errors of the catalogue and
-    // the limit sets go to SetErr; the settings files fail silently.
-public:
-    // Merges "deviceConfig.xml" into the catalogue (entries replaced by name).
-    bool ReadDeviceConfig();
-    // Shows every catalogue entry under its English (true) or Chinese name.
-    void UpdateDeviceNames(bool bEnglish);
-    QVector<ProductLimit> ReadLimitXml();
-    bool SaveLimitXml(QVector<ProductLimit> sets);
-    // "startTestConfig.xml": interval, trigger duration, trigger current and
-    // the energy flag; values are held to the start-test dialog's ranges.
-    void ReadStartTestConfig();
-    void SaveStartTestConfig();
-    // "languageIndex.xml": 0 Chinese, 1 English, -1 unknown.
-    int ReadLanguageIndex();
-    void SaveLanguageIndex(int iIndex);
-    // "LastSaveFile.xml": the folder of the last saved file, when it exists.
-    QString ReadLastSaveFolder();
-    void SaveLastSaveFile(QString strPath);
-    // "soft.xml": the showCompany flag (IsShowCompany).
-    void ReadSoftConfig();
-
-    // ---- Excel workbook (SampleDataExcel.cpp) -------------------------------
-public:
-    // Writes the test to an .xlsx workbook: the history, the trigger records
-    // (trigger tests) and the statistics. On failure returns false with a
-    // translated reason in err, and the file under fileName stays as it was.
-    bool ExportExcel(const QString& fileName, QString& err) const;
-    // Rows one sheet holds, header included; longer lists go on further
-    // sheets. The format's limit unless a test lowers it.
-    static void SetExcelSheetRows(int iRows);
-    static int ExcelSheetRows();
 
     // ---- Data ---------------------------------------------------------------
 private:
@@ -428,7 +342,6 @@ private:
     std::vector<InterruptRecord> mInterrupts;
     QVector<DeviceConfig> mDeviceConfigs;
     bool mbCalcElectricEnergy = false;
-    bool mbShowCompany = false;
     QString mstrLastErr;
 
     std::shared_ptr<SampleClock> mClock;

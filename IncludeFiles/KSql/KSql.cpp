@@ -5,7 +5,6 @@
 #include <functional>
 
 #include "KAppFolder.h"
-#include "QtKSerialPort.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -28,26 +27,6 @@
 const char* const KSql::kVersionText = "1.0.5";
 
 using namespace KSqlSchema;
-
-struct KSql::FileContent {
-    QString strPort;
-    int iBaud = 0;
-    QString strDevice;
-    EnumProtocolType protocol = ProtocolType1;
-    int iIntervalMs = 0;
-    EnumTestMode mode = TestModeNormal;
-    double dbTriggerCurrentMa = 0.0;
-    int iTriggerDurationMs = 0;
-    QDateTime start;
-    QDateTime end;
-    // (lower, upper) of quantities 1 to 8.
-    std::array<std::pair<double, double>, 8> limits{};
-    bool bCalcElectricEnergy = false;
-    std::vector<std::array<double, 9>> samples;
-    std::vector<std::array<double, 9>> peaks;
-    std::vector<InterruptRecord> interrupts;
-    qint64 iPeakIdEnd = 0;
-};
 
 // ---------------------------------------------------------------------------
 // Instance and connection
@@ -329,7 +308,7 @@ bool KSql::QueryVersion(QSqlDatabase& db, QString& strVersion, int& intVersion)
     return true;
 }
 
-bool KSql::OpenSpare(const QString& strFile, FileContent* pContent, bool bForUse)
+bool KSql::OpenSpare(const QString& strFile, RecordFileSink* pSink, bool bForUse)
 {
     if (!CheckPath(strFile))
         return false;
@@ -344,7 +323,7 @@ bool KSql::OpenSpare(const QString& strFile, FileContent* pContent, bool bForUse
             SetErr(db.lastError().text());
             return false;
         }
-        ok = CheckOpenDatabase(db, strFile) && (!pContent || ReadContent(db, *pContent));
+        ok = CheckOpenDatabase(db, strFile) && (!pSink || ReadContent(db, *pSink));
         if (ok && bForUse) {
             // Keep the record in the one file, as this program writes it: a
             // file from elsewhere may hold its changes in a write-ahead log
@@ -404,46 +383,49 @@ void KSql::CloseFile()
     emit SignalOpenStatusChanged(false);
 }
 
-bool KSql::OpenFile(const QString& strFile)
+bool KSql::OpenFile(const QString& strFile, RecordFileSink& sink)
 {
-    FileContent content;
-    if (!OpenSpare(strFile, &content, true))
+    if (!OpenSpare(strFile, &sink, true))
         return false;
     SwitchToSpare(strFile);
-    Apply(content);
+    // The file's trigger records replace those held before.
+    miPeakIdBase = miSparePeakIdBase;
     return true;
 }
 
 // ---------------------------------------------------------------------------
-// Readers: the whole file into FileContent, then into the store
+// Readers: the whole file, handed to a sink
 // ---------------------------------------------------------------------------
 
-bool KSql::ReadContent(QSqlDatabase& db, FileContent& content)
+bool KSql::ReadContent(QSqlDatabase& db, RecordFileSink& sink)
 {
-    if (!QueryDeviceInfo(db, content) || !QueryTestInfo(db, content))
+    RecordDeviceInfo device;
+    RecordTestInfo test;
+    if (!QueryDeviceInfo(db, device) || !QueryTestInfo(db, test))
         return false;
+    qint64 counts[2] = {0, 0};
     {
-        // Room for every record at once: no growing copies of a large file.
         QSqlQuery count(db);
         count.setForwardOnly(true);
         if (count.exec(QStringLiteral("select count(*) from [data]")) && count.next())
-            content.samples.reserve(static_cast<size_t>(qMax<qint64>(0, count.value(0).toLongLong())));
+            counts[0] = qMax<qint64>(0, count.value(0).toLongLong());
         if (count.exec(QStringLiteral("select count(*) from [dataPeak]")) && count.next())
-            content.peaks.reserve(static_cast<size_t>(qMax<qint64>(0, count.value(0).toLongLong())));
+            counts[1] = qMax<qint64>(0, count.value(0).toLongLong());
     }
+    sink.Begin(device, test, counts[0], counts[1]);
     if (!QueryRecords(db,
                       "select time,voltage,current,power,powerFactor,frequency,EValidEnergy,ETheoryEnergy,"
                       "EInvalidEnergy from [data]",
-                      content.samples))
+                      [&sink](const RecordRow& row) { sink.AddSample(row); }))
         return false;
     // Trigger records in the order of their IDs, whatever order a file from
     // elsewhere stored them in.
     if (!QueryRecords(db,
                       "select time,voltage,current,power,powerFactor,frequency,EValidEnergy,ETheoryEnergy,"
                       "EInvalidEnergy from [dataPeak] order by ID",
-                      content.peaks))
+                      [&sink](const RecordRow& row) { sink.AddTriggerRecord(row); }))
         return false;
-    if (!QueryInterrupt(db, content))
+    if (!QueryInterrupt(db, sink))
         return false;
     // The first free ID past the stored trigger records, less their number:
     // 0 for a file written without gaps.
@@ -451,11 +433,11 @@ bool KSql::ReadContent(QSqlDatabase& db, FileContent& content)
     ids.setForwardOnly(true);
     if (!ids.exec(QStringLiteral("select coalesce(max(ID) + 1, 0) - count(*) from [dataPeak]")) || !ids.next())
         return QueryFailed(ids);
-    content.iPeakIdEnd = ids.value(0).toLongLong();
+    miSparePeakIdBase = ids.value(0).toLongLong();
     return true;
 }
 
-bool KSql::QueryDeviceInfo(QSqlDatabase& db, FileContent& content)
+bool KSql::QueryDeviceInfo(QSqlDatabase& db, RecordDeviceInfo& device)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -465,14 +447,14 @@ bool KSql::QueryDeviceInfo(QSqlDatabase& db, FileContent& content)
         SetErr(tr("设备信息为空"));
         return false;
     }
-    content.strPort = query.value(0).toString();
-    content.iBaud = query.value(1).toInt();
-    content.strDevice = query.value(2).toString();
-    content.protocol = static_cast<EnumProtocolType>(query.value(3).toInt());
+    device.strPort = query.value(0).toString();
+    device.iBaud = query.value(1).toInt();
+    device.strDevice = query.value(2).toString();
+    device.protocol = static_cast<EnumProtocolType>(query.value(3).toInt());
     return true;
 }
 
-bool KSql::QueryTestInfo(QSqlDatabase& db, FileContent& content)
+bool KSql::QueryTestInfo(QSqlDatabase& db, RecordTestInfo& test)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -487,18 +469,18 @@ bool KSql::QueryTestInfo(QSqlDatabase& db, FileContent& content)
         SetErr(tr("不支持的测试模式[%1]").arg(iMode));
         return false;
     }
-    content.iIntervalMs = query.value(0).toInt();
-    content.mode = static_cast<EnumTestMode>(iMode == TestModeNone ? TestModeNormal : iMode);
-    content.dbTriggerCurrentMa = query.value(2).toDouble();
-    content.iTriggerDurationMs = query.value(3).toInt();
-    content.start = TimeOfCell(query.value(4));
-    content.end = TimeOfCell(query.value(6));
+    test.iIntervalMs = query.value(0).toInt();
+    test.mode = static_cast<EnumTestMode>(iMode == TestModeNone ? TestModeNormal : iMode);
+    test.dbTriggerCurrentMa = query.value(2).toDouble();
+    test.iTriggerDurationMs = query.value(3).toInt();
+    test.start = TimeOfCell(query.value(4));
+    test.end = TimeOfCell(query.value(6));
     for (int q = 1; q <= 8; ++q) {
         const double upper = query.value(6 + 2 * q).toDouble();
         const double lower = query.value(7 + 2 * q).toDouble();
-        content.limits[size_t(q - 1)] = {lower, upper};
+        test.limits[size_t(q - 1)] = {lower, upper};
     }
-    content.bCalcElectricEnergy = query.value(24).toLongLong() != 0;
+    test.bCalcElectricEnergy = query.value(24).toLongLong() != 0;
     return true;
 }
 
@@ -516,82 +498,27 @@ bool KSql::ForEachRow(QSqlDatabase& db, const char* pszSql, const std::function<
 }
 
 // The nine stored values of each row of a samples table.
-bool KSql::QueryRecords(QSqlDatabase& db, const char* pszSql, std::vector<std::array<double, 9>>& out)
+bool KSql::QueryRecords(QSqlDatabase& db, const char* pszSql, const std::function<void(const RecordRow&)>& fn)
 {
-    return ForEachRow(db, pszSql, [&out](const QSqlQuery& row) {
-        std::array<double, 9> v;
-        for (int i = 0; i < 9; ++i)
-            v[size_t(i)] = row.value(i).toDouble();
-        out.push_back(v);
+    return ForEachRow(db, pszSql, [&fn](const QSqlQuery& query) {
+        RecordRow row;
+        for (int i = 0; i < kStoredQuantities; ++i)
+            row[size_t(i)] = query.value(i).toDouble();
+        fn(row);
     });
 }
 
 // The pauses of a continued test, so that the effective test time of an
 // opened file leaves them out as it did while the test ran.
-bool KSql::QueryInterrupt(QSqlDatabase& db, FileContent& content)
+bool KSql::QueryInterrupt(QSqlDatabase& db, RecordFileSink& sink)
 {
     return ForEachRow(db, "select interruptStart,interruptEnd,interruptTime,interruptIndex from [interrupt]",
-                      [&content](const QSqlQuery& row) {
+                      [&sink](const QSqlQuery& row) {
                           InterruptRecord rec;
                           rec.dbStart = row.value(0).toDouble();
                           rec.dbEnd = row.value(1).toDouble();
                           rec.dbGap = row.value(2).toDouble();
                           rec.iIndex = row.value(3).toInt();
-                          content.interrupts.push_back(rec);
+                          sink.AddInterrupt(rec);
                       });
 }
-
-// The device a file names is reconnected when its port is listed.
-void KSql::Reconnect(const FileContent& content)
-{
-    if (content.strPort.isEmpty() || content.iBaud <= 0 || content.strDevice.isEmpty())
-        return;
-    QSharedPointer<SampleData> store = SampleData::GetInstance();
-    // The meter connected now is given up either way: the file's device
-    // settings are applied below, and another meter must not go on being
-    // read with them.
-    store->CloseSerialPort();
-    QString strErr;
-    if (!QtKSerialPort::AvailablePorts().contains(content.strPort)) {
-        strErr = tr("串口%1不存在，未重新连接设备%2").arg(content.strPort, content.strDevice);
-    } else {
-        int iConnectBaud = content.iBaud;
-        QString strConnectErr;
-        if (!store->ConnectDevice(content.strPort, content.protocol, iConnectBaud, content.strDevice, strConnectErr))
-            strErr = tr("重新连接设备%1失败：%2").arg(content.strDevice, strConnectErr);
-    }
-    if (!strErr.isEmpty()) {
-        qWarning().noquote() << strErr;
-        emit SignalReconnectFailed(strErr);
-    }
-}
-
-void KSql::Apply(FileContent& content)
-{
-    Reconnect(content);
-    QSharedPointer<SampleData> store = SampleData::GetInstance();
-    if (!content.strDevice.isEmpty())
-        store->ApplyDeviceConfig(content.protocol, content.strDevice);
-    store->SetIntervalTimeMs(content.iIntervalMs);
-    store->SetTestMode(content.mode);
-    store->SetTriggerCurrentMa(content.dbTriggerCurrentMa);
-    store->SetTriggerDurationTimeMs(content.iTriggerDurationMs);
-    store->SetStartTime(content.start);
-    store->SetEndTime(content.end);
-    for (int q = 1; q <= 8; ++q)
-        store->SetLimit(static_cast<SampleTupleIndex>(q), content.limits[size_t(q - 1)]);
-    store->SetCalcElectricEnergy(content.bCalcElectricEnergy);
-
-    const int iPeaksBefore = store->Count(false);
-    store->Reserve(static_cast<int>(qMin<qint64>(qint64(store->Count(true)) + qint64(content.samples.size()), INT_MAX)),
-                   static_cast<int>(qMin<qint64>(qint64(iPeaksBefore) + qint64(content.peaks.size()), INT_MAX)));
-    for (const auto& v : content.samples)
-        store->AddSampleFromFile(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
-    std::vector<std::array<double, 9>>().swap(content.samples);
-    for (const auto& v : content.peaks)
-        store->AddPeakFromFile(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
-    for (const InterruptRecord& rec : content.interrupts)
-        store->AddInterruptFromFile(rec.dbStart, rec.dbEnd, rec.dbGap, rec.iIndex);
-    miPeakIdBase = content.iPeakIdEnd - iPeaksBefore;
-}
-

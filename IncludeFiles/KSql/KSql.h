@@ -1,5 +1,6 @@
 #pragma once
 #include <vector>
+#include <QDateTime>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -9,21 +10,64 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 
-#include "SampleData.h"
+#include "SampleTypes.h"
+
+// The device a record file names (its deviceInfo row).
+struct RecordDeviceInfo {
+    QString strPort;
+    int iBaud = 0;
+    QString strDevice;
+    EnumProtocolType protocol = ProtocolType1;
+};
+
+// The settings of the test a record file holds (its testInfo row).
+struct RecordTestInfo {
+    int iIntervalMs = 0;
+    EnumTestMode mode = TestModeNone;
+    double dbTriggerCurrentMa = 0.0;
+    int iTriggerDurationMs = 0;
+    QDateTime start;
+    QDateTime end;
+    // (lower, upper) of quantities 1 to 8 in internal units; (0, 0) for a
+    // quantity without a limit.
+    std::array<std::pair<double, double>, 8> limits{};
+    bool bCalcElectricEnergy = false;
+};
+
+// One stored row of the samples or trigger records: time to reactive energy.
+using RecordRow = std::array<double, kStoredQuantities>;
+
+// Receives a record file while KSql::OpenFile reads it, in this order: the
+// device and test settings, every sample, every trigger record (in the order
+// of their IDs), every pause. A file that turns out unreadable part way has
+// been handed over in part: the receiver keeps what it got apart until
+// OpenFile has returned true.
+class RecordFileSink
+{
+public:
+    virtual ~RecordFileSink() = default;
+    // iSamples and iTriggerRecords: the rows that follow.
+    virtual void Begin(const RecordDeviceInfo& device, const RecordTestInfo& test, qint64 iSamples,
+                       qint64 iTriggerRecords) = 0;
+    virtual void AddSample(const RecordRow& row) = 0;
+    virtual void AddTriggerRecord(const RecordRow& row) = 0;
+    virtual void AddInterrupt(const InterruptRecord& rec) = 0;
+};
 
 // The record file (".ed"): an SQLite database holding one test: the device,
 // the test settings and limits, every sample, every trigger record and every
-// pause of a continued test. KSql owns the one open record file, writes every
-// row the sample store hands it and refills the store when a file is opened.
+// pause of a continued test. KSql owns the one open record file and writes
+// the rows and settings it is handed; opening a file hands what it holds to
+// a RecordFileSink.
 //
 // A record file from elsewhere is outside input: it is checked (a regular
 // file of whole pages with regular journal files beside it, tables, version,
 // no triggers or views, known test mode, an intact page structure) and read
-// in full before anything of it is used, so that a file that cannot be
+// in full before it becomes the record file, so that a file that cannot be
 // opened leaves the program as it was. It is read with untrusted schema
-// objects switched off. The device it names is reconnected only on a port
-// QtKSerialPort lists.
+// objects switched off.
 class KSql : public QObject
 {
     Q_OBJECT
@@ -40,15 +84,18 @@ public:
     void Shutdown();
 
     // Files: at most one is open.
-    bool NewFile();
-    bool CreateTables();
+    // Makes a new record file named after now in the record folder, holding
+    // the device and test settings given, and opens it.
+    bool NewFile(const RecordDeviceInfo& device, const RecordTestInfo& test, const QDateTime& now);
+    bool CreateTables(const RecordDeviceInfo& device, const RecordTestInfo& test);
     // Opens a file as the record file without reading it; on failure the
     // file open before stays open and no signal is emitted.
     bool OpenDatabase(const QString& strFile);
-    // Opens a file and reads it into the sample store. On failure nothing has
-    // changed: the file open before, the store, its settings and the meter
-    // connection stay as they were, and no signal is emitted.
-    bool OpenFile(const QString& strFile);
+    // Opens a file and hands what it holds to sink; the file becomes the
+    // record file only once all of it was read. On failure the file open
+    // before stays open and no signal is emitted; sink may have been handed
+    // part of the file.
+    bool OpenFile(const QString& strFile, RecordFileSink& sink);
     // Checks that a file can be opened as a record file, without opening it.
     bool CheckFile(const QString& strFile);
     void CloseFile();
@@ -74,8 +121,8 @@ public:
                         double dbETheoryEnergy, double dbEInvalidEnergy);
     bool InsertInterrupt(double dbInterruptStart, double dbInterruptEnd, double dbInterruptTime,
                          int iInterruptIndex);
-    bool UpdateDeviceInfo();
-    bool UpdateTestInfo();
+    bool UpdateDeviceInfo(const RecordDeviceInfo& device);
+    bool UpdateTestInfo(const RecordTestInfo& test);
 
     void SetErr(const QString& strErr);
     QString GetErr() const { return mstrErr; }
@@ -86,41 +133,35 @@ signals:
     // The first failed row write since the file was opened (or closed):
     // samples are being lost, the user must see it (a red status message).
     void SignalWriteFailed(QString strErr);
-    // The device a file names could not be reconnected (the file is open).
-    void SignalReconnectFailed(QString strErr);
 
 private:
     KSql();
 
     enum Statement { StmtInsertData, StmtInsertDataPeak, StmtUpdateDataPeak, StmtInsertInterrupt, StmtCount };
-    // What opening a file applies, read in full before any of it is.
-    struct FileContent;
 
     QSqlDatabase GetDatabase() const;
     bool ExecuteSql(QSqlDatabase& db, const QString& strSql);
     bool Exec(const QString& strSql);
     bool InTransaction(QSqlDatabase& db, const std::function<bool()>& body);
-    bool CreateTablesOn(QSqlDatabase& db);
-    bool UpdateDeviceInfoOn(QSqlDatabase& db);
-    bool UpdateTestInfoOn(QSqlDatabase& db);
+    bool CreateTablesOn(QSqlDatabase& db, const RecordDeviceInfo& device, const RecordTestInfo& test);
+    bool UpdateDeviceInfoOn(QSqlDatabase& db, const RecordDeviceInfo& device);
+    bool UpdateTestInfoOn(QSqlDatabase& db, const RecordTestInfo& test);
     bool CheckPath(const QString& strFile);
     bool CheckOpenDatabase(QSqlDatabase& db, const QString& strFile);
     bool CheckPages(QSqlDatabase& db, const QString& strFile);
     bool QueryVersion(QSqlDatabase& db, QString& strVersion, int& intVersion);
-    // Opens strFile on the spare connection, checks it and, with pContent,
-    // reads it; bForUse readies it for writing. The connection is left open
-    // only on success.
-    bool OpenSpare(const QString& strFile, FileContent* pContent, bool bForUse);
+    // Opens strFile on the spare connection, checks it and, with pSink,
+    // reads it into pSink; bForUse readies it for writing. The connection is
+    // left open only on success.
+    bool OpenSpare(const QString& strFile, RecordFileSink* pSink, bool bForUse);
     // Makes the spare connection, open on strFile, the record file's.
     void SwitchToSpare(const QString& strFile);
-    bool ReadContent(QSqlDatabase& db, FileContent& content);
-    bool QueryDeviceInfo(QSqlDatabase& db, FileContent& content);
-    bool QueryTestInfo(QSqlDatabase& db, FileContent& content);
-    bool QueryRecords(QSqlDatabase& db, const char* pszSql, std::vector<std::array<double, 9>>& out);
-    bool QueryInterrupt(QSqlDatabase& db, FileContent& content);
+    bool ReadContent(QSqlDatabase& db, RecordFileSink& sink);
+    bool QueryDeviceInfo(QSqlDatabase& db, RecordDeviceInfo& device);
+    bool QueryTestInfo(QSqlDatabase& db, RecordTestInfo& test);
+    bool QueryRecords(QSqlDatabase& db, const char* pszSql, const std::function<void(const RecordRow&)>& fn);
+    bool QueryInterrupt(QSqlDatabase& db, RecordFileSink& sink);
     bool ForEachRow(QSqlDatabase& db, const char* pszSql, const std::function<void(const QSqlQuery&)>& fn);
-    void Apply(FileContent& content);
-    void Reconnect(const FileContent& content);
     bool RunPrepared(Statement which, std::initializer_list<QVariant> values);
     bool WriteFailed(const QString& strErr);
     bool QueryFailed(const QSqlQuery& query);
@@ -128,7 +169,8 @@ private:
     QString SpareConnection() const;
     // Creates a filled record file under a temporary name in strFolder and
     // gives it the first free "Records_<time>.ed" name; empty on failure.
-    QString CreateNewFile(const QString& strFolder);
+    QString CreateNewFile(const QString& strFolder, const RecordDeviceInfo& device, const RecordTestInfo& test,
+                          const QDateTime& now);
     // Removes the temporary files of new record files that were never
     // finished (the program was killed while making one) from strFolder.
     void RemoveLeftoverTempFiles(const QString& strFolder);
@@ -141,6 +183,8 @@ private:
     // have gaps are followed by new IDs past the highest one, so that a new
     // record never lands on a stored one.
     qint64 miPeakIdBase = 0;
+    // The same for the file being opened, until it takes over.
+    qint64 miSparePeakIdBase = 0;
     // The record file's connection; a file is opened and read on the other
     // one, which takes over only once the file has been read in full.
     int miConnection = 0;

@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "KAppFolder.h"
-#include "QtKSerialPort.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -112,11 +111,11 @@ void KSql::RemoveLeftoverTempFiles(const QString& strFolder)
     }
 }
 
-QString KSql::CreateNewFile(const QString& strFolder)
+QString KSql::CreateNewFile(const QString& strFolder, const RecordDeviceInfo& device, const RecordTestInfo& test,
+                            const QDateTime& now)
 {
     const QDir folder(strFolder);
-    const QString stamp =
-        QLocale::c().toString(SampleData::GetInstance()->Clock().Now(), QStringLiteral("yyyy-MM-dd-HHmmss"));
+    const QString stamp = QLocale::c().toString(now, QStringLiteral("yyyy-MM-dd-HHmmss"));
 
     // The tables are made under a temporary name, so that a file bearing a
     // record's name is always complete, even after a crash. Made like any
@@ -155,7 +154,8 @@ QString KSql::CreateNewFile(const QString& strFolder)
         QFile::remove(strTemp + QStringLiteral("-journal"));
     };
     QString strErr;
-    if (!WithConnection(kCheckConnection, strTemp, strErr, [this](QSqlDatabase& db) { return CreateTablesOn(db); })) {
+    if (!WithConnection(kCheckConnection, strTemp, strErr,
+                        [&](QSqlDatabase& db) { return CreateTablesOn(db, device, test); })) {
         if (!strErr.isEmpty())
             SetErr(strErr);
         const QString strKeep = mstrErr;
@@ -194,7 +194,7 @@ QString KSql::CreateNewFile(const QString& strFolder)
     return QString();
 }
 
-bool KSql::NewFile()
+bool KSql::NewFile(const RecordDeviceInfo& device, const RecordTestInfo& test, const QDateTime& now)
 {
     const QString strFolder = KAppFolder::FilePath(QStringLiteral("RecordFiles"));
     if (!QDir().mkpath(strFolder)) {
@@ -202,7 +202,7 @@ bool KSql::NewFile()
         return false;
     }
     RemoveLeftoverTempFiles(strFolder);
-    const QString strPath = CreateNewFile(strFolder);
+    const QString strPath = CreateNewFile(strFolder, device, test, now);
     if (strPath.isEmpty())
         return false;
     if (!OpenDatabase(strPath)) {
@@ -216,10 +216,10 @@ bool KSql::NewFile()
     return true;
 }
 
-bool KSql::CreateTables()
+bool KSql::CreateTables(const RecordDeviceInfo& device, const RecordTestInfo& test)
 {
     QSqlDatabase db = GetDatabase();
-    return CreateTablesOn(db);
+    return CreateTablesOn(db, device, test);
 }
 
 bool KSql::InTransaction(QSqlDatabase& db, const std::function<bool()>& body)
@@ -241,7 +241,7 @@ bool KSql::InTransaction(QSqlDatabase& db, const std::function<bool()>& body)
     return false;
 }
 
-bool KSql::CreateTablesOn(QSqlDatabase& db)
+bool KSql::CreateTablesOn(QSqlDatabase& db, const RecordDeviceInfo& device, const RecordTestInfo& test)
 {
     return InTransaction(db, [&] {
         bool ok = true;
@@ -250,7 +250,7 @@ bool KSql::CreateTablesOn(QSqlDatabase& db)
         ok = ok && ExecuteSql(db, QStringLiteral("insert into [deviceInfo] values('',0,'',0);"));
         ok = ok && ExecuteSql(db, QStringLiteral("insert into testInfo(strStartTime,strEndTime) values('','');"));
         ok = ok && ExecuteSql(db, QStringLiteral("insert into [version](strVersion,intVersion) values('1.0.5',10005);"));
-        return ok && UpdateDeviceInfoOn(db) && UpdateTestInfoOn(db);
+        return ok && UpdateDeviceInfoOn(db, device) && UpdateTestInfoOn(db, test);
     });
 }
 
@@ -404,31 +404,30 @@ bool KSql::InsertInterrupt(double dbInterruptStart, double dbInterruptEnd, doubl
     return RunPrepared(StmtInsertInterrupt, {dbInterruptStart, dbInterruptEnd, dbInterruptTime, iInterruptIndex});
 }
 
-bool KSql::UpdateDeviceInfo()
+bool KSql::UpdateDeviceInfo(const RecordDeviceInfo& device)
 {
     QSqlDatabase db = GetDatabase();
-    return UpdateDeviceInfoOn(db);
+    return UpdateDeviceInfoOn(db, device);
 }
 
-bool KSql::UpdateTestInfo()
+bool KSql::UpdateTestInfo(const RecordTestInfo& test)
 {
     QSqlDatabase db = GetDatabase();
-    return UpdateTestInfoOn(db);
+    return UpdateTestInfoOn(db, test);
 }
 
-bool KSql::UpdateDeviceInfoOn(QSqlDatabase& db)
+bool KSql::UpdateDeviceInfoOn(QSqlDatabase& db, const RecordDeviceInfo& device)
 {
     if (!db.isOpen()) {
         SetErr(tr("未打开文件"));
         return false;
     }
-    const QSharedPointer<SampleData> store = SampleData::GetInstance();
     QSqlQuery query(db);
     query.prepare(QStringLiteral("update [deviceInfo] set commName=?, baudRate=?, deviceName=?, protocol=?"));
-    query.addBindValue(NonNull(store->PortName()));
-    query.addBindValue(store->BaudRate());
-    query.addBindValue(NonNull(store->DeviceName()));
-    query.addBindValue(static_cast<int>(store->ProtocolType()));
+    query.addBindValue(NonNull(device.strPort));
+    query.addBindValue(device.iBaud);
+    query.addBindValue(NonNull(device.strDevice));
+    query.addBindValue(static_cast<int>(device.protocol));
     if (!query.exec()) {
         SetErr(query.lastError().text());
         return false;
@@ -436,13 +435,12 @@ bool KSql::UpdateDeviceInfoOn(QSqlDatabase& db)
     return true;
 }
 
-bool KSql::UpdateTestInfoOn(QSqlDatabase& db)
+bool KSql::UpdateTestInfoOn(QSqlDatabase& db, const RecordTestInfo& test)
 {
     if (!db.isOpen()) {
         SetErr(tr("未打开文件"));
         return false;
     }
-    const QSharedPointer<SampleData> store = SampleData::GetInstance();
     QSqlQuery query(db);
     query.prepare(QStringLiteral(
         "update [testInfo] set intervalTimeMs=?, testMode=?, triggerCurrentMa=?, TriggerDurationTimeMs=?, "
@@ -450,21 +448,19 @@ bool KSql::UpdateTestInfoOn(QSqlDatabase& db)
         "currentLower=?, powerUpper=?, powerLower=?, powerFactorUpper=?, powerFactorLower=?, frequencyUpper=?, "
         "frequencyLower=?,EValidEnergyUpper=?, EValidEnergyLower=?,ETheoryEnergyUpper=?, ETheoryEnergyLower=?,"
         "EInvalidEnergyUpper=?, EInvalidEnergyLower=?,calcElectricEnergy=?"));
-    query.addBindValue(store->IntervalTimeMs());
-    query.addBindValue(static_cast<int>(store->TestMode()));
-    query.addBindValue(store->TriggerCurrentMa());
-    query.addBindValue(store->TriggerDurationTimeMs());
-    query.addBindValue(store->StartTime());
-    query.addBindValue(TimeText(store->StartTime()));
-    query.addBindValue(store->EndTime());
-    query.addBindValue(TimeText(store->EndTime()));
-    for (int q = 1; q <= 8; ++q) {
-        std::pair<double, double> limit{0.0, 0.0};
-        store->Limit(static_cast<SampleTupleIndex>(q), limit);
+    query.addBindValue(test.iIntervalMs);
+    query.addBindValue(static_cast<int>(test.mode));
+    query.addBindValue(test.dbTriggerCurrentMa);
+    query.addBindValue(test.iTriggerDurationMs);
+    query.addBindValue(test.start);
+    query.addBindValue(TimeText(test.start));
+    query.addBindValue(test.end);
+    query.addBindValue(TimeText(test.end));
+    for (const std::pair<double, double>& limit : test.limits) {
         query.addBindValue(limit.second);
         query.addBindValue(limit.first);
     }
-    query.addBindValue(store->IsCalcElectricEnergy() ? 1 : 0);
+    query.addBindValue(test.bCalcElectricEnergy ? 1 : 0);
     if (!query.exec()) {
         SetErr(query.lastError().text());
         return false;

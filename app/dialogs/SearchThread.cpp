@@ -1,6 +1,6 @@
 #include "SearchThread.h"
 
-#include "SampleData.h"
+#include "MeterLink.h"
 
 #include <QDebug>
 
@@ -15,15 +15,13 @@ SearchThread::~SearchThread()
 
 void SearchThread::run()
 {
-    // The store exists already (the dialog built it on the GUI thread); the
-    // probe uses a port of its own and never writes the store.
-    const QSharedPointer<SampleData> store = SampleData::GetInstance();
+    // The probe uses a port of its own and never touches the store.
     for (const QString& strPort : qAsConst(mlstPortName)) {
         if (!mbRun)
             break;
         QString strErr;
         int iBaud = 0;
-        if (store->TestSerialPort(strPort, EnumProtocolType(mProtocolType), iBaud, strErr)) {
+        if (MeterLink::TestSerialPort(strPort, EnumProtocolType(mProtocolType), iBaud, strErr)) {
             qDebug().noquote() << strPort << "设备测试成功";
             miBaudRate = iBaud;
             mstrPortName = strPort;

@@ -5,6 +5,7 @@
 #include "DialogSupport.h"
 #include "KAppFolder.h"
 #include "KModal.h"
+#include "StoreSettings.h"
 #include "WidgetSave.h"
 
 #include <QCompleter>
@@ -62,7 +63,7 @@ WidgetLimit::WidgetLimit(QWidget* parent)
     // Product names are told apart by case, as in the file.
     if (QCompleter* completer = ui->comboBoxProduct->completer())
         completer->setCaseSensitivity(Qt::CaseSensitive);
-    mvecProductLimit = SampleData::GetInstance()->ReadLimitXml();
+    mvecProductLimit = StoreSettings::GetInstance().ReadLimitXml();
     for (const ProductLimit& set : mvecProductLimit)
         ui->comboBoxProduct->addItem(set.first);
     // The set saved last heads the file: it is shown as chosen when the
@@ -228,7 +229,7 @@ void WidgetLimit::on_btnLimitSave_clicked()
     const QString strProduct = ui->comboBoxProduct->currentText().trimmed();
     const QVector<ProductLimit> list = SavedProductList(strProduct);
     if (!SameProductList(list, mvecProductLimit))
-        SampleData::GetInstance()->SaveLimitXml(list);
+        StoreSettings::GetInstance().SaveLimitXml(list);
     if (iCheck > 0) {
         ApplyLimits();
         accept();

@@ -8,6 +8,7 @@
 #include "KModal.h"
 #include "KPdf.h"
 #include "SampleData.h"
+#include "StoreSettings.h"
 #include "WaitCursorGuard.h"
 
 #include <QDate>
@@ -426,7 +427,7 @@ void WidgetPrintSet::on_BtnPrint_clicked()
             return;
         }
     } else {
-        const QString folder = SampleData::GetInstance()->ReadLastSaveFolder();
+        const QString folder = StoreSettings::GetInstance().ReadLastSaveFolder();
         pdf = KModal::SaveFileName(this, tr("保存PDF文件"), folder + QStringLiteral("test.pdf"),
                                    QStringLiteral("PDF (*.pdf)"));
         if (pdf.isEmpty())

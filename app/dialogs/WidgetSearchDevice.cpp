@@ -7,6 +7,8 @@
 #include "QtKSerialPort.h"
 #include "SampleData.h"
 #include "SearchThread.h"
+#include "StoreFile.h"
+#include "StoreSettings.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -63,7 +65,7 @@ WidgetSearchDevice::WidgetSearchDevice(QWidget* parent, bool bAuto)
     ui->comboBox_Serial->addItems(ports);
 
     QSharedPointer<SampleData> store = SampleData::GetInstance();
-    store->ReadDeviceConfig();
+    StoreSettings::GetInstance().ReadDeviceConfig();
     for (const DeviceConfig& config : qAsConst(store->DeviceConfigs()))
         ui->comboBox_protocol->addItem(config.strDisplayName, int(config.protocolType));
 
@@ -268,7 +270,7 @@ void WidgetSearchDevice::SlotThreadFinished()
         return;
     }
     KSql* sql = KSql::GetInstance();
-    if (!sql->NewFile()) {
+    if (!StoreFile::NewFile()) {
         const QString strSqlErr = sql->GetErr();
         store->CloseSerialPort();
         ShowMsg(strSqlErr, kMsgRed);

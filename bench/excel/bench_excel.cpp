@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
+#include "ExcelWorkbook.h"
 #include "SampleData.h"
 
 #include <QFileInfo>
@@ -39,7 +40,7 @@ void BM_ExportExcel(benchmark::State& state)
         ResetPeakBytes();
         const long start = StatusBytes("VmRSS:");
         QString err;
-        if (!data.ExportExcel(path, err)) {
+        if (!ExcelWorkbook::ExportExcel(data, path, err)) {
             state.SkipWithError(err.toUtf8().constData());
             break;
         }

@@ -8,6 +8,7 @@
 #include "KAppFolder.h"
 #include "KSql.h"
 #include "SampleData.h"
+#include "StoreFile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -42,7 +43,7 @@ QString MakeFile(int64_t n)
 {
     KSql* sql = KSql::GetInstance();
     SampleData::GetInstance()->SetTestMode(TestModeNormal);
-    if (!sql->NewFile())
+    if (!StoreFile::NewFile())
         return QString();
     const QString path = sql->GetFileName();
     sql->CloseFile();
@@ -96,7 +97,7 @@ void BM_AddSampleToOpenFile(benchmark::State& state)
     KSql* sql = KSql::GetInstance();
     QSharedPointer<SampleData> store = SampleData::GetInstance();
     store->Clear();
-    if (path.isEmpty() || !sql->OpenFile(path)) {
+    if (path.isEmpty() || !StoreFile::OpenFile(path)) {
         state.SkipWithError("open failed");
         return;
     }
@@ -132,7 +133,7 @@ void BM_OpenFile(benchmark::State& state)
         store->Clear();
         const long before = StatusBytes("VmRSS:");
         state.ResumeTiming();
-        if (!sql->OpenFile(path)) {
+        if (!StoreFile::OpenFile(path)) {
             state.SkipWithError("open failed");
             break;
         }

@@ -7,10 +7,12 @@
 
 #include "BenchSupport.h"
 #include "KAppFolder.h"
+#include "MeterLink.h"
 #include "MeterSim.h"
 #include "QtKLog.h"
 #include "QtKSerialPort.h"
 #include "SampleData.h"
+#include "StoreSettings.h"
 #include "WidgetSave.h"
 
 namespace {
@@ -31,12 +33,11 @@ void BM_Exchange(benchmark::State& state)
         state.SkipWithError("cannot open the port");
         return;
     }
-    SampleData store;
     std::vector<double> values;
     QString err;
     for (auto _ : state) {
         values.clear();
-        if (!store.GetElectircData(port, values, err)) {
+        if (!MeterLink::Exchange(port, ProtocolType1, values, err)) {
             state.SkipWithError("exchange failed");
             break;
         }
@@ -52,7 +53,7 @@ void BM_DecodeAnswer(benchmark::State& state)
     values.reserve(5);
     for (auto _ : state) {
         values.clear();
-        SampleData::DecodeAnswer(body, ProtocolType3, values);
+        MeterLink::DecodeAnswer(body, ProtocolType3, values);
         benchmark::DoNotOptimize(values.data());
     }
 }
@@ -81,13 +82,15 @@ void BM_ReadStartupSettings(benchmark::State& state)
     KAppFolder::SetOverride(dir.path());
     {
         SampleData store;
-        store.SaveStartTestConfig();
-        store.SaveLimitXml({{QStringLiteral("示例"), QVector<double>(16, 1.5)}});
+        StoreSettings settings(store);
+        settings.SaveStartTestConfig();
+        settings.SaveLimitXml({{QStringLiteral("示例"), QVector<double>(16, 1.5)}});
     }
     for (auto _ : state) {
         SampleData store;
-        store.ReadStartTestConfig();
-        benchmark::DoNotOptimize(store.ReadLimitXml());
+        StoreSettings settings(store);
+        settings.ReadStartTestConfig();
+        benchmark::DoNotOptimize(settings.ReadLimitXml());
     }
     KAppFolder::SetOverride(QString());
 }

@@ -16,6 +16,7 @@
 #include "KSql.h"
 #include "ORPEX.h"
 #include "QtuHttpWebSocket.h"
+#include "StoreFile.h"
 #include "TestSupport.h"
 
 // The window's insides the benchmark sets up.
@@ -73,11 +74,11 @@ bool OpenRecordFileOf(ORPEX& window, int64_t n)
     sql->CloseFile();
     Store().Clear();
     Store().SetTestMode(TestModeNormal);
-    if (!sql->NewFile())
+    if (!StoreFile::NewFile())
         return false;
     const QString path = sql->GetFileName();
     sql->CloseFile();
-    if (!FillRecordRows(path, n) || !sql->OpenFile(path))
+    if (!FillRecordRows(path, n) || !StoreFile::OpenFile(path))
         return false;
     Store().SetTestMode(TestModeNormal);
     Store().SetCalcElectricEnergy(true);

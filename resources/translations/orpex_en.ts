@@ -21,6 +21,85 @@
     </message>
 </context>
 <context>
+    <name>ExcelWorkbook</name>
+    <message>
+        <source>获取需要导出的数据列失败</source>
+        <translation>Failed to get the data column to be exported</translation>
+    </message>
+    <message>
+        <source>创建excel表格失败！</source>
+        <translation>Failed to create excel!</translation>
+    </message>
+    <message>
+        <source>历史记录</source>
+        <translation>The historical record</translation>
+    </message>
+    <message>
+        <source>历史记录表创建失败</source>
+        <translation>Failed to create the history table</translation>
+    </message>
+    <message>
+        <source>触发记录</source>
+        <translation>Trigger records</translation>
+    </message>
+    <message>
+        <source>触发记录表创建失败</source>
+        <translation>Failed to create trigger record table</translation>
+    </message>
+    <message>
+        <source>统计</source>
+        <translation>statistical</translation>
+    </message>
+    <message>
+        <source>统计表创建失败</source>
+        <translation>The statistics table creation failed</translation>
+    </message>
+    <message>
+        <source>开始时间：</source>
+        <translation>Start time:</translation>
+    </message>
+    <message>
+        <source>结束时间：</source>
+        <translation>End time:</translation>
+    </message>
+    <message>
+        <source>总时间：</source>
+        <translation>Total time:</translation>
+    </message>
+    <message>
+        <source>样本总数：</source>
+        <translation>Total number of samples:</translation>
+    </message>
+    <message>
+        <source>合格样本数：</source>
+        <translation>Number of qualified samples:</translation>
+    </message>
+    <message>
+        <source>不合格样本数：</source>
+        <translation>Number of unqualified samples:</translation>
+    </message>
+    <message>
+        <source>合格率：</source>
+        <translation>The percent of pass :</translation>
+    </message>
+    <message>
+        <source>最小值</source>
+        <translation>Minimun</translation>
+    </message>
+    <message>
+        <source>最大值</source>
+        <translation>Maximun</translation>
+    </message>
+    <message>
+        <source>平均值</source>
+        <translation>Average</translation>
+    </message>
+    <message>
+        <source>保存EXCEL失败</source>
+        <translation>Failed to save EXCEL</translation>
+    </message>
+</context>
+<context>
     <name>HistoryViewMinMaxModel</name>
     <message>
         <source>最小值</source>
@@ -123,14 +202,6 @@ Time: %4</translation>
         <translation>The journal mode of the record file cannot be set to DELETE</translation>
     </message>
     <message>
-        <source>串口%1不存在，未重新连接设备%2</source>
-        <translation>Serial port %1 does not exist; device %2 was not reconnected</translation>
-    </message>
-    <message>
-        <source>重新连接设备%1失败：%2</source>
-        <translation>Failed to reconnect device %1: %2</translation>
-    </message>
-    <message>
         <source>新建文件失败</source>
         <translation>Failed to create the file</translation>
     </message>
@@ -153,6 +224,57 @@ Time: %4</translation>
     <message>
         <source>记录文件写入失败：%1</source>
         <translation>Failed to write the record file: %1</translation>
+    </message>
+</context>
+<context>
+    <name>MeterLink</name>
+    <message>
+        <source>串口未打开</source>
+        <translation>The serial port is not open</translation>
+    </message>
+    <message>
+        <source>串口已关闭，设备已断开</source>
+        <translation>The serial port was closed: the device is disconnected</translation>
+    </message>
+    <message>
+        <source>等待数据可读失败</source>
+        <translation>Failure to wait for data to be readable</translation>
+    </message>
+    <message>
+        <source>接收数据头失败，没有接收到数据</source>
+        <translation>Failed to receive data header. No data was received</translation>
+    </message>
+    <message>
+        <source>接收数据头长度错误</source>
+        <translation>Error of receiving data header length</translation>
+    </message>
+    <message>
+        <source>接收到数据头不正确</source>
+        <translation>Incorrect data header received</translation>
+    </message>
+    <message>
+        <source>接收数据失败</source>
+        <translation>Failed to receive data</translation>
+    </message>
+    <message>
+        <source>接收数据长度不对</source>
+        <translation>The received data length is incorrect</translation>
+    </message>
+    <message>
+        <source>接收到的数据长度值不对</source>
+        <translation>The received data length value is incorrect</translation>
+    </message>
+    <message>
+        <source>数据校验码错误</source>
+        <translation>Data check code error</translation>
+    </message>
+    <message>
+        <source>获取数据结果：</source>
+        <translation>Obtain data results:</translation>
+    </message>
+    <message>
+        <source>, 错误：</source>
+        <translation>, error：</translation>
     </message>
 </context>
 <context>
@@ -894,130 +1016,6 @@ Time: %4</translation>
 <context>
     <name>SampleData</name>
     <message>
-        <source>获取需要导出的数据列失败</source>
-        <translation>Failed to get the data column to be exported</translation>
-    </message>
-    <message>
-        <source>创建excel表格失败！</source>
-        <translation>Failed to create excel!</translation>
-    </message>
-    <message>
-        <source>历史记录</source>
-        <translation>The historical record</translation>
-    </message>
-    <message>
-        <source>历史记录表创建失败</source>
-        <translation>Failed to create the history table</translation>
-    </message>
-    <message>
-        <source>触发记录</source>
-        <translation>Trigger records</translation>
-    </message>
-    <message>
-        <source>触发记录表创建失败</source>
-        <translation>Failed to create trigger record table</translation>
-    </message>
-    <message>
-        <source>统计</source>
-        <translation>statistical</translation>
-    </message>
-    <message>
-        <source>统计表创建失败</source>
-        <translation>The statistics table creation failed</translation>
-    </message>
-    <message>
-        <source>开始时间：</source>
-        <translation>Start time:</translation>
-    </message>
-    <message>
-        <source>结束时间：</source>
-        <translation>End time:</translation>
-    </message>
-    <message>
-        <source>总时间：</source>
-        <translation>Total time:</translation>
-    </message>
-    <message>
-        <source>样本总数：</source>
-        <translation>Total number of samples:</translation>
-    </message>
-    <message>
-        <source>合格样本数：</source>
-        <translation>Number of qualified samples:</translation>
-    </message>
-    <message>
-        <source>不合格样本数：</source>
-        <translation>Number of unqualified samples:</translation>
-    </message>
-    <message>
-        <source>合格率：</source>
-        <translation>The percent of pass :</translation>
-    </message>
-    <message>
-        <source>最小值</source>
-        <translation>Minimun</translation>
-    </message>
-    <message>
-        <source>最大值</source>
-        <translation>Maximun</translation>
-    </message>
-    <message>
-        <source>平均值</source>
-        <translation>Average</translation>
-    </message>
-    <message>
-        <source>保存EXCEL失败</source>
-        <translation>Failed to save EXCEL</translation>
-    </message>
-    <message>
-        <source>串口未打开</source>
-        <translation>The serial port is not open</translation>
-    </message>
-    <message>
-        <source>串口已关闭，设备已断开</source>
-        <translation>The serial port was closed: the device is disconnected</translation>
-    </message>
-    <message>
-        <source>等待数据可读失败</source>
-        <translation>Failure to wait for data to be readable</translation>
-    </message>
-    <message>
-        <source>接收数据头失败，没有接收到数据</source>
-        <translation>Failed to receive data header. No data was received</translation>
-    </message>
-    <message>
-        <source>接收数据头长度错误</source>
-        <translation>Error of receiving data header length</translation>
-    </message>
-    <message>
-        <source>接收到数据头不正确</source>
-        <translation>Incorrect data header received</translation>
-    </message>
-    <message>
-        <source>接收数据失败</source>
-        <translation>Failed to receive data</translation>
-    </message>
-    <message>
-        <source>接收数据长度不对</source>
-        <translation>The received data length is incorrect</translation>
-    </message>
-    <message>
-        <source>接收到的数据长度值不对</source>
-        <translation>The received data length value is incorrect</translation>
-    </message>
-    <message>
-        <source>数据校验码错误</source>
-        <translation>Data check code error</translation>
-    </message>
-    <message>
-        <source>获取数据结果：</source>
-        <translation>Obtain data results:</translation>
-    </message>
-    <message>
-        <source>, 错误：</source>
-        <translation>, error：</translation>
-    </message>
-    <message>
         <source>未知类型单位</source>
         <translation>unkown unit type</translation>
     </message>
@@ -1029,6 +1027,20 @@ Time: %4</translation>
         <source>%d天 %02d:%02d:%02d</source>
         <translation>%d day %02d:%02d:%02d</translation>
     </message>
+</context>
+<context>
+    <name>StoreFile</name>
+    <message>
+        <source>串口%1不存在，未重新连接设备%2</source>
+        <translation>Serial port %1 does not exist; device %2 was not reconnected</translation>
+    </message>
+    <message>
+        <source>重新连接设备%1失败：%2</source>
+        <translation>Failed to reconnect device %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>StoreSettings</name>
     <message>
         <source>XML文件不存在</source>
         <translation>The XML does not exist</translation>

@@ -1,5 +1,5 @@
 #pragma once
-#include "SampleData.h"
+#include "MeterLink.h"
 
 // Meter time-outs for tests against the simulated meter, which answers at
 // once: a request that goes unanswered is given up within a fraction of a
@@ -7,9 +7,9 @@
 // as it is.
 inline void UseShortLinkTimeouts(int iWaitMs = 300)
 {
-    SampleData::LinkTimeouts t;
+    MeterLink::LinkTimeouts t;
     t.iWriteMs = 1000;
     t.iWaitMs = iWaitMs;
     t.iRetrySleepMs = 10;
-    SampleData::SetLinkTimeouts(t);
+    MeterLink::SetLinkTimeouts(t);
 }

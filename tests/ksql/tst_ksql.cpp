@@ -4,23 +4,12 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-#include "../sampledata/FakeClock.h"
 #include "KAppFolder.h"
-#include "MeterSim.h"
 #include "KSql.h"
-#include "QtKSerialPort.h"
-#include "SampleData.h"
-#include "TestLinkTimeouts.h"
 #include "TestRecordFile.h"
 #include "TestSupport.h"
 
-#include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
-#include <mutex>
-#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -38,165 +27,56 @@ void DropDebug(QtMsgType type, const QMessageLogContext& context, const QString&
         gPrevHandler(type, context, msg);
 }
 
-// What a failed open must leave as it was.
-struct StoreState {
-    int samples = 0;
-    int peaks = 0;
-    std::vector<double> lastSample;
-    EnumTestMode mode = TestModeNone;
-    int interval = 0;
-    double triggerCurrent = 0;
-    int triggerDuration = 0;
-    QDateTime start;
-    QDateTime end;
-    std::vector<std::pair<double, double>> limits;
-    bool energy = false;
-    std::array<int, 3> units{};
-    QString port;
-    QString device;
-    int protocol = 0;
-    int violations = 0;
+// A file as opening hands it over, kept as plain values.
+struct Collected : RecordFileSink {
+    RecordDeviceInfo device;
+    RecordTestInfo test;
+    std::vector<RecordRow> samples;
+    std::vector<RecordRow> triggerRecords;
+    std::vector<InterruptRecord> interrupts;
+    int begun = 0;
 
-    static StoreState Of(const SampleData& s)
+    void Begin(const RecordDeviceInfo& d, const RecordTestInfo& t, qint64, qint64) override
     {
-        StoreState st;
-        st.samples = s.Count(true);
-        st.peaks = s.Count(false);
-        if (st.samples > 0) {
-            const SampleTuple r = s.Record(st.samples - 1);
-            st.lastSample.assign(r.values.begin(), r.values.end());
-        }
-        st.mode = s.TestMode();
-        st.interval = s.IntervalTimeMs();
-        st.triggerCurrent = s.TriggerCurrentMa();
-        st.triggerDuration = s.TriggerDurationTimeMs();
-        st.start = s.StartTime();
-        st.end = s.EndTime();
-        for (int q = 1; q < TupleCount; ++q)
-            st.limits.push_back(s.Limit(SampleTupleIndex(q)));
-        st.energy = s.IsCalcElectricEnergy();
-        st.units = {s.VoltageUnit(), s.CurrentUnit(), s.PowerUnit()};
-        st.port = s.PortName();
-        st.device = s.DeviceName();
-        st.protocol = int(s.ProtocolType());
-        st.violations = s.ExceedRecordCount();
-        return st;
+        device = d;
+        test = t;
+        ++begun;
     }
-    bool operator==(const StoreState& o) const
-    {
-        return samples == o.samples && peaks == o.peaks && lastSample == o.lastSample && mode == o.mode
-               && interval == o.interval && triggerCurrent == o.triggerCurrent
-               && triggerDuration == o.triggerDuration && start == o.start && end == o.end && limits == o.limits
-               && energy == o.energy && units == o.units && port == o.port && device == o.device
-               && protocol == o.protocol && violations == o.violations;
-    }
+    void AddSample(const RecordRow& row) override { samples.push_back(row); }
+    void AddTriggerRecord(const RecordRow& row) override { triggerRecords.push_back(row); }
+    void AddInterrupt(const InterruptRecord& rec) override { interrupts.push_back(rec); }
 };
 
-// Ends the test program when a call does not come back in time: a hang must
-// fail the test rather than stall the suite.
-class Watchdog
+// The settings a new file of the tests holds: a normal test.
+RecordTestInfo NormalTest()
 {
-public:
-    Watchdog(int seconds, const char* what)
-        : mThread([this, seconds, what] {
-            std::unique_lock<std::mutex> lock(mMutex);
-            if (!mWake.wait_for(lock, std::chrono::seconds(seconds), [this] { return mbDone; })) {
-                std::fprintf(stderr, "FAIL: %s did not return within %d s\n", what, seconds);
-                std::_Exit(1);
-            }
-        })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            mbDone = true;
-        }
-        mWake.notify_all();
-        mThread.join();
-    }
-
-private:
-    std::mutex mMutex;
-    std::condition_variable mWake;
-    bool mbDone = false;
-    std::thread mThread;
-};
-
-// Changes made to a record file before it is opened again.
-using Damage = std::function<void(QSqlDatabase&)>;
+    RecordTestInfo test;
+    test.mode = TestModeNormal;
+    return test;
+}
 } // namespace
-
-Q_DECLARE_METATYPE(Damage)
 
 class TestKSql : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<TestAppFolder> mFolder;
-    std::shared_ptr<FakeClock> mClock;
+    // The time new files are named after; a test moves it by hand.
+    QDateTime mNow = QDateTime(QDate(2026, 3, 1), QTime(8, 0));
     KSql* mSql = nullptr;
-    QSharedPointer<SampleData> mStore;
+
+    bool NewFile() { return mSql->NewFile(RecordDeviceInfo(), NormalTest(), mNow); }
+    void Advance(qint64 ms) { mNow = mNow.addMSecs(ms); }
 
     // A new record file, closed again; returns its path.
     QString MakeRecordFile()
     {
-        if (!mSql->NewFile())
+        if (!NewFile())
             return QString();
         const QString path = mSql->GetFileName();
         mSql->CloseFile();
-        mClock->Advance(1000);
+        Advance(1000);
         return path;
-    }
-
-    // A record file of another test, closed: another device and settings,
-    // 3000 samples and 300 trigger records.
-    QString MakeFilledFile()
-    {
-        const QString path = MakeRecordFile();
-        const bool ok = OnFile(path, [](QSqlDatabase& db) {
-            Run(db, "update [testInfo] set testMode=3, intervalTimeMs=777, triggerCurrentMa=55, "
-                    "TriggerDurationTimeMs=20, currentUpper=900, currentLower=1, calcElectricEnergy=1, "
-                    "startTime='2020-01-01T00:00:00'");
-            Run(db, "update [deviceInfo] set commName='ttyS99', baudRate=9600, deviceName='Meter B', protocol=4");
-            db.transaction();
-            QSqlQuery q(db);
-            q.prepare("insert into [data] values(?,?,?,?,?,?,?,?,?)");
-            for (int i = 0; i < 3000; ++i) {
-                for (int c = 0; c < 9; ++c)
-                    q.bindValue(c, 230000.5 + i + c);
-                q.exec();
-            }
-            q.prepare("insert into [dataPeak] values(?,?,?,?,?,?,?,?,?,?)");
-            for (int i = 0; i < 300; ++i) {
-                q.bindValue(0, i);
-                for (int c = 1; c < 10; ++c)
-                    q.bindValue(c, 1000.5 + i + c);
-                q.exec();
-            }
-            db.commit();
-        });
-        return ok && Rows(path, QStringLiteral("data")) == 3000 ? path : QString();
-    }
-
-    // Random bytes over a page in the middle of a table's leaf pages.
-    static bool SpoilPage(const QString& path, const QString& table)
-    {
-        const QStringList pages =
-            Column(path, QStringLiteral("select pageno from dbstat where name='%1' and pagetype='leaf'").arg(table));
-        const QStringList size = Column(path, QStringLiteral("PRAGMA page_size"));
-        if (pages.size() < 3 || size.isEmpty())
-            return false;
-        const qint64 pageSize = size[0].toLongLong();
-        QFile f(path);
-        if (!f.open(QIODevice::ReadWrite) || !f.seek((pages[pages.size() / 2].toLongLong() - 1) * pageSize))
-            return false;
-        QRandomGenerator random(15);
-        QByteArray bytes(int(pageSize), '\0');
-        for (char& c : bytes)
-            c = char(random.bounded(256));
-        return f.write(bytes) == pageSize;
     }
 
 private slots:
@@ -204,26 +84,17 @@ private slots:
     {
         gPrevHandler = qInstallMessageHandler(DropDebug);
         mFolder = std::make_unique<TestAppFolder>(false);
-        mClock = std::make_shared<FakeClock>();
         mSql = KSql::GetInstance();
-        mStore = SampleData::GetInstance();
-        mStore->SetClock(mClock);
-        UseShortLinkTimeouts(200);
     }
 
     void init()
     {
         mSql->CloseFile();
-        mStore->Clear();
-        mStore->SetTestMode(TestModeNormal);
-        mStore->SetCalcElectricEnergy(false);
-        for (int q = 1; q < TupleCount; ++q)
-            mStore->SetLimit(SampleTupleIndex(q), {0.0, 0.0});
     }
 
     void newFileSchema()
     {
-        QVERIFY2(mSql->NewFile(), qPrintable(mSql->GetErr()));
+        QVERIFY2(NewFile(), qPrintable(mSql->GetErr()));
         QVERIFY(mSql->IsNewFile());
         const QString path = mSql->GetFileName();
         QCOMPARE(QFileInfo(path).absolutePath(), mFolder->FilePath(QStringLiteral("RecordFiles")));
@@ -256,7 +127,7 @@ private slots:
             TestAppFolder folder(false);
             QRandomGenerator random(15);
             for (int round = 0; round < 20; ++round) {
-                mClock->Advance(1000);
+                Advance(1000);
                 int made[2];
                 QCOMPARE(::pipe(made), 0);
                 const pid_t child = ::fork();
@@ -264,7 +135,7 @@ private slots:
                 if (child == 0) {
                     ::close(made[0]);
                     for (;;) {
-                        mSql->NewFile();
+                        NewFile();
                         (void)!::write(made[1], "x", 1);
                     }
                 }
@@ -287,8 +158,8 @@ private slots:
                 QCOMPARE(Rows(records.filePath(name), QStringLiteral("version")), 1);
             }
             // The next new file clears away what the killed ones left unfinished.
-            mClock->Advance(1000);
-            QVERIFY2(mSql->NewFile(), qPrintable(mSql->GetErr()));
+            Advance(1000);
+            QVERIFY2(NewFile(), qPrintable(mSql->GetErr()));
             mSql->CloseFile();
             const QStringList left = records.entryList({QStringLiteral(".Records_*")}, QDir::Files | QDir::Hidden);
             QVERIFY2(left.isEmpty(), qPrintable(left.join(',')));
@@ -340,8 +211,8 @@ private slots:
         if (locked)
             QVERIFY(fd >= 0 && ::flock(fd, LOCK_EX) == 0);
 
-        mClock->Advance(1000);
-        QVERIFY2(mSql->NewFile(), qPrintable(mSql->GetErr()));
+        Advance(1000);
+        QVERIFY2(NewFile(), qPrintable(mSql->GetErr()));
         mSql->CloseFile();
         if (fd >= 0)
             ::close(fd);
@@ -353,17 +224,17 @@ private slots:
 
     void twoNewFilesInOneSecond()
     {
-        QVERIFY(mSql->NewFile());
+        QVERIFY(NewFile());
         const QString first = mSql->GetFileName();
-        mStore->AddSample(0, 1, 2, 3, 4, 5);
-        QVERIFY(mSql->NewFile()); // same (fake) second
+        mSql->InsertData(0, 1, 2, 3, 4, 5, 0, 0, 0);
+        QVERIFY(NewFile()); // same (fake) second
         const QString second = mSql->GetFileName();
         QVERIFY(first != second);
         QVERIFY(mSql->IsNewFile());
         QCOMPARE(Rows(first, QStringLiteral("data")), 1);
         QCOMPARE(Rows(second, QStringLiteral("data")), 0);
         mSql->CloseFile();
-        mClock->Advance(1000);
+        Advance(1000);
     }
 
     void versions_data()
@@ -387,420 +258,74 @@ private slots:
             for (const QString& row : rows)
                 Run(db, QStringLiteral("insert into [version] values(%1)").arg(row));
         }));
-        QCOMPARE(mSql->OpenFile(path), error.isEmpty());
+        Collected read;
+        QCOMPARE(mSql->OpenFile(path, read), error.isEmpty());
         if (!error.isEmpty())
             QCOMPARE(mSql->GetErr(), error);
     }
 
-    void roundTrip()
+    // What a file holds comes back as it was written: the device and test
+    // settings given to NewFile and UpdateTestInfo, the rows in the order
+    // written (trigger records in the order of their IDs) and the pauses.
+    void openHandsOverPlainValues()
     {
-        mStore->SetTestMode(TestModeTrigger);
-        mStore->SetCalcElectricEnergy(true);
-        mStore->SetIntervalTimeMs(500);
-        mStore->SetTriggerCurrentMa(2.5);
-        mStore->SetTriggerDurationTimeMs(1000);
-        // Every stored limit, each pair distinct, so that no two columns can
-        // be mixed up unseen.
-        const std::pair<double, double> limits[] = {{0.0, 0.0},        {229000.0, 230400.0}, {100.0, 500.0},
-                                                    {10.0, 90.0},      {0.95, 1.0},          {49.5, 50.5},
-                                                    {0.0, 2e-5},       {1e-6, 3e-5},         {0.0, 1e-6}};
-        for (int q = TupleVoltage; q <= TupleEInvalidEnergy; ++q)
-            mStore->SetLimit(SampleTupleIndex(q), limits[q]);
-        mStore->SetStartTime(mClock->Now());
-        QVERIFY(mSql->NewFile());
+        RecordDeviceInfo device;
+        device.strPort = QStringLiteral("ttyS7");
+        device.iBaud = 19200;
+        device.strDevice = QStringLiteral("Meter & <B>");
+        device.protocol = ProtocolType3;
+        QVERIFY2(mSql->NewFile(device, NormalTest(), mNow), qPrintable(mSql->GetErr()));
         const QString path = mSql->GetFileName();
-        const double currents[] = {0, 300, 320, 600, 0, 0, 50, 60, 450, 0, 470, 480, 490};
-        for (double mA : currents) {
-            mClock->Advance(500);
-            mStore->AddSample(0, 230000 + mA, mA, mA / 5, 0.99, 50.0 + mA / 1000);
-            if (mA == 600) {
-                mClock->Advance(60000);
-                mStore->AddInterrupt();
-            }
-        }
-        mStore->SetEndTime(mClock->Now());
-        QVERIFY(mSql->UpdateTestInfo());
-        QCOMPARE(Rows(path, QStringLiteral("interrupt")), 1);
-
-        // Everything the store holds now must come back from the file.
-        const int samples = mStore->Count(true);
-        const int peaks = mStore->Count(false);
-        QCOMPARE(peaks, 3);
-        std::vector<SampleTuple> before;
-        for (int i = 0; i < samples; ++i)
-            before.push_back(mStore->Record(i, true));
-        for (int i = 0; i < peaks; ++i)
-            before.push_back(mStore->Record(i, false));
-        const int violations = mStore->ExceedRecordCount();
-        QVERIFY(violations > 0);
-        const double effective = mStore->EffectiveTestTime();
-        const QDateTime start = mStore->StartTime();
-        const QDateTime end = mStore->EndTime();
-
+        RecordTestInfo test;
+        test.iIntervalMs = 1500;
+        test.mode = TestModeTrigger;
+        test.dbTriggerCurrentMa = 2.5;
+        test.iTriggerDurationMs = 700;
+        test.start = QDateTime(QDate(2026, 3, 1), QTime(8, 0, 1, 250));
+        test.end = QDateTime(QDate(2026, 3, 2), QTime(9, 30));
+        for (size_t q = 0; q < test.limits.size(); ++q)
+            test.limits[q] = {q * 10.0 + 0.5, q * 10.0 + 9.25};
+        test.bCalcElectricEnergy = true;
+        QVERIFY(mSql->UpdateTestInfo(test));
+        QVERIFY(mSql->InsertData(0.5, 1, 2, 3, 4, 5, 6, 7, 8));
+        QVERIFY(mSql->InsertData(1.5, 11, 12, 13, 14, 15, 16, 17, 18));
+        QVERIFY(mSql->InsertDataPeak(1, 9, 1, 500, 1, 1, 1, 0, 0, 0));
+        QVERIFY(mSql->InsertDataPeak(0, 2, 1, 100, 1, 1, 1, 0, 0, 0));
+        QVERIFY(mSql->InsertInterrupt(1.5, 61.5, 60.0, 1));
         mSql->CloseFile();
-        mStore->Clear();
-        mStore->SetTestMode(TestModeNone);
-        mStore->SetCalcElectricEnergy(false);
-        for (int q = TupleVoltage; q <= TupleEInvalidEnergy; ++q)
-            mStore->SetLimit(SampleTupleIndex(q), {0.0, 0.0});
-        mStore->SetTriggerCurrentMa(0.0);
-        mStore->SetTriggerDurationTimeMs(0);
-        mStore->SetIntervalTimeMs(5000);
-        mStore->SetStartTime(QDateTime());
-        mStore->SetEndTime(QDateTime());
-        QVERIFY(mSql->NewFile()); // open while the other one is opened
-        QSignalSpy status(mSql, &KSql::SignalOpenStatusChanged);
-        QSignalSpy opened(mSql, &KSql::SignalOpenFile);
-        QVERIFY2(mSql->OpenFile(path), qPrintable(mSql->GetErr()));
-        QCOMPARE(status.count(), 2);
-        QCOMPARE(status[0][0].toBool(), false);
-        QCOMPARE(status[1][0].toBool(), true);
-        QCOMPARE(opened.count(), 1);
-        QCOMPARE(opened[0][0].toString(), path);
 
-        QCOMPARE(mStore->TestMode(), TestModeTrigger);
-        QVERIFY(mStore->IsCalcElectricEnergy());
-        QCOMPARE(mStore->IntervalTimeMs(), 500);
-        QCOMPARE(mStore->TriggerCurrentMa(), 2.5);
-        QCOMPARE(mStore->TriggerDurationTimeMs(), 1000);
-        QCOMPARE(mStore->StartTime(), start);
-        QCOMPARE(mStore->EndTime(), end);
-        for (int q = TupleVoltage; q <= TupleEInvalidEnergy; ++q) {
-            std::pair<double, double> limit;
-            QVERIFY(mStore->Limit(SampleTupleIndex(q), limit));
-            QCOMPARE(limit, limits[q]);
-        }
-        QCOMPARE(mStore->Count(true), samples);
-        QCOMPARE(mStore->Count(false), peaks);
-        for (int i = 0; i < samples + peaks; ++i) {
-            const SampleTuple r = i < samples ? mStore->Record(i, true) : mStore->Record(i - samples, false);
-            QVERIFY2(r.values == before[i].values, qPrintable(QString::number(i)));
-        }
-        QCOMPARE(mStore->ExceedRecordCount(), violations);
-        QCOMPARE(mStore->EffectiveTestTime(), effective);
-        QVERIFY(!mSql->IsNewFile());
-    }
-
-    void timeColumns_data()
-    {
-        QTest::addColumn<QString>("cell");
-        QTest::addColumn<QDateTime>("time");
-        QTest::newRow("with ms") << "'2025-06-01T10:20:30.250'" << QDateTime(QDate(2025, 6, 1), QTime(10, 20, 30, 250));
-        QTest::newRow("without ms") << "'2025-06-01T10:20:30'" << QDateTime(QDate(2025, 6, 1), QTime(10, 20, 30));
-        QTest::newRow("unset") << "NULL" << QDateTime();
-        QTest::newRow("mode 0 default") << "0" << QDateTime();
-    }
-
-    void timeColumns()
-    {
-        QFETCH(QString, cell);
-        QFETCH(QDateTime, time);
-        const QString path = MakeRecordFile();
-        OnFile(path, [&](QSqlDatabase& db) {
-            Run(db, QStringLiteral("update [testInfo] set startTime=%1, testMode=0").arg(cell));
-        });
-        QVERIFY(mSql->OpenFile(path));
-        QCOMPARE(mStore->StartTime(), time);
-        QCOMPARE(mStore->TestMode(), TestModeNormal);
-    }
-
-    void reconnect_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("report");
-        QTest::newRow("listed port answers") << "answers" << QString();
-        QTest::newRow("listed port silent") << "silent" << QString::fromUtf8("重新连接设备Meter失败：");
-        QTest::newRow("port not listed") << "unlisted" << QString::fromUtf8("不存在，未重新连接设备Meter");
-        // The meter connected now is not the file's: it must not go on being
-        // read with the file's scaling.
-        QTest::newRow("port not listed, other meter connected")
-            << "unlisted connected" << QString::fromUtf8("不存在，未重新连接设备Meter");
-        QTest::newRow("no port stored") << "none" << QString();
-    }
-
-    void reconnect()
-    {
-        QFETCH(QString, kind);
-        QFETCH(QString, report);
-        MeterSim sim;
-        QVERIFY(sim.Start());
-        sim.SetRaw({22000, 500, 10000, 1000, 500});
-        if (kind == QLatin1String("silent"))
-            sim.SetDefaultBehaviour([] { MeterSim::Behaviour b; b.silent = true; return b; }());
-        const bool bUnlisted = kind.startsWith(QLatin1String("unlisted"));
-        const QString port = kind == QLatin1String("none") ? QString() : sim.SlavePath();
-        QtKSerialPort::SetPortProvider([&] {
-            return bUnlisted ? QStringList{QStringLiteral("ttyS9")} : QStringList{port};
-        });
-        if (kind == QLatin1String("unlisted connected")) {
-            int iBaud = 9600;
-            QString strErr;
-            QVERIFY2(mStore->ConnectDevice(sim.SlavePath(), ProtocolType1, iBaud, QStringLiteral("Other"), strErr),
-                     qPrintable(strErr));
-        }
-        const QString path = MakeRecordFile();
-        OnFile(path, [&](QSqlDatabase& db) {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("update [deviceInfo] set commName=?, baudRate=9600, deviceName='Meter', protocol=3"));
-            q.addBindValue(port);
-            q.exec();
-        });
-        QSignalSpy failed(mSql, &KSql::SignalReconnectFailed);
-        QVERIFY(mSql->OpenFile(path)); // opens whether or not the device answers
-        QCOMPARE(failed.count(), report.isEmpty() ? 0 : 1);
-        if (!report.isEmpty())
-            QVERIFY2(failed[0][0].toString().contains(report), qPrintable(failed[0][0].toString()));
-        QCOMPARE(mStore->PortName(), kind == QLatin1String("answers") ? port : QString());
-        QCOMPARE(QtKSerialPort::GetInstance()->isOpen(), kind == QLatin1String("answers"));
-        QCOMPARE(sim.Requests() > 0, kind == QLatin1String("answers") || kind == QLatin1String("silent")
-                                         || kind == QLatin1String("unlisted connected"));
-        // The stored device's catalogue entry and scaling apply either way.
-        QCOMPARE(mStore->DeviceName(), QStringLiteral("Meter"));
-        QCOMPARE(mStore->ProtocolType(), ProtocolType3);
-        mStore->CloseSerialPort();
-        QtKSerialPort::SetPortProvider({});
-    }
-
-    void failedOpenKeepsState_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<Damage>("damage");
-        QTest::addColumn<QString>("error");
-        const Damage none = [](QSqlDatabase&) {};
-        QTest::newRow("missing file") << "missing" << none << QString::fromUtf8("文件不存在");
-        QTest::newRow("not a database") << "text" << none << "file is not a database";
-        QTest::newRow("folder") << "folder" << none << QString::fromUtf8("不是普通文件：");
-        QTest::newRow("pipe") << "fifo" << none << QString::fromUtf8("不是普通文件：");
-        QTest::newRow("device") << "device" << none << QString::fromUtf8("不是普通文件：/dev/null");
-        // SQLite would wait for ever on a journal that is a pipe.
-        QTest::newRow("journal is a pipe") << "fifo-journal" << none
-                                           << QString::fromUtf8("-journal不是普通文件，不能打开");
-        QTest::newRow("write-ahead log is a pipe") << "fifo-wal" << none
-                                                   << QString::fromUtf8("-wal不是普通文件，不能打开");
-        QTest::newRow("older version") << "file"
-            << Damage([](QSqlDatabase& db) { Run(db, "update [version] set intVersion=10004, strVersion='1.0.4'"); })
-            << QString::fromUtf8("不支持版本[1.0.4]的文件格式");
-        QTest::newRow("version text and number disagree") << "file"
-            << Damage([](QSqlDatabase& db) { Run(db, "update [version] set intVersion=10004"); })
-            << QString::fromUtf8("不支持版本[10004]的文件格式");
-        QTest::newRow("version not a number") << "file"
-            << Damage([](QSqlDatabase& db) { Run(db, "update [version] set intVersion='1.0.5'"); })
-            << QString::fromUtf8("记录文件的版本号[1.0.5]不是数字");
-        QTest::newRow("no version number") << "file"
-            << Damage([](QSqlDatabase& db) { Run(db, "update [version] set intVersion=NULL"); })
-            << QString::fromUtf8("记录文件的版本号[]不是数字");
-        QTest::newRow("trigger") << "file"
-            << Damage([](QSqlDatabase& db) {
-                   Run(db, "create trigger t after insert on [data] begin delete from [testInfo]; end");
-               })
-            << QString::fromUtf8("记录文件含有触发器或视图，不能打开");
-        QTest::newRow("view") << "file"
-            << Damage([](QSqlDatabase& db) { Run(db, "create view v as select * from [data]"); })
-            << QString::fromUtf8("记录文件含有触发器或视图，不能打开");
-        QTest::newRow("missing table") << "file"
-            << Damage([](QSqlDatabase& db) { Run(db, "drop table [dataPeak]"); })
-            << QString::fromUtf8("记录文件缺少表[dataPeak]");
-        QTest::newRow("missing column") << "file"
-            << Damage([](QSqlDatabase& db) {
-                   Run(db, "drop table [data]");
-                   Run(db, "create table [data]([time] REAL, [voltage] REAL)");
-               })
-            << QString::fromUtf8("记录文件的表[data]缺少列[current]");
-        QTest::newRow("unknown test mode") << "file"
-            << Damage([](QSqlDatabase& db) { Run(db, "update [testInfo] set testMode=7"); })
-            << QString::fromUtf8("不支持的测试模式[7]");
-        QTest::newRow("no device row") << "file"
-            << Damage([](QSqlDatabase& db) { Run(db, "delete from [deviceInfo]"); })
-            << QString::fromUtf8("设备信息为空");
-        QTest::newRow("no test row") << "file"
-            << Damage([](QSqlDatabase& db) { Run(db, "delete from [testInfo]"); })
-            << QString::fromUtf8("测试信息为空");
-        // A file whose first rows and tables are sound, damaged further in.
-        QTest::newRow("damaged samples page") << "spoil data" << none << QString::fromUtf8("记录文件已损坏");
-        QTest::newRow("damaged trigger records page") << "spoil dataPeak" << none
-                                                      << QString::fromUtf8("记录文件已损坏");
-        QTest::newRow("cut by 1 byte") << "cut 1" << none << QString::fromUtf8("记录文件已损坏");
-        QTest::newRow("cut by 10 bytes") << "cut 10" << none << QString::fromUtf8("记录文件已损坏");
-        QTest::newRow("cut by 4000 bytes") << "cut 4000" << none << QString::fromUtf8("记录文件已损坏");
-        QTest::newRow("cut by a page") << "cut page" << none << QString::fromUtf8("记录文件已损坏");
-        QTest::newRow("grown by a page") << "grow page" << none << QString::fromUtf8("记录文件已损坏");
-    }
-
-    // A file that cannot be opened leaves everything as it was: the open
-    // file, the store and its settings, the meter connection, and no signal.
-    void failedOpenKeepsState()
-    {
-        QFETCH(QString, kind);
-        QFETCH(Damage, damage);
-        QFETCH(QString, error);
-
-        QString bad = mFolder->FilePath(QStringLiteral("bad.ed"));
-        QFile::remove(bad);
-        if (kind == QLatin1String("text")) {
-            QFile f(bad);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray(4096, 'x'));
-        } else if (kind == QLatin1String("folder")) {
-            bad = mFolder->FilePath(QStringLiteral("folder.ed"));
-            QVERIFY(QDir().mkpath(bad));
-        } else if (kind == QLatin1String("fifo")) {
-            bad = mFolder->FilePath(QStringLiteral("fifo.ed"));
-            QFile::remove(bad);
-            QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
-        } else if (kind == QLatin1String("device")) {
-            bad = QStringLiteral("/dev/null");
-        } else if (kind != QLatin1String("missing")) {
-            bad = MakeFilledFile();
-            QVERIFY(!bad.isEmpty());
-            QVERIFY(OnFile(bad, damage));
-            if (kind.startsWith(QLatin1String("fifo-"))) {
-                const QString side = bad + kind.mid(4);
-                QCOMPARE(::mkfifo(QFile::encodeName(side).constData(), 0600), 0);
-            } else if (kind.startsWith(QLatin1String("spoil "))) {
-                QVERIFY(SpoilPage(bad, kind.mid(6)));
-            } else if (kind.startsWith(QLatin1String("cut ")) || kind == QLatin1String("grow page")) {
-                QFile f(bad);
-                const qint64 page = 4096;
-                const QString by = kind.mid(kind.indexOf(' ') + 1);
-                const qint64 bytes = by == QLatin1String("page") ? page : by.toLongLong();
-                QVERIFY(f.resize(f.size() + (kind.startsWith(QLatin1String("grow")) ? bytes : -bytes)));
-            }
-        }
-
-        // The running state: a meter connected, settings of a test, three
-        // samples in the store and in a new record file.
-        MeterSim sim;
-        QVERIFY(sim.Start());
-        sim.SetRaw({22000, 500, 10000, 1000, 500});
-        int iBaud = 9600;
-        QString strErr;
-        QVERIFY2(mStore->ConnectDevice(sim.SlavePath(), ProtocolType2, iBaud, QStringLiteral("Meter A"), strErr),
-                 qPrintable(strErr));
-        mStore->SetIntervalTimeMs(1500);
-        mStore->SetTriggerCurrentMa(7.0);
-        mStore->SetTriggerDurationTimeMs(300);
-        mStore->SetLimit(TupleCurrent, {100.0, 500.0});
-        mStore->SetStartTime(mClock->Now());
-        mStore->SetEndTime(QDateTime());
-        QVERIFY(mSql->NewFile());
-        const QString good = mSql->GetFileName();
-        for (int i = 0; i < 3; ++i) {
-            mClock->Advance(1000);
-            mStore->AddSample(0, 1, 2, 3, 4, 5);
-        }
-        const StoreState before = StoreState::Of(*mStore);
-        QSignalSpy status(mSql, &KSql::SignalOpenStatusChanged);
-        QSignalSpy opened(mSql, &KSql::SignalOpenFile);
-        QSignalSpy port(mStore.data(), &SampleData::SignalSerialPortStatusChanged);
-
-        {
-            Watchdog watchdog(20, "KSql::OpenFile");
-            QVERIFY(!mSql->OpenFile(bad));
-        }
-        QVERIFY2(mSql->GetErr().contains(error), qPrintable(mSql->GetErr()));
-        QVERIFY(mSql->IsOpen());
-        QCOMPARE(mSql->GetFileName(), good);
-        QVERIFY(mSql->IsNewFile());
-        QCOMPARE(status.count(), 0);
-        QCOMPARE(opened.count(), 0);
-        QCOMPARE(port.count(), 0);
-        QVERIFY(StoreState::Of(*mStore) == before);
-        QVERIFY(QtKSerialPort::GetInstance()->isOpen());
-        QCOMPARE(QFileInfo::exists(bad), kind != QLatin1String("missing"));
-        QVERIFY(mSql->InsertData(1, 2, 3, 4, 5, 6, 7, 8, 9)); // still writing to the good file
-        QCOMPARE(Rows(good, QStringLiteral("data")), 4);
-        mStore->CloseSerialPort();
-        mStore->SetLimit(TupleCurrent, {0.0, 0.0});
-    }
-
-    // A file from elsewhere with values no meter gives: it opens, and what it
-    // holds comes into the store as it is, without undefined behaviour.
-    void oddValuesFromElsewhere()
-    {
-        const QString path = MakeRecordFile();
-        QVERIFY(OnFile(path, [](QSqlDatabase& db) {
-            Run(db, "update [testInfo] set intervalTimeMs=3e9, TriggerDurationTimeMs=-5, triggerCurrentMa=9e999, "
-                    "voltageUpper=9e999, voltageLower=-9e999, currentUpper='abc', currentLower=NULL, "
-                    "calcElectricEnergy=7, startTime='garbage', endTime=12345, testMode=3");
-            Run(db, "insert into testInfo(testMode) values(1)"); // only the first row counts
-            Run(db, "update [deviceInfo] set commName='ttyX', baudRate=-9600, deviceName='X', protocol=99");
-            Run(db, "insert into [data] values(0, 9e999, -9e999, NULL, 'text', 1e308, 0, 0, 0)");
-            Run(db, "insert into [data] values(1e308, 1, 2, 3, 4, 5, 6, 7, 8)");
-            Run(db, "insert into [dataPeak] values(7, 1, 2, 3, 4, 5, 6, 7, 8, 9)");
-            Run(db, "insert into [interrupt] values(1, 2, 1e308, 99999999999)");
-        }));
-        QVERIFY2(mSql->OpenFile(path), qPrintable(mSql->GetErr()));
-        QCOMPARE(mStore->TestMode(), TestModeTrigger);
-        QVERIFY(mStore->IsCalcElectricEnergy());
-        QVERIFY(!mStore->StartTime().isValid());
-        QCOMPARE(mStore->Count(true), 2);
-        QCOMPARE(mStore->Count(false), 1);
-        QVERIFY(qIsInf(mStore->Record(0).values[TupleVoltage]));
-        QCOMPARE(mStore->Record(0).values[TuplePower], 0.0);
-        QCOMPARE(mStore->Record(0).values[TuplePowerFactor], 0.0);
-        QVERIFY(!QtKSerialPort::GetInstance()->isOpen());
-        std::pair<double, double> limit;
-        QVERIFY(mStore->Limit(TupleVoltage, limit));
-        QVERIFY(qIsInf(limit.first) && qIsInf(limit.second) && limit.first < 0);
-        QVERIFY(!mStore->Limit(TupleCurrent, limit));
-        SampleData::TimeToString(mStore->EffectiveTestTime(), true);
-    }
-
-    // A file from elsewhere whose trigger table keeps rows in insertion order
-    // (no rowid key): the store still gets its trigger records in ID order.
-    void triggerRecordsInIdOrder()
-    {
-        const QString path = MakeRecordFile();
-        QVERIFY(OnFile(path, [](QSqlDatabase& db) {
-            Run(db, "update [testInfo] set testMode=3");
-            Run(db, "drop table [dataPeak]");
-            Run(db, "create table [dataPeak]([ID] INTEGER NOT NULL UNIQUE, [time] REAL, [voltage] REAL, "
-                    "[current] REAL, [power] REAL, [powerFactor] REAL, [frequency] REAL, [EValidEnergy] REAL, "
-                    "[ETheoryEnergy] REAL, [EInvalidEnergy] REAL)");
-            Run(db, "insert into [dataPeak] values(5, 9, 1, 500, 1, 1, 1, 0, 0, 0)");
-            Run(db, "insert into [dataPeak] values(1, 2, 1, 100, 1, 1, 1, 0, 0, 0)");
-        }));
-        QVERIFY2(mSql->OpenFile(path), qPrintable(mSql->GetErr()));
-        QCOMPARE(mStore->Count(false), 2);
-        QCOMPARE(mStore->Record(0, false).values[TupleCurrent], 100.0);
-        QCOMPARE(mStore->Record(1, false).values[TupleCurrent], 500.0);
-    }
-
-    // A trigger record whose row was never written (a failed write) leaves a
-    // gap in the file's IDs; a test continued on the reopened file must add
-    // its trigger records beside the stored ones, never over one of them.
-    void continuedTriggerTestKeepsStoredRecords()
-    {
-        const QString path = MakeRecordFile();
-        QVERIFY(OnFile(path, [](QSqlDatabase& db) {
-            Run(db, "update [testInfo] set testMode=3, triggerCurrentMa=100, TriggerDurationTimeMs=0");
-            Run(db, "insert into [dataPeak] values(0, 1, 1, 150, 1, 1, 1, 0, 0, 0)");
-            Run(db, "insert into [dataPeak] values(2, 3, 3, 170, 3, 3, 3, 0, 0, 0)");
-        }));
-        QVERIFY2(mSql->OpenFile(path), qPrintable(mSql->GetErr()));
-        QCOMPARE(mStore->Count(false), 2);
-        QSignalSpy failed(mSql, &KSql::SignalWriteFailed);
-        mStore->SetStartTime(mClock->Now());
-        for (double mA : {200.0, 0.0, 210.0}) {
-            mClock->Advance(500);
-            mStore->AddSample(0, 230000, mA, 1, 1, 50);
-        }
-        QCOMPARE(mStore->Count(false), 4);
-        QCOMPARE(failed.count(), 0);
-        QCOMPARE(Column(path, QStringLiteral("select current || '' from [dataPeak] order by ID")),
-                 (QStringList{"150.0", "170.0", "200.0", "210.0"}));
-        mSql->CloseFile();
-        mStore->Clear();
-        QVERIFY(mSql->OpenFile(path));
-        QCOMPARE(mStore->Count(false), 4);
-        QCOMPARE(mStore->Record(3, false).values[TupleCurrent], 210.0);
+        Collected read;
+        QVERIFY2(mSql->OpenFile(path, read), qPrintable(mSql->GetErr()));
+        QCOMPARE(read.begun, 1);
+        QCOMPARE(read.device.strPort, device.strPort);
+        QCOMPARE(read.device.iBaud, device.iBaud);
+        QCOMPARE(read.device.strDevice, device.strDevice);
+        QCOMPARE(read.device.protocol, device.protocol);
+        QCOMPARE(read.test.iIntervalMs, test.iIntervalMs);
+        QCOMPARE(read.test.mode, test.mode);
+        QCOMPARE(read.test.dbTriggerCurrentMa, test.dbTriggerCurrentMa);
+        QCOMPARE(read.test.iTriggerDurationMs, test.iTriggerDurationMs);
+        QCOMPARE(read.test.start, test.start);
+        QCOMPARE(read.test.end, test.end);
+        QVERIFY(read.test.limits == test.limits);
+        QCOMPARE(read.test.bCalcElectricEnergy, true);
+        QCOMPARE(read.samples.size(), size_t(2));
+        QVERIFY((read.samples[1] == RecordRow{1.5, 11, 12, 13, 14, 15, 16, 17, 18}));
+        QCOMPARE(read.triggerRecords.size(), size_t(2));
+        QCOMPARE(read.triggerRecords[0][TupleCurrent], 100.0);
+        QCOMPARE(read.triggerRecords[1][TupleCurrent], 500.0);
+        QCOMPARE(read.interrupts.size(), size_t(1));
+        QCOMPARE(read.interrupts[0].iIndex, 1);
+        QCOMPARE(read.interrupts[0].dbGap, 60.0);
+        QCOMPARE(read.interrupts[0].dbEnd, 61.5);
+        QCOMPARE(read.interrupts[0].dbStart, 1.5);
     }
 
     void saveAs()
     {
-        QVERIFY(mSql->NewFile());
+        QVERIFY(NewFile());
         const QString original = mSql->GetFileName();
-        mStore->AddSample(0, 1, 2, 3, 4, 5);
+        mSql->InsertData(0, 1, 2, 3, 4, 5, 0, 0, 0);
         QSignalSpy status(mSql, &KSql::SignalOpenStatusChanged);
         QSignalSpy opened(mSql, &KSql::SignalOpenFile);
 
@@ -835,7 +360,7 @@ private slots:
         QCOMPARE(Rows(target, QStringLiteral("data")), 1);
         // The copy is a file like any other the program writes, not a private one.
         QCOMPARE(QFileInfo(target).permissions(), QFileInfo(original).permissions());
-        mStore->AddSample(0, 1, 2, 3, 4, 5);
+        mSql->InsertData(0, 1, 2, 3, 4, 5, 0, 0, 0);
         QCOMPARE(Rows(target, QStringLiteral("data")), 2);
         QCOMPARE(Rows(original, QStringLiteral("data")), 1);
         // No temporary copy is left behind.
@@ -853,7 +378,8 @@ private slots:
     {
         const QString path = MakeRecordFile();
         QVERIFY(OnFile(path, [](QSqlDatabase& db) { Run(db, QStringLiteral("PRAGMA journal_mode=WAL")); }));
-        QVERIFY2(mSql->OpenFile(path), qPrintable(mSql->GetErr()));
+        Collected read;
+        QVERIFY2(mSql->OpenFile(path, read), qPrintable(mSql->GetErr()));
         for (int i = 0; i < 3; ++i)
             QVERIFY(mSql->InsertData(i, 2, 3, 4, 5, 6, 7, 8, 9));
         const QString copy = mFolder->FilePath(QStringLiteral("walcopy.ed"));
@@ -865,7 +391,7 @@ private slots:
 
     void rowVisibleAtOnce()
     {
-        QVERIFY(mSql->NewFile());
+        QVERIFY(NewFile());
         const QString path = mSql->GetFileName();
         for (int i = 1; i <= 3; ++i) {
             QVERIFY(mSql->InsertData(i, 2, 3, 4, 5, 6, 7, 8, 9));
@@ -882,7 +408,7 @@ private slots:
 
     void clearData()
     {
-        QVERIFY(mSql->NewFile());
+        QVERIFY(NewFile());
         const QString path = mSql->GetFileName();
         QVERIFY(mSql->InsertData(1, 2, 3, 4, 5, 6, 7, 8, 9));
         QVERIFY(mSql->InsertDataPeak(0, 1, 2, 3, 4, 5, 6, 7, 8, 9));
@@ -898,7 +424,7 @@ private slots:
     // leaves every row in place.
     void clearDataAllOrNothing()
     {
-        QVERIFY(mSql->NewFile());
+        QVERIFY(NewFile());
         const QString path = mSql->GetFileName();
         QVERIFY(mSql->InsertData(1, 2, 3, 4, 5, 6, 7, 8, 9));
         QVERIFY(mSql->InsertDataPeak(0, 1, 2, 3, 4, 5, 6, 7, 8, 9));
@@ -914,11 +440,12 @@ private slots:
         QSignalSpy failed(mSql, &KSql::SignalWriteFailed);
         QVERIFY(!mSql->InsertData(1, 2, 3, 4, 5, 6, 7, 8, 9));
         QVERIFY(!mSql->GetErr().isEmpty());
-        mStore->AddSample(0, 1, 2, 3, 4, 5);
+        mSql->InsertData(0, 1, 2, 3, 4, 5, 0, 0, 0);
         QCOMPARE(failed.count(), 1);
         QVERIFY(!mSql->ClearData());
-        QVERIFY(!mSql->UpdateTestInfo());
-        QVERIFY(!mSql->OpenFile(QString()));
+        QVERIFY(!mSql->UpdateTestInfo(NormalTest()));
+        Collected read;
+        QVERIFY(!mSql->OpenFile(QString(), read));
         QVERIFY(!QFileInfo::exists(QString()));
     }
 
@@ -929,7 +456,7 @@ private slots:
             QFile blocker(other.FilePath(QStringLiteral("RecordFiles")));
             QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
             blocker.close();
-            QVERIFY(!mSql->NewFile());
+            QVERIFY(!NewFile());
             QCOMPARE(mSql->GetErr(), QString::fromUtf8("新建文件夹失败"));
             QVERIFY(!mSql->IsOpen());
         }

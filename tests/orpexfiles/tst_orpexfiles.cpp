@@ -19,6 +19,7 @@
 #include "ORPEX.h"
 #include "QtKSerialPort.h"
 #include "SampleData.h"
+#include "StoreFile.h"
 #include "TestLinkTimeouts.h"
 #include "TestRecordFile.h"
 #include "TestSupport.h"
@@ -114,7 +115,7 @@ class TestOrpexFiles : public QObject
         Store()->Clear();
         Store()->SetTestMode(TestModeNormal);
         Store()->SetStartTime(mClock->Now());
-        QVERIFY(Sql()->NewFile());
+        QVERIFY(StoreFile::NewFile());
         Samples(3);
         mWindow->SlotRefresh();
     }
@@ -124,7 +125,7 @@ class TestOrpexFiles : public QObject
     {
         Store()->SetTestMode(TestModeNormal);
         Store()->SetStartTime(mClock->Now());
-        if (!Sql()->NewFile())
+        if (!StoreFile::NewFile())
             return QString();
         Samples(5, 700);
         const QString strFile = Sql()->GetFileName();
@@ -763,7 +764,7 @@ private slots:
     {
         QFETCH(QList<int>, checked);
         Store()->SetTestMode(TestModeOneShot);
-        QVERIFY(Sql()->NewFile());
+        QVERIFY(StoreFile::NewFile());
         Samples(8);
         mWindow->SlotRefresh();
         for (int i : checked)
@@ -795,7 +796,7 @@ private slots:
         // Reopened, the file shows what the window showed.
         Sql()->CloseFile();
         Store()->Clear();
-        QVERIFY(Sql()->OpenFile(strFile));
+        QVERIFY(StoreFile::OpenFile(strFile));
         QCOMPARE(Store()->Count(), kept.size());
         QCOMPARE(Store()->RecordTime(Store()->Count() - 1), kept.last());
     }

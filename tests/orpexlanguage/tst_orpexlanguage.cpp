@@ -13,6 +13,7 @@
 #include "ORPEX.h"
 #include "OrpexResources.h"
 #include "QtuHttpWebSocket.h"
+#include "StoreSettings.h"
 #include "TestPageClient.h"
 #include "TestSupport.h"
 #include "WebsocketProcess.h"
@@ -141,7 +142,7 @@ private:
         mWindow->SlotLanguageChanged(index);
         QCOMPARE(Received().filter(QStringLiteral("languageChange")),
                  QStringList{QStringLiteral("{\"msgType\":\"languageChange\",\"languageIndex\":%1}").arg(index)});
-        QCOMPARE(Store().ReadLanguageIndex(), index);
+        QCOMPARE(StoreSettings::GetInstance().ReadLanguageIndex(), index);
         VerifyLanguage(bEnglishAfter);
     }
 
@@ -152,7 +153,7 @@ private slots:
         qputenv("ORPEX_WEB_PORT", kWebPort);
         KModal::SetHandler(KModal::Handler{});
         // The last run ended in English.
-        Store().SaveLanguageIndex(1);
+        StoreSettings::GetInstance().SaveLanguageIndex(1);
         mWindow = std::make_unique<ORPEX>();
         mPage = std::make_unique<TestPageClient>();
         QVERIFY(mPage->Open(QtuHttpWebSocket::GetInstance()->Port()));
@@ -219,11 +220,11 @@ private slots:
     {
         Received();
         Ui().action_en->trigger();
-        QCOMPARE(Store().ReadLanguageIndex(), 1);
+        QCOMPARE(StoreSettings::GetInstance().ReadLanguageIndex(), 1);
         QVERIFY(Ui().action_ch->isVisible());
         QCOMPARE(Ui().action_ch->iconText(), QStringLiteral("切换中文"));
         Ui().action_ch->trigger();
-        QCOMPARE(Store().ReadLanguageIndex(), 0);
+        QCOMPARE(StoreSettings::GetInstance().ReadLanguageIndex(), 0);
         QVERIFY(Ui().action_en->isVisible());
         QCOMPARE(Received().filter(QStringLiteral("languageChange")).size(), 2);
     }
@@ -237,7 +238,7 @@ private slots:
         mWindow->SlotLanguageChanged(2);
         QCOMPARE(Received().filter(QStringLiteral("languageChange")),
                  QStringList{QStringLiteral("{\"msgType\":\"languageChange\",\"languageIndex\":2}")});
-        QCOMPARE(Store().ReadLanguageIndex(), 2);
+        QCOMPARE(StoreSettings::GetInstance().ReadLanguageIndex(), 2);
         QVERIFY(Ui().action_ch->isVisible());
         QVERIFY(!Ui().action_en->isVisible());
         QCOMPARE(mWindow->windowTitle(), QStringLiteral("ORPEX Electrical Parameter Recorder"));
@@ -277,7 +278,7 @@ private slots:
     {
         Received();
         mWindow->SlotLanguageChanged(-1);
-        QCOMPARE(Store().ReadLanguageIndex(), 0);
+        QCOMPARE(StoreSettings::GetInstance().ReadLanguageIndex(), 0);
         QVERIFY(Ui().action_en->isVisible());
         QCOMPARE(Received().filter(QStringLiteral("languageChange")), QStringList{});
     }

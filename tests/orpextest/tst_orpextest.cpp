@@ -10,6 +10,7 @@
 #include "ORPEX.h"
 #include "QtKSerialPort.h"
 #include "SampleData.h"
+#include "StoreFile.h"
 #include "TestLinkTimeouts.h"
 #include "TestRecordFile.h"
 #include "TestSupport.h"
@@ -85,7 +86,7 @@ private slots:
         mWindow.reset(new ORPEX);
         connect(Store().data(), &SampleData::SignalErr, this, [](QString) {});
         Connect();
-        QVERIFY(KSql::GetInstance()->NewFile());
+        QVERIFY(StoreFile::NewFile());
     }
 
     void cleanup()

@@ -10,6 +10,8 @@
 #include "ORPEX.h"
 #include "QtuHttpWebSocket.h"
 #include "SampleData.h"
+#include "StoreFile.h"
+#include "StoreSettings.h"
 #include "TestPageClient.h"
 #include "TestSupport.h"
 #include "WebsocketProcess.h"
@@ -336,7 +338,7 @@ private slots:
         QFETCH(int, records);
         QFETCH(QString, modal);
         AddSamples(records);
-        QVERIFY(KSql::GetInstance()->NewFile());
+        QVERIFY(StoreFile::NewFile());
         mWindow->WebSession().SetModalMsg(modal.toStdString());
         int previous = 0;
         mWindow->WebSession().SetRowsPerPage(20, records, previous);
@@ -345,7 +347,7 @@ private slots:
         QStringList types;
         for (const QString& t : got)
             types << Type(t);
-        QStringList expected = {"hello", Store().IsShowCompany() ? "ShowCompany" : "HideCompany", "Status",
+        QStringList expected = {"hello", StoreSettings::GetInstance().IsShowCompany() ? "ShowCompany" : "HideCompany", "Status",
                                 "languageChange", "modeChanged", "CalcElectricEnergyChanged", "unitPrecision",
                                 "limit", "btnSetHistoryRowsPerPage", "pageSampleData"};
         if (records)

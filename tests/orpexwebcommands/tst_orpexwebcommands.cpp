@@ -16,6 +16,7 @@
 #include "QtKSerialPort.h"
 #include "QtuHttpWebSocket.h"
 #include "SampleData.h"
+#include "StoreFile.h"
 #include "TestLinkTimeouts.h"
 #include "TestPageClient.h"
 #include "TestSupport.h"
@@ -234,7 +235,7 @@ private slots:
         QString err;
         QVERIFY2(Store().ConnectDevice(mSim->SlavePath(), ProtocolType1, iBaud, QStringLiteral("x"), err),
                  qPrintable(err));
-        QVERIFY(KSql::GetInstance()->NewFile());
+        QVERIFY(StoreFile::NewFile());
         Store().SetTestMode(TestModeNormal);
         // The store outlives each window: limits and units back to a known state.
         for (int q = TupleVoltage; q <= TupleCurrentSum; ++q)

@@ -18,6 +18,7 @@
 #include "MeterSim.h"
 #include "ORPEX.h"
 #include "QtuHttpWebSocket.h"
+#include "StoreFile.h"
 #include "TestLinkTimeouts.h"
 #include "TestPageClient.h"
 #include "TestSupport.h"
@@ -222,7 +223,7 @@ private slots:
         QVERIFY(Ui().action_Start->isEnabled());
         QVERIFY(!Ui().action_Stop->isVisible());
         QCOMPARE(LastStatus(), StatusText(true, false, false));
-        QVERIFY(KSql::GetInstance()->NewFile());
+        QVERIFY(StoreFile::NewFile());
         mWindow->UpdateToolBarState();
         QCOMPARE(LastStatus(), StatusText(true, false, true));
         // The record file names itself in the status bar.
@@ -399,7 +400,7 @@ private slots:
         emit KSql::GetInstance()->SignalWriteFailed(QStringLiteral("disk full"));
         QCOMPARE(mWindow->statusBar()->currentMessage(), QStringLiteral("disk full"));
         QCOMPARE(miBeeps, 1);
-        emit KSql::GetInstance()->SignalReconnectFailed(QStringLiteral("no meter"));
+        emit SampleData::GetInstance()->SignalReconnectFailed(QStringLiteral("no meter"));
         QCOMPARE(mWindow->statusBar()->currentMessage(), QStringLiteral("no meter"));
         QCOMPARE(miBeeps, 2);
     }

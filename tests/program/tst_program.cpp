@@ -251,7 +251,9 @@ private:
     {
         mFixtures = std::make_unique<TestAppFolder>(false);
         KSql* sql = KSql::GetInstance();
-        if (!sql->NewFile())
+        RecordTestInfo test;
+        test.iIntervalMs = 5000;
+        if (!sql->NewFile(RecordDeviceInfo(), test, QDateTime::currentDateTime()))
             return false;
         for (int i = 0; i < 3; ++i)
             sql->InsertData(i, 230000, 1000, 230, 1, 50, 0, 0, 0);

@@ -11,6 +11,7 @@
 #include "DialogSupport.h"
 #include "KModal.h"
 #include "SampleData.h"
+#include "StoreSettings.h"
 #include "TestSupport.h"
 #include "WidgetLimit.h"
 #include "WidgetSave.h"
@@ -297,10 +298,10 @@ private slots:
     // joins the others.
     void productsRoundTrip()
     {
-        SampleData& store = *SampleData::GetInstance();
+        StoreSettings& settings = StoreSettings::GetInstance();
         const QVector<ProductLimit> sets = {Set(QStringLiteral("A"), 1), Set(QStringLiteral("B & <C>"), 100),
                                             Set(QStringLiteral("电源"), 1000)};
-        QVERIFY(store.SaveLimitXml(sets));
+        QVERIFY(settings.SaveLimitXml(sets));
         const QByteArray before = FileBytes(LimitFile());
 
         {
@@ -336,7 +337,7 @@ private slots:
             Press(dialog, "btnLimitSave");
             QCOMPARE(dialog.result(), int(QDialog::Accepted));
         }
-        QCOMPARE(Names(store.ReadLimitXml()), (QStringList{"B & <C>", "A", "电源"}));
+        QCOMPARE(Names(settings.ReadLimitXml()), (QStringList{"B & <C>", "A", "电源"}));
         QCOMPARE(LimitInForce(TupleCurrent), std::make_pair(102.0, 103.0));
         QCOMPARE(LimitInForce(TupleEInvalidEnergy), std::make_pair(114.0, 115.0));
         {
@@ -348,7 +349,7 @@ private slots:
             Press(dialog, "btnLimitSave");
             QCOMPARE(dialog.result(), int(QDialog::Rejected));
         }
-        const QVector<ProductLimit> after = store.ReadLimitXml();
+        const QVector<ProductLimit> after = settings.ReadLimitXml();
         QCOMPARE(Names(after), (QStringList{"New", "B & <C>", "A", "电源"}));
         QCOMPARE(after[0].second, after[1].second);
         QCOMPARE(after[2].second, sets[0].second);
@@ -371,8 +372,8 @@ private slots:
     {
         QFETCH(int, answer);
         QFETCH(QString, button);
-        SampleData& store = *SampleData::GetInstance();
-        QVERIFY(store.SaveLimitXml({Set("A", 1), Set("B", 2), Set("C", 3)}));
+        StoreSettings& settings = StoreSettings::GetInstance();
+        QVERIFY(settings.SaveLimitXml({Set("A", 1), Set("B", 2), Set("C", 3)}));
         WidgetLimit dialog;
         dialog.show();
         Products(dialog)->setCurrentIndex(1);
@@ -383,7 +384,7 @@ private slots:
         if (answer == 0)
             QCOMPARE(Products(dialog)->currentIndex(), -1);
         Press(dialog, qPrintable(button));
-        QTEST(Names(store.ReadLimitXml()), "kept");
+        QTEST(Names(settings.ReadLimitXml()), "kept");
     }
 };
 

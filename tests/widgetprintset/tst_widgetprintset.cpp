@@ -14,6 +14,7 @@
 #include "KPdf.h"
 #include "KPdfPages.h"
 #include "SampleData.h"
+#include "StoreSettings.h"
 #include "TestSupport.h"
 #include "WidgetPrintSet.h"
 
@@ -453,7 +454,7 @@ private slots:
     void failedConversion()
     {
         mConverter.bResult = false;
-        Store()->SaveLastSaveFile(mFolder->FilePath(QStringLiteral("last.ed")));
+        StoreSettings::GetInstance().SaveLastSaveFile(mFolder->FilePath(QStringLiteral("last.ed")));
         WidgetPrintSet dialog(false);
         Print(dialog);
         QCOMPARE(mBoxes.strChooserDir, mFolder->FilePath(QStringLiteral("test.pdf")));

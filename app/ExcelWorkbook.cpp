@@ -1,7 +1,9 @@
-// Excel workbook export of the sample store: the history, the trigger records
-// of a trigger test and the statistics, written through libxlsxwriter in its
+// The Excel workbook of a test: the history, the trigger records of a trigger
+// test and the statistics, written through libxlsxwriter in its
 // constant-memory mode (each row goes to disk when the next one starts, so
 // memory does not grow with the number of samples).
+#include "ExcelWorkbook.h"
+
 #include "SampleData.h"
 
 #include <QDir>
@@ -210,25 +212,25 @@ private:
 };
 } // namespace
 
-void SampleData::SetExcelSheetRows(int iRows)
+void ExcelWorkbook::SetExcelSheetRows(int iRows)
 {
     gSheetRows = std::max(2, std::min(iRows, static_cast<int>(LXW_ROW_MAX)));
 }
 
-int SampleData::ExcelSheetRows()
+int ExcelWorkbook::ExcelSheetRows()
 {
     return gSheetRows;
 }
 
-bool SampleData::ExportExcel(const QString& fileName, QString& err) const
+bool ExcelWorkbook::ExportExcel(const SampleData& store, const QString& fileName, QString& err)
 {
     // The exported quantities, by test mode.
     std::vector<int> quantities;
-    switch (mTestMode) {
+    switch (store.TestMode()) {
     case TestModeNormal:
     case TestModeOneShot:
     case TestModeTrigger:
-        for (int q = TupleTime; q <= (mbCalcElectricEnergy ? TupleEInvalidEnergy : TupleFrequency); ++q)
+        for (int q = TupleTime; q <= (store.IsCalcElectricEnergy() ? TupleEInvalidEnergy : TupleFrequency); ++q)
             quantities.push_back(q);
         break;
     case TestModeCurrentSum:
@@ -270,14 +272,14 @@ bool SampleData::ExportExcel(const QString& fileName, QString& err) const
     format_set_bold(formats.above);
     format_set_font_color(formats.above, 0xFF0000);
 
-    const bool bTrigger = mTestMode == TestModeTrigger;
+    const bool bTrigger = store.TestMode() == TestModeTrigger;
     std::vector<lxw_worksheet*> historySheets;
     std::vector<lxw_worksheet*> triggerSheets;
-    if (!AddSheets(workbook.get(), tr("历史记录"), mSamples.size(), historySheets)) {
+    if (!AddSheets(workbook.get(), tr("历史记录"), store.Records(true).size(), historySheets)) {
         err = tr("历史记录表创建失败");
         return false;
     }
-    if (bTrigger && !AddSheets(workbook.get(), tr("触发记录"), mTriggerRecords.size(), triggerSheets)) {
+    if (bTrigger && !AddSheets(workbook.get(), tr("触发记录"), store.Records(false).size(), triggerSheets)) {
         err = tr("触发记录表创建失败");
         return false;
     }
@@ -292,9 +294,10 @@ bool SampleData::ExportExcel(const QString& fileName, QString& err) const
     for (int q : quantities) {
         Column column;
         column.q = q;
-        column.title = TupleTitle(q, true);
-        column.lower = ToDisplayUnit(mLimits[q].first, q);
-        column.upper = ToDisplayUnit(mLimits[q].second, q);
+        column.title = store.TupleTitle(q, true);
+        const std::pair<double, double> limit = store.Limit(static_cast<SampleTupleIndex>(q));
+        column.lower = limit.first;
+        column.upper = limit.second;
         column.bLimit = column.upper > column.lower;
         if (column.bLimit && q != TupleTime)
             ++iActiveLimits;
@@ -321,17 +324,17 @@ bool SampleData::ExportExcel(const QString& fileName, QString& err) const
             for (size_t j = 0; j < columns.size(); ++j) {
                 const lxw_col_t col = static_cast<lxw_col_t>(j);
                 if (columns[j].q == TupleTime) {
-                    if (std::isfinite(TimeOf(record)))
-                        WriteString(sheet, row, col, TimeToStringMs(TimeOf(record)));
+                    if (std::isfinite(SampleData::TimeOf(record)))
+                        WriteString(sheet, row, col, SampleData::TimeToStringMs(SampleData::TimeOf(record)));
                 } else {
-                    WriteValue(sheet, row, col, RecordValue(record, columns[j].q), columns[j], formats);
+                    WriteValue(sheet, row, col, store.RecordValue(record, columns[j].q), columns[j], formats);
                 }
             }
         }
     };
-    writeRecords(historySheets, mSamples);
+    writeRecords(historySheets, store.Records(true));
     if (bTrigger)
-        writeRecords(triggerSheets, mTriggerRecords);
+        writeRecords(triggerSheets, store.Records(false));
 
     // Statistics: the label rows, four empty rows, then the minimum, maximum
     // and average of every exported quantity after the time.
@@ -342,18 +345,18 @@ bool SampleData::ExportExcel(const QString& fileName, QString& err) const
     };
     const QString timeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
     labelRow(QT_TR_NOOP("开始时间："));
-    WriteString(statistics, row++, 1, mStartTime.toString(timeFormat));
+    WriteString(statistics, row++, 1, store.StartTime().toString(timeFormat));
     labelRow(QT_TR_NOOP("结束时间："));
-    WriteString(statistics, row++, 1, mEndTime.toString(timeFormat));
+    WriteString(statistics, row++, 1, store.EndTime().toString(timeFormat));
     labelRow(QT_TR_NOOP("总时间："));
-    WriteString(statistics, row++, 1, TimeToString(EffectiveTestTime(), false));
+    WriteString(statistics, row++, 1, SampleData::TimeToString(store.EffectiveTestTime(), false));
     // In a trigger test the records are the trigger records, and so are the
     // violations the pass figures count.
-    const int iRecords = static_cast<int>(bTrigger ? mTriggerRecords.size() : mSamples.size());
+    const int iRecords = static_cast<int>(bTrigger ? store.Records(false).size() : store.Records(true).size());
     labelRow(QT_TR_NOOP("样本总数："));
     worksheet_write_number(statistics, row++, 1, iRecords, nullptr);
     if (iActiveLimits > 0) {
-        const int iFailed = std::min(ExceedRecordCount(), iRecords);
+        const int iFailed = std::min(store.ExceedRecordCount(), iRecords);
         const int iPassed = iRecords - iFailed;
         labelRow(QT_TR_NOOP("合格样本数："));
         worksheet_write_number(statistics, row++, 1, iPassed, nullptr);
@@ -375,7 +378,7 @@ bool SampleData::ExportExcel(const QString& fileName, QString& err) const
         labelRow(rowLabels[k]);
         for (size_t j = 1; j < columns.size(); ++j) {
             const auto q = static_cast<SampleTupleIndex>(columns[j].q);
-            const double value = k == 0 ? MinMax(q).first.second : k == 1 ? MinMax(q).second.second : Average(q);
+            const double value = k == 0 ? store.MinMax(q).first.second : k == 1 ? store.MinMax(q).second.second : store.Average(q);
             WriteValue(statistics, row, static_cast<lxw_col_t>(j), value, columns[j], formats);
         }
         ++row;

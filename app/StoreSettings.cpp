@@ -2,7 +2,7 @@
 // ("deviceConfig.xml"), the limit sets ("limit.xml"), and the small settings
 // files of the store ("startTestConfig.xml", "languageIndex.xml",
 // "LastSaveFile.xml", "soft.xml").
-#include "SampleData.h"
+#include "StoreSettings.h"
 
 #include "KAppFolder.h"
 #include "KXmlFile.h"
@@ -71,11 +71,11 @@ int UnitPrecision(const KXml::Node* node)
 QString XmlErrorText(KXml::Result result)
 {
     switch (result) {
-    case KXml::Result::NoFile: return SampleData::tr("XML文件不存在");
-    case KXml::Result::ParseError: return SampleData::tr("XML解析错误,抛出解析异常");
+    case KXml::Result::NoFile: return StoreSettings::tr("XML文件不存在");
+    case KXml::Result::ParseError: return StoreSettings::tr("XML解析错误,抛出解析异常");
     case KXml::Result::OpenFailed: // an unreadable file, as the reader's exception
-    case KXml::Result::StdError: return SampleData::tr("XML解析错误,抛出解析异常1");
-    case KXml::Result::OtherError: return SampleData::tr("XML解析错误,抛出解析异常2");
+    case KXml::Result::StdError: return StoreSettings::tr("XML解析错误,抛出解析异常1");
+    case KXml::Result::OtherError: return StoreSettings::tr("XML解析错误,抛出解析异常2");
     case KXml::Result::Ok: break;
     }
     return QString();
@@ -104,14 +104,25 @@ KXml::Node* FirstEntry(SampleData& store, KXml::File& file, const QString& strFi
 
 } // namespace
 
+StoreSettings& StoreSettings::GetInstance()
+{
+    static StoreSettings instance(*SampleData::GetInstance());
+    return instance;
+}
+
+StoreSettings::StoreSettings(SampleData& store)
+    : mStore(store)
+{
+}
+
 // ---------------------------------------------------------------------------
 // Device catalogue
 // ---------------------------------------------------------------------------
 
-bool SampleData::ReadDeviceConfig()
+bool StoreSettings::ReadDeviceConfig()
 {
     KXml::File file;
-    KXml::Node* first = FirstEntry(*this, file, kDeviceConfigFile, "deviceConfig", "device",
+    KXml::Node* first = FirstEntry(mStore, file, kDeviceConfigFile, "deviceConfig", "device",
                                    tr("deviceConfig节点不存在"), tr("device节点不存在"));
     if (!first)
         return false;
@@ -123,7 +134,7 @@ bool SampleData::ReadDeviceConfig()
         KXml::Node* current = device->first_node("currentUnit");
         KXml::Node* power = device->first_node("powerUnit");
         if (!name || !nameEN || !protocol || !voltage || !current || !power) {
-            SetErr(tr("device中节点数据为空"));
+            mStore.SetErr(tr("device中节点数据为空"));
             return false;
         }
 
@@ -135,7 +146,7 @@ bool SampleData::ReadDeviceConfig()
         const QString& n = entry.strName;
 
         if (iProtocol < ProtocolType1 || iProtocol > ProtocolType4) {
-            SetErr(tr("设备(%1)协议类型(%2)未知").arg(n, QString::number(iProtocol)));
+            mStore.SetErr(tr("设备(%1)协议类型(%2)未知").arg(n, QString::number(iProtocol)));
             continue;
         }
         entry.protocolType = EnumProtocolType(iProtocol);
@@ -162,7 +173,7 @@ bool SampleData::ReadDeviceConfig()
             else if (lower == QLatin1String(u.pszUnit1))
                 *u.pUnit = 1;
             else {
-                SetErr(tr(u.pszError).arg(n, text));
+                mStore.SetErr(tr(u.pszError).arg(n, text));
                 bValid = false;
                 break;
             }
@@ -193,7 +204,7 @@ bool SampleData::ReadDeviceConfig()
                 continue;
             const int iPrecision = UnitPrecision(s.node);
             if (iPrecision < 0 || iPrecision > 6) {
-                SetErr(tr(s.pszError).arg(n, QString::number(iPrecision)));
+                mStore.SetErr(tr(s.pszError).arg(n, QString::number(iPrecision)));
                 bValid = false;
                 break;
             }
@@ -203,37 +214,32 @@ bool SampleData::ReadDeviceConfig()
             continue;
 
         // Merge by name; a replaced entry keeps the name it is shown under.
-        auto it = std::find_if(mDeviceConfigs.begin(), mDeviceConfigs.end(),
+        QVector<DeviceConfig>& catalogue = mStore.DeviceConfigs();
+        auto it = std::find_if(catalogue.begin(), catalogue.end(),
                                [&n](const DeviceConfig& c) { return c.strName == n; });
-        if (it != mDeviceConfigs.end()) {
+        if (it != catalogue.end()) {
             entry.strDisplayName = it->strDisplayName;
             *it = entry;
         } else {
-            mDeviceConfigs.append(entry);
+            catalogue.append(entry);
         }
     }
     return true;
-}
-
-void SampleData::UpdateDeviceNames(bool bEnglish)
-{
-    for (DeviceConfig& c : mDeviceConfigs)
-        c.strDisplayName = bEnglish ? c.strNameEN : c.strName;
 }
 
 // ---------------------------------------------------------------------------
 // Limit sets
 // ---------------------------------------------------------------------------
 
-QVector<ProductLimit> SampleData::ReadLimitXml()
+QVector<ProductLimit> StoreSettings::ReadLimitXml()
 {
     QVector<ProductLimit> sets;
     KXml::File file;
-    KXml::Node* first = FirstEntry(*this, file, kLimitFile, "root", "limit", tr("root节点不存在"), tr("limit节点不存在"));
+    KXml::Node* first = FirstEntry(mStore, file, kLimitFile, "root", "limit", tr("root节点不存在"), tr("limit节点不存在"));
     for (KXml::Node* limit = first; limit; limit = limit->next_sibling("limit")) {
         KXml::Node* product = limit->first_node("product");
         if (!product) {
-            SetErr(tr("limit节点中产品名称为空"));
+            mStore.SetErr(tr("limit节点中产品名称为空"));
             continue;
         }
         QVector<double> bounds;
@@ -242,7 +248,7 @@ QVector<ProductLimit> SampleData::ReadLimitXml()
         for (const char* name : kLimitNames) {
             KXml::Node* node = limit->first_node(name);
             if (!node) {
-                SetErr(tr("limit节点中缺少节点"));
+                mStore.SetErr(tr("limit节点中缺少节点"));
                 bComplete = false;
                 continue;
             }
@@ -257,7 +263,7 @@ QVector<ProductLimit> SampleData::ReadLimitXml()
     return sets;
 }
 
-bool SampleData::SaveLimitXml(QVector<ProductLimit> sets)
+bool StoreSettings::SaveLimitXml(QVector<ProductLimit> sets)
 {
     KXml::Document doc;
     KXml::AddDeclaration(doc);
@@ -271,11 +277,11 @@ bool SampleData::SaveLimitXml(QVector<ProductLimit> sets)
     }
     const KXml::Result result = KXml::Save(doc, KAppFolder::FilePath(kLimitFile));
     if (result == KXml::Result::OpenFailed) {
-        SetErr(tr("打开limit.xml文件失败或者创建失败"));
+        mStore.SetErr(tr("打开limit.xml文件失败或者创建失败"));
         return false;
     }
     if (result != KXml::Result::Ok) {
-        SetErr(XmlErrorText(result));
+        mStore.SetErr(XmlErrorText(result));
         return false;
     }
     return true;
@@ -285,41 +291,41 @@ bool SampleData::SaveLimitXml(QVector<ProductLimit> sets)
 // The store's settings files
 // ---------------------------------------------------------------------------
 
-void SampleData::ReadStartTestConfig()
+void StoreSettings::ReadStartTestConfig()
 {
     std::vector<ControlValue> values;
     if (!ReadSettings(kStartTestConfigFile, values))
         return;
-    bool bCalc = mbCalcElectricEnergy;
+    bool bCalc = mStore.IsCalcElectricEnergy();
     for (const ControlValue& v : values) {
         const QString& name = std::get<1>(v);
         const QString& value = std::get<2>(v);
         if (name == QLatin1String("mIntervalTimeMs"))
-            mIntervalTimeMs = ClampMs(value.toInt());
+            mStore.SetIntervalTimeMs(ClampMs(value.toInt()));
         else if (name == QLatin1String("miTriggerDurationTimeMs"))
-            miTriggerDurationTimeMs = ClampMs(value.toInt());
+            mStore.SetTriggerDurationTimeMs(ClampMs(value.toInt()));
         else if (name == QLatin1String("mdbTriggerCurrentMa"))
-            mdbTriggerCurrentMa = ClampTriggerCurrent(value.toDouble());
+            mStore.SetTriggerCurrentMa(ClampTriggerCurrent(value.toDouble()));
         else if (name == QLatin1String("mbCalcElectricEnergy"))
             bCalc = value.toInt() != 0;
     }
-    SetCalcElectricEnergy(bCalc);
+    mStore.SetCalcElectricEnergy(bCalc);
 }
 
-void SampleData::SaveStartTestConfig()
+void StoreSettings::SaveStartTestConfig()
 {
     // The trigger current in its shortest exact form, so that it reads back
     // to the same double.
     SaveSettings(kStartTestConfigFile,
-                 {Edit(QStringLiteral("mIntervalTimeMs"), QString::number(mIntervalTimeMs)),
-                  Edit(QStringLiteral("miTriggerDurationTimeMs"), QString::number(miTriggerDurationTimeMs)),
+                 {Edit(QStringLiteral("mIntervalTimeMs"), QString::number(mStore.IntervalTimeMs())),
+                  Edit(QStringLiteral("miTriggerDurationTimeMs"), QString::number(mStore.TriggerDurationTimeMs())),
                   Edit(QStringLiteral("mdbTriggerCurrentMa"),
-                       QString::number(mdbTriggerCurrentMa, 'g', QLocale::FloatingPointShortest)),
+                       QString::number(mStore.TriggerCurrentMa(), 'g', QLocale::FloatingPointShortest)),
                   Edit(QStringLiteral("mbCalcElectricEnergy"),
-                       mbCalcElectricEnergy ? QStringLiteral("1") : QStringLiteral("0"))});
+                       mStore.IsCalcElectricEnergy() ? QStringLiteral("1") : QStringLiteral("0"))});
 }
 
-int SampleData::ReadLanguageIndex()
+int StoreSettings::ReadLanguageIndex()
 {
     std::vector<ControlValue> values;
     if (!ReadSettings(kLanguageIndexFile, values))
@@ -330,12 +336,12 @@ int SampleData::ReadLanguageIndex()
     return value->toInt();
 }
 
-void SampleData::SaveLanguageIndex(int iIndex)
+void StoreSettings::SaveLanguageIndex(int iIndex)
 {
     SaveSettings(kLanguageIndexFile, {Edit(QStringLiteral("language"), QString::number(iIndex))});
 }
 
-QString SampleData::ReadLastSaveFolder()
+QString StoreSettings::ReadLastSaveFolder()
 {
     std::vector<ControlValue> values;
     if (!ReadSettings(kLastSaveFile, values))
@@ -350,12 +356,12 @@ QString SampleData::ReadLastSaveFolder()
     return QDir(folder).exists() ? folder : QString();
 }
 
-void SampleData::SaveLastSaveFile(QString strPath)
+void StoreSettings::SaveLastSaveFile(QString strPath)
 {
     SaveSettings(kLastSaveFile, {Edit(QStringLiteral("filePath"), strPath)});
 }
 
-void SampleData::ReadSoftConfig()
+void StoreSettings::ReadSoftConfig()
 {
     std::vector<ControlValue> values;
     if (!ReadSettings(kSoftFile, values))

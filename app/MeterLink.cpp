@@ -1,7 +1,6 @@
-// The meter link of the sample store: one exchange with the power meter, the
-// connection of the shared serial port to a device, the probe of a port
-// during a device search, and the reaction to the port closing.
-#include "SampleData.h"
+// The power meter's protocol: one exchange, the exchange that opens a
+// connection and the probe of a port during a device search.
+#include "MeterLink.h"
 
 #include "QtKSerialPort.h"
 
@@ -23,9 +22,9 @@ constexpr int kAttempts = 5;
 constexpr int kMaxStrayBytes = 64;
 
 QMutex g_timeoutsMutex;
-SampleData::LinkTimeouts g_timeouts;
+MeterLink::LinkTimeouts g_timeouts;
 
-SampleData::LinkTimeouts Timeouts()
+MeterLink::LinkTimeouts Timeouts()
 {
     QMutexLocker lock(&g_timeoutsMutex);
     return g_timeouts;
@@ -41,23 +40,23 @@ QString Hex(const QByteArray& bytes)
 
 } // namespace
 
-void SampleData::SetLinkTimeouts(const LinkTimeouts& timeouts)
+void MeterLink::SetLinkTimeouts(const LinkTimeouts& timeouts)
 {
     QMutexLocker lock(&g_timeoutsMutex);
     g_timeouts = timeouts;
 }
 
-SampleData::LinkTimeouts SampleData::GetLinkTimeouts()
+MeterLink::LinkTimeouts MeterLink::GetLinkTimeouts()
 {
     return Timeouts();
 }
 
-QByteArray SampleData::RequestFrame()
+QByteArray MeterLink::RequestFrame()
 {
     return kRequest;
 }
 
-void SampleData::DecodeAnswer(const QByteArray& body, EnumProtocolType protocol, std::vector<double>& values)
+void MeterLink::DecodeAnswer(const QByteArray& body, EnumProtocolType protocol, std::vector<double>& values)
 {
     const auto* p = reinterpret_cast<const uchar*>(body.constData());
     const double raw0 = qFromBigEndian<qint32>(p + 1);
@@ -81,7 +80,7 @@ void SampleData::DecodeAnswer(const QByteArray& body, EnumProtocolType protocol,
     values.push_back(raw4 / 10.0);
 }
 
-bool SampleData::Exchange(QtKSerialPort& port, EnumProtocolType protocol, std::vector<double>& values, QString& err)
+bool MeterLink::Exchange(QtKSerialPort& port, EnumProtocolType protocol, std::vector<double>& values, QString& err)
 {
     // Every failure says why; an earlier text, of this exchange or of the
     // port, is never left standing.
@@ -182,68 +181,24 @@ bool SampleData::Exchange(QtKSerialPort& port, EnumProtocolType protocol, std::v
     return false;
 }
 
-bool SampleData::GetElectircData(QtKSerialPort& port, std::vector<double>& values, QString& err)
+bool MeterLink::Connect(QtKSerialPort& port, const QString& strPort, int iBaud, EnumProtocolType protocol,
+                        QString& err)
 {
-    return Exchange(port, mProtocolType, values, err);
-}
-
-bool SampleData::GetElectircData(std::vector<double>& values, QString& err)
-{
-    return GetElectircData(*QtKSerialPort::GetInstance(), values, err);
-}
-
-const DeviceConfig* SampleData::FindDeviceConfig(EnumProtocolType protocol, const QString& strDeviceName) const
-{
-    for (const DeviceConfig& c : mDeviceConfigs) {
-        if (c.strDisplayName == strDeviceName && c.protocolType == protocol)
-            return &c;
-    }
-    return nullptr;
-}
-
-void SampleData::ApplyCatalogueEntry(EnumProtocolType protocol, const QString& strDeviceName)
-{
-    const DeviceConfig* c = FindDeviceConfig(protocol, strDeviceName);
-    if (!c)
-        return;
-    for (int index = TupleVoltage; index <= TuplePower; ++index)
-        SetAutoUnit(index, false);
-    SetVoltageUnit(c->iVoltageUnit);
-    SetCurrentUnit(c->iCurrentUnit);
-    SetPowerUnit(c->iPowerUnit);
-    for (int i = 0; i < 8; ++i)
-        SetPrecision(TupleVoltage + i, c->precisions[size_t(i)]);
-}
-
-bool SampleData::ConnectDevice(QString strPort, EnumProtocolType protocol, int& iBaud, QString strDeviceName,
-                               QString& err)
-{
-    QtKSerialPort* port = QtKSerialPort::GetInstance();
-    if (!port->Open(strPort, iBaud, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop,
-                    QSerialPort::NoFlowControl)) {
-        err = port->GetErr();
+    if (!port.Open(strPort, iBaud, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop,
+                   QSerialPort::NoFlowControl)) {
+        err = port.GetErr();
         return false;
     }
-    const EnumProtocolType previous = mProtocolType;
-    mProtocolType = protocol;
     std::vector<double> values;
-    if (!GetElectircData(*port, values, err)) {
-        // No meter answered: do not leave the port held, and keep the
-        // scaling of the device the store knew.
-        mProtocolType = previous;
-        port->close();
+    if (!Exchange(port, protocol, values, err)) {
+        // No meter answered: do not leave the port held.
+        port.close();
         return false;
     }
-    ApplyCatalogueEntry(protocol, strDeviceName);
-    mstrPortName = strPort;
-    mProtocolType = protocol;
-    miBaudRate = iBaud;
-    mstrDeviceName = strDeviceName;
-    emit SignalSerialPortStatusChanged(true);
     return true;
 }
 
-bool SampleData::TestSerialPort(QString strPort, EnumProtocolType protocol, int& iBaud, QString& err)
+bool MeterLink::TestSerialPort(QString strPort, EnumProtocolType protocol, int& iBaud, QString& err)
 {
     QtKSerialPort port;
     if (!port.Open(strPort, 9600, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop,
@@ -265,27 +220,4 @@ bool SampleData::TestSerialPort(QString strPort, EnumProtocolType protocol, int&
     }
     port.close();
     return bFound;
-}
-
-void SampleData::ApplyDeviceConfig(EnumProtocolType protocol, QString strDeviceName)
-{
-    ApplyCatalogueEntry(protocol, strDeviceName);
-    mProtocolType = protocol;
-    mstrDeviceName = strDeviceName;
-}
-
-void SampleData::CloseSerialPort()
-{
-    QtKSerialPort::GetInstance()->close();
-    mstrPortName.clear();
-    emit SignalSerialPortStatusChanged(false);
-}
-
-void SampleData::SlotSerialStateChanged(bool bOpen)
-{
-    if (bOpen)
-        return;
-    QtKSerialPort::GetInstance()->close();
-    mstrPortName.clear();
-    emit SignalSerialPortStatusChanged(false);
 }

@@ -1,6 +1,7 @@
 // The Excel workbook export of the sample store, read back with openpyxl.
 #include <QtTest>
 
+#include "ExcelWorkbook.h"
 #include "SampleData.h"
 #include "TestSupport.h"
 
@@ -231,7 +232,7 @@ private:
 };
 } // namespace
 
-class TestSampleDataExcel : public QObject
+class TestExcelWorkbook : public QObject
 {
     Q_OBJECT
 
@@ -267,42 +268,42 @@ private:
     int miDefaultSheetRows = 0;
 };
 
-void TestSampleDataExcel::initTestCase()
+void TestExcelWorkbook::initTestCase()
 {
     mApp = std::make_unique<TestAppFolder>(false);
     mReader = std::make_unique<Reader>();
     QString error;
     QVERIFY2(mReader->Start(error), qPrintable(error));
     gReader = mReader.get();
-    miDefaultSheetRows = SampleData::ExcelSheetRows();
+    miDefaultSheetRows = ExcelWorkbook::ExcelSheetRows();
     // The format's limit: 1,048,576 rows a sheet.
     QCOMPARE(miDefaultSheetRows, 1048576);
 }
 
-void TestSampleDataExcel::cleanupTestCase()
+void TestExcelWorkbook::cleanupTestCase()
 {
     gReader = nullptr;
     mReader.reset();
 }
 
-void TestSampleDataExcel::init()
+void TestExcelWorkbook::init()
 {
     mDir = std::make_unique<QTemporaryDir>();
     QVERIFY(mDir->isValid());
 }
 
-void TestSampleDataExcel::cleanup()
+void TestExcelWorkbook::cleanup()
 {
-    SampleData::SetExcelSheetRows(miDefaultSheetRows);
+    ExcelWorkbook::SetExcelSheetRows(miDefaultSheetRows);
     mDir.reset();
 }
 
-Book TestSampleDataExcel::Export(const SampleData& data, const QString& name)
+Book TestExcelWorkbook::Export(const SampleData& data, const QString& name)
 {
     Book book;
     QString err;
     const QString path = mDir->filePath(name);
-    if (!data.ExportExcel(path, err))
+    if (!ExcelWorkbook::ExportExcel(data, path, err))
         book.error = QStringLiteral("export failed: ") + err;
     else if (Entries(mDir->path()) != QStringList{name})
         book.error = QStringLiteral("folder holds ") + Entries(mDir->path()).join(QLatin1Char(','));
@@ -311,7 +312,7 @@ Book TestSampleDataExcel::Export(const SampleData& data, const QString& name)
     return book;
 }
 
-void TestSampleDataExcel::sheets_data()
+void TestExcelWorkbook::sheets_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("energy");
@@ -332,7 +333,7 @@ void TestSampleDataExcel::sheets_data()
                                  << QVector<double>{12, 9, 9, 0};
 }
 
-void TestSampleDataExcel::sheets()
+void TestExcelWorkbook::sheets()
 {
     QFETCH(int, mode);
     QFETCH(bool, energy);
@@ -379,7 +380,7 @@ void TestSampleDataExcel::sheets()
     }
 }
 
-void TestSampleDataExcel::colours_data()
+void TestExcelWorkbook::colours_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("quantity");
@@ -402,7 +403,7 @@ void TestSampleDataExcel::colours_data()
                                     << QStringList{"", "", "", "", ""} << QStringList{"", "", ""};
 }
 
-void TestSampleDataExcel::colours()
+void TestExcelWorkbook::colours()
 {
     QFETCH(int, mode);
     QFETCH(int, quantity);
@@ -433,7 +434,7 @@ void TestSampleDataExcel::colours()
         QVERIFY2(Colour(stats, Ref(column, first + k)) == minMaxAverage[k], qPrintable(Ref(column, first + k)));
 }
 
-void TestSampleDataExcel::statistics_data()
+void TestExcelWorkbook::statistics_data()
 {
     QTest::addColumn<int>("limitQuantity"); // -1: none
     QTest::addColumn<int>("samples");
@@ -448,7 +449,7 @@ void TestSampleDataExcel::statistics_data()
     QTest::newRow("voltage limit, no samples") << int(TupleVoltage) << 0 << false << 7 << 0;
 }
 
-void TestSampleDataExcel::statistics()
+void TestExcelWorkbook::statistics()
 {
     QFETCH(int, limitQuantity);
     QFETCH(int, samples);
@@ -524,7 +525,7 @@ void TestSampleDataExcel::statistics()
     QCOMPARE(Width(stats, 21), 0.0);
 }
 
-void TestSampleDataExcel::triggerPassFigures()
+void TestExcelWorkbook::triggerPassFigures()
 {
     // Every sample is outside the voltage limit, but the pass figures of a
     // trigger test are about its trigger records: one of three is outside.
@@ -553,7 +554,7 @@ void TestSampleDataExcel::triggerPassFigures()
     }
 }
 
-void TestSampleDataExcel::nonFiniteValues()
+void TestExcelWorkbook::nonFiniteValues()
 {
     Store s(TestModeNormal);
     s.data.SetLimit(TupleCurrent, {0.0, 1000.0});
@@ -584,7 +585,7 @@ void TestSampleDataExcel::nonFiniteValues()
     QCOMPARE(Value(stats, "F15").toDouble(), 50.0);
 }
 
-void TestSampleDataExcel::historyOnSeveralSheets_data()
+void TestExcelWorkbook::historyOnSeveralSheets_data()
 {
     QTest::addColumn<int>("samples");
     QTest::addColumn<QStringList>("historySheets");
@@ -598,14 +599,14 @@ void TestSampleDataExcel::historyOnSeveralSheets_data()
     QTest::newRow("no samples") << 0 << QStringList{h} << QVector<int>{1};
 }
 
-void TestSampleDataExcel::historyOnSeveralSheets()
+void TestExcelWorkbook::historyOnSeveralSheets()
 {
     QFETCH(int, samples);
     QFETCH(QStringList, historySheets);
     QFETCH(QVector<int>, rows);
 
     // Three records a sheet; the trigger records continue the same way.
-    SampleData::SetExcelSheetRows(4);
+    ExcelWorkbook::SetExcelSheetRows(4);
     Store s(TestModeTrigger);
     for (int i = 0; i < samples; ++i)
         s.Sample(i, 220000.0 + i * 1000.0, 2000.0);
@@ -633,7 +634,7 @@ void TestSampleDataExcel::historyOnSeveralSheets()
     QCOMPARE(Value(book.Sheet(QStringLiteral("统计")), "B4").toInt(), 4);
 }
 
-void TestSampleDataExcel::refused_data()
+void TestExcelWorkbook::refused_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("name");
@@ -643,7 +644,7 @@ void TestSampleDataExcel::refused_data()
     QTest::newRow("missing folder") << 1 << "missing/test.xlsx" << "创建excel表格失败！ (No such file or directory)";
 }
 
-void TestSampleDataExcel::refused()
+void TestExcelWorkbook::refused()
 {
     QFETCH(int, mode);
     QFETCH(QString, name);
@@ -652,19 +653,19 @@ void TestSampleDataExcel::refused()
     Store s(static_cast<EnumTestMode>(mode));
     s.ThreeSamples();
     QString error;
-    QVERIFY(!s.data.ExportExcel(mDir->filePath(name), error));
+    QVERIFY(!ExcelWorkbook::ExportExcel(s.data, mDir->filePath(name), error));
     QCOMPARE(error, err);
     QCOMPARE(Entries(mDir->path()), QStringList());
 }
 
-void TestSampleDataExcel::failedWriteKeepsTarget_data()
+void TestExcelWorkbook::failedWriteKeepsTarget_data()
 {
     QTest::addColumn<bool>("targetIsFolder");
     QTest::newRow("writing fails") << false;
     QTest::newRow("target is a folder") << true;
 }
 
-void TestSampleDataExcel::failedWriteKeepsTarget()
+void TestExcelWorkbook::failedWriteKeepsTarget()
 {
     QFETCH(bool, targetIsFolder);
 
@@ -680,11 +681,11 @@ void TestSampleDataExcel::failedWriteKeepsTarget()
     QString err;
     bool ok = true;
     if (targetIsFolder) {
-        ok = s.data.ExportExcel(target, err);
+        ok = ExcelWorkbook::ExportExcel(s.data, target, err);
     } else {
         SmallFileLimit limit;
         QVERIFY(limit.IsActive());
-        ok = s.data.ExportExcel(target, err);
+        ok = ExcelWorkbook::ExportExcel(s.data, target, err);
     }
     QVERIFY(!ok);
     // The reason comes with the failure.
@@ -697,7 +698,7 @@ void TestSampleDataExcel::failedWriteKeepsTarget()
         QCOMPARE(Contents(target), QByteArray("the old workbook"));
 }
 
-void TestSampleDataExcel::replacesTarget()
+void TestExcelWorkbook::replacesTarget()
 {
     Store s(TestModeNormal);
     s.ThreeSamples();
@@ -705,7 +706,7 @@ void TestSampleDataExcel::replacesTarget()
     // A new workbook is made like any new file, not private.
     const QString fresh = mDir->filePath(QStringLiteral("new.xlsx"));
     QString err = QStringLiteral("untouched");
-    QVERIFY(s.data.ExportExcel(fresh, err));
+    QVERIFY(ExcelWorkbook::ExportExcel(s.data, fresh, err));
     QCOMPARE(err, QStringLiteral("untouched"));
     QCOMPARE(QFileInfo(fresh).permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
 
@@ -714,7 +715,7 @@ void TestSampleDataExcel::replacesTarget()
     QVERIFY(WriteFile(target, "the old workbook"));
     QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup));
     ::umask(oldMask);
-    QVERIFY(s.data.ExportExcel(target, err));
+    QVERIFY(ExcelWorkbook::ExportExcel(s.data, target, err));
     QCOMPARE(err, QStringLiteral("untouched"));
     QCOMPARE(QFileInfo(target).permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
     Book book;
@@ -723,5 +724,5 @@ void TestSampleDataExcel::replacesTarget()
     QCOMPARE(Entries(mDir->path()), (QStringList{"new.xlsx", "test.xlsx"}));
 }
 
-QTEST_GUILESS_MAIN(TestSampleDataExcel)
-#include "tst_sampledataexcel.moc"
+QTEST_GUILESS_MAIN(TestExcelWorkbook)
+#include "tst_excelworkbook.moc"

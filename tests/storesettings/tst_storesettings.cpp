@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include "SampleData.h"
+#include "StoreSettings.h"
 #include "TestSupport.h"
 #include "WidgetSave.h"
 
@@ -67,7 +68,7 @@ QVector<double> Bounds(double dbBase)
 
 } // namespace
 
-class TestSampleDataSettings : public QObject
+class TestStoreSettings : public QObject
 {
     Q_OBJECT
 
@@ -76,40 +77,43 @@ class TestSampleDataSettings : public QObject
     {
         TestAppFolder folder;
         SampleData store;
+        StoreSettings settings(store);
         store.SetIntervalTimeMs(1500);
         store.SetTriggerDurationTimeMs(2000);
         store.SetTriggerCurrentMa(0.000001);
         store.SetCalcElectricEnergy(true);
-        store.SaveStartTestConfig();
+        settings.SaveStartTestConfig();
         const QByteArray config = ReadFile(folder.FilePath(QStringLiteral("startTestConfig.xml")));
         QVERIFY(config.contains("<value>1e-06</value>"));
         QVERIFY2(config.contains("<value>1500</value>") && config.contains("<value>2000</value>"), config.constData());
 
         SampleData other;
+
+        StoreSettings otherSettings(other);
         QSignalSpy energy(&other, &SampleData::SignalCalcElectricEnergyChanged);
-        other.ReadStartTestConfig();
+        otherSettings.ReadStartTestConfig();
         QCOMPARE(other.IntervalTimeMs(), 1500);
         QCOMPARE(other.TriggerDurationTimeMs(), 2000);
         QCOMPARE(other.TriggerCurrentMa(), 0.000001);
         QVERIFY(other.IsCalcElectricEnergy());
         QCOMPARE(energy.count(), 1);
-        other.ReadStartTestConfig(); // unchanged flag: no signal
+        otherSettings.ReadStartTestConfig(); // unchanged flag: no signal
         QCOMPARE(energy.count(), 1);
 
         // Full precision: 0.1 + 0.2 comes back as the same double.
         store.SetTriggerCurrentMa(0.1 + 0.2);
-        store.SaveStartTestConfig();
-        other.ReadStartTestConfig();
+        settings.SaveStartTestConfig();
+        otherSettings.ReadStartTestConfig();
         QCOMPARE(other.TriggerCurrentMa(), 0.1 + 0.2);
 
         // Limit sets with special characters and fractions.
         const QVector<ProductLimit> sets{{QStringLiteral("灯 A&B <1>"), Bounds(0.5)},
                                          {QStringLiteral("empty"), Bounds(-3.75)}};
-        QVERIFY(store.SaveLimitXml(sets));
+        QVERIFY(settings.SaveLimitXml(sets));
         const QByteArray text = ReadFile(folder.FilePath(QStringLiteral("limit.xml")));
         QVERIFY(text.contains("<voltageLower>0.500000</voltageLower>"));
         QVERIFY(text.contains("<voltageLower>-3.750000</voltageLower>"));
-        QCOMPARE(store.ReadLimitXml(), sets);
+        QCOMPARE(settings.ReadLimitXml(), sets);
     }
 
 private slots:
@@ -134,7 +138,8 @@ private slots:
                        Edit("unknown", QStringLiteral("1")),
                        Edit("mIntervalTimeMs", QStringLiteral("abc"))}); // later duplicate wins
         SampleData store;
-        store.ReadStartTestConfig();
+        StoreSettings settings(store);
+        settings.ReadStartTestConfig();
         QCOMPARE(store.IntervalTimeMs(), 0);
         QCOMPARE(store.TriggerDurationTimeMs(), 0);
         QCOMPARE(store.TriggerCurrentMa(), 1000.0);
@@ -142,13 +147,13 @@ private slots:
 
         WriteSettings(QStringLiteral("startTestConfig.xml"), {Edit("mIntervalTimeMs", QStringLiteral("7200000")),
                                                               Edit("mdbTriggerCurrentMa", QStringLiteral("nan"))});
-        store.ReadStartTestConfig();
+        settings.ReadStartTestConfig();
         QCOMPARE(store.IntervalTimeMs(), 3600000);
         QCOMPARE(store.TriggerCurrentMa(), 0.0);
 
         // A missing file changes nothing.
         QFile::remove(folder.FilePath(QStringLiteral("startTestConfig.xml")));
-        store.ReadStartTestConfig();
+        settings.ReadStartTestConfig();
         QCOMPARE(store.IntervalTimeMs(), 3600000);
     }
 
@@ -173,45 +178,49 @@ private slots:
             WriteSettings(QStringLiteral("languageIndex.xml"), {Edit("other", QStringLiteral("1")), Edit("language", value),
                                                                 Edit("language", QStringLiteral("0"))});
         SampleData store;
-        QCOMPARE(store.ReadLanguageIndex(), expected);
-        store.SaveLanguageIndex(1);
-        QCOMPARE(store.ReadLanguageIndex(), 1);
+        StoreSettings settings(store);
+        QCOMPARE(settings.ReadLanguageIndex(), expected);
+        settings.SaveLanguageIndex(1);
+        QCOMPARE(settings.ReadLanguageIndex(), 1);
     }
 
     void lastSaveFolder()
     {
         TestAppFolder folder;
         SampleData store;
-        QCOMPARE(store.ReadLastSaveFolder(), QString());
+        StoreSettings settings(store);
+        QCOMPARE(settings.ReadLastSaveFolder(), QString());
         QVERIFY(QDir().mkpath(folder.FilePath(QStringLiteral("报告/sub"))));
         const QString path = folder.FilePath(QStringLiteral("报告/sub/a.pdf"));
-        store.SaveLastSaveFile(path);
-        QCOMPARE(store.ReadLastSaveFolder(), folder.FilePath(QStringLiteral("报告/sub/")));
+        settings.SaveLastSaveFile(path);
+        QCOMPARE(settings.ReadLastSaveFolder(), folder.FilePath(QStringLiteral("报告/sub/")));
         QVERIFY(QDir(folder.FilePath(QStringLiteral("报告"))).removeRecursively());
-        QCOMPARE(store.ReadLastSaveFolder(), QString());
-        store.SaveLastSaveFile(QStringLiteral("a.pdf"));
-        QCOMPARE(store.ReadLastSaveFolder(), QString());
+        QCOMPARE(settings.ReadLastSaveFolder(), QString());
+        settings.SaveLastSaveFile(QStringLiteral("a.pdf"));
+        QCOMPARE(settings.ReadLastSaveFolder(), QString());
     }
 
     void softConfig()
     {
         TestAppFolder folder;
         SampleData store;
-        store.ReadSoftConfig(); // the installed file has the flag off
-        QVERIFY(!store.IsShowCompany());
+        StoreSettings settings(store);
+        settings.ReadSoftConfig(); // the installed file has the flag off
+        QVERIFY(!settings.IsShowCompany());
         WriteSettings(QStringLiteral("soft.xml"), {Edit("showCompany", QStringLiteral("1"))});
-        store.ReadSoftConfig();
-        QVERIFY(store.IsShowCompany());
+        settings.ReadSoftConfig();
+        QVERIFY(settings.IsShowCompany());
         WriteSettings(QStringLiteral("soft.xml"), {Edit("showCompany", QString())});
-        store.ReadSoftConfig();
-        QVERIFY(store.IsShowCompany());
+        settings.ReadSoftConfig();
+        QVERIFY(settings.IsShowCompany());
     }
 
     void installedCatalogue()
     {
         TestAppFolder folder;
         SampleData store;
-        QVERIFY(store.ReadDeviceConfig());
+        StoreSettings settings(store);
+        QVERIFY(settings.ReadDeviceConfig());
         QCOMPARE(store.DeviceConfigs().size(), 4);
         for (int i = 0; i < 4; ++i) {
             const DeviceConfig& c = store.DeviceConfigs()[i];
@@ -219,7 +228,7 @@ private slots:
             QCOMPARE(c.strDisplayName, c.strName);
             QCOMPARE(c.strNameEN, QStringLiteral("Power meter type %1").arg(i + 1));
         }
-        QVERIFY(!store.ReadLimitXml().isEmpty());
+        QVERIFY(!settings.ReadLimitXml().isEmpty());
     }
 
     void catalogueMergeByName()
@@ -227,9 +236,10 @@ private slots:
         TestAppFolder folder;
         WriteFile(folder.FilePath(QStringLiteral("deviceConfig.xml")), Catalogue(Device("甲") + Device("乙", "2")));
         SampleData store;
-        QVERIFY(store.ReadDeviceConfig());
+        StoreSettings settings(store);
+        QVERIFY(settings.ReadDeviceConfig());
         store.UpdateDeviceNames(true);
-        QVERIFY(store.ReadDeviceConfig());
+        QVERIFY(settings.ReadDeviceConfig());
         QCOMPARE(Names(store.DeviceConfigs()), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
         QCOMPARE(store.DeviceConfigs()[1].strDisplayName, QStringLiteral("乙 EN"));
         QCOMPARE(int(store.DeviceConfigs()[1].protocolType), 2);
@@ -271,8 +281,9 @@ private slots:
                   Catalogue(device + Device("next", "3", "<voltageUnit precision=\"2\">Kw</voltageUnit>")
                             + Device("last", "3")));
         SampleData store;
+        StoreSettings settings(store);
         QSignalSpy errors(&store, &SampleData::SignalErr);
-        QVERIFY(store.ReadDeviceConfig());
+        QVERIFY(settings.ReadDeviceConfig());
         QStringList expected{QStringLiteral("last")};
         if (voltageUnit >= 0)
             expected.prepend(QStringLiteral("d"));
@@ -322,7 +333,8 @@ private slots:
         if (!content.isEmpty())
             WriteFile(folder.FilePath(QStringLiteral("deviceConfig.xml")), content);
         SampleData store;
-        QVERIFY(!store.ReadDeviceConfig());
+        StoreSettings settings(store);
+        QVERIFY(!settings.ReadDeviceConfig());
         QCOMPARE(store.LastErr(), error);
         QCOMPARE(Names(store.DeviceConfigs()), names);
     }
@@ -331,7 +343,8 @@ private slots:
     {
         TestAppFolder folder;
         SampleData store;
-        QVERIFY(store.SaveLimitXml({{QStringLiteral("full"), Bounds(1)}, {QStringLiteral("short"), Bounds(2).mid(0, 14)}}));
+        StoreSettings settings(store);
+        QVERIFY(settings.SaveLimitXml({{QStringLiteral("full"), Bounds(1)}, {QStringLiteral("short"), Bounds(2).mid(0, 14)}}));
         QByteArray text = ReadFile(folder.FilePath(QStringLiteral("limit.xml")));
         text.replace("<limit>", "<limit><x/>");
         text.replace("<voltageLower>1.000000<", "<voltageLower>nan<");
@@ -340,7 +353,7 @@ private slots:
         WriteFile(folder.FilePath(QStringLiteral("limit.xml")), text);
 
         QSignalSpy errors(&store, &SampleData::SignalErr);
-        const QVector<ProductLimit> sets = store.ReadLimitXml();
+        const QVector<ProductLimit> sets = settings.ReadLimitXml();
         QCOMPARE(sets.size(), 1);
         QCOMPARE(sets.first().first, QStringLiteral("full"));
         QVector<double> expected = Bounds(1);
@@ -369,7 +382,8 @@ private slots:
         if (!content.isEmpty())
             WriteFile(folder.FilePath(QStringLiteral("limit.xml")), content);
         SampleData store;
-        QVERIFY(store.ReadLimitXml().isEmpty());
+        StoreSettings settings(store);
+        QVERIFY(settings.ReadLimitXml().isEmpty());
         QCOMPARE(store.LastErr(), error);
     }
 
@@ -386,7 +400,8 @@ private slots:
         rlimit small{200, old.rlim_max};
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         SampleData store;
-        const bool saved = store.SaveLimitXml({{QStringLiteral("x"), Bounds(1)}, {QStringLiteral("y"), Bounds(2)}});
+        StoreSettings settings(store);
+        const bool saved = settings.SaveLimitXml({{QStringLiteral("x"), Bounds(1)}, {QStringLiteral("y"), Bounds(2)}});
         setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, previousHandler);
         QVERIFY(!saved);
@@ -395,5 +410,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSampleDataSettings)
-#include "tst_sampledatasettings.moc"
+QTEST_MAIN(TestStoreSettings)
+#include "tst_storesettings.moc"

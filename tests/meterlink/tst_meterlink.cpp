@@ -2,9 +2,11 @@
 
 #include <thread>
 
+#include "MeterLink.h"
 #include "MeterSim.h"
 #include "QtKSerialPort.h"
 #include "SampleData.h"
+#include "StoreSettings.h"
 #include "TestLinkTimeouts.h"
 #include "TestSupport.h"
 
@@ -41,7 +43,7 @@ bool ConnectToMeter(SampleData& store, MeterSim& sim, QString& err)
 
 } // namespace
 
-class TestSampleDataLink : public QObject
+class TestMeterLink : public QObject
 {
     Q_OBJECT
 private slots:
@@ -83,11 +85,9 @@ private slots:
         sim.SetRaw(kCounts);
         QtKSerialPort port;
         QVERIFY(Open(port, sim));
-        SampleData store;
-        store.ApplyDeviceConfig(EnumProtocolType(protocol), QStringLiteral("none"));
         Values values;
         QString err;
-        QVERIFY2(store.GetElectircData(port, values, err), qPrintable(err));
+        QVERIFY2(MeterLink::Exchange(port, EnumProtocolType(protocol), values, err), qPrintable(err));
         QCOMPARE(values.size(), size_t(5));
         for (size_t i = 0; i < 5; ++i)
             QCOMPARE(values[i], expected[i]);
@@ -139,10 +139,9 @@ private slots:
 
         QtKSerialPort port;
         QVERIFY(Open(port, sim));
-        SampleData store;
         Values values;
         QString text;
-        QCOMPARE(store.GetElectircData(port, values, text), ok);
+        QCOMPARE(MeterLink::Exchange(port, ProtocolType1, values, text), ok);
         QCOMPARE(text, err);
         QCOMPARE(sim.Requests(), requests);
         QCOMPARE(values.size(), size_t(ok ? 5 : 0));
@@ -166,10 +165,9 @@ private slots:
         sim.StaySilent(5);
         QtKSerialPort port;
         QVERIFY(Open(port, sim));
-        SampleData store;
         Values values;
         QString err;
-        QVERIFY(!store.GetElectircData(port, values, err));
+        QVERIFY(!MeterLink::Exchange(port, ProtocolType1, values, err));
         QCOMPARE(err, QStringLiteral("等待数据可读失败"));
         QCOMPARE(sim.Requests(), 1);
         QVERIFY(g_debugLines.contains(err));
@@ -185,12 +183,11 @@ private slots:
         sim.DelayAnswer(450);
         QtKSerialPort port;
         QVERIFY(Open(port, sim));
-        SampleData store;
         Values values;
         QString err;
-        QVERIFY(!store.GetElectircData(port, values, err)); // the answer comes after the wait
-        QTest::qWait(300);                                   // ... and now lies in the input
-        QVERIFY2(store.GetElectircData(port, values, err), qPrintable(err));
+        QVERIFY(!MeterLink::Exchange(port, ProtocolType1, values, err)); // the answer comes after the wait
+        QTest::qWait(300);                                                // ... and now lies in the input
+        QVERIFY2(MeterLink::Exchange(port, ProtocolType1, values, err), qPrintable(err));
         QCOMPARE(values[1], 777.0);
     }
 
@@ -219,10 +216,10 @@ private slots:
         QVERIFY2(ConnectToMeter(store, sim, err), qPrintable(err));
         sim.ResetCounters();
         sim.DelayAnswer(5000);
-        SampleData::LinkTimeouts t = SampleData::GetLinkTimeouts();
-        const SampleData::LinkTimeouts saved = t;
+        MeterLink::LinkTimeouts t = MeterLink::GetLinkTimeouts();
+        const MeterLink::LinkTimeouts saved = t;
         t.iWaitMs = 3000;
-        SampleData::SetLinkTimeouts(t);
+        MeterLink::SetLinkTimeouts(t);
         std::thread pull([&sim] {
             if (sim.WaitForRequests(1, 3000))
                 sim.Unplug();
@@ -232,7 +229,7 @@ private slots:
         timer.start();
         const bool ok = store.GetElectircData(values, err);
         pull.join();
-        SampleData::SetLinkTimeouts(saved);
+        MeterLink::SetLinkTimeouts(saved);
         QVERIFY(!ok);
         QCOMPARE(err, QStringLiteral("串口已关闭，设备已断开"));
         QVERIFY(timer.elapsed() < 2500); // not the whole wait
@@ -260,13 +257,13 @@ private slots:
         QVERIFY(sim.Start());
         sim.SetRaw(kCounts);
         sim.AnswerOnlyAtBaud(onlyBaud);
-        SampleData store;
+        SampleData& store = *SampleData::GetInstance();
         int iBaud = -1;
         QString err;
         bool bResult = false;
         // The probe runs on a thread of its own, as in a device search.
         QScopedPointer<QThread> thread(QThread::create([&] {
-            bResult = store.TestSerialPort(sim.SlavePath(), ProtocolType4, iBaud, err);
+            bResult = MeterLink::TestSerialPort(sim.SlavePath(), ProtocolType4, iBaud, err);
         }));
         thread->start();
         QVERIFY(thread->wait(10000));
@@ -279,10 +276,9 @@ private slots:
 
     void probeMissingPort()
     {
-        SampleData store;
         int iBaud = -1;
         QString err;
-        QVERIFY(!store.TestSerialPort(QStringLiteral("/dev/orpex-none"), ProtocolType1, iBaud, err));
+        QVERIFY(!MeterLink::TestSerialPort(QStringLiteral("/dev/orpex-none"), ProtocolType1, iBaud, err));
         QVERIFY(err.startsWith(QStringLiteral("串口(/dev/orpex-none)打开错误")));
         QCOMPARE(iBaud, -1);
     }
@@ -309,7 +305,7 @@ private slots:
         QVERIFY(sim.Start());
         sim.SetRaw(kCounts);
         SampleData store;
-        QVERIFY(store.ReadDeviceConfig());
+        QVERIFY(StoreSettings(store).ReadDeviceConfig());
         const int units[3] = {store.VoltageUnit(), store.CurrentUnit(), store.PowerUnit()};
         const int precision = store.Precision(TuplePower);
         QSignalSpy status(&store, &SampleData::SignalSerialPortStatusChanged);
@@ -400,5 +396,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSampleDataLink)
-#include "tst_sampledatalink.moc"
+QTEST_GUILESS_MAIN(TestMeterLink)
+#include "tst_meterlink.moc"

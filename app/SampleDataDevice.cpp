@@ -1,0 +1,79 @@
+// The sample store's connected device: the connection of the shared serial
+// port to a meter (MeterLink speaks the protocol), the device catalogue's
+// units and precisions, and the reaction to the port closing.
+#include "SampleData.h"
+
+#include "MeterLink.h"
+#include "QtKSerialPort.h"
+
+bool SampleData::GetElectircData(std::vector<double>& values, QString& err)
+{
+    return MeterLink::Exchange(*QtKSerialPort::GetInstance(), mProtocolType, values, err);
+}
+
+const DeviceConfig* SampleData::FindDeviceConfig(EnumProtocolType protocol, const QString& strDeviceName) const
+{
+    for (const DeviceConfig& c : mDeviceConfigs) {
+        if (c.strDisplayName == strDeviceName && c.protocolType == protocol)
+            return &c;
+    }
+    return nullptr;
+}
+
+void SampleData::ApplyCatalogueEntry(EnumProtocolType protocol, const QString& strDeviceName)
+{
+    const DeviceConfig* c = FindDeviceConfig(protocol, strDeviceName);
+    if (!c)
+        return;
+    for (int index = TupleVoltage; index <= TuplePower; ++index)
+        SetAutoUnit(index, false);
+    SetVoltageUnit(c->iVoltageUnit);
+    SetCurrentUnit(c->iCurrentUnit);
+    SetPowerUnit(c->iPowerUnit);
+    for (int i = 0; i < 8; ++i)
+        SetPrecision(TupleVoltage + i, c->precisions[size_t(i)]);
+}
+
+void SampleData::UpdateDeviceNames(bool bEnglish)
+{
+    for (DeviceConfig& c : mDeviceConfigs)
+        c.strDisplayName = bEnglish ? c.strNameEN : c.strName;
+}
+
+bool SampleData::ConnectDevice(QString strPort, EnumProtocolType protocol, int& iBaud, QString strDeviceName,
+                               QString& err)
+{
+    // On failure the scaling of the device the store knew stays.
+    if (!MeterLink::Connect(*QtKSerialPort::GetInstance(), strPort, iBaud, protocol, err))
+        return false;
+    ApplyCatalogueEntry(protocol, strDeviceName);
+    mstrPortName = strPort;
+    mProtocolType = protocol;
+    miBaudRate = iBaud;
+    mstrDeviceName = strDeviceName;
+    emit SignalSerialPortStatusChanged(true);
+    return true;
+}
+
+void SampleData::ApplyDeviceConfig(EnumProtocolType protocol, QString strDeviceName)
+{
+    ApplyCatalogueEntry(protocol, strDeviceName);
+    mProtocolType = protocol;
+    mstrDeviceName = strDeviceName;
+}
+
+void SampleData::CloseSerialPort()
+{
+    QtKSerialPort::GetInstance()->close();
+    mstrPortName.clear();
+    emit SignalSerialPortStatusChanged(false);
+}
+
+void SampleData::SlotSerialStateChanged(bool bOpen)
+{
+    if (bOpen)
+        return;
+    QtKSerialPort::GetInstance()->close();
+    mstrPortName.clear();
+    emit SignalSerialPortStatusChanged(false);
+}
