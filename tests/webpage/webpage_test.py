@@ -411,15 +411,18 @@ def run_steps(drv, steps, url, out_dir, downloads):
             var status = function (p, r, f) {
               window.orpexPage.receive({ msgType: 'Status', SerialOpenStatus: p ? 1 : 0, IsOnTest: r ? 1 : 0, FileIsOpen: f ? 1 : 0 });
             };
-            arguments[0].forEach(function (c) {
-              status(c.port, c.run, c.file);
-              var buttons = {};
-              document.querySelectorAll('#toolbar button').forEach(function (b) {
-                buttons[b.id] = { enabled: !b.disabled, shown: !b.hidden };
+            try {
+              arguments[0].forEach(function (c) {
+                status(c.port, c.run, c.file);
+                var buttons = {};
+                document.querySelectorAll('#toolbar button').forEach(function (b) {
+                  buttons[b.id] = { enabled: !b.disabled, shown: !b.hidden };
+                });
+                out.push({ rule: window.orpexPage.actionStates(c.port, c.run, c.file), buttons: buttons });
               });
-              out.push({ rule: window.orpexPage.actionStates(c.port, c.run, c.file), buttons: buttons });
-            });
-            status(was[0], was[1], was[2]);
+            } finally {
+              status(was[0], was[1], was[2]);
+            }
             return out;""", table)
         for row, page in zip(table, shown):
             facts = "port %(port)s, run %(run)s, file %(file)s" % row
