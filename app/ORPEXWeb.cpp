@@ -17,6 +17,7 @@
 #include "KModal.h"
 #include "KQrCode.h"
 #include "KSql.h"
+#include "PageProtocol.h"
 #include "QtuHttpWebSocket.h"
 #include "WebsocketProcess.h"
 #include "WidgetQrcode.h"
@@ -117,32 +118,32 @@ const std::vector<ORPEX::WebMsgRoute>& ORPEX::WebMsgRoutes()
 {
     using A = ActionStates;
     static const std::vector<WebMsgRoute> routes = {
-        {"hello", &ORPEX::WebHello},
-        {"modal-btnClose", &ORPEX::WebModalClose},
-        {"toolbar-btnNewFile", &ORPEX::WebNewFile, &A::bNew},
-        {"toolbar-btnNewFile-confirm", &ORPEX::WebNewFileConfirm, &A::bNew},
-        {"toolbar-btnStartOneTest", &ORPEX::WebOneShot, &A::bOneShot},
-        {"toolbar-btnStartOneTest-confirm", &ORPEX::WebOneShotConfirm, &A::bOneShot},
-        {"toolbar-btnStartNewTest", &ORPEX::WebStartDialog, &A::bStartEnabled},
-        {"modalStartTestSet-StartNewTest", &ORPEX::WebStartTest, &A::bStartEnabled},
-        {"toolbar-btnStopTest", &ORPEX::WebStopTest},
-        {"toolbar-btnExportExcel", &ORPEX::WebExportDialog, &A::bExportExcel},
-        {"modal-btnExportExcel-confirm", &ORPEX::WebExportExcel, &A::bExportExcel},
-        {"toolbar-btnTestTimer", &ORPEX::WebCountDownDialog, &A::bTimer},
-        {"modalCountDownQuestion-confirm", &ORPEX::WebSetCountDown, &A::bTimer},
-        {"toolbar-btnLimitSet", &ORPEX::WebLimitDialog, &A::bSetLimit},
-        {"modalLimit-save", &ORPEX::WebSaveLimits, &A::bSetLimit},
-        {"toolbar-btnUnitPrecisionSet", &ORPEX::WebUnitDialog, &A::bSetUnit},
-        {"modalUnitPrecision-save", &ORPEX::WebSaveUnits, &A::bSetUnit},
-        {"toolbar-btnPrintReport", &ORPEX::WebPrintDialog, &A::bPrint},
-        {"modalPrintSet-print", &ORPEX::WebPrint, &A::bPrint},
-        {"toolbar-btnSearchDevice", &ORPEX::WebSearchDialog, &A::bSearch},
-        {"modalSearchDevice-comfirm", &ORPEX::WebSearchDevice, &A::bSearch},
-        {"pageChanged", &ORPEX::WebPageChanged},
-        {"btnGotoPage", &ORPEX::WebGotoPage},
-        {"btnSetHistoryRowsPerPage", &ORPEX::WebSetRowsPerPage},
-        {"toolbar-btnTranslateEn", &ORPEX::WebTranslateEn},
-        {"toolbar-btnTranslateCh", &ORPEX::WebTranslateCh},
+        {PageMsg::Hello, &ORPEX::WebHello},
+        {PageMsg::ModalClose, &ORPEX::WebModalClose},
+        {PageMsg::NewFile, &ORPEX::WebNewFile, &A::bNew},
+        {PageMsg::NewFileConfirm, &ORPEX::WebNewFileConfirm, &A::bNew},
+        {PageMsg::OneShot, &ORPEX::WebOneShot, &A::bOneShot},
+        {PageMsg::OneShotConfirm, &ORPEX::WebOneShotConfirm, &A::bOneShot},
+        {PageMsg::StartDialog, &ORPEX::WebStartDialog, &A::bStartEnabled},
+        {PageMsg::StartTest, &ORPEX::WebStartTest, &A::bStartEnabled},
+        {PageMsg::StopTest, &ORPEX::WebStopTest},
+        {PageMsg::ExportDialog, &ORPEX::WebExportDialog, &A::bExportExcel},
+        {PageMsg::ExportExcel, &ORPEX::WebExportExcel, &A::bExportExcel},
+        {PageMsg::CountDownDialog, &ORPEX::WebCountDownDialog, &A::bTimer},
+        {PageMsg::SetCountDown, &ORPEX::WebSetCountDown, &A::bTimer},
+        {PageMsg::LimitDialog, &ORPEX::WebLimitDialog, &A::bSetLimit},
+        {PageMsg::SaveLimits, &ORPEX::WebSaveLimits, &A::bSetLimit},
+        {PageMsg::UnitDialog, &ORPEX::WebUnitDialog, &A::bSetUnit},
+        {PageMsg::SaveUnits, &ORPEX::WebSaveUnits, &A::bSetUnit},
+        {PageMsg::PrintDialog, &ORPEX::WebPrintDialog, &A::bPrint},
+        {PageMsg::Print, &ORPEX::WebPrint, &A::bPrint},
+        {PageMsg::SearchDialog, &ORPEX::WebSearchDialog, &A::bSearch},
+        {PageMsg::SearchDevice, &ORPEX::WebSearchDevice, &A::bSearch},
+        {PageMsg::PageChanged, &ORPEX::WebPageChanged},
+        {PageMsg::GotoPage, &ORPEX::WebGotoPage},
+        {PageMsg::RowsPerPage, &ORPEX::WebSetRowsPerPage},
+        {PageMsg::TranslateEn, &ORPEX::WebTranslateEn},
+        {PageMsg::TranslateCh, &ORPEX::WebTranslateCh},
     };
     return routes;
 }
@@ -203,8 +204,8 @@ void ORPEX::WebHello(const Json::Value&)
         mWidgetQrcode->accept();
     auto web = WebsocketProcess::Instance();
     auto store = SampleData::GetInstance();
-    web->SendText("{\"msgType\":\"hello\"}");
-    web->SendText(store->IsShowCompany() ? "{\"msgType\":\"ShowCompany\"}" : "{\"msgType\":\"HideCompany\"}");
+    web->SendText(PageMsg::Plain(PageMsg::Hello));
+    web->SendText(PageMsg::Plain(store->IsShowCompany() ? PageMsg::ShowCompany : PageMsg::HideCompany));
     web->SendStatus(!store->PortName().isEmpty(), IsOnTest(), KSql::GetInstance()->IsOpen());
     web->SendLanguageChange(ui.action_ch->isVisible() ? 1 : 0);
     web->SendModeChanged();
@@ -269,7 +270,7 @@ void ORPEX::SendWebHistoryPage()
 
 void ORPEX::SendWebRowsPerPage(int iRows, int iPageIndex)
 {
-    WebsocketProcess::Instance()->SendText("{\"msgType\":\"btnSetHistoryRowsPerPage\",\"RowsPerPage\":"
+    WebsocketProcess::Instance()->SendText(PageMsg::Head(PageMsg::RowsPerPage) + ",\"RowsPerPage\":"
                                            + std::to_string(iRows) + ",\"PageIndex\":" + std::to_string(iPageIndex)
                                            + "}");
 }

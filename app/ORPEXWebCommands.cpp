@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "KSql.h"
+#include "PageProtocol.h"
 #include "QtKSerialPort.h"
 #include "WebsocketProcess.h"
 #include "WidgetPrintSet.h"
@@ -31,11 +32,6 @@ constexpr int kMaxPrecision = 6;
 std::string Key(int q, const char* suffix)
 {
     return SampleData::TupleKey(q).toStdString() + suffix;
-}
-
-std::string Plain(const char* type)
-{
-    return std::string("{\"msgType\":\"") + type + "\"}";
 }
 
 std::string CountDownFields(const std::tuple<int, int, int, int>& countDown)
@@ -122,7 +118,7 @@ bool ORPEX::RefusedByActionState(bool ActionStates::*action)
 void ORPEX::SendWebDownload(const char* folder, const QString& strName)
 {
     WebsocketProcess::Instance()->SendText(
-        "{\"msgType\":\"downLoadFile\",\"filePath\":"
+        PageMsg::Head(PageMsg::DownloadFile) + ",\"filePath\":"
         + WebsocketProcess::JsonString(QString::fromLatin1(folder) + QLatin1Char('/') + strName)
         + ",\"fileName\":" + WebsocketProcess::JsonString(strName) + "}");
 }
@@ -141,7 +137,7 @@ QString ORPEX::WebDownloadPath(const char* folder, const QString& strName) const
 void ORPEX::WebNewFile(const Json::Value&)
 {
     if (!SampleData::GetInstance()->IsEmpty()) {
-        OpenWebModal(Plain("toolbar-btnNewFile-question"));
+        OpenWebModal(PageMsg::Plain(PageMsg::NewFileQuestion));
         return;
     }
     NewFile();
@@ -159,7 +155,7 @@ void ORPEX::WebOneShot(const Json::Value&)
     const int mode = store->TestMode();
     // A shot clears a test of another mode that is shown: the user is asked.
     if (mode != TestModeNone && mode != TestModeOneShot && !store->IsEmpty()) {
-        OpenWebModal(Plain("toolbar-btnStartOneTest-question"));
+        OpenWebModal(PageMsg::Plain(PageMsg::OneShotQuestion));
         return;
     }
     OneShot();
@@ -181,7 +177,7 @@ void ORPEX::WebStartDialog(const Json::Value&)
 {
     auto store = SampleData::GetInstance();
     const int iInterval = store->IntervalTimeMs() < 1000 ? 5 : store->IntervalTimeMs() / 1000;
-    OpenWebModal("{\"msgType\":\"toolbar-btnStartNewTest\",\"interval\":" + std::to_string(iInterval) + ","
+    OpenWebModal(PageMsg::Head(PageMsg::StartDialog) + ",\"interval\":" + std::to_string(iInterval) + ","
                  + CountDownFields(mCountDown)
                  + ",\"triggerDuration\":" + std::to_string(store->TriggerDurationTimeMs() / 1000)
                  + ",\"triggerCurrent\":" + WebsocketProcess::JsonNumber(store->TriggerCurrent())
@@ -218,7 +214,7 @@ void ORPEX::WebStartTest(const Json::Value& msg)
 
 void ORPEX::WebCountDownDialog(const Json::Value&)
 {
-    OpenWebModal("{\"msgType\":\"toolbar-btnTestTimer\"," + CountDownFields(mCountDown) + "}");
+    OpenWebModal(PageMsg::Head(PageMsg::CountDownDialog) + "," + CountDownFields(mCountDown) + "}");
 }
 
 void ORPEX::WebSetCountDown(const Json::Value& msg)
@@ -234,7 +230,7 @@ void ORPEX::WebSetCountDown(const Json::Value& msg)
 
 void ORPEX::WebExportDialog(const Json::Value&)
 {
-    OpenWebModal(Plain("toolbar-btnExportExcel-question"));
+    OpenWebModal(PageMsg::Plain(PageMsg::ExportQuestion));
 }
 
 void ORPEX::WebExportExcel(const Json::Value& msg)
@@ -254,7 +250,7 @@ void ORPEX::WebExportExcel(const Json::Value& msg)
 
 void ORPEX::WebLimitDialog(const Json::Value&)
 {
-    OpenWebModal(Plain("toolbar-btnLimitSet"));
+    OpenWebModal(PageMsg::Plain(PageMsg::LimitDialog));
 }
 
 void ORPEX::WebSaveLimits(const Json::Value& msg)
@@ -300,7 +296,7 @@ void ORPEX::WebSaveLimits(const Json::Value& msg)
 
 void ORPEX::WebUnitDialog(const Json::Value&)
 {
-    OpenWebModal(Plain("toolbar-btnUnitPrecisionSet"));
+    OpenWebModal(PageMsg::Plain(PageMsg::UnitDialog));
 }
 
 void ORPEX::WebSaveUnits(const Json::Value& msg)
@@ -352,7 +348,7 @@ void ORPEX::WebPrintDialog(const Json::Value&)
     std::vector<ControlValue> values;
     WidgetPrintSet::ReadPrintSetting(values);
     Json::Value out;
-    out["msgType"] = "toolbar-btnPrintReport";
+    out["msgType"] = PageMsg::PrintDialog;
     out["calcElectricEnergy"] = SampleData::GetInstance()->IsCalcElectricEnergy() ? 1 : 0;
     for (const ControlValue& value : values) {
         Json::Value item;
@@ -430,7 +426,7 @@ void ORPEX::WebSearchDialog(const Json::Value&)
     auto store = SampleData::GetInstance();
     store->ReadDeviceConfig();
     Json::Value out;
-    out["msgType"] = "toolbar-btnSearchDevice";
+    out["msgType"] = PageMsg::SearchDialog;
     out["com"].append(tr("自动").toStdString());
     for (const QString& port : ports)
         out["com"].append(port.toStdString());
