@@ -19,6 +19,7 @@
 #include "OrpexResources.h"
 #include "QKMarkScrollBar.h"
 #include "QtuHttpWebSocket.h"
+#include "TestControl.h"
 #include "WidgetSave.h"
 #include "WidgetSearchDevice.h"
 
@@ -34,9 +35,20 @@ ORPEX::ORPEX(QWidget* parent)
     ui.setupUi(this);
     InitTables();
 
-    connect(&mTimerSample, &QTimer::timeout, this, &ORPEX::TimerSample);
-    connect(this, &ORPEX::SignalStop, this, &ORPEX::SlotStop);
     auto store = SampleData::GetInstance();
+    mTest = new TestControl(
+        store, KSql::GetInstance(),
+        [store](std::vector<double>& values, QString& strErr) { return store->GetElectircData(values, strErr); },
+        this);
+    connect(mTest, &TestControl::Message, this, [this](QString strMsg, StatusBarMsgColor level, int iTimeoutMs) {
+        SlotStatusBarMessage(strMsg, level, iTimeoutMs);
+    });
+    connect(mTest, &TestControl::ClearRequested, this, &ORPEX::SlotClear);
+    connect(mTest, &TestControl::SampleAdded, this, &ORPEX::ShowNewSample);
+    connect(mTest, &TestControl::Started, this, &ORPEX::ShowStartedTest);
+    connect(mTest, &TestControl::Stopped, this, &ORPEX::ShowStoppedTest);
+    connect(mTest, &TestControl::CountDownShown, this, &ORPEX::ShowCountDownLabel);
+    connect(this, &ORPEX::SignalStop, this, &ORPEX::SlotStop);
     connect(store.data(), &SampleData::SignalUnitChanged, this, &ORPEX::SlotUnitChanged);
     connect(store.data(), &SampleData::SignalSerialPortStatusChanged, this, &ORPEX::SlotSerialPortStatusChanged);
     KSql* sql = KSql::GetInstance();

@@ -16,6 +16,8 @@
 #include "ActionStates.h"
 #include "PageSession.h"
 #include "SampleData.h"
+#include "StatusBarMsgColor.h"
+#include "TestControl.h"
 #include "ui_ORPEX.h"
 
 class KCurveChart;
@@ -31,15 +33,6 @@ class HistoryViewMinMaxModel;
 class HistoryViewModel;
 class WidgetQrcode;
 class WidgetSearchDevice;
-
-// Level of a status message; the same numbers travel in the dialogs' status
-// signals and in the pages' status messages. Any other value shows black.
-enum StatusBarMsgColor {
-    MsgColorBlack = 0,
-    MsgColorGreen = 1,
-    MsgColorBlue = 2,
-    MsgColorRed = 3,
-};
 
 // The program's main window and the place where the system comes up: tool
 // bar, status bar, the four tables, the main chart with five previews, test
@@ -92,8 +85,8 @@ public:
     static bool GetJsonBool(const Json::Value& obj, const std::string& strField);
     PageSession& WebSession() { return mPageSession; }
 
-    bool IsOnTest() const { return mTimerSample.isActive(); }
-    const QTimer& SampleTimer() const { return mTimerSample; }
+    bool IsOnTest() const { return mTest->IsRunning(); }
+    const QTimer& SampleTimer() const { return mTest->SampleTimer(); }
     Ui_ORPEXClass& Ui() { return ui; }
 
 signals:
@@ -161,8 +154,12 @@ private:
     // Test control.
     void RunStartDialog();
     void RunCountDownDialog();
-    qint64 CountDownRemainingMs() const;
-    void ShowCountDownLabel(bool bShow);
+    // The views after test control started or stopped a test.
+    void ShowStartedTest(EnumTestMode mode);
+    void ShowStoppedTest();
+    // The pages and the views after the store took a new sample.
+    void ShowNewSample();
+    void ShowCountDownLabel(bool bShow, qint64 llSeconds = 0);
     // Power, power factor and frequency, or the current sum, as the mode shows them.
     void ShowQuantitiesOfMode(EnumTestMode mode);
     // Shows or hides one quantity in all four tables.
@@ -324,12 +321,7 @@ private:
     QLabel* mSeparatorFileName = nullptr;
     QVector<KCurveChart*> mCharts;
     QString mWebRootPath;
-    QTimer mTimerSample;
-    std::tuple<int, int, int, int> mCountDown{0, 0, 0, 0};
-    QDateTime mCountDownEndTime;
-    int mCountDownState = 0; // 0 off, 1 armed, 2 ran out
-    qint64 mllCountDownDeadlineMs = 0; // end of the count-down on the store's monotonic clock
-    int miReadFailures = 0;            // consecutive failed readings
+    TestControl* mTest = nullptr;
     QTranslator* mTranslator = nullptr;
     KMenu* mMenuHistory = nullptr;
     KMenu* mMenuChart = nullptr;

@@ -151,10 +151,8 @@ void ORPEX::WebNewFileConfirm(const Json::Value&)
 
 void ORPEX::WebOneShot(const Json::Value&)
 {
-    auto store = SampleData::GetInstance();
-    const int mode = store->TestMode();
     // A shot clears a test of another mode that is shown: the user is asked.
-    if (mode != TestModeNone && mode != TestModeOneShot && !store->IsEmpty()) {
+    if (mTest->OneShotClearsShownTest()) {
         OpenWebModal(PageMsg::Plain(PageMsg::OneShotQuestion));
         return;
     }
@@ -163,9 +161,7 @@ void ORPEX::WebOneShot(const Json::Value&)
 
 void ORPEX::WebOneShotConfirm(const Json::Value&)
 {
-    SlotClear();
-    KSql::GetInstance()->ClearData();
-    OneShot();
+    mTest->ClearAndShoot();
     CloseWebModal();
 }
 
@@ -178,7 +174,7 @@ void ORPEX::WebStartDialog(const Json::Value&)
     auto store = SampleData::GetInstance();
     const int iInterval = store->IntervalTimeMs() < 1000 ? 5 : store->IntervalTimeMs() / 1000;
     OpenWebModal(PageMsg::Head(PageMsg::StartDialog) + ",\"interval\":" + std::to_string(iInterval) + ","
-                 + CountDownFields(mCountDown)
+                 + CountDownFields(mTest->CountDown())
                  + ",\"triggerDuration\":" + std::to_string(store->TriggerDurationTimeMs() / 1000)
                  + ",\"triggerCurrent\":" + WebsocketProcess::JsonNumber(store->TriggerCurrent())
                  + ",\"calcElectricEnergy\":" + (store->IsCalcElectricEnergy() ? "1" : "0") + "}");
@@ -214,7 +210,7 @@ void ORPEX::WebStartTest(const Json::Value& msg)
 
 void ORPEX::WebCountDownDialog(const Json::Value&)
 {
-    OpenWebModal(PageMsg::Head(PageMsg::CountDownDialog) + "," + CountDownFields(mCountDown) + "}");
+    OpenWebModal(PageMsg::Head(PageMsg::CountDownDialog) + "," + CountDownFields(mTest->CountDown()) + "}");
 }
 
 void ORPEX::WebSetCountDown(const Json::Value& msg)
