@@ -47,7 +47,6 @@ ORPEX::ORPEX(QWidget* parent)
     connect(mTest, &TestControl::SampleAdded, this, &ORPEX::ShowNewSample);
     connect(mTest, &TestControl::Started, this, &ORPEX::ShowStartedTest);
     connect(mTest, &TestControl::Stopped, this, &ORPEX::ShowStoppedTest);
-    connect(mTest, &TestControl::CountDownShown, this, &ORPEX::ShowCountDownLabel);
     connect(this, &ORPEX::SignalStop, this, &ORPEX::SlotStop);
     connect(store.data(), &SampleData::SignalUnitChanged, this, &ORPEX::SlotUnitChanged);
     connect(store.data(), &SampleData::SignalSerialPortStatusChanged, this, &ORPEX::SlotSerialPortStatusChanged);
@@ -64,6 +63,7 @@ ORPEX::ORPEX(QWidget* parent)
 
     InitToolBar();
     InitStatusBar();
+    connect(mTest, &TestControl::CountDownShown, mStatusView, &StatusBarView::ShowCountDown);
     CreateContextMenus();
     InitCharts();
 

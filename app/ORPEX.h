@@ -17,6 +17,7 @@
 #include "PageSession.h"
 #include "SampleData.h"
 #include "StatusBarMsgColor.h"
+#include "StatusBarView.h"
 #include "TestControl.h"
 #include "ui_ORPEX.h"
 
@@ -87,6 +88,7 @@ public:
 
     bool IsOnTest() const { return mTest->IsRunning(); }
     const QTimer& SampleTimer() const { return mTest->SampleTimer(); }
+    StatusBarView& StatusView() { return *mStatusView; }
     Ui_ORPEXClass& Ui() { return ui; }
 
 signals:
@@ -159,7 +161,6 @@ private:
     void ShowStoppedTest();
     // The pages and the views after the store took a new sample.
     void ShowNewSample();
-    void ShowCountDownLabel(bool bShow, qint64 llSeconds = 0);
     // Power, power factor and frequency, or the current sum, as the mode shows them.
     void ShowQuantitiesOfMode(EnumTestMode mode);
     // Shows or hides one quantity in all four tables.
@@ -288,37 +289,12 @@ private:
     bool HasPort() const;
     bool HasFile() const;
     ActionStates CurrentActionStates() const;
-    // The status-bar texts that are set once, not with every update (the
-    // count-down's tool tip): at construction and at a language switch.
-    void RetranslateStatusBarLabels();
-    // A new status-bar separator: a light grey "|", without parent.
-    static QLabel* CreateStatusBarSeparator();
     // The title of a chart showing the graph (6: the three energies).
     QString ChartTitle(int iGraph) const;
     // Tests and benchmarks reach the window's insides through this.
     friend struct ORPEXProbe;
 
-    QTimer mTimerCurrentTime;
-    // Status-bar labels and separators, made by InitStatusBar; left to right:
-    // file name, trigger current, trigger duration, interval, serial port,
-    // over-limit count, total, count-down, clock.
-    QLabel* mLabelCurrentTime = nullptr;
-    QLabel* mLabelCountDown = nullptr;
-    QLabel* mSeparatorCountDown = nullptr;
-    QLabel* mLabelTotal = nullptr;
-    QLabel* mSeparatorTotal = nullptr;
-    QLabel* mLabelExceed = nullptr;
-    QLabel* mSeparatorExceed = nullptr;
-    QLabel* mLabelSerialPort = nullptr;
-    QLabel* mSeparatorSerialPort = nullptr;
-    QLabel* mLabelInterval = nullptr;
-    QLabel* mSeparatorInterval = nullptr;
-    QLabel* mLabelTrigger = nullptr;
-    QLabel* mSeparatorTrigger = nullptr;
-    QLabel* mLabelTriggerDuration = nullptr;
-    QLabel* mSeparatorTriggerDuration = nullptr;
-    QLabel* mLabelFileName = nullptr;
-    QLabel* mSeparatorFileName = nullptr;
+    StatusBarView* mStatusView = nullptr;
     QVector<KCurveChart*> mCharts;
     QString mWebRootPath;
     TestControl* mTest = nullptr;

@@ -1,41 +1,11 @@
 // Tool bar, action states, status bar and status messages.
 #include "ORPEX.h"
 
-#include <QDateTime>
-#include <QDebug>
-#include <QLabel>
 
 #include "ActionStates.h"
-#include "KModal.h"
 #include "KSql.h"
 #include "WebsocketProcess.h"
 #include "WidgetSearchDevice.h"
-
-namespace {
-
-const char* const kStatusBarStyles[] = {
-    "QStatusBar{color: black;font-size: 14px;}",
-    "QStatusBar{color: green;font-size: 14px;}",
-    "QStatusBar{color: blue;font-size: 14px;}",
-    "QStatusBar{color: red;font-size: 14px;}",
-};
-
-// A status-bar label, centred; its text is shown as given, never as markup.
-QLabel* CreateStatusBarLabel(const QString& strText = QString())
-{
-    auto* label = new QLabel(strText);
-    label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-void ShowPair(QLabel* label, QLabel* separator, bool bShow)
-{
-    label->setVisible(bShow);
-    separator->setVisible(bShow);
-}
-
-} // namespace
 
 void ORPEX::InitToolBar()
 {
@@ -115,53 +85,10 @@ void ORPEX::ApplyToolBarState(bool bPort, bool bRun, bool bFile)
     WebsocketProcess::Instance()->SendStatus(bPort, bRun, bFile);
 }
 
-QLabel* ORPEX::CreateStatusBarSeparator()
-{
-    QLabel* separator = CreateStatusBarLabel(QStringLiteral("|"));
-    QPalette palette = separator->palette();
-    palette.setColor(QPalette::All, QPalette::WindowText, Qt::lightGray);
-    separator->setPalette(palette);
-    return separator;
-}
-
 void ORPEX::InitStatusBar()
 {
-    mLabelCurrentTime = CreateStatusBarLabel(QStringLiteral(" 2018-00-00 00:00:00 "));
-    mLabelCountDown = CreateStatusBarLabel();
-    mLabelCountDown->setStyleSheet(QStringLiteral("color:red;"));
-    mSeparatorCountDown = CreateStatusBarSeparator();
-    mLabelTotal = CreateStatusBarLabel();
-    mSeparatorTotal = CreateStatusBarSeparator();
-    mLabelExceed = CreateStatusBarLabel();
-    mLabelExceed->setTextFormat(Qt::RichText); // the count in red or green; numbers only
-    mSeparatorExceed = CreateStatusBarSeparator();
-    mLabelSerialPort = CreateStatusBarLabel();
-    mSeparatorSerialPort = CreateStatusBarSeparator();
-    mLabelInterval = CreateStatusBarLabel();
-    mSeparatorInterval = CreateStatusBarSeparator();
-    mLabelTrigger = CreateStatusBarLabel();
-    mSeparatorTrigger = CreateStatusBarSeparator();
-    mLabelTriggerDuration = CreateStatusBarLabel();
-    mSeparatorTriggerDuration = CreateStatusBarSeparator();
-    mLabelFileName = CreateStatusBarLabel();
-    mSeparatorFileName = CreateStatusBarSeparator();
-
-    const QList<QLabel*> order = {mLabelFileName,        mSeparatorFileName,       mLabelTrigger,
-                                  mSeparatorTrigger,     mLabelTriggerDuration,    mSeparatorTriggerDuration,
-                                  mLabelInterval,        mSeparatorInterval,       mLabelSerialPort,
-                                  mSeparatorSerialPort,  mLabelExceed,             mSeparatorExceed,
-                                  mLabelTotal,           mSeparatorTotal,          mLabelCountDown,
-                                  mSeparatorCountDown,   mLabelCurrentTime};
-    for (QLabel* label : order) {
-        ui.statusBar->addPermanentWidget(label, 0);
-        if (label != mLabelCurrentTime)
-            label->hide();
-    }
-
-    RetranslateStatusBarLabels();
-
-    connect(&mTimerCurrentTime, &QTimer::timeout, this, &ORPEX::TimerCurrentTime);
-    mTimerCurrentTime.start(500);
+    mStatusView = new StatusBarView(ui.statusBar, SampleData::GetInstance(), this);
+    connect(mStatusView, &StatusBarView::ClockTicked, this, &ORPEX::TimerCurrentTime);
 
     // Failures of the record file that the user must see.
     KSql* sql = KSql::GetInstance();
@@ -171,67 +98,18 @@ void ORPEX::InitStatusBar()
             [this](QString strErr) { SlotStatusBarMessage(strErr, MsgColorRed, 8000); });
 }
 
-void ORPEX::RetranslateStatusBarLabels()
-{
-    mLabelCountDown->setToolTip(tr("定时器"));
-}
-
 void ORPEX::UpdateStatusBarInfo()
 {
-    const QSharedPointer<SampleData> store = SampleData::GetInstance();
-    const bool bTrigger = store->TestMode() == TestModeTrigger;
-
-    const int total = store->Count(!bTrigger);
-    mLabelTotal->setText(tr("总数：%1").arg(total));
-    mLabelTotal->setToolTip(tr("样本总数：%1").arg(total));
-    ShowPair(mLabelTotal, mSeparatorTotal, true);
-
-    const int exceed = store->ExceedRecordCount();
-    const QString strExceed = tr("超限制：%1").arg(exceed);
-    mLabelExceed->setText(
-        QStringLiteral("<html><body><p><span style = \"color:%1;\">%2</span></p></body></html>")
-            .arg(exceed > 0 ? QStringLiteral("#ff0000") : QStringLiteral("#009900"), strExceed.toHtmlEscaped()));
-    mLabelExceed->setToolTip(tr("超出限制范围样本数：%1").arg(exceed));
-    ShowPair(mLabelExceed, mSeparatorExceed, true);
-
-    const QString strPort = store->PortName();
-    if (strPort.isEmpty()) {
-        mLabelSerialPort->setText(tr("串口未打开"));
-        mLabelSerialPort->setToolTip(QString());
-    } else {
-        mLabelSerialPort->setText(strPort);
-        mLabelSerialPort->setToolTip(tr("串口名称：") + strPort);
-    }
-    ShowPair(mLabelSerialPort, mSeparatorSerialPort, true);
-
-    const QString strCurrent = QString::number(store->TriggerCurrent(), 'f', store->Precision(TupleCurrent));
-    const QString strTrigger = tr("触发%1：%2").arg(store->TupleTitle(TupleCurrent, true), strCurrent);
-    mLabelTrigger->setText(strTrigger);
-    mLabelTrigger->setToolTip(strTrigger);
-    ShowPair(mLabelTrigger, mSeparatorTrigger, bTrigger);
-
-    const QString strDuration =
-        QString::number(store->TriggerDurationTimeMs() / 1000.0, 'g', QLocale::FloatingPointShortest);
-    mLabelTriggerDuration->setText(tr("触发持续：%1s").arg(strDuration));
-    mLabelTriggerDuration->setToolTip(tr("触发持续时间：%1s").arg(strDuration));
-    ShowPair(mLabelTriggerDuration, mSeparatorTriggerDuration, bTrigger);
+    mStatusView->UpdateInfo();
 }
 
 void ORPEX::ShowOpenFileName(QString strFile)
 {
-    const int slash = std::max(strFile.lastIndexOf(QLatin1Char('/')), strFile.lastIndexOf(QLatin1Char('\\')));
-    mLabelFileName->setText(strFile.mid(slash + 1));
-    mLabelFileName->setToolTip(strFile);
-    ShowPair(mLabelFileName, mSeparatorFileName, true);
+    mStatusView->ShowFileName(strFile);
 }
 
 void ORPEX::SlotStatusBarMessage(QString strMessage, StatusBarMsgColor iLevel, int iTimeoutMs)
 {
-    qDebug().noquote() << strMessage;
-    const int level = (iLevel >= MsgColorBlack && iLevel <= MsgColorRed) ? iLevel : MsgColorBlack;
-    if (level == MsgColorRed)
-        KModal::Beep();
-    ui.statusBar->setStyleSheet(QString::fromLatin1(kStatusBarStyles[level]));
-    ui.statusBar->showMessage(strMessage, iTimeoutMs);
+    mStatusView->ShowMessage(strMessage, iLevel, iTimeoutMs);
     WebsocketProcess::Instance()->SendStatusBarMsg(strMessage, iLevel, iTimeoutMs);
 }

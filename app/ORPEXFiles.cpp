@@ -230,11 +230,6 @@ void ORPEX::SlotSqlOpenStatusChanged(bool bOpen)
 {
     UpdateToolBarState();
     UpdateStatusBarInfo();
-    if (!bOpen && mLabelFileName) {
-        mLabelFileName->setText(QString());
-        mLabelFileName->setToolTip(QString());
-        mLabelFileName->hide();
-        if (mSeparatorFileName)
-            mSeparatorFileName->hide();
-    }
+    if (!bOpen)
+        mStatusView->HideFileName();
 }

@@ -40,7 +40,7 @@ void ORPEX::SlotLanguageChanged(int index)
     emit mModelHeader->headerDataChanged(Qt::Horizontal, 0, mModelHeader->columnCount() - 1);
     emit mModelMinMax->headerDataChanged(Qt::Vertical, 0, mModelMinMax->rowCount() - 1);
     // The status bar's tool tips, counters and interval in the new language.
-    RetranslateStatusBarLabels();
+    mStatusView->Retranslate();
     UpdateStatusBarInfo();
     UpdateIntervalLabel();
 

@@ -161,36 +161,13 @@ void ORPEX::SetCountDown(std::tuple<int, int, int, int> countDown)
 
 void ORPEX::TimerCurrentTime()
 {
-    const QString strNow = SampleData::GetInstance()->Clock().Now().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
-    if (mLabelCurrentTime) {
-        mLabelCurrentTime->setText(strNow);
-        mLabelCurrentTime->setToolTip(tr("当前时间：") + strNow);
-    }
+    mStatusView->ShowClock(SampleData::GetInstance()->Clock().Now());
     mTest->TickCountDown();
-}
-
-void ORPEX::ShowCountDownLabel(bool bShow, qint64 llSeconds)
-{
-    if (bShow && mLabelCountDown)
-        mLabelCountDown->setText(SampleData::TimeToString(double(llSeconds), false));
-    if (mLabelCountDown)
-        mLabelCountDown->setVisible(bShow);
-    if (mSeparatorCountDown)
-        mSeparatorCountDown->setVisible(bShow);
 }
 
 void ORPEX::UpdateIntervalLabel()
 {
-    auto store = SampleData::GetInstance();
-    const QString strSeconds = QString::number(store->IntervalTimeMs() / 1000.0, 'g', 6);
-    const bool bShow = store->TestMode() == TestModeNormal || store->TestMode() == TestModeTrigger;
-    if (mLabelInterval) {
-        mLabelInterval->setText(tr("采样：%1s").arg(strSeconds));
-        mLabelInterval->setToolTip(tr("采样间隔时间：%1s").arg(strSeconds));
-        mLabelInterval->setVisible(bShow);
-    }
-    if (mSeparatorInterval)
-        mSeparatorInterval->setVisible(bShow);
+    mStatusView->ShowInterval();
 }
 
 void ORPEX::SetQuantityShown(int q, bool bShow)

@@ -31,7 +31,6 @@
 struct ORPEXProbe
 {
     static const QVector<KCurveChart*>& Charts(ORPEX& w) { return w.mCharts; }
-    static QLabel* FileName(ORPEX& w) { return w.mLabelFileName; }
     static QMenu* HistoryMenu(ORPEX& w) { return w.mMenuHistory; }
     static QMenu* ChartMenu(ORPEX& w) { return w.mMenuChart; }
 };
@@ -286,7 +285,7 @@ private slots:
         if (replaced) {
             QCOMPARE(Rows(Sql()->GetFileName(), QStringLiteral("data")), 0);
             QCOMPARE(Message(), QStringLiteral("新建文件成功"));
-            QCOMPARE(ORPEXProbe::FileName(*mWindow)->toolTip(), Sql()->GetFileName());
+            QCOMPARE(mWindow->StatusView().Label(StatusBarView::FileName)->toolTip(), Sql()->GetFileName());
         }
     }
 
@@ -367,7 +366,7 @@ private slots:
             QCOMPARE(Ui().mtableWidgetHistory->model()->rowCount(), 5);
             QCOMPARE(SampleData::RecordValueOriginal(Store()->Record(0), TupleCurrent), 700.0);
             QCOMPARE(Message(), QStringLiteral("打开文件成功"));
-            QCOMPARE(ORPEXProbe::FileName(*mWindow)->toolTip(), strOther);
+            QCOMPARE(mWindow->StatusView().Label(StatusBarView::FileName)->toolTip(), strOther);
             QVERIFY(!Chart(0)->markShown());
             QCOMPARE(Chart(0)->keyTicker()->range(), Range(0, 60));
             // Both files keep their rows.
@@ -383,7 +382,7 @@ private slots:
         QCOMPARE(Ui().mtableWidgetHistory->model()->rowCount(), 3);
         QVERIFY(Chart(0)->markShown());
         QCOMPARE(Chart(0)->keyTicker()->range(), Range(100, 160));
-        QCOMPARE(ORPEXProbe::FileName(*mWindow)->toolTip(), strBefore);
+        QCOMPARE(mWindow->StatusView().Label(StatusBarView::FileName)->toolTip(), strBefore);
         if (error.isEmpty()) {
             QCOMPARE(Message(), QString());
             return;
@@ -627,7 +626,7 @@ private slots:
     void closedFileHidesItsName()
     {
         ShowThreeSamples();
-        QLabel* label = ORPEXProbe::FileName(*mWindow);
+        QLabel* label = mWindow->StatusView().Label(StatusBarView::FileName);
         QVERIFY(!label->isHidden());
         Sql()->CloseFile();
         QVERIFY(label->isHidden());

@@ -24,8 +24,6 @@
 struct ORPEXProbe
 {
     static const QVector<KCurveChart*>& Charts(ORPEX& w) { return w.mCharts; }
-    static QLabel* SerialPort(ORPEX& w) { return w.mLabelSerialPort; }
-    static QLabel* CountDown(ORPEX& w) { return w.mLabelCountDown; }
     static WidgetQrcode* Qrcode(ORPEX& w) { return w.mWidgetQrcode.get(); }
 };
 
@@ -88,7 +86,7 @@ private:
                 search.windowTitle(),
                 ORPEXProbe::Qrcode(*mWindow)->windowTitle(),
                 strMessage,
-                ORPEXProbe::SerialPort(*mWindow)->text(),
+                mWindow->StatusView().Label(StatusBarView::SerialPort)->text(),
                 Store().DeviceConfigs().value(0).strDisplayName};
     }
 
@@ -263,7 +261,7 @@ private slots:
     {
         Switch(0, false);
         mWindow->SetCountDown({0, 0, 5, 0});
-        QLabel* label = ORPEXProbe::CountDown(*mWindow);
+        QLabel* label = mWindow->StatusView().Label(StatusBarView::CountDown);
         QCOMPARE(label->toolTip(), QStringLiteral("定时器"));
         mWindow->SlotLanguageChanged(1);
         QCOMPARE(label->toolTip(), QStringLiteral("The timer"));
