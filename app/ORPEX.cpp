@@ -3,30 +3,17 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
-#include <QHeaderView>
 #include <QKeyEvent>
-#include <QScrollBar>
 #include <QMouseEvent>
 #include <QTranslator>
 
-#include "CurrentValViewModel.h"
-#include "HistoryViewHeaderModel.h"
-#include "HistoryViewMinMaxModel.h"
-#include "HistoryViewModel.h"
-#include "KCurveChart.h"
 #include "KModal.h"
 #include "KSql.h"
 #include "OrpexResources.h"
-#include "QKMarkScrollBar.h"
 #include "QtuHttpWebSocket.h"
 #include "TestControl.h"
 #include "WidgetSave.h"
 #include "WidgetSearchDevice.h"
-
-namespace {
-const char* kHeaderStyle =
-    "QHeaderView::section{padding: 4px; border-style: none;border-bottom: 1px solid gray;border-right: 1px solid gray;}";
-}
 
 ORPEX::ORPEX(QWidget* parent)
     : QMainWindow(parent)
@@ -55,10 +42,6 @@ ORPEX::ORPEX(QWidget* parent)
     connect(sql, &KSql::SignalOpenFile, this, &ORPEX::ShowOpenFileName);
     connect(store.data(), &SampleData::SignalModeChanged, this, &ORPEX::SlotTestModeChanged);
     connect(store.data(), &SampleData::SignalCalcElectricEnergyChanged, this, &ORPEX::SlotCalcElectricEnergyChanged);
-    SlotCalcElectricEnergyChanged(store->IsCalcElectricEnergy());
-    // The current sum shows only in a current-sum test, from the start on.
-    ShowQuantitiesOfMode(store->TestMode());
-
     store->ReadSoftConfig();
 
     InitToolBar();
@@ -66,9 +49,10 @@ ORPEX::ORPEX(QWidget* parent)
     connect(mTest, &TestControl::CountDownShown, mStatusView, &StatusBarView::ShowCountDown);
     CreateContextMenus();
     InitCharts();
-
-    ui.mChartMain2->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ui.mChartMain2, &QWidget::customContextMenuRequested, this, &ORPEX::SlotCustomContextMenuRequested);
+    SlotCalcElectricEnergyChanged(store->IsCalcElectricEnergy());
+    // The current sum shows only in a current-sum test, from the start on.
+    mCharts->ShowQuantitiesOfMode(store->TestMode());
+    mTables->ShowQuantitiesOfMode(store->TestMode());
 
     InitWebServer();
 
@@ -111,68 +95,11 @@ ORPEX::~ORPEX() = default;
 
 void ORPEX::InitTables()
 {
-    // The models live as long as the process (the window is never deleted).
-    mModelCurrent = new CurrentValViewModel;
-    mModelHeader = new HistoryViewHeaderModel;
-    mModelMinMax = new HistoryViewMinMaxModel;
-    mModelHistory = new HistoryViewModel;
-
-    // Current values: nothing selectable, names sized to fit, values stretched.
-    QTableView* current = ui.mtableWidgetCurrent;
-    current->setModel(mModelCurrent);
-    current->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    current->setSelectionBehavior(QAbstractItemView::SelectRows);
-    current->setSelectionMode(QAbstractItemView::NoSelection);
-    current->setStyleSheet(QString::fromLatin1(kHeaderStyle));
-    current->setSortingEnabled(false);
-    current->horizontalHeader()->hide();
-    current->verticalHeader()->hide();
-    current->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    current->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    current->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-
-    QTableView* header = ui.mtableWidgetHeader;
-    header->setModel(mModelHeader);
-    header->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    header->setSelectionBehavior(QAbstractItemView::SelectRows);
-    header->setSelectionMode(QAbstractItemView::SingleSelection);
-    header->setStyleSheet(QString::fromLatin1(kHeaderStyle));
-    header->setSortingEnabled(false);
-    header->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    header->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-
-    QTableView* minMax = ui.mtableWidgetMinMax;
-    minMax->setModel(mModelMinMax);
-    minMax->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    minMax->setSelectionBehavior(QAbstractItemView::SelectItems);
-    minMax->setSelectionMode(QAbstractItemView::SingleSelection);
-    minMax->setStyleSheet(QString::fromLatin1(kHeaderStyle));
-    minMax->setSortingEnabled(false);
-    minMax->setAlternatingRowColors(true);
-    minMax->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    minMax->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    connect(minMax, &QTableView::clicked, this, &ORPEX::SlotClickedMinMax);
-    minMax->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(minMax, &QWidget::customContextMenuRequested, this, &ORPEX::SlotCustomContextMenuRequested);
-
-    QTableView* history = ui.mtableWidgetHistory;
-    history->setModel(mModelHistory);
-    history->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    history->setSelectionBehavior(QAbstractItemView::SelectRows);
-    history->setSelectionMode(QAbstractItemView::SingleSelection);
-    history->setSortingEnabled(false);
-    history->setAlternatingRowColors(true);
-    history->horizontalHeader()->hide();
-    history->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    history->setAutoScroll(true);
-    auto* scrollBar = new QKMarkScrollBar(history);
-    history->setVerticalScrollBar(scrollBar);
-    connect(scrollBar, &QScrollBar::valueChanged, this, &ORPEX::SlotTableVerticalScrollBarValueChanged);
-    connect(history->horizontalHeader(), &QHeaderView::sectionResized, this,
-            &ORPEX::SlotTableHorizontalHeaderSectionResized);
-    connect(history, &QTableView::clicked, this, &ORPEX::SlotClickedHistory);
-    history->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(history, &QWidget::customContextMenuRequested, this, &ORPEX::SlotCustomContextMenuRequested);
+    mTables = new TablePanel(ui.mtableWidgetCurrent, ui.mtableWidgetHeader, ui.mtableWidgetMinMax,
+                             ui.mtableWidgetHistory, SampleData::GetInstance(), this);
+    connect(ui.mtableWidgetMinMax, &QWidget::customContextMenuRequested, this, &ORPEX::SlotCustomContextMenuRequested);
+    connect(ui.mtableWidgetHistory, &QWidget::customContextMenuRequested, this,
+            &ORPEX::SlotCustomContextMenuRequested);
 }
 
 void ORPEX::AutoConnectLastDevice()
@@ -246,8 +173,7 @@ void ORPEX::OpenCommandLineFile()
 
 void ORPEX::ResetChartRanges()
 {
-    for (KCurveChart* chart : qAsConst(mCharts))
-        chart->keyTicker()->setRange(std::make_pair(0.0, 60.0));
+    mCharts->ResetTimeRanges();
 }
 
 void ORPEX::closeEvent(QCloseEvent* event)

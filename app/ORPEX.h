@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "ActionStates.h"
+#include "ChartPanel.h"
 #include "PageSession.h"
 #include "SampleData.h"
 #include "StatusBarMsgColor.h"
 #include "StatusBarView.h"
+#include "TablePanel.h"
 #include "TestControl.h"
 #include "ui_ORPEX.h"
 
@@ -28,10 +30,6 @@ class QTranslator;
 class QMouseEvent;
 class QKeyEvent;
 class QCloseEvent;
-class CurrentValViewModel;
-class HistoryViewHeaderModel;
-class HistoryViewMinMaxModel;
-class HistoryViewModel;
 class WidgetQrcode;
 class WidgetSearchDevice;
 
@@ -89,6 +87,10 @@ public:
     bool IsOnTest() const { return mTest->IsRunning(); }
     const QTimer& SampleTimer() const { return mTest->SampleTimer(); }
     StatusBarView& StatusView() { return *mStatusView; }
+    ChartPanel& Charts() { return *mCharts; }
+    TablePanel& Tables() { return *mTables; }
+    // Everything a new sample changes in the tables and charts.
+    void RefreshViewsAfterSample();
     Ui_ORPEXClass& Ui() { return ui; }
 
 signals:
@@ -151,8 +153,6 @@ protected:
 
 private:
     void InitTables();
-    // The four table models show the store again (after an open or a clear).
-    void RefreshModels();
     // Test control.
     void RunStartDialog();
     void RunCountDownDialog();
@@ -161,12 +161,6 @@ private:
     void ShowStoppedTest();
     // The pages and the views after the store took a new sample.
     void ShowNewSample();
-    // Power, power factor and frequency, or the current sum, as the mode shows them.
-    void ShowQuantitiesOfMode(EnumTestMode mode);
-    // Shows or hides one quantity in all four tables.
-    void SetQuantityShown(int q, bool bShow);
-    // The header and statistics tables line up with the history table again.
-    void RealignHeaderColumns();
 
     // The views after a record file was read into the store: value axes
     // fitted, tables, tool bar and status bar.
@@ -174,17 +168,6 @@ private:
     // A question box "提示" with "继续" and "取消"; true for "继续".
     bool AskToContinue(const QString& strQuestion);
 
-    // Table interactions.
-    void HideMarkLines();
-    // Marks the moment t on every chart and brings it into the main chart.
-    void MarkAndBringIntoView(double t);
-
-public:
-    // The time window that shows t: unchanged when t is inside, else centred
-    // on t (lower bound in whole seconds, never below 0), same width.
-    static std::pair<double, double> RangeBringingIntoView(std::pair<double, double> range, double t);
-
-private:
     // Page messages, page address and QR code (ORPEXWeb.cpp). Every page
     // message type has one entry in the dispatch table, in the order of
     // comparison; an entry without a handler is known but not carried out.
@@ -272,39 +255,22 @@ private:
     // that a page starts or stops meanwhile.
     QPointer<WidgetSearchDevice> mDesktopSearchDialog;
 
-    // ---- Bars, tables and charts: helpers (ORPEXBars.cpp, ORPEXCharts.cpp,
-    //      ORPEXTables.cpp) ----------------------------------------------------
-    // Everything a new sample changes in the views, after the store took it
-    // and the pages were told: the current-value, statistics and history
-    // tables (the history follows its newest row while it stands at its
-    // bottom), the history scroll bar's marks, the main chart's time window
-    // (modes 1, 3, 4), the automatic value ranges and the repaint of the
-    // charts. The status-bar counters are UpdateStatusBarInfo.
-    void RefreshViewsAfterSample();
-    // Keeps the history table at its bottom after iAdded rows arrived.
-    void FollowNewestHistoryRow(int iAdded);
     // The tool bar for the three facts, and the same facts to the pages.
     void ApplyToolBarState(bool bPort, bool bRun, bool bFile);
     // The three facts now: a meter connected, a test running, a record file open.
     bool HasPort() const;
     bool HasFile() const;
     ActionStates CurrentActionStates() const;
-    // The title of a chart showing the graph (6: the three energies).
-    QString ChartTitle(int iGraph) const;
     // Tests and benchmarks reach the window's insides through this.
     friend struct ORPEXProbe;
 
     StatusBarView* mStatusView = nullptr;
-    QVector<KCurveChart*> mCharts;
+    ChartPanel* mCharts = nullptr;
+    TablePanel* mTables = nullptr;
     QString mWebRootPath;
     TestControl* mTest = nullptr;
     QTranslator* mTranslator = nullptr;
     KMenu* mMenuHistory = nullptr;
     KMenu* mMenuChart = nullptr;
-    // The four tables' models, created without parent, living for the process.
-    CurrentValViewModel* mModelCurrent = nullptr;
-    HistoryViewHeaderModel* mModelHeader = nullptr;
-    HistoryViewMinMaxModel* mModelMinMax = nullptr;
-    HistoryViewModel* mModelHistory = nullptr;
     Ui_ORPEXClass ui;
 };

@@ -8,7 +8,6 @@
 #include <QUrl>
 
 #include "KAppFolder.h"
-#include "KCurveChart.h"
 #include "KModal.h"
 #include "KSql.h"
 #include "WebsocketProcess.h"
@@ -108,10 +107,7 @@ void ORPEX::SlotActionOpenFile()
 
 void ORPEX::ShowOpenedFile()
 {
-    for (KCurveChart* chart : qAsConst(mCharts)) {
-        chart->rescaleValueAxis(true);
-        chart->update();
-    }
+    mCharts->FitValueAxes();
     SlotRefresh();
     SlotUnitChanged(); // the file's device brought its units
     UpdateToolBarState();

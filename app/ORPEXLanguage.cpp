@@ -2,13 +2,8 @@
 #include "ORPEX.h"
 
 #include <QCoreApplication>
-#include <QHeaderView>
 #include <QTranslator>
 
-#include "CurrentValViewModel.h"
-#include "HistoryViewHeaderModel.h"
-#include "HistoryViewMinMaxModel.h"
-#include "KCurveChart.h"
 #include "WebsocketProcess.h"
 
 // index: 0 Chinese, 1 English. Any other index keeps the translation in force
@@ -26,19 +21,12 @@ void ORPEX::SlotLanguageChanged(int index)
         QCoreApplication::installTranslator(mTranslator);
 
     auto store = SampleData::GetInstance();
-    mModelMinMax->InitRowLabels();
     store->UpdateDeviceNames(index == 1);
-    for (KCurveChart* chart : qAsConst(mCharts))
-        chart->setTitle(ChartTitle(chart->graphId()));
+    mCharts->Retitle();
     ui.retranslateUi(this);
     CreateQrCode();
 
-    // The tables' texts that come from the translation: quantity names of the
-    // current values, column titles and the statistics' row labels.
-    emit mModelCurrent->dataChanged(mModelCurrent->index(0, 0),
-                                    mModelCurrent->index(mModelCurrent->rowCount() - 1, 0));
-    emit mModelHeader->headerDataChanged(Qt::Horizontal, 0, mModelHeader->columnCount() - 1);
-    emit mModelMinMax->headerDataChanged(Qt::Vertical, 0, mModelMinMax->rowCount() - 1);
+    mTables->Retranslate();
     // The status bar's tool tips, counters and interval in the new language.
     mStatusView->Retranslate();
     UpdateStatusBarInfo();

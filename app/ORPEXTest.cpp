@@ -1,26 +1,12 @@
 // Test control and the sampling loop.
 #include "ORPEX.h"
 
-#include <QHeaderView>
-#include <QLabel>
-#include <QScrollBar>
 
-#include "KAxisTickerTime.h"
-#include "KCurveChart.h"
 #include "KModal.h"
 #include "KSql.h"
 #include "WebsocketProcess.h"
 #include "WidgetCountDownTimer.h"
 #include "WidgetStartTest.h"
-
-namespace {
-void SetTimeFormat(KCurveChart* chart, const QString& format)
-{
-    if (auto time = chart->keyTicker().dynamicCast<KAxisTickerTime>())
-        time->setTimeFormat(format);
-    chart->update();
-}
-} // namespace
 
 void ORPEX::TimerSample()
 {
@@ -64,29 +50,9 @@ void ORPEX::StartTest(int iSelectedTestType, EnumTestMode testMode, int Interval
 void ORPEX::ShowStartedTest(EnumTestMode mode)
 {
     UpdateIntervalLabel();
-    if (mode == TestModeNormal || mode == TestModeCurrentSum) {
-        for (KCurveChart* chart : qAsConst(mCharts))
-            SetTimeFormat(chart, QStringLiteral("%d-%h:%m:%s"));
-    } else if (mode == TestModeTrigger) {
-        for (KCurveChart* chart : qAsConst(mCharts))
-            SetTimeFormat(chart, QStringLiteral("%d-%h:%m:%s:%z"));
-    }
     UpdateStatusBarInfo();
     UpdateToolBarState();
-
-    // The main chart shows what the voltage preview shows.
-    if (mCharts.size() > 1) {
-        KCurveChart* main = mCharts[0];
-        KCurveChart* preview = mCharts[1];
-        const auto keyRange = preview->keyTicker()->range();
-        const auto valueRange = preview->valueTicker()->range();
-        main->setShowLegend(preview->graphId() == 6);
-        main->setGraphId(preview->graphId());
-        main->setTitle(preview->title());
-        main->keyTicker()->setRange(keyRange);
-        main->valueTicker()->setRange(valueRange);
-        main->update();
-    }
+    mCharts->ShowStartedTest(mode);
 }
 
 void ORPEX::SlotActionStop()
@@ -170,46 +136,18 @@ void ORPEX::UpdateIntervalLabel()
     mStatusView->ShowInterval();
 }
 
-void ORPEX::SetQuantityShown(int q, bool bShow)
-{
-    // Row q of the current values, column q of the header and history
-    // tables, column q - 1 of the statistics (it has no time column).
-    ui.mtableWidgetCurrent->setRowHidden(q, !bShow);
-    ui.mtableWidgetHeader->setColumnHidden(q, !bShow);
-    ui.mtableWidgetMinMax->setColumnHidden(q - 1, !bShow);
-    ui.mtableWidgetHistory->setColumnHidden(q, !bShow);
-}
-
-void ORPEX::RealignHeaderColumns()
-{
-    QHeaderView* header = ui.mtableWidgetHistory->horizontalHeader();
-    for (int i = 0; i < header->count(); ++i)
-        SlotTableHorizontalHeaderSectionResized(i, 0, header->sectionSize(i));
-}
-
 void ORPEX::SlotTestModeChanged(EnumTestMode mode)
 {
     WebsocketProcess::Instance()->SendModeChanged();
-    ShowQuantitiesOfMode(mode);
-}
-
-void ORPEX::ShowQuantitiesOfMode(EnumTestMode mode)
-{
-    const bool bSum = mode == TestModeCurrentSum;
-    ui.mChartPreview3->setVisible(!bSum);
-    ui.mChartPreview4->setVisible(!bSum);
-    for (int q : {TuplePower, TuplePowerFactor, TupleFrequency})
-        SetQuantityShown(q, !bSum);
-    SetQuantityShown(TupleCurrentSum, bSum);
-    RealignHeaderColumns();
+    mCharts->ShowQuantitiesOfMode(mode);
+    mTables->ShowQuantitiesOfMode(mode);
 }
 
 void ORPEX::SlotCalcElectricEnergyChanged(bool bCalc)
 {
-    ui.mChartPreview5->setVisible(bCalc);
-    for (int q : {TupleEValidEnergy, TupleETheoryEnergy, TupleEInvalidEnergy})
-        SetQuantityShown(q, bCalc);
-    RealignHeaderColumns();
+    mCharts->ShowEnergy(bCalc);
+    mTables->ShowEnergy(bCalc);
+    // Without energy calculation the energies have no limits.
     if (!bCalc) {
         auto store = SampleData::GetInstance();
         for (int q : {TupleEValidEnergy, TupleETheoryEnergy, TupleEInvalidEnergy})

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "FakeClock.h"
+#include "ChartWindow.h"
 #include "KCurveChart.h"
 #include "KMenu.h"
 #include "KModal.h"
@@ -30,7 +31,6 @@
 // The window's insides that these tests look at.
 struct ORPEXProbe
 {
-    static const QVector<KCurveChart*>& Charts(ORPEX& w) { return w.mCharts; }
     static QMenu* HistoryMenu(ORPEX& w) { return w.mMenuHistory; }
     static QMenu* ChartMenu(ORPEX& w) { return w.mMenuChart; }
 };
@@ -86,7 +86,7 @@ class TestOrpexFiles : public QObject
     QList<QUrl> mOpened;
 
     Ui_ORPEXClass& Ui() { return mWindow->Ui(); }
-    KCurveChart* Chart(int i) { return ORPEXProbe::Charts(*mWindow).at(i); }
+    KCurveChart* Chart(int i) { return mWindow->Charts().Charts().at(i); }
     QString Message() { return mWindow->statusBar()->currentMessage(); }
     bool MessageIsRed() { return mWindow->statusBar()->styleSheet().contains(QStringLiteral("color: red")); }
 
@@ -655,7 +655,7 @@ private slots:
         QFETCH(Range, window);
         QFETCH(double, t);
         QFETCH(Range, expected);
-        QCOMPARE(ORPEX::RangeBringingIntoView(window, t), expected);
+        QCOMPARE(ChartWindow::BringIntoView(window, t), expected);
     }
 
     void clickHistory_data()
@@ -682,7 +682,7 @@ private slots:
         QVERIFY(model->rowCount() > 150);
 
         emit Ui().mtableWidgetHistory->clicked(model->index(7, 1));
-        for (KCurveChart* chart : ORPEXProbe::Charts(*mWindow)) {
+        for (KCurveChart* chart : mWindow->Charts().Charts()) {
             QCOMPARE(chart->markShown(), marks);
             if (marks)
                 QCOMPARE(chart->markKey(), bTrigger ? 14.0 : 7.0);
@@ -819,14 +819,14 @@ private slots:
         QFETCH(bool, marksStay);
         QFETCH(QString, menu);
         Store()->SetTestMode(EnumTestMode(mode));
-        for (KCurveChart* chart : ORPEXProbe::Charts(*mWindow))
+        for (KCurveChart* chart : mWindow->Charts().Charts())
             chart->setMarkLine(true, 3.0);
         QWidget* source = where == QLatin1String("history") ? static_cast<QWidget*>(Ui().mtableWidgetHistory)
                           : where == QLatin1String("minmax") ? static_cast<QWidget*>(Ui().mtableWidgetMinMax)
                                                              : static_cast<QWidget*>(Ui().mChartMain2);
         const bool bAutoScale = Ui().actionAutoScaleY->isChecked();
         emit source->customContextMenuRequested(QPoint(1, 1));
-        for (KCurveChart* chart : ORPEXProbe::Charts(*mWindow))
+        for (KCurveChart* chart : mWindow->Charts().Charts())
             QCOMPARE(chart->markShown(), marksStay);
         QList<QMenu*> expected;
         if (menu == QLatin1String("history"))

@@ -23,7 +23,6 @@
 // The window's insides that these tests look at.
 struct ORPEXProbe
 {
-    static const QVector<KCurveChart*>& Charts(ORPEX& w) { return w.mCharts; }
     static WidgetQrcode* Qrcode(ORPEX& w) { return w.mWidgetQrcode.get(); }
 };
 
@@ -68,7 +67,7 @@ private:
     // The texts that follow the language, in the order of the rows below.
     QStringList ShownTexts()
     {
-        const QVector<KCurveChart*>& charts = ORPEXProbe::Charts(*mWindow);
+        const QVector<KCurveChart*>& charts = mWindow->Charts().Charts();
         WidgetLimit limit(mWindow.get());
         WidgetSearchDevice search(mWindow.get(), false);
         mWindow->SetCountDown({0, 0, 1, 0});

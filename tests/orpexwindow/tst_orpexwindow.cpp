@@ -27,9 +27,6 @@
 struct ORPEXProbe
 {
     static void ApplyToolBarState(ORPEX& w, bool bPort, bool bRun, bool bFile) { w.ApplyToolBarState(bPort, bRun, bFile); }
-    static void RefreshViewsAfterSample(ORPEX& w) { w.RefreshViewsAfterSample(); }
-    static void RefreshModels(ORPEX& w) { w.RefreshModels(); }
-    static const QVector<KCurveChart*>& Charts(ORPEX& w) { return w.mCharts; }
 };
 
 namespace {
@@ -64,7 +61,7 @@ private:
     int miBeeps = 0;
 
     Ui_ORPEXClass& Ui() { return mWindow->Ui(); }
-    KCurveChart* Chart(int i) { return ORPEXProbe::Charts(*mWindow).at(i); }
+    KCurveChart* Chart(int i) { return mWindow->Charts().Charts().at(i); }
     KCurveChart* Main() { return Chart(0); }
 
     // The texts the page received since the last call.
@@ -116,7 +113,7 @@ private slots:
         Store().SetTestMode(TestModeNormal);
         for (int q = 1; q < TupleCount; ++q)
             Store().SetLimit(SampleTupleIndex(q), {0.0, 0.0});
-        ORPEXProbe::RefreshModels(*mWindow);
+        mWindow->Tables().RefreshModels();
         mWindow->ResetChartRanges();
         miBeeps = 0;
         Received(); // drop what earlier steps pushed
@@ -517,13 +514,13 @@ private slots:
         QFETCH(int, mode);
         QFETCH(Range, expected);
         Store().SetTestMode(EnumTestMode(mode));
-        ORPEXProbe::RefreshModels(*mWindow);
+        mWindow->Tables().RefreshModels();
         for (int k = 0; k <= 57; ++k)
             Stored(k);
-        ORPEXProbe::RefreshViewsAfterSample(*mWindow);
+        mWindow->RefreshViewsAfterSample();
         QCOMPARE(Main()->keyTicker()->range(), Range(0, 60));
         Stored(58);
-        ORPEXProbe::RefreshViewsAfterSample(*mWindow);
+        mWindow->RefreshViewsAfterSample();
         QCOMPARE(Main()->keyTicker()->range(), expected);
         QCOMPARE(Chart(3)->keyTicker()->range(), expected);
         QCOMPARE(Ui().mtableWidgetHistory->model()->rowCount(), mode == TestModeTrigger ? 0 : 59);
@@ -536,7 +533,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(mWindow.get()));
         for (int k = 0; k < 300; ++k)
             Stored(k);
-        ORPEXProbe::RefreshViewsAfterSample(*mWindow);
+        mWindow->RefreshViewsAfterSample();
         QScrollBar* bar = Ui().mtableWidgetHistory->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum());
@@ -546,14 +543,14 @@ private slots:
         bar->setValue(99);
         QCOMPARE(Main()->keyTicker()->range(), Range(70, 130));
         Stored(300);
-        ORPEXProbe::RefreshViewsAfterSample(*mWindow);
+        mWindow->RefreshViewsAfterSample();
         QCOMPARE(bar->value(), 99);
         QCOMPARE(Main()->keyTicker()->range(), Range(70, 130));
 
         // Back at the bottom it follows again.
         bar->setValue(bar->maximum());
         Stored(301);
-        ORPEXProbe::RefreshViewsAfterSample(*mWindow);
+        mWindow->RefreshViewsAfterSample();
         QCOMPARE(bar->value(), bar->maximum());
         QCOMPARE(Main()->keyTicker()->range(), Range(244, 304));
         mWindow->hide();
@@ -581,7 +578,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(mWindow.get()));
         for (int k = 0; k < stored; ++k)
             Stored(k);
-        ORPEXProbe::RefreshModels(*mWindow);
+        mWindow->Tables().RefreshModels();
         QTableView* view = Ui().mtableWidgetHistory;
         view->scrollToBottom();
         QCoreApplication::processEvents();
@@ -591,7 +588,7 @@ private slots:
             const int first = Store().Count();
             for (int k = 0; k < added; ++k)
                 Stored(first + k);
-            ORPEXProbe::RefreshViewsAfterSample(*mWindow);
+            mWindow->RefreshViewsAfterSample();
             QCoreApplication::processEvents();
             const int last = Store().Count() - 1;
             QCOMPARE(view->model()->rowCount(), last + 1);
@@ -623,10 +620,10 @@ private slots:
             Stored(k, 230000 + k * 100);
         Ui().actionAutoScaleY->setChecked(false);
         Chart(2)->valueTicker()->setRange({0, 1});
-        ORPEXProbe::RefreshViewsAfterSample(*mWindow);
+        mWindow->RefreshViewsAfterSample();
         QCOMPARE(Chart(2)->valueTicker()->range(), Range(0, 1));
         Ui().actionAutoScaleY->setChecked(true);
-        ORPEXProbe::RefreshViewsAfterSample(*mWindow);
+        mWindow->RefreshViewsAfterSample();
         QVERIFY(Chart(2)->valueTicker()->range() != Range(0, 1));
     }
 };
