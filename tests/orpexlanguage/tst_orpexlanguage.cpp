@@ -12,6 +12,7 @@
 #include "KSql.h"
 #include "ORPEX.h"
 #include "OrpexResources.h"
+#include "PageAddress.h"
 #include "QtuHttpWebSocket.h"
 #include "TestPageClient.h"
 #include "TestSupport.h"
@@ -23,7 +24,7 @@
 // The window's insides that these tests look at.
 struct ORPEXProbe
 {
-    static WidgetQrcode* Qrcode(ORPEX& w) { return w.mWidgetQrcode.get(); }
+    static WidgetQrcode* Qrcode(ORPEX& w) { return w.mAddress->Dialog(); }
 };
 
 namespace {
