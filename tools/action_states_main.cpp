@@ -29,6 +29,7 @@ const Member kMembers[] = {
     {"bTimer", &ActionStates::bTimer},
     {"bSetLimit", &ActionStates::bSetLimit},
     {"bSetUnit", &ActionStates::bSetUnit},
+    {"bClose", &ActionStates::bClose},
 };
 // A state added to the rule must be added above, or the table would leave it out.
 static_assert(sizeof(ActionStates) == sizeof kMembers / sizeof kMembers[0] * sizeof(bool),

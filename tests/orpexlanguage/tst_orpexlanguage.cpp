@@ -12,6 +12,7 @@
 #include "KSql.h"
 #include "ORPEX.h"
 #include "OrpexResources.h"
+#include "PageAddress.h"
 #include "QtuHttpWebSocket.h"
 #include "StoreSettings.h"
 #include "TestPageClient.h"
@@ -24,10 +25,7 @@
 // The window's insides that these tests look at.
 struct ORPEXProbe
 {
-    static const QVector<KCurveChart*>& Charts(ORPEX& w) { return w.mCharts; }
-    static QLabel* SerialPort(ORPEX& w) { return w.mLabelSerialPort; }
-    static QLabel* CountDown(ORPEX& w) { return w.mLabelCountDown; }
-    static WidgetQrcode* Qrcode(ORPEX& w) { return w.mWidgetQrcode.get(); }
+    static WidgetQrcode* Qrcode(ORPEX& w) { return w.mAddress->Dialog(); }
 };
 
 namespace {
@@ -71,7 +69,7 @@ private:
     // The texts that follow the language, in the order of the rows below.
     QStringList ShownTexts()
     {
-        const QVector<KCurveChart*>& charts = ORPEXProbe::Charts(*mWindow);
+        const QVector<KCurveChart*>& charts = mWindow->Charts().Charts();
         WidgetLimit limit(mWindow.get());
         WidgetSearchDevice search(mWindow.get(), false);
         mWindow->SetCountDown({0, 0, 1, 0});
@@ -89,7 +87,7 @@ private:
                 search.windowTitle(),
                 ORPEXProbe::Qrcode(*mWindow)->windowTitle(),
                 strMessage,
-                ORPEXProbe::SerialPort(*mWindow)->text(),
+                mWindow->StatusView().Label(StatusBarView::SerialPort)->text(),
                 Store().DeviceConfigs().value(0).strDisplayName};
     }
 
@@ -264,7 +262,7 @@ private slots:
     {
         Switch(0, false);
         mWindow->SetCountDown({0, 0, 5, 0});
-        QLabel* label = ORPEXProbe::CountDown(*mWindow);
+        QLabel* label = mWindow->StatusView().Label(StatusBarView::CountDown);
         QCOMPARE(label->toolTip(), QStringLiteral("定时器"));
         mWindow->SlotLanguageChanged(1);
         QCOMPARE(label->toolTip(), QStringLiteral("The timer"));

@@ -15,7 +15,9 @@
       bNew: !run, bOpen: !run, bSave: data, bSaveAs: data, bExportExcel: data, bPrint: data, bSearch: !run,
       // Start and Stop share one place: Start while idle, Stop while running.
       bStartVisible: !run, bStartEnabled: port && !run, bStopVisible: port && run,
-      bOneShot: port && !run, bTimer: port, bSetLimit: file || port, bSetUnit: file || port
+      bOneShot: port && !run, bTimer: port, bSetLimit: file || port, bSetUnit: file || port,
+      // Closing the window: no button here, kept so the two rules stay one.
+      bClose: !run
     };
   }
   // Each button of the page's tool bar and the action states it takes:
