@@ -21,6 +21,25 @@
     </message>
 </context>
 <context>
+    <name>DialogSupport</name>
+    <message>
+        <source>请输入数值</source>
+        <translation>Enter a number</translation>
+    </message>
+    <message>
+        <source>请输入整数</source>
+        <translation>Enter a whole number</translation>
+    </message>
+    <message>
+        <source>最多 %1 位小数</source>
+        <translation>At most %1 decimals</translation>
+    </message>
+    <message>
+        <source>请输入 %1 范围内的数值</source>
+        <translation>Enter a value in the range %1</translation>
+    </message>
+</context>
+<context>
     <name>HistoryViewMinMaxModel</name>
     <message>
         <source>最小值</source>
@@ -1625,10 +1644,6 @@ Time: %4</translation>
     <message>
         <source>触发</source>
         <translation>trigger</translation>
-    </message>
-    <message>
-        <source>请输入 %1 范围内的数值</source>
-        <translation>Enter a value in the range %1</translation>
     </message>
 </context>
 <context>
