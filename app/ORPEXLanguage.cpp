@@ -9,6 +9,7 @@
 #include "HistoryViewHeaderModel.h"
 #include "HistoryViewMinMaxModel.h"
 #include "KCurveChart.h"
+#include "KQtTranslation.h"
 #include "WebsocketProcess.h"
 
 // index: 0 Chinese, 1 English. Any other index keeps the translation in force
@@ -24,6 +25,7 @@ void ORPEX::SlotLanguageChanged(int index)
         QCoreApplication::removeTranslator(mTranslator);
     else if (index == 1)
         QCoreApplication::installTranslator(mTranslator);
+    KQtTranslation::Follow(index);
 
     auto store = SampleData::GetInstance();
     mModelMinMax->InitRowLabels();

@@ -14,6 +14,7 @@
 #include "QtuHttpWebSocket.h"
 #include "SampleData.h"
 #include "KFonts.h"
+#include "KQtTranslation.h"
 #include "QtKLog.h"
 #include "ORPEX.h"
 
@@ -72,6 +73,9 @@ int main(int argc, char* argv[])
     QtKLog::GetInstance()->CreateLog();
     QtKLog::InstallHandler();
     qInfo() << "software start";
+    // The window starts in Chinese, Qt's own buttons and file choosers too;
+    // the language switch takes them along.
+    KQtTranslation::Follow(0);
 
     // The window lives until the process ends (its destructor never runs);
     // what it holds open is closed in order below while the application

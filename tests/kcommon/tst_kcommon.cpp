@@ -2,10 +2,13 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
+#include <QPushButton>
 
 #include "KAppFolder.h"
 #include "KFonts.h"
+#include "KQtTranslation.h"
 #include "TestSupport.h"
 
 class TestKCommon : public QObject
@@ -35,6 +38,33 @@ private slots:
         // Every character of a Chinese title must be in the resolved font.
         for (const QChar c : QStringLiteral("电压曲线"))
             QVERIFY(fm.inFont(c));
+    }
+
+    // Qt's own buttons follow the program's language: Chinese from the
+    // system's Qt translation, English without it; another index keeps
+    // what is in force.
+    void qtTranslationFollowsTheLanguage_data()
+    {
+        QTest::addColumn<QList<int>>("indices");
+        QTest::addColumn<QString>("cancel");
+        QTest::addColumn<QString>("save");
+        const QString cancelZh = QStringLiteral("取消");
+        const QString saveZh = QStringLiteral("保存");
+        QTest::newRow("Chinese") << QList<int>{0} << cancelZh << saveZh;
+        QTest::newRow("English") << QList<int>{0, 1} << "Cancel" << "Save";
+        QTest::newRow("Chinese twice, then English") << QList<int>{0, 0, 1} << "Cancel" << "Save";
+        QTest::newRow("Chinese again") << QList<int>{1, 0} << cancelZh << saveZh;
+        QTest::newRow("another index keeps Chinese") << QList<int>{0, 2} << cancelZh << saveZh;
+    }
+    void qtTranslationFollowsTheLanguage()
+    {
+        QFETCH(QList<int>, indices);
+        for (int index : indices)
+            QVERIFY(KQtTranslation::Follow(index));
+        QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+        QTEST(buttons.button(QDialogButtonBox::Cancel)->text(), "cancel");
+        QTEST(buttons.button(QDialogButtonBox::Save)->text(), "save");
+        KQtTranslation::Follow(1);
     }
 };
 
