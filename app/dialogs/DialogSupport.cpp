@@ -22,6 +22,34 @@ namespace {
 constexpr int kBaseYear = 2000;
 constexpr int kMaxDays = 99;
 
+// A click into the count-down editor selects the section it lands in, so
+// that the digits typed next replace that section (without it they would be
+// inserted beside its digits and refused).
+class ClickSelectsSection : public QObject
+{
+public:
+    explicit ClickSelectsSection(QDateTimeEdit* pEdit)
+        : QObject(pEdit)
+        , mpEdit(pEdit)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        // After the editor has placed the cursor, which names the section.
+        if (event->type() == QEvent::MouseButtonRelease) {
+            QDateTimeEdit* edit = mpEdit;
+            QMetaObject::invokeMethod(
+                edit, [edit] { edit->setSelectedSection(edit->currentSection()); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QDateTimeEdit* mpEdit;
+};
+
 } // namespace
 
 void SetupDialogFrame(QDialog* pDialog)
@@ -274,6 +302,8 @@ void SetupCountDownEdit(QDateTimeEdit* pEdit, const CountDown& countDown)
                      qBound(0, std::get<3>(countDown), 59));
     pEdit->setDateTime(QDateTime(QDate(kBaseYear + iDay, 1, 1), time, Qt::UTC));
     pEdit->setCurrentSection(QDateTimeEdit::YearSection);
+    if (QLineEdit* text = pEdit->findChild<QLineEdit*>())
+        text->installEventFilter(new ClickSelectsSection(pEdit));
 }
 
 CountDown ReadCountDown(const QDateTimeEdit* pEdit)

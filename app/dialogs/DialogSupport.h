@@ -75,7 +75,8 @@ bool CheckNumberField(QLineEdit* pEdit);
 // The count-down editor: a date-time edit whose two-digit year shows the
 // days. The range is 2000-01-01 00:00:00 to 2099-12-31 23:59:59 (days 0 to
 // 99), without wrapping; values outside 0-99 days, 0-23 h, 0-59 min and
-// 0-59 s are held to those bounds.
+// 0-59 s are held to those bounds. A click selects the section clicked, so
+// typing replaces it.
 void SetupCountDownEdit(QDateTimeEdit* pEdit, const CountDown& countDown);
 CountDown ReadCountDown(const QDateTimeEdit* pEdit);
 

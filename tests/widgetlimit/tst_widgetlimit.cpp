@@ -11,6 +11,7 @@
 #include "DialogSupport.h"
 #include "KModal.h"
 #include "SampleData.h"
+#include "TestLayout.h"
 #include "TestSupport.h"
 #include "WidgetLimit.h"
 #include "WidgetSave.h"
@@ -406,6 +407,35 @@ private slots:
             QCOMPARE(Products(dialog)->currentIndex(), -1);
         Press(dialog, qPrintable(button));
         QTEST(Names(store.ReadLimitXml()), "kept");
+    }
+
+    // Every text shows whole in either language, the reason beside a field
+    // too, on the smallest screen.
+    void layout_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("Chinese") << 0 << false;
+        QTest::newRow("English") << 1 << false;
+        QTest::newRow("Chinese, refused") << 0 << true;
+        QTest::newRow("English, refused") << 1 << true;
+    }
+    void layout()
+    {
+        QFETCH(int, language);
+        QFETCH(bool, refused);
+        const QStringList faults = ShownLayoutFaults(
+            language, [] { return std::make_unique<WidgetLimit>(); },
+            [&](QWidget& window) {
+                if (!refused)
+                    return;
+                auto& dialog = static_cast<QDialog&>(window);
+                Type(Edit(dialog, "lineEditEQuatityInvalidLower"), QStringLiteral("10"));
+                Type(Edit(dialog, "lineEditEQuatityInvalidUpper"), QStringLiteral("5"));
+                Press(dialog, "btnLimitSave");
+                QVERIFY(!DialogSupport::ShownReason(Edit(dialog, "lineEditEQuatityInvalidUpper")).isEmpty());
+            });
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 };
 

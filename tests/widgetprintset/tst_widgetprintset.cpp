@@ -14,6 +14,7 @@
 #include "KPdf.h"
 #include "KPdfPages.h"
 #include "SampleData.h"
+#include "TestLayout.h"
 #include "TestSupport.h"
 #include "WidgetPrintSet.h"
 
@@ -247,7 +248,8 @@ private slots:
         QCOMPARE(Child<QCheckBox>(dialog, "checkBoxEnergy")->isChecked(), energy);
         QCOMPARE(Child<QCheckBox>(dialog, "checkBoxEnergy")->isVisible(), energy);
         QCOMPARE(Child<QTabWidget>(dialog, "tabWidget")->tabBar()->isVisible(), tabBarShown);
-        QCOMPARE(dialog.size(), QSize(757, 560));
+        // The form's size at the least, more where the texts need it.
+        QVERIFY(dialog.width() >= 757 && dialog.height() >= 560);
     }
 
     // ---- messages of the automatic mode ----------------------------------
@@ -599,6 +601,15 @@ private slots:
         p.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), mBoxes.strSavePath});
         QVERIFY(p.waitForFinished(30000));
         QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')).size() > 3);
+    }
+
+    // Every text shows whole in either language, on the smallest screen.
+    void layout_data() { AddLanguageRows(); }
+    void layout()
+    {
+        QFETCH(int, language);
+        const QStringList faults = ShownLayoutFaults(language, [] { return std::make_unique<WidgetPrintSet>(false); });
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 };
 

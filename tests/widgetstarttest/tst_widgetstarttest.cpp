@@ -8,6 +8,7 @@
 
 #include "DialogSupport.h"
 #include "SampleData.h"
+#include "TestLayout.h"
 #include "TestSupport.h"
 #include "WidgetStartTest.h"
 
@@ -352,6 +353,43 @@ private slots:
         QTest::keyClick(&dialog, Qt::Key_Escape);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(dialog.GetStartType(), -1);
+    }
+
+    // Every text shows whole in either language, the reason beside a field
+    // too, on the smallest screen.
+    void layout_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("storeMode");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        for (int language : {0, 1}) {
+            const char* name = language ? "English" : "Chinese";
+            QTest::addRow("%s, no test yet", name) << language << 0 << QString() << QString();
+            QTest::addRow("%s, normal", name) << language << 1 << QString() << QString();
+            QTest::addRow("%s, trigger", name) << language << 3 << QString() << QString();
+            QTest::addRow("%s, interval refused", name) << language << 1 << "lineEdit_Interval" << "0";
+            QTest::addRow("%s, current refused", name) << language << 3 << "lineEditCurrent" << "100001";
+        }
+    }
+    void layout()
+    {
+        QFETCH(int, language);
+        QFETCH(int, storeMode);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        ResetStore(EnumTestMode(storeMode), 0, true);
+        const QStringList faults = ShownLayoutFaults(
+            language, [] { return std::make_unique<WidgetStartTest>(CountDown(99, 23, 59, 59), true); },
+            [&](QWidget& window) {
+                if (field.isEmpty())
+                    return;
+                auto& dialog = static_cast<QDialog&>(window);
+                Type(dialog, field, text);
+                Child<QPushButton>(dialog, storeMode ? "btnNewAndStart" : "btnStart")->click();
+                QVERIFY(!DialogSupport::ShownReason(Child<QLineEdit>(dialog, field)).isEmpty());
+            });
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 };
 
