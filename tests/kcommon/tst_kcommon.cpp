@@ -6,9 +6,13 @@
 #include <QGuiApplication>
 #include <QPushButton>
 
+#include <cmath>
+#include <limits>
+
 #include "KAppFolder.h"
 #include "KFonts.h"
 #include "KQtTranslation.h"
+#include "TriggerCurrentRange.h"
 #include "TestSupport.h"
 
 class TestKCommon : public QObject
@@ -38,6 +42,30 @@ private slots:
         // Every character of a Chinese title must be in the resolved font.
         for (const QChar c : QStringLiteral("电压曲线"))
             QVERIFY(fm.inFont(c));
+    }
+
+    // Trigger currents, mA: any finite value from 0 to 100 A is taken; what a
+    // file or a page brings beyond is held to that range.
+    void triggerCurrentRange_data()
+    {
+        QTest::addColumn<double>("ma");
+        QTest::addColumn<bool>("acceptable");
+        QTest::addColumn<double>("clamped");
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("0") << 0.0 << true << 0.0;
+        QTest::newRow("half an ampere") << 500.0 << true << 500.0;
+        QTest::newRow("a mains load") << 16000.0 << true << 16000.0;
+        QTest::newRow("100 A") << 100000.0 << true << 100000.0;
+        QTest::newRow("above") << 100000.5 << false << 100000.0;
+        QTest::newRow("negative") << -1.0 << false << 0.0;
+        QTest::newRow("infinite") << inf << false << 100000.0;
+        QTest::newRow("not a number") << std::nan("") << false << 0.0;
+    }
+    void triggerCurrentRange()
+    {
+        QFETCH(double, ma);
+        QTEST(TriggerCurrentRange::IsAcceptableMa(ma), "acceptable");
+        QTEST(TriggerCurrentRange::ClampMa(ma), "clamped");
     }
 
     // Qt's own buttons follow the program's language: Chinese from the
