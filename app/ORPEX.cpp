@@ -15,6 +15,7 @@
 #include "FileCommands.h"
 #include "KAppFolder.h"
 #include "KMenu.h"
+#include "KQtTranslation.h"
 #include "KSql.h"
 #include "OrpexResources.h"
 #include "PageAddress.h"
@@ -352,6 +353,7 @@ void ORPEX::SlotLanguageChanged(int index)
         QCoreApplication::removeTranslator(mTranslator);
     else if (index == 1)
         QCoreApplication::installTranslator(mTranslator);
+    KQtTranslation::Follow(index);
 
     auto store = SampleData::GetInstance();
     store->UpdateDeviceNames(index == 1);

@@ -20,6 +20,7 @@
 #include "QtKSerialPort.h"
 #include "SampleData.h"
 #include "TestControl.h"
+#include "TriggerCurrentRange.h"
 #include "WebsocketProcess.h"
 #include "WidgetPrintSet.h"
 #include "WidgetSearchDevice.h"
@@ -30,7 +31,6 @@ namespace {
 // The ranges of the start and count-down dialogs and of the unit dialog.
 constexpr int kMaxIntervalSeconds = 3600;
 constexpr int kMaxTriggerDurationSeconds = 3600;
-constexpr double kMaxTriggerCurrentMa = 1000.0;
 constexpr int kMaxPrecision = 6;
 
 std::string Key(int q, const char* suffix)
@@ -119,7 +119,7 @@ void PageCommands::StartTest(const Json::Value& msg)
         mode = TestModeTrigger;
         iTriggerDurationMs = PageFields::IntIn(msg, "triggerDuration", 0, kMaxTriggerDurationSeconds) * 1000;
         dbTriggerCurrent =
-            PageFields::DoubleIn(msg, "triggerCurrent", 0.0, mStore->ToDisplayUnit(kMaxTriggerCurrentMa, TupleCurrent));
+            PageFields::DoubleIn(msg, "triggerCurrent", 0.0, mStore->ToDisplayUnit(TriggerCurrentRange::kMaxMa, TupleCurrent));
     } else {
         mPath.ShowMessage(WindowText::tr("未知测试模式"), MsgColorRed);
         return;

@@ -1,6 +1,8 @@
 #include <QtTest>
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableView>
 #include <QTranslator>
 
@@ -75,6 +77,8 @@ private:
         mWindow->SetCountDown({0, 0, 1, 0});
         const QString strMessage = Ui().statusBar->currentMessage();
         mWindow->SetCountDown({0, 0, 0, 0});
+        // A button Qt names itself, as in message boxes and file choosers.
+        QDialogButtonBox qtButtons(QDialogButtonBox::Cancel);
         return {mWindow->windowTitle(),
                 Ui().action_New->iconText(),
                 Ui().action_Start->toolTip(),
@@ -88,7 +92,8 @@ private:
                 ORPEXProbe::Qrcode(*mWindow)->windowTitle(),
                 strMessage,
                 mWindow->StatusView().Label(StatusBarView::SerialPort)->text(),
-                Store().DeviceConfigs().value(0).strDisplayName};
+                Store().DeviceConfigs().value(0).strDisplayName,
+                qtButtons.button(QDialogButtonBox::Cancel)->text()};
     }
 
     static QStringList Chinese()
@@ -106,7 +111,8 @@ private:
                 QStringLiteral("二维码"),
                 QStringLiteral("定时器设置成功"),
                 QStringLiteral("串口未打开"),
-                QStringLiteral("功率计 类型1")};
+                QStringLiteral("功率计 类型1"),
+                QStringLiteral("取消")};
     }
 
     static QStringList English()
@@ -124,7 +130,8 @@ private:
                 QStringLiteral("Qr Code"),
                 QStringLiteral("Timer set successfully"),
                 QStringLiteral("serial port unopen"),
-                QStringLiteral("Power meter type 1")};
+                QStringLiteral("Power meter type 1"),
+                QStringLiteral("Cancel")};
     }
 
     void VerifyLanguage(bool bEnglish)

@@ -534,8 +534,10 @@ private slots:
         QTest::newRow("start type 4") << "\"btnType\":4" << failed << "btnType";
         QTest::newRow("trigger duration -1") << "\"selected\":1,\"triggerDuration\":-1" << failed
                                              << "triggerDuration";
-        QTest::newRow("trigger current over 1 A") << "\"selected\":1,\"triggerCurrent\":1000.5" << failed
+        QTest::newRow("trigger current over 100 A") << "\"selected\":1,\"triggerCurrent\":100000.5" << failed
                                                   << "triggerCurrent";
+        QTest::newRow("trigger current 5 A, a mains load") << "\"selected\":1,\"triggerDuration\":2,\"triggerCurrent\":5000"
+                                                          << "测试开始成功" << "";
         QTest::newRow("trigger test") << "\"selected\":1,\"triggerDuration\":2,\"triggerCurrent\":12.5"
                                       << "测试开始成功" << "";
     }
