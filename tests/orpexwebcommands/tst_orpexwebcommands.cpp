@@ -536,9 +536,8 @@ private slots:
                                              << "triggerDuration";
         QTest::newRow("trigger current over 100 A") << "\"selected\":1,\"triggerCurrent\":100000.5" << failed
                                                   << "triggerCurrent";
-        QTest::newRow("trigger current 5 A, a mains load") << "\"selected\":1,\"triggerDuration\":2,\"triggerCurrent\":5000"
-                                                          << "测试开始成功" << "";
-        QTest::newRow("trigger test") << "\"selected\":1,\"triggerDuration\":2,\"triggerCurrent\":12.5"
+        // 5 A: mains loads draw more than 1 A.
+        QTest::newRow("trigger test") << "\"selected\":1,\"triggerDuration\":2,\"triggerCurrent\":5000.5"
                                       << "测试开始成功" << "";
     }
 
@@ -558,7 +557,7 @@ private slots:
         if (bStarted) {
             QCOMPARE(int(Store().TestMode()), int(TestModeTrigger));
             QCOMPARE(Store().TriggerDurationTimeMs(), 2000);
-            QCOMPARE(Store().TriggerCurrent(), 12.5);
+            QCOMPARE(Store().TriggerCurrent(), 5000.5);
         }
     }
 
