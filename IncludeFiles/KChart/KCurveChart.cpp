@@ -10,6 +10,7 @@
 #include <QStyleOption>
 #include <QWheelEvent>
 #include <cmath>
+#include <cstring>
 
 #include "KAxisTickerTime.h"
 #include "KFonts.h"
@@ -154,46 +155,95 @@ void KCurveChart::rescale(const QSharedPointer<KAxisTicker>& ticker, bool onlyVi
 
 void KCurveChart::drawChart(QRect rect)
 {
-    if (mPixmap.size() != rect.size())
-        mPixmap = QPixmap(rect.size());
-    if (mPixmap.isNull())
+    if (rect.isEmpty())
         return;
-    mPixmap.fill(Qt::white);
-    QPainter painter(&mPixmap);
-    paintChart(&painter, rect, mGraphs, mPlotRect);
+    const Backdrop backdrop = layOut(rect);
+    if (mBackdropImage.size() != rect.size() || !(backdrop == mBackdrop)) {
+        mBackdropImage = QImage(rect.size(), QImage::Format_RGB32);
+        mBackdropImage.fill(Qt::white);
+        QPainter painter(&mBackdropImage);
+        paintBackdrop(&painter, backdrop);
+        mBackdrop = backdrop;
+    }
+    // The chart starts as its backdrop: a copy, where a fresh fill and the
+    // axes' grid and labels would cost several times as much.
+    if (mImage.size() != rect.size() || mImage.format() != mBackdropImage.format())
+        mImage = QImage(rect.size(), mBackdropImage.format());
+    std::memcpy(mImage.bits(), mBackdropImage.constBits(), std::size_t(mImage.sizeInBytes()));
+    mPlotRect = backdrop.plot;
+    QPainter painter(&mImage);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintCurves(&painter, backdrop, mGraphs);
 }
 
-void KCurveChart::paintChart(QPainter* painter, QRect rect, GraphMap& graphs, QRect& plotRect)
+KCurveChart::Backdrop KCurveChart::layOut(QRect rect)
+{
+    Backdrop b;
+    b.rect = rect;
+    b.title = mTitle;
+    b.framePen = mFramePen;
+    QRect plot = rect.marginsRemoved(mMargins);
+    if (!mTitle.isEmpty()) {
+        b.titleHeight = mTexts.Box(mTitleFont, mTitle).height();
+        plot.setTop(plot.top() + b.titleHeight + 5);
+    }
+    plot.setLeft(plot.left() + mValueTicker->labelSize().width());
+    plot.setBottom(plot.bottom() - mKeyTicker->labelSize().height());
+    b.plot = plot;
+    mValueTicker->layout(plot, rect);
+    mKeyTicker->layout(plot, rect);
+    b.valueAxis = mValueTicker->picture();
+    b.keyAxis = mKeyTicker->picture();
+    b.legendShown = mShowLegend && mDatas;
+    if (b.legendShown) {
+        for (int id : mDatas->LineIds(false, mGraphId)) {
+            LegendEntry e;
+            e.name = mDatas->LineName(id, mGraphId);
+            e.lineColor = mDatas->LineColor(id, mGraphId);
+            e.lineWidth = mDatas->LineWidth(id, mGraphId);
+            e.lineStyle = mDatas->LineStyle(id, mGraphId);
+            e.pointColor = mDatas->PointColor(id, mGraphId);
+            e.pointSize = mDatas->PointSize(id, mGraphId);
+            mDatas->IsLineEnabled(id, mGraphId); // every line is listed, enabled or not
+            e.pointType = mDatas->PointType(id, mGraphId);
+            b.legend.append(e);
+        }
+    }
+    return b;
+}
+
+void KCurveChart::paintBackdrop(QPainter* painter, const Backdrop& backdrop)
 {
     painter->setFont(font());
     painter->setPen(palette().color(foregroundRole()));
     painter->setRenderHint(QPainter::Antialiasing);
-    QRect plot = rect.marginsRemoved(mMargins);
+    const QRect& rect = backdrop.rect;
 
     // The frame only: the whole chart is white already (filling it again
     // would blend every pixel once more).
     painter->setBrush(Qt::NoBrush);
-    painter->setPen(mFramePen);
+    painter->setPen(backdrop.framePen);
     painter->drawRect(0, 0, rect.width() - 1, rect.height() - 1);
 
-    if (!mTitle.isEmpty()) {
-        const int h = mTexts.Box(mTitleFont, mTitle).height();
+    if (!backdrop.title.isEmpty()) {
+        const QRect margins = rect.marginsRemoved(mMargins);
         painter->setFont(mTitleFont);
         painter->setPen(QPen(mTitleColor));
-        mTexts.Draw(*painter, QRect(plot.left(), plot.top(), plot.width(), h), Qt::AlignCenter | Qt::TextDontClip, mTitle);
-        plot.setTop(plot.top() + h + 5);
+        mTexts.Draw(*painter, QRect(margins.left(), margins.top(), margins.width(), backdrop.titleHeight),
+                    Qt::AlignCenter | Qt::TextDontClip, backdrop.title);
     }
 
-    plot.setLeft(plot.left() + mValueTicker->labelSize().width());
-    plot.setBottom(plot.bottom() - mKeyTicker->labelSize().height());
-    plotRect = plot;
+    mValueTicker->paint(painter);
+    mKeyTicker->paint(painter);
 
-    mValueTicker->draw(painter, plot, rect);
-    mKeyTicker->draw(painter, plot, rect);
+    if (backdrop.legendShown)
+        paintLegend(painter, backdrop);
+}
 
-    if (mShowLegend && mDatas)
-        paintLegend(painter, plot);
-
+void KCurveChart::paintCurves(QPainter* painter, const Backdrop& backdrop, GraphMap& graphs)
+{
+    const QRect& rect = backdrop.rect;
+    const QRect& plot = backdrop.plot;
     if (mDatas) {
         GraphMap fresh;
         for (int id : mDatas->LineIds(false, mGraphId)) {
@@ -223,37 +273,18 @@ void KCurveChart::paintChart(QPainter* painter, QRect rect, GraphMap& graphs, QR
     }
 }
 
-void KCurveChart::paintLegend(QPainter* painter, const QRect& plot)
+void KCurveChart::paintLegend(QPainter* painter, const Backdrop& backdrop)
 {
-    struct Entry
-    {
-        QString name;
-        QColor lineColor;
-        double lineWidth;
-        int lineStyle;
-        QColor pointColor;
-        double pointSize;
-        int pointType;
-    };
-    QVector<Entry> entries;
+    const QVector<LegendEntry>& entries = backdrop.legend;
     int w = 0;
     int h = 0;
-    for (int id : mDatas->LineIds(false, mGraphId)) {
-        Entry e;
-        e.name = mDatas->LineName(id, mGraphId);
-        e.lineColor = mDatas->LineColor(id, mGraphId);
-        e.lineWidth = mDatas->LineWidth(id, mGraphId);
-        e.lineStyle = mDatas->LineStyle(id, mGraphId);
-        e.pointColor = mDatas->PointColor(id, mGraphId);
-        e.pointSize = mDatas->PointSize(id, mGraphId);
-        mDatas->IsLineEnabled(id, mGraphId); // every line is listed, enabled or not
-        e.pointType = mDatas->PointType(id, mGraphId);
+    for (const LegendEntry& e : entries) {
         const QRect box = mTexts.Box(mLegendFont, e.name);
         w = std::max(w, box.width());
         h = std::max(h, box.height());
-        entries.append(e);
     }
 
+    const QRect& plot = backdrop.plot;
     QRect box;
     box.setRight(plot.right() - 8);
     box.setLeft(box.right() - 40 - w);
@@ -265,7 +296,7 @@ void KCurveChart::paintLegend(QPainter* painter, const QRect& plot)
     painter->setBrush(Qt::NoBrush);
     painter->setFont(mLegendFont);
     for (int i = 0; i < entries.size(); ++i) {
-        const Entry& e = entries[i];
+        const LegendEntry& e = entries[i];
         const int cy = box.top() + h / 2 + i * h;
         painter->setPen(ChartPen(e.lineColor, e.lineWidth, static_cast<Qt::PenStyle>(e.lineStyle)));
         painter->drawLine(box.left() + 5, cy, box.left() + 37, cy);
@@ -287,7 +318,7 @@ void KCurveChart::paintEvent(QPaintEvent*)
     option.initFrom(this);
     style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.drawPixmap(rect(), mPixmap);
+    painter.drawImage(rect(), mImage);
 }
 
 bool KCurveChart::SaveImageFile(const QString& fileName, QSize size)
@@ -306,10 +337,11 @@ bool KCurveChart::SaveImageFile(const QString& fileName, QSize size)
     const KAxisTicker::Mapping keyMapping = mKeyTicker->mapping();
     const KAxisTicker::Mapping valueMapping = mValueTicker->mapping();
     GraphMap graphs;
-    QRect plot;
     {
         QPainter painter(&image);
-        paintChart(&painter, QRect(QPoint(0, 0), size), graphs, plot);
+        const Backdrop backdrop = layOut(QRect(QPoint(0, 0), size));
+        paintBackdrop(&painter, backdrop);
+        paintCurves(&painter, backdrop, graphs);
     }
     mKeyTicker->setMapping(keyMapping);
     mValueTicker->setMapping(valueMapping);

@@ -384,8 +384,8 @@ int SavePictures(const QString& folder)
 {
     if (!QDir().mkpath(folder))
         return 1;
-    const auto save = [&folder](const QPixmap& pixmap, const std::string& name) {
-        return pixmap.save(QDir(folder).filePath(QString::fromStdString(name) + ".png"));
+    const auto save = [&folder](const QImage& picture, const std::string& name) {
+        return picture.save(QDir(folder).filePath(QString::fromStdString(name) + ".png"));
     };
     bool ok = true;
     for (int n : {10000, 1000000})
@@ -395,23 +395,23 @@ int SavePictures(const QString& folder)
                     continue;
                 const std::string name = std::to_string(n) + (full ? "-full" : "-60s") + "-spikes"
                                        + std::to_string(spikeEvery);
-                ok = save(MakeChart(Store(n, spikeEvery), Window(n, full), TupleVoltage)->chartPixmap(),
+                ok = save(MakeChart(Store(n, spikeEvery), Window(n, full), TupleVoltage)->chartImage(),
                           "voltage-" + name)
                   && ok;
-                ok = save(MakeQCustomPlot(n, full, spikeEvery)->toPixmap(), "qcustomplot-" + name) && ok;
+                ok = save(MakeQCustomPlot(n, full, spikeEvery)->toPixmap().toImage(), "qcustomplot-" + name) && ok;
             }
     for (int n : {10000, 1000000})
         for (bool full : {true, false}) {
             auto chart = MakeChart(Store(n), Window(n, full), 6);
             chart->setShowLegend(true);
             chart->drawChart(chart->rect());
-            ok = save(chart->chartPixmap(), "energy-" + std::to_string(n) + (full ? "-full" : "-60s")) && ok;
+            ok = save(chart->chartImage(), "energy-" + std::to_string(n) + (full ? "-full" : "-60s")) && ok;
         }
     for (const auto& size : {std::make_pair(10000, 10), std::make_pair(1000000, 1000)}) {
         SixCharts six(size.first, size.second);
         six.NewSample();
         for (std::size_t i = 0; i < six.charts.size(); ++i)
-            ok = save(six.charts[i]->chartPixmap(),
+            ok = save(six.charts[i]->chartImage(),
                       "six-" + std::to_string(size.first) + "-chart" + std::to_string(i))
               && ok;
     }

@@ -31,7 +31,7 @@ struct Chart
     QImage Paint()
     {
         chart.drawChart(chart.rect());
-        return chart.chartPixmap().toImage();
+        return chart.chartImage();
     }
     void Mouse(QEvent::Type type, QPoint pos, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
@@ -354,14 +354,14 @@ private slots:
 
         const QRect plot = c.chart.plotRect();
         const double keyScale = c.chart.keyTicker()->scale();
-        const QImage before = c.chart.chartPixmap().toImage();
+        const QImage before = c.chart.chartImage();
         QVERIFY(c.chart.SaveImageFile(dir.filePath("wide.png"), QSize(1000, 300)));
         const QImage saved(dir.filePath("wide.png"));
         QCOMPARE(saved.size(), QSize(1000, 300));
         // The saved chart has its curve; the widget is as it was.
         QCOMPARE(c.chart.plotRect(), plot);
         QCOMPARE(c.chart.keyTicker()->scale(), keyScale);
-        QCOMPARE(c.chart.chartPixmap().toImage(), before);
+        QCOMPARE(c.chart.chartImage(), before);
         bool blue = false;
         for (int y = 0; y < saved.height() && !blue; ++y)
             blue = qBlue(saved.pixel(500, y)) > 200 && qRed(saved.pixel(500, y)) < 60;
@@ -405,7 +405,7 @@ private slots:
         QCOMPARE(shown.size(), QSize(500, 300));
         const QPoint on(int(c.chart.keyTicker()->coordToPixel(10)), int(c.chart.valueTicker()->coordToPixel(10)));
         QVERIFY(qBlue(shown.pixel(on)) > 200 && qRed(shown.pixel(on)) < 100);
-        QCOMPARE(shown.pixel(on), c.chart.chartPixmap().toImage().pixel(on));
+        QCOMPARE(shown.pixel(on), c.chart.chartImage().pixel(on));
     }
 
     void emptySourceDrawsFrameAndAxes()

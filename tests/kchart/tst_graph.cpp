@@ -32,8 +32,8 @@ struct Scene
         chart.drawChart(chart.rect());
         static int n = 0;
         if (qEnvironmentVariableIsSet("KCHART_DUMP"))
-            chart.chartPixmap().save(QString("/tmp/kchart_%1.png").arg(n++));
-        return chart.chartPixmap().toImage();
+            chart.chartImage().save(QString("/tmp/kchart_%1.png").arg(n++));
+        return chart.chartImage();
     }
     QPointF Pixel(double key, double value) const
     {
@@ -83,7 +83,7 @@ QImage PaintStore(QSharedPointer<SampleData> store, int graph, std::pair<double,
     chart.keyTicker()->setRange(range);
     chart.valueTicker()->setRange(graph == 6 ? std::make_pair(-10.0, 60.0) : std::make_pair(140.0, 310.0));
     chart.drawChart(chart.rect());
-    return chart.chartPixmap().toImage();
+    return chart.chartImage();
 }
 
 // A source that thins even sparse data: the chart must fetch every point.
