@@ -158,22 +158,34 @@ void KCurveChart::drawChart(QRect rect)
     if (rect.isEmpty())
         return;
     const Backdrop backdrop = layOut(rect);
+    const QRect whole(QPoint(0, 0), rect.size());
     if (mBackdropImage.size() != rect.size() || !(backdrop == mBackdrop)) {
         mBackdropImage = QImage(rect.size(), QImage::Format_RGB32);
         mBackdropImage.fill(Qt::white);
         QPainter painter(&mBackdropImage);
         paintBackdrop(&painter, backdrop);
         mBackdrop = backdrop;
+        mDrawn = whole;
     }
-    // The chart starts as its backdrop: a copy, where a fresh fill and the
-    // axes' grid and labels would cost several times as much.
-    if (mImage.size() != rect.size() || mImage.format() != mBackdropImage.format())
+    if (mImage.size() != rect.size() || mImage.format() != mBackdropImage.format()) {
         mImage = QImage(rect.size(), mBackdropImage.format());
-    std::memcpy(mImage.bits(), mBackdropImage.constBits(), std::size_t(mImage.sizeInBytes()));
+        mDrawn = whole;
+    }
+    // The chart starts as its backdrop: only what the last curves covered
+    // is copied back, where a fresh fill and the axes' grid and labels would
+    // cost many times as much.
+    const QRect restore = mDrawn & whole;
+    const int bytesPerLine = mImage.bytesPerLine();
+    uchar* bits = mImage.bits();
+    const uchar* from = mBackdropImage.constBits();
+    for (int y = restore.top(); y <= restore.bottom(); ++y) {
+        const qsizetype at = y * qsizetype(bytesPerLine) + restore.left() * 4;
+        std::memcpy(bits + at, from + at, std::size_t(restore.width()) * 4);
+    }
     mPlotRect = backdrop.plot;
     QPainter painter(&mImage);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintCurves(&painter, backdrop, mGraphs);
+    mDrawn = paintCurves(&painter, backdrop, mGraphs);
 }
 
 KCurveChart::Backdrop KCurveChart::layOut(QRect rect)
@@ -240,10 +252,11 @@ void KCurveChart::paintBackdrop(QPainter* painter, const Backdrop& backdrop)
         paintLegend(painter, backdrop);
 }
 
-void KCurveChart::paintCurves(QPainter* painter, const Backdrop& backdrop, GraphMap& graphs)
+QRect KCurveChart::paintCurves(QPainter* painter, const Backdrop& backdrop, GraphMap& graphs)
 {
     const QRect& rect = backdrop.rect;
     const QRect& plot = backdrop.plot;
+    QRect drawn;
     if (mDatas) {
         GraphMap fresh;
         for (int id : mDatas->LineIds(false, mGraphId)) {
@@ -253,8 +266,10 @@ void KCurveChart::paintCurves(QPainter* painter, const Backdrop& backdrop, Graph
                                  : QSharedPointer<KGraph>::create(this, id, mKeyTicker, mValueTicker, mDatas));
         }
         graphs = fresh;
-        for (const auto& graph : qAsConst(graphs))
+        for (const auto& graph : qAsConst(graphs)) {
             graph->DrawGraph(painter, plot, rect);
+            drawn |= graph->drawnRect();
+        }
     }
 
     if (mKeyTicker && mValueTicker && mMarkShown) {
@@ -262,8 +277,10 @@ void KCurveChart::paintCurves(QPainter* painter, const Backdrop& backdrop, Graph
         if (x >= plot.left() && x <= plot.right()) {
             const KAxisTicker::Range values = mValueTicker->range();
             painter->setPen(ChartPen(Qt::red, 2.0, Qt::SolidLine));
-            painter->drawLine(QPointF(x, mValueTicker->coordToPixel(values.first)),
-                              QPointF(x, mValueTicker->coordToPixel(values.second)));
+            const QPointF a(x, mValueTicker->coordToPixel(values.first));
+            const QPointF b(x, mValueTicker->coordToPixel(values.second));
+            painter->drawLine(a, b);
+            drawn |= QRectF(a, b).normalized().adjusted(-3, -3, 3, 3).toAlignedRect();
         }
     }
 
@@ -271,6 +288,7 @@ void KCurveChart::paintCurves(QPainter* painter, const Backdrop& backdrop, Graph
         const QPoint cursorPos = mapFromGlobal(QCursor::pos());
         qDebug() << QString::asprintf("鼠标当前位置:%d,%d", cursorPos.x(), cursorPos.y());
     }
+    return drawn;
 }
 
 void KCurveChart::paintLegend(QPainter* painter, const Backdrop& backdrop)

@@ -91,6 +91,8 @@ KStrokeRaster::KStrokeRaster(QPainter& painter, const QPen& pen)
         mClip &= painter.clipRegion().boundingRect().translated(qRound(mOffset.x()), qRound(mOffset.y()));
     mColor = qPremultiply(pen.color().rgba());
     mOpaque = (mColor >> 24) == 255;
+    for (quint32 a = 0; a < 256; ++a)
+        mScaled[a] = ScalePixel(mColor, a);
     mHalfWidth = pen.widthF() / 2.0;
 }
 
@@ -108,49 +110,297 @@ void KStrokeRaster::DrawLine(const QLineF& line)
     const QPointF b = line.p2() + mOffset;
     if (!IsFinite(a) || !IsFinite(b))
         return;
-    const double h = mHalfWidth;
+    const double penWidth = 2.0 * mHalfWidth;
     if (a == b) {
         // A dot: the square of the pen's width.
-        FillRect(a.x() - h, a.y() - h, a.x() + h, a.y() + h);
+        if (!FillRect(a.x() - mHalfWidth, a.y() - mHalfWidth, a.x() + mHalfWidth, a.y() + mHalfWidth))
+            mPainter.drawLine(line);
         return;
     }
+    // The stroke's ends and width reckoned as QPainter reckons them (the
+    // width relative to the length, the caps added along the line), so that
+    // its corners fall on the same points of the 1/64 grid.
+    double width = penWidth / QLineF(a, b).length();
+    QPointF pa = a;
+    QPointF pb = b;
     const QPointF delta = b - a;
-    const QPointF along = delta * (h / std::sqrt(QPointF::dotProduct(delta, delta)));
-    const QPointF from = a - along; // the square caps
-    const QPointF to = b + along;
-    if (SameOnGrid(from.y(), to.y())) {
-        const double x = (from.x() + to.x()) / 2.0;
-        const double half = std::abs(to.x() - from.x()) / 2.0;
-        FillRect(x - half, from.y() - h, x + half, from.y() + h);
+    pa -= (0.5 * width) * delta;
+    pb += (0.5 * width) * delta;
+    // A stroke reaching well past the clip is cut short at a margin around
+    // it first, as QPainter cuts it: the cut end's corners are new points.
+    const QPointF margin = QPointF(std::abs(b.y() - a.y()), std::abs(b.x() - a.x())) * width * 0.5;
+    const QRectF bounds(QPointF(mClip.left(), mClip.top()) - margin,
+                        QPointF(mClip.right() + 1, mClip.bottom() + 1) + margin);
+    if (!bounds.contains(pa) || !bounds.contains(pb)) {
+        double enter = 0.0;
+        double leave = 1.0;
+        const double origin[2] = {pa.x(), pa.y()};
+        const double direction[2] = {pb.x() - pa.x(), pb.y() - pa.y()};
+        const double low[2] = {bounds.left(), bounds.top()};
+        const double high[2] = {bounds.right(), bounds.bottom()};
+        for (int i = 0; i < 2; ++i) {
+            if (direction[i] == 0.0) {
+                if (origin[i] <= low[i] || origin[i] >= high[i])
+                    return;
+                continue;
+            }
+            const double inverse = 1.0 / direction[i];
+            double tLow = (low[i] - origin[i]) * inverse;
+            double tHigh = (high[i] - origin[i]) * inverse;
+            if (tLow > tHigh)
+                std::swap(tLow, tHigh);
+            enter = std::max(enter, tLow);
+            leave = std::min(leave, tHigh);
+            if (enter >= leave)
+                return;
+        }
+        const QPointF start = pa;
+        pa = start + (pb - start) * enter;
+        pb = start + (pb - start) * leave;
+    }
+    const QPointF before = a - b;
+    const QPointF after = pa - pb;
+    const double afterLength = QPointF::dotProduct(after, after);
+    if (afterLength == 0.0)
+        return;
+    width *= std::sqrt(QPointF::dotProduct(before, before) / afterLength);
+    if (SameOnGrid(pa.y(), pb.y())) {
+        // Along a row: as a stroke down a column with the width and length
+        // exchanged.
+        const double x = (pa.x() + pb.x()) * 0.5;
+        const double dx = std::abs(pb.x() - pa.x()) * 0.5;
+        const double y = pa.y();
+        const double dy = width * dx;
+        pa = QPointF(x, y - dy);
+        pb = QPointF(x, y + dy);
+        width = 1.0 / width;
+    }
+    if (SameOnGrid(pa.x(), pb.x())) {
+        if (pa.y() > pb.y())
+            std::swap(pa, pb);
+        const double halfWidth = 0.5 * width * (pb.y() - pa.y());
+        if (!FillRect(pa.x() - halfWidth, pa.y(), pa.x() + halfWidth, pb.y()))
+            mPainter.drawLine(line);
         return;
     }
-    if (SameOnGrid(from.x(), to.x())) {
-        const QPointF& upper = from.y() < to.y() ? from : to;
-        FillRect(upper.x() - h, std::min(from.y(), to.y()), upper.x() + h, std::max(from.y(), to.y()));
-        return;
-    }
-    const QPointF across(along.y(), -along.x());
-    const QPointF corners[4] = {QPointF(SnapDown(from.x() + across.x()), SnapDown(from.y() + across.y())),
-                                QPointF(SnapDown(to.x() + across.x()), SnapDown(to.y() + across.y())),
-                                QPointF(SnapDown(to.x() - across.x()), SnapDown(to.y() - across.y())),
-                                QPointF(SnapDown(from.x() - across.x()), SnapDown(from.y() - across.y()))};
-    // A stroke within a hair of an axis has an edge along the grid once its
-    // corners are snapped: QPainter's rasterizer of slanted strokes then
-    // leaves out part of a cap, and only QPainter draws what it draws.
-    for (int i = 0; i < 4; ++i) {
-        const QPointF& c = corners[i];
-        const QPointF& next = corners[(i + 1) % 4];
-        if (c.x() == next.x() || c.y() == next.y()) {
+    if (pa.y() > pb.y())
+        std::swap(pa, pb);
+    const QPointF half = (pb - pa) * (0.5 * width);
+    const QPointF across(half.y(), -half.x());
+    const bool rightwards = pa.x() < pb.x();
+    const auto snap = [](const QPointF& p) { return QPointF(SnapDown(p.x()), SnapDown(p.y())); };
+    // In order around: the top cap (corners 0 and 1), a long side, the
+    // bottom cap (corners 2 and 3), the other long side.
+    const QPointF corners[4] = {snap(rightwards ? pa - across : pa + across), snap(rightwards ? pa + across : pa - across),
+                                snap(rightwards ? pb + across : pb - across), snap(rightwards ? pb - across : pb + across)};
+    // A stroke within a hair of the vertical has caps along the grid once
+    // its corners are snapped, and QPainter's rasterizer of slanted strokes
+    // then reckons the cap's row with a slope beyond its fixed point: the row
+    // ends up empty while the cap lies well inside it and the stroke well
+    // left of the number the overflow leaves (32768 pixels times the part of
+    // the row below the top cap, or above the bottom cap), and takes what
+    // only QPainter can tell otherwise. The pixels stay QPainter's: an empty
+    // row is left out here too, the rest goes to the painter.
+    int skipRow = std::numeric_limits<int>::min();
+    const bool topAlong = corners[0].y() == corners[1].y();
+    const bool bottomAlong = corners[2].y() == corners[3].y();
+    if (topAlong || bottomAlong) {
+        const double reach = std::max({corners[0].x(), corners[1].x(), corners[2].x(), corners[3].x()}) + 64.0;
+        const double below = std::ceil(corners[0].y()) - corners[0].y();
+        const double above = std::ceil(corners[2].y()) - corners[2].y();
+        // Near the clip's edges the clip's bounds enter the reckoning too.
+        const bool atClip = std::min({corners[0].x(), corners[1].x(), corners[2].x(), corners[3].x()}) < mClip.left() + 1
+            || reach - 64.0 > mClip.right() || corners[0].y() < mClip.top() + 1 || corners[2].y() > mClip.bottom();
+        if (atClip || (topAlong && (below == 0.0 || below * 32768.0 < reach)) || (bottomAlong && above * 32768.0 < reach)) {
             mPainter.drawLine(line);
             return;
         }
+        if (topAlong)
+            skipRow = Floor(corners[0].y());
     }
-    FillPolygon(corners, 4, kLineScale);
+    FillQuad(corners, skipRow);
+}
+
+namespace {
+
+// How much of pixel column c (from c to c + 1) lies left of an edge running
+// straight from x = a to x = b, as a share of the edge's height: the mean of
+// clamp(x - c, 0, 1) along it.
+inline double ShareLeftOf(double a, double b, int c)
+{
+    const double u0 = a - c;
+    const double u1 = b - c;
+    if (u0 >= 1.0 && u1 >= 1.0)
+        return 1.0;
+    if (u0 <= 0.0 && u1 <= 0.0)
+        return 0.0;
+    if (u0 >= 0.0 && u0 <= 1.0 && u1 >= 0.0 && u1 <= 1.0)
+        return (u0 + u1) / 2.0;
+    // It crosses a pixel border: the integral of the clamp, piece by piece.
+    const auto integral = [](double u) { return u <= 0.0 ? 0.0 : u >= 1.0 ? u - 0.5 : u * u / 2.0; };
+    return (integral(u1) - integral(u0)) / (u1 - u0);
+}
+
+// The part of an edge within one row.
+struct Piece
+{
+    double a; // x at the top
+    double b; // x at the bottom
+    double height;
+};
+
+} // namespace
+
+// A slanted stroke: a convex quad, row by row. Its outline runs down from
+// the top corner to the bottom one on two sides; in each row, each pixel
+// takes the area between the two sides' pieces within the row. Between the
+// caps of a steep stroke a row's sides are its two long edges, which mostly
+// stay within one pixel column each over the row: those rows are a run of
+// pixels, partly covered at either end.
+void KStrokeRaster::FillQuad(const QPointF (&corners)[4], int skipRow)
+{
+    int topIndex = 0;
+    int bottomIndex = 0;
+    for (int i = 1; i < 4; ++i) {
+        if (corners[i].y() < corners[topIndex].y())
+            topIndex = i;
+        if (corners[i].y() > corners[bottomIndex].y())
+            bottomIndex = i;
+    }
+    const double top = corners[topIndex].y();
+    const double bottom = corners[bottomIndex].y();
+    if (!(bottom > top))
+        return;
+    double left = corners[0].x();
+    double right = left;
+    for (const QPointF& c : corners) {
+        left = std::min(left, c.x());
+        right = std::max(right, c.x());
+    }
+    if (right < mClip.left() || left > mClip.right() + 1)
+        return;
+    // The two sides, each as the corners from the top one to the bottom one.
+    QPointF sides[2][4];
+    int sideCount[2] = {0, 0};
+    for (int i = topIndex;; i = (i + 1) % 4) {
+        sides[0][sideCount[0]++] = corners[i];
+        if (i == bottomIndex)
+            break;
+    }
+    for (int i = topIndex;; i = (i + 3) % 4) {
+        sides[1][sideCount[1]++] = corners[i];
+        if (i == bottomIndex)
+            break;
+    }
+    // The long sides (corners 1 to 2 and 0 to 3, downwards) of a steep
+    // stroke, and the rows wholly between its caps.
+    int fastFrom = 1;
+    int fastTo = 0;
+    double leftX = 0.0, leftSlope = 0.0, rightX = 0.0, rightSlope = 0.0; // x at row fastFrom, change per row
+    const QPointF& a1 = corners[1];
+    const QPointF& b1 = corners[2];
+    const QPointF& a2 = corners[0];
+    const QPointF& b2 = corners[3];
+    if (std::abs(b1.x() - a1.x()) < b1.y() - a1.y() && std::abs(b2.x() - a2.x()) < b2.y() - a2.y()) {
+        fastFrom = std::max(static_cast<int>(std::ceil(std::max(a1.y(), a2.y()))), mClip.top());
+        fastTo = std::min(Floor(std::min(b1.y(), b2.y())) - 1, mClip.bottom());
+        const double slope1 = (b1.x() - a1.x()) / (b1.y() - a1.y());
+        const double slope2 = (b2.x() - a2.x()) / (b2.y() - a2.y());
+        const double x1 = a1.x() + (fastFrom - a1.y()) * slope1;
+        const double x2 = a2.x() + (fastFrom - a2.y()) * slope2;
+        const bool firstLeft = x1 + slope1 / 2.0 < x2 + slope2 / 2.0;
+        leftX = firstLeft ? x1 : x2;
+        leftSlope = firstLeft ? slope1 : slope2;
+        rightX = firstLeft ? x2 : x1;
+        rightSlope = firstLeft ? slope2 : slope1;
+    }
+    const int firstRow = std::max(Floor(top), mClip.top());
+    const int lastRow = std::min(Floor(bottom), mClip.bottom());
+    const int clipLeft = mClip.left();
+    const int clipRight = mClip.right();
+    int edge[2] = {0, 0}; // the first edge of each side not yet passed
+    // A row in general: the pieces of both sides within it, and each pixel
+    // the area between them.
+    const auto anyRow = [&](int y) {
+        if (y == skipRow)
+            return;
+        const double rowTop = std::max(double(y), top);
+        const double rowBottom = std::min(double(y + 1), bottom);
+        if (!(rowBottom > rowTop))
+            return;
+        Piece pieces[2][3];
+        int pieceCount[2] = {0, 0};
+        double low = right;
+        double high = left;
+        for (int side = 0; side < 2; ++side) {
+            const QPointF* v = sides[side];
+            while (edge[side] < sideCount[side] - 2 && v[edge[side] + 1].y() <= rowTop)
+                ++edge[side];
+            for (int e = edge[side]; e < sideCount[side] - 1 && v[e].y() < rowBottom; ++e) {
+                const double y0 = std::max(rowTop, v[e].y());
+                const double y1 = std::min(rowBottom, v[e + 1].y());
+                if (!(y1 > y0))
+                    continue;
+                const double slope = (v[e + 1].x() - v[e].x()) / (v[e + 1].y() - v[e].y());
+                const double a = v[e].x() + (y0 - v[e].y()) * slope;
+                const double b = v[e].x() + (y1 - v[e].y()) * slope;
+                pieces[side][pieceCount[side]++] = {a, b, y1 - y0};
+                low = std::min(low, std::min(a, b));
+                high = std::max(high, std::max(a, b));
+            }
+        }
+        quint32* row = Row(y);
+        const int to = std::min(Floor(high), clipRight);
+        for (int c = std::max(Floor(low), clipLeft); c <= to; ++c) {
+            double area = 0.0;
+            for (int i = 0; i < pieceCount[0]; ++i)
+                area += pieces[0][i].height * ShareLeftOf(pieces[0][i].a, pieces[0][i].b, c);
+            for (int i = 0; i < pieceCount[1]; ++i)
+                area -= pieces[1][i].height * ShareLeftOf(pieces[1][i].a, pieces[1][i].b, c);
+            BlendPixel(row[c], std::min(255, static_cast<int>(std::abs(area) * kLineScale)));
+        }
+    };
+    const int fastFirst = std::max(fastFrom, firstRow);
+    const int fastLast = std::min(fastTo, lastRow);
+    int y = firstRow;
+    for (; y < fastFirst && y <= lastRow; ++y)
+        anyRow(y);
+    for (; y <= fastLast; ++y) {
+        if (y == skipRow)
+            continue;
+        // Tall strokes walk down the image a row at a time, each row in
+        // another part of memory: fetch ahead.
+        const int ahead = std::min(y + 8, fastLast);
+        __builtin_prefetch(Row(ahead) + std::clamp(Floor(leftX + (ahead - fastFrom) * leftSlope), clipLeft, clipRight), 1);
+        const double l0 = leftX + (y - fastFrom) * leftSlope;
+        const double l1 = l0 + leftSlope;
+        const double r0 = rightX + (y - fastFrom) * rightSlope;
+        const double r1 = r0 + rightSlope;
+        const int cl = Floor(l0);
+        const int cr = Floor(r0);
+        if (cl != Floor(l1) || cr != Floor(r1) || cl < clipLeft || cr > clipRight) {
+            anyRow(y);
+            continue;
+        }
+        quint32* row = Row(y);
+        const double lm = (l0 + l1) / 2.0;
+        const double rm = (r0 + r1) / 2.0;
+        if (cl == cr) {
+            BlendPixel(row[cl], static_cast<int>((rm - lm) * kLineScale));
+            continue;
+        }
+        BlendPixel(row[cl], static_cast<int>((cl + 1 - lm) * kLineScale));
+        for (int c = cl + 1; c < cr; ++c)
+            row[c] = mOpaque ? mColor : mColor + ScalePixel(row[c], 255u - (mColor >> 24));
+        BlendPixel(row[cr], static_cast<int>((rm - cr) * kLineScale));
+    }
+    for (; y <= lastRow; ++y)
+        anyRow(y);
 }
 
 // The rectangle's pixels take the width covered in their column times the
 // height covered in their row, times 255, in 16.16 fixed point, truncated.
-void KStrokeRaster::FillRect(double left, double top, double right, double bottom)
+bool KStrokeRaster::FillRect(double left, double top, double right, double bottom)
 {
     const double clipRight = mClip.right() + 1;
     const double clipBottom = mClip.bottom() + 1;
@@ -159,9 +409,13 @@ void KStrokeRaster::FillRect(double left, double top, double right, double botto
     top = std::clamp(top, double(mClip.top()), clipBottom);
     bottom = std::clamp(bottom, double(mClip.top()), clipBottom);
     if (SameOnGrid(left, right) || SameOnGrid(top, bottom))
-        return;
+        return true;
     const int iLeft = static_cast<int>(left);
     const int iRight = static_cast<int>(right);
+    // Within a single pixel column (a sliver the clip leaves) QPainter's
+    // coverage runs past a whole pixel: only QPainter draws that.
+    if (iLeft == iRight)
+        return false;
     // At most three runs across: the left edge pixel, the inner pixels, the
     // right edge pixel.
     int x[3];
@@ -170,30 +424,23 @@ void KStrokeRaster::FillRect(double left, double top, double right, double botto
     int runs = 0;
     const Fixed leftWidth = Fixed(iLeft + 1) * kOne - ToFixed(left);
     const Fixed rightWidth = ToFixed(right) - Fixed(iRight) * kOne;
-    if (iLeft == iRight) {
-        x[0] = iLeft;
-        length[0] = 1;
-        coverage[0] = (ToFixed(right) - ToFixed(left)) * 255;
-        runs = 1;
-    } else {
-        x[0] = iLeft;
-        length[0] = 1;
-        coverage[0] = leftWidth * 255;
-        runs = 1;
-        if (leftWidth == kOne) {
-            length[0] = iRight - iLeft;
-        } else if (iRight - iLeft > 1) {
-            x[1] = iLeft + 1;
-            length[1] = iRight - iLeft - 1;
-            coverage[1] = kOne * 255;
-            runs = 2;
-        }
-        if (rightWidth != 0) {
-            x[runs] = iRight;
-            length[runs] = 1;
-            coverage[runs] = rightWidth * 255;
-            ++runs;
-        }
+    x[0] = iLeft;
+    length[0] = 1;
+    coverage[0] = leftWidth * 255;
+    runs = 1;
+    if (leftWidth == kOne) {
+        length[0] = iRight - iLeft;
+    } else if (iRight - iLeft > 1) {
+        x[1] = iLeft + 1;
+        length[1] = iRight - iLeft - 1;
+        coverage[1] = kOne * 255;
+        runs = 2;
+    }
+    if (rightWidth != 0) {
+        x[runs] = iRight;
+        length[runs] = 1;
+        coverage[runs] = rightWidth * 255;
+        ++runs;
     }
     const Fixed yTop = ToFixed(top);
     const Fixed yBottom = ToFixed(bottom);
@@ -208,6 +455,7 @@ void KStrokeRaster::FillRect(double left, double top, double right, double botto
                 BlendPixel(row[x[r] + i], c);
         }
     }
+    return true;
 }
 
 // --------------------------------------------------------------- polylines

@@ -80,8 +80,12 @@ private:
     };
 
     // A rectangle (device pixels), coverage reckoned as QPainter reckons it
-    // for a stroke along an axis.
-    void FillRect(double left, double top, double right, double bottom);
+    // for a stroke along an axis; false, drawing nothing, where only QPainter
+    // can.
+    bool FillRect(double left, double top, double right, double bottom);
+    // A slanted stroke's corners in order around (device pixels, on the
+    // 1/64 grid), but for pixel row skipRow.
+    void FillQuad(const QPointF (&corners)[4], int skipRow);
     // A closed polygon (device pixels, on the 1/64 grid).
     void FillPolygon(const QPointF* corners, int count, double scale);
 
@@ -96,7 +100,7 @@ private:
             pixel = mOpaque ? mColor : mColor + ScalePixel(pixel, 255u - (mColor >> 24));
             return;
         }
-        const quint32 color = ScalePixel(mColor, quint32(coverage));
+        const quint32 color = mScaled[coverage];
         pixel = color + ScalePixel(pixel, 255u - (color >> 24));
     }
     // A premultiplied pixel times a / 255, each channel rounded.
@@ -119,6 +123,7 @@ private:
     QPointF mOffset;
     quint32 mColor = 0; // premultiplied ARGB
     bool mOpaque = false;
+    quint32 mScaled[256]; // the colour at each coverage
     double mHalfWidth = 0.0;
     Accumulator mAccumulator;
     std::vector<Segment> mSegments;
