@@ -365,34 +365,44 @@ void KStrokeRaster::FillQuad(const QPointF (&corners)[4], int skipRow)
     int y = firstRow;
     for (; y < fastFirst && y <= lastRow; ++y)
         anyRow(y);
+    // The sides' x in 32.32 fixed point: a few integer steps a row.
+    using Wide = qint64;
+    constexpr double kWide = 4294967296.0;
+    const Wide leftStep = static_cast<Wide>(leftSlope * kWide);
+    const Wide rightStep = static_cast<Wide>(rightSlope * kWide);
+    const Wide leftStart = static_cast<Wide>(leftX * kWide);
+    const Wide rightStart = static_cast<Wide>(rightX * kWide);
+    const Wide clipFrom = Wide(clipLeft) << 32;
+    const Wide clipTo = Wide(clipRight + 1) << 32;
     for (; y <= fastLast; ++y) {
         if (y == skipRow)
             continue;
+        const Wide l0 = leftStart + (y - fastFrom) * leftStep;
+        const Wide r0 = rightStart + (y - fastFrom) * rightStep;
         // Tall strokes walk down the image a row at a time, each row in
         // another part of memory: fetch ahead.
         const int ahead = std::min(y + 8, fastLast);
-        __builtin_prefetch(Row(ahead) + std::clamp(Floor(leftX + (ahead - fastFrom) * leftSlope), clipLeft, clipRight), 1);
-        const double l0 = leftX + (y - fastFrom) * leftSlope;
-        const double l1 = l0 + leftSlope;
-        const double r0 = rightX + (y - fastFrom) * rightSlope;
-        const double r1 = r0 + rightSlope;
-        const int cl = Floor(l0);
-        const int cr = Floor(r0);
-        if (cl != Floor(l1) || cr != Floor(r1) || cl < clipLeft || cr > clipRight) {
+        __builtin_prefetch(Row(ahead) + static_cast<int>(std::clamp(l0, clipFrom, clipTo - 1) >> 32), 1);
+        const Wide l1 = l0 + leftStep;
+        const Wide r1 = r0 + rightStep;
+        const int cl = static_cast<int>(l0 >> 32);
+        const int cr = static_cast<int>(r0 >> 32);
+        if (cl != static_cast<int>(l1 >> 32) || cr != static_cast<int>(r1 >> 32) || cl < clipLeft || cr > clipRight) {
             anyRow(y);
             continue;
         }
         quint32* row = Row(y);
-        const double lm = (l0 + l1) / 2.0;
-        const double rm = (r0 + r1) / 2.0;
+        // Twice the sides' x half way down the row.
+        const Wide left2 = l0 + l1;
+        const Wide right2 = r0 + r1;
         if (cl == cr) {
-            BlendPixel(row[cl], static_cast<int>((rm - lm) * kLineScale));
+            BlendPixel(row[cl], static_cast<int>(((right2 - left2) * 255) >> 33));
             continue;
         }
-        BlendPixel(row[cl], static_cast<int>((cl + 1 - lm) * kLineScale));
+        BlendPixel(row[cl], static_cast<int>((((Wide(cl + 1) << 33) - left2) * 255) >> 33));
         for (int c = cl + 1; c < cr; ++c)
             row[c] = mOpaque ? mColor : mColor + ScalePixel(row[c], 255u - (mColor >> 24));
-        BlendPixel(row[cr], static_cast<int>((rm - cr) * kLineScale));
+        BlendPixel(row[cr], static_cast<int>(((right2 - (Wide(cr) << 33)) * 255) >> 33));
     }
     for (; y <= lastRow; ++y)
         anyRow(y);
