@@ -71,7 +71,7 @@ void ClipPolyline(const QVector<QPointF>& points, const QRectF& guard, QVector<Q
     for (int i = 1; i < points.size(); ++i) {
         QPointF a = points[i - 1];
         QPointF b = points[i];
-        if (!ClipSegment(a, b, guard)) {
+        if (!(Inside(a, guard) && Inside(b, guard)) && !ClipSegment(a, b, guard)) {
             open = false;
             continue;
         }

@@ -580,12 +580,6 @@ void KStrokeRaster::Accumulator::Reset(int left, int top, int width, int height)
     const std::size_t cells = std::size_t(mStride) * std::size_t(height);
     if (mCells.size() < cells)
         mCells.resize(cells, 0.0);
-    if (mFirst.size() < std::size_t(height)) {
-        mFirst.resize(height);
-        mLast.resize(height);
-    }
-    std::fill(mFirst.begin(), mFirst.begin() + height, std::numeric_limits<int>::max());
-    std::fill(mLast.begin(), mLast.begin() + height, -1);
 }
 
 void KStrokeRaster::Accumulator::AddEdge(QPointF a, QPointF b)
@@ -600,68 +594,73 @@ void KStrokeRaster::Accumulator::AddEdge(QPointF a, QPointF b)
     const double x0 = a.x() - mLeft;
     const double y0 = a.y() - mTop;
     const double slope = (b.x() - a.x()) / (b.y() - a.y());
+    // Height per pixel of x along the edge, for pieces crossing pixels
+    // (reckoned when first needed: most pieces stay within one).
+    double perPixel = 0.0;
     const double from = std::max(y0, 0.0);
     const double to = std::min(b.y() - mTop, double(mHeight));
     double top = from;
     double xTop = x0 + (from - y0) * slope;
+    // Row by row, the piece of the edge within it, from x a to x b: each
+    // pixel it crosses is covered right of it, every pixel further right
+    // wholly; the cells take the differences from one pixel to the next.
     for (int row = static_cast<int>(from); top < to; ++row) {
         const double bottom = std::min(double(row + 1), to);
         const double xBottom = x0 + (bottom - y0) * slope;
-        AddPiece(row, xTop, xBottom, (bottom - top) * direction);
+        const double height = (bottom - top) * direction;
+        const double a = std::min(xTop, xBottom);
+        const double b = std::max(xTop, xBottom);
+        const int first = std::min(static_cast<int>(a), mWidth);
+        const int last = std::min(static_cast<int>(b), mWidth);
+        double* cells = mCells.data() + std::size_t(row) * std::size_t(mStride);
+        if (first == last) {
+            const double middle = (a + b) / 2.0 - first;
+            cells[first] += height * (1.0 - middle);
+            cells[first + 1] += height * middle;
+        } else {
+            if (perPixel == 0.0)
+                perPixel = direction / std::abs(slope);
+            const double head = first + 1 - a; // how much of the first pixel it crosses
+            const double headHeight = perPixel * head;
+            cells[first] += headHeight * (head / 2.0);
+            cells[first + 1] += headHeight * (1.0 - head / 2.0);
+            const double half = perPixel * 0.5;
+            for (int i = first + 1; i < last; ++i) {
+                cells[i] += half;
+                cells[i + 1] += half;
+            }
+            const double tail = b - last;
+            const double tailHeight = perPixel * tail;
+            cells[last] += tailHeight * (1.0 - tail / 2.0);
+            cells[last + 1] += tailHeight * (tail / 2.0);
+        }
         top = bottom;
         xTop = xBottom;
     }
 }
 
-// The part of an edge within one row, from x a to x b (box coordinates,
-// positive), height signed by the edge's direction: each pixel it crosses
-// is covered right of it, every pixel further right wholly.
-inline void KStrokeRaster::Accumulator::AddPiece(int row, double a, double b, double height)
-{
-    if (a > b)
-        std::swap(a, b);
-    const int first = std::min(static_cast<int>(a), mWidth);
-    const int last = std::min(static_cast<int>(b), mWidth);
-    double* cells = mCells.data() + std::size_t(row) * std::size_t(mStride);
-    if (first == last) {
-        const double middle = (a + b) / 2.0 - first;
-        cells[first] += height * (1.0 - middle);
-        cells[first + 1] += height * middle;
-    } else {
-        const double perPixel = height / (b - a);
-        const double head = first + 1 - a; // how much of the first pixel it crosses
-        const double headHeight = perPixel * head;
-        cells[first] += headHeight * (head / 2.0);
-        cells[first + 1] += headHeight * (1.0 - head / 2.0);
-        for (int i = first + 1; i < last; ++i) {
-            cells[i] += perPixel * 0.5;
-            cells[i + 1] += perPixel * 0.5;
-        }
-        const double tail = b - last;
-        const double tailHeight = perPixel * tail;
-        cells[last] += tailHeight * (1.0 - tail / 2.0);
-        cells[last + 1] += tailHeight * (tail / 2.0);
-    }
-    mFirst[row] = std::min(mFirst[row], first);
-    mLast[row] = std::max(mLast[row], last + 1);
-}
-
 void KStrokeRaster::Accumulator::Blend(KStrokeRaster& raster, double scale)
 {
-    const int clipLeft = raster.mClip.left() - mLeft;
-    const int clipRight = raster.mClip.right() - mLeft;
+    // The box's columns within the clip; the cells left of it still count.
+    const int clipLeft = std::max(raster.mClip.left() - mLeft, 0);
+    const int clipRight = std::min(raster.mClip.right() - mLeft, mWidth + 1);
     for (int row = 0; row < mHeight; ++row) {
-        const int last = mLast[row];
-        if (last < 0)
-            continue;
         double* cells = mCells.data() + std::size_t(row) * std::size_t(mStride);
         quint32* pixels = raster.Row(mTop + row);
         double sum = 0.0;
-        for (int i = mFirst[row]; i <= last; ++i) {
+        int i = 0;
+        for (; i < clipLeft; ++i) {
             sum += cells[i];
             cells[i] = 0.0;
-            if (i >= clipLeft && i <= clipRight)
-                raster.BlendPixel(pixels[mLeft + i], std::min(255, static_cast<int>(std::abs(sum) * scale)));
         }
+        for (; i <= clipRight; ++i) {
+            sum += cells[i];
+            cells[i] = 0.0;
+            const int coverage = static_cast<int>(std::abs(sum) * scale);
+            if (coverage > 0)
+                raster.BlendPixel(pixels[mLeft + i], std::min(coverage, 255));
+        }
+        for (; i < mStride; ++i)
+            cells[i] = 0.0;
     }
 }

@@ -60,16 +60,12 @@ private:
         void Blend(KStrokeRaster& raster, double scale);
 
     private:
-        void AddPiece(int row, double a, double b, double height);
-
         int mLeft = 0;
         int mTop = 0;
         int mWidth = 0;
         int mHeight = 0;
         int mStride = 0; // the width and two cells for the cover carried past it
         std::vector<double> mCells;
-        std::vector<int> mFirst; // the cells touched in each row
-        std::vector<int> mLast;
     };
 
     struct Segment
