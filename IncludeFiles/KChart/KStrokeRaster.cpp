@@ -112,20 +112,27 @@ void KStrokeRaster::DrawLine(const QLineF& line)
         return;
     const double penWidth = 2.0 * mHalfWidth;
     if (a == b) {
-        // A dot: the square of the pen's width.
-        if (!FillRect(a.x() - mHalfWidth, a.y() - mHalfWidth, a.x() + mHalfWidth, a.y() + mHalfWidth))
-            mPainter.drawLine(line);
+        // A dot: a stroke across it as long as the pen is wide, no caps.
+        const QLineF across(a.x() - penWidth * 0.5, a.y(), a.x() + penWidth * 0.5, a.y());
+        Stroke(line, across.p1(), across.p2(), penWidth / across.length(), false);
         return;
     }
-    // The stroke's ends and width reckoned as QPainter reckons them (the
-    // width relative to the length, the caps added along the line), so that
-    // its corners fall on the same points of the 1/64 grid.
-    double width = penWidth / QLineF(a, b).length();
+    Stroke(line, a, b, penWidth / QLineF(a, b).length(), true);
+}
+
+// The stroke from a to b (device pixels), its width relative to its length,
+// its ends and corners reckoned as QPainter reckons them, so that they fall
+// on the same points of the 1/64 grid; line is what the painter draws where
+// only it can.
+void KStrokeRaster::Stroke(const QLineF& line, const QPointF& a, const QPointF& b, double width, bool squareCaps)
+{
     QPointF pa = a;
     QPointF pb = b;
-    const QPointF delta = b - a;
-    pa -= (0.5 * width) * delta;
-    pb += (0.5 * width) * delta;
+    if (squareCaps) {
+        const QPointF delta = b - a;
+        pa -= (0.5 * width) * delta;
+        pb += (0.5 * width) * delta;
+    }
     // A stroke reaching well past the clip is cut short at a margin around
     // it first, as QPainter cuts it: the cut end's corners are new points.
     const QPointF margin = QPointF(std::abs(b.y() - a.y()), std::abs(b.x() - a.x())) * width * 0.5;
@@ -492,10 +499,9 @@ void KStrokeRaster::DrawPolyline(const QPointF* points, int count)
         segments.push_back({from, to, QPointF(along.y(), -along.x()), along});
         from = to;
     }
-    if (segments.empty()) {
-        DrawLine(QLineF(points[0], points[0]));
+    // A polyline that goes nowhere strokes nothing (QPainter draws no dot).
+    if (segments.empty())
         return;
-    }
     const int n = static_cast<int>(segments.size());
     // A closed polyline is joined all round, not capped: QPainter's way.
     if (segments.front().a == segments.back().b) {

@@ -75,6 +75,7 @@ private:
         QPointF along;  // half the width, forwards
     };
 
+    void Stroke(const QLineF& line, const QPointF& a, const QPointF& b, double width, bool squareCaps);
     // A rectangle (device pixels), coverage reckoned as QPainter reckons it
     // for a stroke along an axis; false, drawing nothing, where only QPainter
     // can.
