@@ -158,31 +158,39 @@ void KCurveChart::drawChart(QRect rect)
     if (rect.isEmpty())
         return;
     const Backdrop backdrop = layOut(rect);
+    mPlotRect = backdrop.plot;
     const QRect whole(QPoint(0, 0), rect.size());
-    if (mBackdropImage.size() != rect.size() || !(backdrop == mBackdrop)) {
+    const bool held = mImage.size() == rect.size() && backdrop == mBackdrop;
+    mBackdrop = backdrop;
+    if (!held) {
+        // A new backdrop (a window following the newest sample has one at
+        // every paint): straight into the chart, kept once it holds still.
+        if (mImage.size() != rect.size())
+            mImage = QImage(rect.size(), QImage::Format_RGB32);
+        mImage.fill(Qt::white);
+        QPainter painter(&mImage);
+        paintBackdrop(&painter, backdrop);
+        mBackdropImage = QImage();
+    } else if (mBackdropImage.isNull()) {
         mBackdropImage = QImage(rect.size(), QImage::Format_RGB32);
         mBackdropImage.fill(Qt::white);
         QPainter painter(&mBackdropImage);
         paintBackdrop(&painter, backdrop);
-        mBackdrop = backdrop;
         mDrawn = whole;
     }
-    if (mImage.size() != rect.size() || mImage.format() != mBackdropImage.format()) {
-        mImage = QImage(rect.size(), mBackdropImage.format());
-        mDrawn = whole;
+    if (!mBackdropImage.isNull()) {
+        // The chart starts as its backdrop: only what the last curves covered
+        // is copied back, where a fresh fill and the axes' grid and labels
+        // would cost many times as much.
+        const QRect restore = mDrawn & whole;
+        const int bytesPerLine = mImage.bytesPerLine();
+        uchar* bits = mImage.bits();
+        const uchar* from = mBackdropImage.constBits();
+        for (int y = restore.top(); y <= restore.bottom(); ++y) {
+            const qsizetype at = y * qsizetype(bytesPerLine) + restore.left() * 4;
+            std::memcpy(bits + at, from + at, std::size_t(restore.width()) * 4);
+        }
     }
-    // The chart starts as its backdrop: only what the last curves covered
-    // is copied back, where a fresh fill and the axes' grid and labels would
-    // cost many times as much.
-    const QRect restore = mDrawn & whole;
-    const int bytesPerLine = mImage.bytesPerLine();
-    uchar* bits = mImage.bits();
-    const uchar* from = mBackdropImage.constBits();
-    for (int y = restore.top(); y <= restore.bottom(); ++y) {
-        const qsizetype at = y * qsizetype(bytesPerLine) + restore.left() * 4;
-        std::memcpy(bits + at, from + at, std::size_t(restore.width()) * 4);
-    }
-    mPlotRect = backdrop.plot;
     QPainter painter(&mImage);
     painter.setRenderHint(QPainter::Antialiasing);
     mDrawn = paintCurves(&painter, backdrop, mGraphs);

@@ -159,7 +159,7 @@ private:
     QSharedPointer<KGraphDatasInterface> mDatas;
     GraphMap mGraphs;
     QImage mImage;
-    QImage mBackdropImage; // the chart without its curves, for mBackdrop
+    QImage mBackdropImage; // the chart without its curves, once mBackdrop held for two paints
     Backdrop mBackdrop;
     QRect mDrawn; // where mImage differs from mBackdropImage
     QRect mPlotRect;

@@ -220,6 +220,43 @@ void BM_QCustomPlotRepaint(benchmark::State& state)
     state.SetLabel(Label(n, full, spikeEvery));
 }
 
+// The 60 s window as a test runs: each new sample moves the window on and
+// the chart repaints (the time axis moves with it).
+void BM_CurveChartFollow(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    QSharedPointer<SampleData> store(new SampleData);
+    // Room for the new samples: no growing copy of the store on each one.
+    Fill(*store, n, 100000);
+    auto chart = MakeChart(store, Window(n, false), TupleVoltage);
+    int next = n;
+    for (auto _ : state) {
+        const double t = next * 0.1;
+        store->AddSampleFromFile(t, 230000.0 + (next % 97) * 10.0, 1500.0, 330.0, 0.95, 50.0, 0.0, 0.0, 0.0);
+        ++next;
+        chart->keyTicker()->setRange({t - 60.0, t});
+        chart->drawChart(chart->rect());
+    }
+    state.SetLabel(std::to_string(n) + " samples, 60 s window moving with each new sample");
+}
+
+// QCustomPlot the same way.
+void BM_QCustomPlotFollow(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const auto plot = MakeQCustomPlot(n, false, 1000);
+    QCPGraph* graph = plot->graph(0);
+    int next = n;
+    for (auto _ : state) {
+        const double t = next * 0.1;
+        graph->addData(t, (230000.0 + (next % 97) * 10.0) / 1000.0);
+        ++next;
+        plot->xAxis->setRange(t - 60.0, t);
+        plot->replot(QCustomPlot::rpQueuedRefresh);
+    }
+    state.SetLabel(std::to_string(n) + " samples, 60 s window moving with each new sample");
+}
+
 // The energy chart: three lines.
 void BM_EnergyChartRepaint(benchmark::State& state)
 {
@@ -333,17 +370,18 @@ public:
                 return;
             std::printf("%-72s %6.2f\n", (a + " / " + b).c_str(), ia->second / ib->second);
         };
-        std::printf("\nRatios of CPU time (curve chart goal: <= 1.0 against QCustomPlot at 1,000,000 full range,\n"
-                    "<= 1.5 against itself at 10,000 full range):\n");
+        std::printf("\nRatios of CPU time (goals: our chart <= 1.0 x QCustomPlot in a 60 s window at 1,000,000\n"
+                    "samples and in the full range of 10,000, <= 0.6 x in the full range of 1,000,000; the six\n"
+                    "charts at 1,000,000 <= 1.2 x at 10,000 on the same picture):\n");
         for (const char* spikes : {"1000", "20000"}) {
             for (const char* n : {"10000", "1000000"})
                 for (const char* full : {"1", "0"}) {
                     const std::string args = std::string("/") + n + "/" + full + "/" + spikes;
                     ratio("BM_CurveChartRepaint" + args, "BM_QCustomPlotRepaint" + args);
                 }
-            ratio(std::string("BM_CurveChartRepaint/1000000/1/") + spikes,
-                  std::string("BM_CurveChartRepaint/10000/1/") + spikes);
         }
+        for (const char* n : {"10000", "1000000"})
+            ratio(std::string("BM_CurveChartFollow/") + n, std::string("BM_QCustomPlotFollow/") + n);
         std::printf("The same picture (1,000 spikes) from 10,000 and 1,000,000 samples:\n");
         ratio("BM_CurveChartRepaint/1000000/1/1000", "BM_CurveChartRepaint/10000/1/10");
         ratio("BM_SixChartsNewSample/1000000/1000", "BM_SixChartsNewSample/10000/10");
@@ -366,6 +404,8 @@ BENCHMARK(BM_CurveChartRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}, {1000, 2
 // million do, so both draw the same ink and only the samples behind it differ.
 BENCHMARK(BM_CurveChartRepaint)->Args({10000, 1, 10})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QCustomPlotRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}, {1000, 20000}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurveChartFollow)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QCustomPlotFollow)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnergyChartRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
 // A spike every 1,000 samples puts a tall stroke into half the pixel columns
 // of a million-sample full range (ten strokes at 10,000): the ink, not the
