@@ -138,7 +138,10 @@ void KStrokeRaster::Stroke(const QLineF& line, const QPointF& a, const QPointF& 
     const QPointF margin = QPointF(std::abs(b.y() - a.y()), std::abs(b.x() - a.x())) * width * 0.5;
     const QRectF bounds(QPointF(mClip.left(), mClip.top()) - margin,
                         QPointF(mClip.right() + 1, mClip.bottom() + 1) + margin);
-    if (!bounds.contains(pa) || !bounds.contains(pb)) {
+    const auto within = [&bounds](const QPointF& p) {
+        return p.x() >= bounds.left() && p.x() <= bounds.right() && p.y() >= bounds.top() && p.y() <= bounds.bottom();
+    };
+    if (!within(pa) || !within(pb)) {
         double enter = 0.0;
         double leave = 1.0;
         const double origin[2] = {pa.x(), pa.y()};
@@ -299,6 +302,13 @@ void KStrokeRaster::FillQuad(const QPointF (&corners)[4], int skipRow)
         if (i == bottomIndex)
             break;
     }
+    double sideSlopes[2][3];
+    for (int side = 0; side < 2; ++side)
+        for (int e = 0; e + 1 < sideCount[side]; ++e) {
+            const QPointF& v = sides[side][e];
+            const QPointF& w = sides[side][e + 1];
+            sideSlopes[side][e] = w.y() > v.y() ? (w.x() - v.x()) / (w.y() - v.y()) : 0.0;
+        }
     // The long sides (corners 1 to 2 and 0 to 3, downwards) of a steep
     // stroke, and the rows wholly between its caps.
     int fastFrom = 1;
@@ -348,7 +358,7 @@ void KStrokeRaster::FillQuad(const QPointF (&corners)[4], int skipRow)
                 const double y1 = std::min(rowBottom, v[e + 1].y());
                 if (!(y1 > y0))
                     continue;
-                const double slope = (v[e + 1].x() - v[e].x()) / (v[e + 1].y() - v[e].y());
+                const double slope = sideSlopes[side][e];
                 const double a = v[e].x() + (y0 - v[e].y()) * slope;
                 const double b = v[e].x() + (y1 - v[e].y()) * slope;
                 pieces[side][pieceCount[side]++] = {a, b, y1 - y0};
@@ -394,11 +404,18 @@ void KStrokeRaster::FillQuad(const QPointF (&corners)[4], int skipRow)
         const Wide r1 = r0 + rightStep;
         const int cl = static_cast<int>(l0 >> 32);
         const int cr = static_cast<int>(r0 >> 32);
+        quint32* row = Row(y);
         if (cl != static_cast<int>(l1 >> 32) || cr != static_cast<int>(r1 >> 32) || cl < clipLeft || cr > clipRight) {
-            anyRow(y);
+            // A side crosses into the next pixel within the row: the area
+            // between the two sides, pixel by pixel.
+            const double left0 = l0 / kWide, left1 = l1 / kWide, right0 = r0 / kWide, right1 = r1 / kWide;
+            const int to = std::min(Floor(std::max(right0, right1)), clipRight);
+            for (int c = std::max(Floor(std::min(left0, left1)), clipLeft); c <= to; ++c) {
+                const double share = ShareLeftOf(right0, right1, c) - ShareLeftOf(left0, left1, c);
+                BlendPixel(row[c], std::min(255, static_cast<int>(share * kLineScale)));
+            }
             continue;
         }
-        quint32* row = Row(y);
         // Twice the sides' x half way down the row.
         const Wide left2 = l0 + l1;
         const Wide right2 = r0 + r1;
