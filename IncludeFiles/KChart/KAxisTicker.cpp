@@ -375,7 +375,8 @@ void KAxisTicker::layout(QRect plotRect, QRect chartRect)
 
     // Where each tick, label and sub-tick goes, in whole pixels.
     const QFont& font = mSelected ? mSelectedLabelFont : mLabelFont;
-    const QPoint marginShift(mLabelMargins.left() - mLabelMargins.right(), mLabelMargins.top() - mLabelMargins.bottom());
+    const QPoint marginShift(mLabelMargins.left() - mLabelMargins.right(),
+                             mLabelMargins.top() - mLabelMargins.bottom());
     picture.ticks.reserve(mTicks.size());
     for (int i = 0; i < mTicks.size(); ++i) {
         const double at = coordToPixel(mTicks[i]);

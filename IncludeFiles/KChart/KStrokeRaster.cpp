@@ -75,25 +75,31 @@ bool KStrokeRaster::CanDraw(const QPainter& painter, const QPen& pen)
         && pen.joinStyle() == Qt::BevelJoin;
 }
 
+namespace {
+
+// The painter's device clip, in device pixels, within its image.
+QRect DeviceClip(const QPainter& painter)
+{
+    const QImage* image = static_cast<const QImage*>(painter.device());
+    const QTransform transform = painter.combinedTransform();
+    QRect clip = image->rect();
+    if (painter.hasClipping())
+        clip &= painter.clipRegion().boundingRect().translated(qRound(transform.dx()), qRound(transform.dy()));
+    return clip;
+}
+
+} // namespace
+
 KStrokeRaster::KStrokeRaster(QPainter& painter, const QPen& pen)
     : mPainter(painter)
-{
-    painter.setPen(pen);
     // The very memory the painter draws into (it detached the image when it
     // began), so that these strokes and the painter's land in one picture.
-    auto* image = static_cast<QImage*>(painter.device());
-    mBits = const_cast<uchar*>(image->constBits());
-    mBytesPerLine = image->bytesPerLine();
-    const QTransform transform = painter.combinedTransform();
-    mOffset = QPointF(transform.dx(), transform.dy());
-    mClip = image->rect();
-    if (painter.hasClipping())
-        mClip &= painter.clipRegion().boundingRect().translated(qRound(mOffset.x()), qRound(mOffset.y()));
-    mColor = qPremultiply(pen.color().rgba());
-    mOpaque = (mColor >> 24) == 255;
-    for (quint32 a = 0; a < 256; ++a)
-        mScaled[a] = ScalePixel(mColor, a);
-    mHalfWidth = pen.widthF() / 2.0;
+    , mPixels(const_cast<uchar*>(static_cast<const QImage*>(painter.device())->constBits()),
+              static_cast<const QImage*>(painter.device())->bytesPerLine(), DeviceClip(painter), pen.color().rgba())
+    , mOffset(painter.combinedTransform().dx(), painter.combinedTransform().dy())
+    , mHalfWidth(pen.widthF() / 2.0)
+{
+    painter.setPen(pen);
 }
 
 // ------------------------------------------------------------------- lines
@@ -136,8 +142,8 @@ void KStrokeRaster::Stroke(const QLineF& line, const QPointF& a, const QPointF& 
     // A stroke reaching well past the clip is cut short at a margin around
     // it first, as QPainter cuts it: the cut end's corners are new points.
     const QPointF margin = QPointF(std::abs(b.y() - a.y()), std::abs(b.x() - a.x())) * width * 0.5;
-    const QRectF bounds(QPointF(mClip.left(), mClip.top()) - margin,
-                        QPointF(mClip.right() + 1, mClip.bottom() + 1) + margin);
+    const QRectF bounds(QPointF(mPixels.clip().left(), mPixels.clip().top()) - margin,
+                        QPointF(mPixels.clip().right() + 1, mPixels.clip().bottom() + 1) + margin);
     const auto within = [&bounds](const QPointF& p) {
         return p.x() >= bounds.left() && p.x() <= bounds.right() && p.y() >= bounds.top() && p.y() <= bounds.bottom();
     };
@@ -201,27 +207,34 @@ void KStrokeRaster::Stroke(const QLineF& line, const QPointF& a, const QPointF& 
     const auto snap = [](const QPointF& p) { return QPointF(SnapDown(p.x()), SnapDown(p.y())); };
     // In order around: the top cap (corners 0 and 1), a long side, the
     // bottom cap (corners 2 and 3), the other long side.
-    const QPointF corners[4] = {snap(rightwards ? pa - across : pa + across), snap(rightwards ? pa + across : pa - across),
-                                snap(rightwards ? pb + across : pb - across), snap(rightwards ? pb - across : pb + across)};
+    const QPointF corners[4] = {snap(rightwards ? pa - across : pa + across),
+                                snap(rightwards ? pa + across : pa - across),
+                                snap(rightwards ? pb + across : pb - across),
+                                snap(rightwards ? pb - across : pb + across)};
     // A stroke within a hair of the vertical has caps along the grid once
     // its corners are snapped, and QPainter's rasterizer of slanted strokes
     // then reckons the cap's row with a slope beyond its fixed point: the row
-    // ends up empty while the cap lies well inside it and the stroke well
-    // left of the number the overflow leaves (32768 pixels times the part of
-    // the row below the top cap, or above the bottom cap), and takes what
-    // only QPainter can tell otherwise. The pixels stay QPainter's: an empty
-    // row is left out here too, the rest goes to the painter.
+    // ends up empty for a top cap, and as it should for a bottom cap, while
+    // the number the overflow leaves (32768 pixels times the part of the
+    // row below the cap) lies well right of the stroke and the cap well
+    // inside the clip; what the row takes otherwise only QPainter can tell.
+    // The pixels stay QPainter's: an empty row is left out here too, the
+    // rest goes to the painter.
     int skipRow = std::numeric_limits<int>::min();
     const bool topAlong = corners[0].y() == corners[1].y();
     const bool bottomAlong = corners[2].y() == corners[3].y();
     if (topAlong || bottomAlong) {
-        const double reach = std::max({corners[0].x(), corners[1].x(), corners[2].x(), corners[3].x()}) + 64.0;
-        const double below = std::ceil(corners[0].y()) - corners[0].y();
-        const double above = std::ceil(corners[2].y()) - corners[2].y();
-        // Near the clip's edges the clip's bounds enter the reckoning too.
-        const bool atClip = std::min({corners[0].x(), corners[1].x(), corners[2].x(), corners[3].x()}) < mClip.left() + 1
-            || reach - 64.0 > mClip.right() || corners[0].y() < mClip.top() + 1 || corners[2].y() > mClip.bottom();
-        if (atClip || (topAlong && (below == 0.0 || below * 32768.0 < reach)) || (bottomAlong && above * 32768.0 < reach)) {
+        const QRect& clip = mPixels.clip();
+        const double left = std::min({corners[0].x(), corners[1].x(), corners[2].x(), corners[3].x()});
+        const double right = std::max({corners[0].x(), corners[1].x(), corners[2].x(), corners[3].x()});
+        const auto overflowRightOfStroke = [right](double capY) {
+            const double below = std::ceil(capY) - capY;
+            return below > 0.0 && below * 32768.0 >= right + 64.0;
+        };
+        const bool insideClip = left >= clip.left() + 1 && right <= clip.right() && corners[0].y() >= clip.top() + 1
+                             && corners[2].y() <= clip.bottom();
+        if (!insideClip || (topAlong && !overflowRightOfStroke(corners[0].y()))
+            || (bottomAlong && !overflowRightOfStroke(corners[2].y()))) {
             mPainter.drawLine(line);
             return;
         }
@@ -287,7 +300,7 @@ void KStrokeRaster::FillQuad(const QPointF (&corners)[4], int skipRow)
         left = std::min(left, c.x());
         right = std::max(right, c.x());
     }
-    if (right < mClip.left() || left > mClip.right() + 1)
+    if (right < mPixels.clip().left() || left > mPixels.clip().right() + 1)
         return;
     // The two sides, each as the corners from the top one to the bottom one.
     QPointF sides[2][4];
@@ -319,8 +332,8 @@ void KStrokeRaster::FillQuad(const QPointF (&corners)[4], int skipRow)
     const QPointF& a2 = corners[0];
     const QPointF& b2 = corners[3];
     if (std::abs(b1.x() - a1.x()) < b1.y() - a1.y() && std::abs(b2.x() - a2.x()) < b2.y() - a2.y()) {
-        fastFrom = std::max(static_cast<int>(std::ceil(std::max(a1.y(), a2.y()))), mClip.top());
-        fastTo = std::min(Floor(std::min(b1.y(), b2.y())) - 1, mClip.bottom());
+        fastFrom = std::max(static_cast<int>(std::ceil(std::max(a1.y(), a2.y()))), mPixels.clip().top());
+        fastTo = std::min(Floor(std::min(b1.y(), b2.y())) - 1, mPixels.clip().bottom());
         const double slope1 = (b1.x() - a1.x()) / (b1.y() - a1.y());
         const double slope2 = (b2.x() - a2.x()) / (b2.y() - a2.y());
         const double x1 = a1.x() + (fastFrom - a1.y()) * slope1;
@@ -331,10 +344,10 @@ void KStrokeRaster::FillQuad(const QPointF (&corners)[4], int skipRow)
         rightX = firstLeft ? x2 : x1;
         rightSlope = firstLeft ? slope2 : slope1;
     }
-    const int firstRow = std::max(Floor(top), mClip.top());
-    const int lastRow = std::min(Floor(bottom), mClip.bottom());
-    const int clipLeft = mClip.left();
-    const int clipRight = mClip.right();
+    const int firstRow = std::max(Floor(top), mPixels.clip().top());
+    const int lastRow = std::min(Floor(bottom), mPixels.clip().bottom());
+    const int clipLeft = mPixels.clip().left();
+    const int clipRight = mPixels.clip().right();
     int edge[2] = {0, 0}; // the first edge of each side not yet passed
     // A row in general: the pieces of both sides within it, and each pixel
     // the area between them.
@@ -366,7 +379,7 @@ void KStrokeRaster::FillQuad(const QPointF (&corners)[4], int skipRow)
                 high = std::max(high, std::max(a, b));
             }
         }
-        quint32* row = Row(y);
+        quint32* row = mPixels.Row(y);
         const int to = std::min(Floor(high), clipRight);
         for (int c = std::max(Floor(low), clipLeft); c <= to; ++c) {
             double area = 0.0;
@@ -374,7 +387,7 @@ void KStrokeRaster::FillQuad(const QPointF (&corners)[4], int skipRow)
                 area += pieces[0][i].height * ShareLeftOf(pieces[0][i].a, pieces[0][i].b, c);
             for (int i = 0; i < pieceCount[1]; ++i)
                 area -= pieces[1][i].height * ShareLeftOf(pieces[1][i].a, pieces[1][i].b, c);
-            BlendPixel(row[c], std::min(255, static_cast<int>(std::abs(area) * kLineScale)));
+            mPixels.Blend(row[c], std::min(255, static_cast<int>(std::abs(area) * kLineScale)));
         }
     };
     const int fastFirst = std::max(fastFrom, firstRow);
@@ -399,12 +412,12 @@ void KStrokeRaster::FillQuad(const QPointF (&corners)[4], int skipRow)
         // Tall strokes walk down the image a row at a time, each row in
         // another part of memory: fetch ahead.
         const int ahead = std::min(y + 8, fastLast);
-        __builtin_prefetch(Row(ahead) + static_cast<int>(std::clamp(l0, clipFrom, clipTo - 1) >> 32), 1);
+        __builtin_prefetch(mPixels.Row(ahead) + static_cast<int>(std::clamp(l0, clipFrom, clipTo - 1) >> 32), 1);
         const Wide l1 = l0 + leftStep;
         const Wide r1 = r0 + rightStep;
         const int cl = static_cast<int>(l0 >> 32);
         const int cr = static_cast<int>(r0 >> 32);
-        quint32* row = Row(y);
+        quint32* row = mPixels.Row(y);
         if (cl != static_cast<int>(l1 >> 32) || cr != static_cast<int>(r1 >> 32) || cl < clipLeft || cr > clipRight) {
             // A side crosses into the next pixel within the row: the area
             // between the two sides, pixel by pixel.
@@ -412,7 +425,7 @@ void KStrokeRaster::FillQuad(const QPointF (&corners)[4], int skipRow)
             const int to = std::min(Floor(std::max(right0, right1)), clipRight);
             for (int c = std::max(Floor(std::min(left0, left1)), clipLeft); c <= to; ++c) {
                 const double share = ShareLeftOf(right0, right1, c) - ShareLeftOf(left0, left1, c);
-                BlendPixel(row[c], std::min(255, static_cast<int>(share * kLineScale)));
+                mPixels.Blend(row[c], std::min(255, static_cast<int>(share * kLineScale)));
             }
             continue;
         }
@@ -420,13 +433,13 @@ void KStrokeRaster::FillQuad(const QPointF (&corners)[4], int skipRow)
         const Wide left2 = l0 + l1;
         const Wide right2 = r0 + r1;
         if (cl == cr) {
-            BlendPixel(row[cl], static_cast<int>(((right2 - left2) * 255) >> 33));
+            mPixels.Blend(row[cl], static_cast<int>(((right2 - left2) * 255) >> 33));
             continue;
         }
-        BlendPixel(row[cl], static_cast<int>((((Wide(cl + 1) << 33) - left2) * 255) >> 33));
+        mPixels.Blend(row[cl], static_cast<int>((((Wide(cl + 1) << 33) - left2) * 255) >> 33));
         for (int c = cl + 1; c < cr; ++c)
-            row[c] = mOpaque ? mColor : mColor + ScalePixel(row[c], 255u - (mColor >> 24));
-        BlendPixel(row[cr], static_cast<int>(((right2 - (Wide(cr) << 33)) * 255) >> 33));
+            mPixels.Blend(row[c], 255);
+        mPixels.Blend(row[cr], static_cast<int>(((right2 - (Wide(cr) << 33)) * 255) >> 33));
     }
     for (; y <= lastRow; ++y)
         anyRow(y);
@@ -436,12 +449,12 @@ void KStrokeRaster::FillQuad(const QPointF (&corners)[4], int skipRow)
 // height covered in their row, times 255, in 16.16 fixed point, truncated.
 bool KStrokeRaster::FillRect(double left, double top, double right, double bottom)
 {
-    const double clipRight = mClip.right() + 1;
-    const double clipBottom = mClip.bottom() + 1;
-    left = std::clamp(left, double(mClip.left()), clipRight);
-    right = std::clamp(right, double(mClip.left()), clipRight);
-    top = std::clamp(top, double(mClip.top()), clipBottom);
-    bottom = std::clamp(bottom, double(mClip.top()), clipBottom);
+    const double clipRight = mPixels.clip().right() + 1;
+    const double clipBottom = mPixels.clip().bottom() + 1;
+    left = std::clamp(left, double(mPixels.clip().left()), clipRight);
+    right = std::clamp(right, double(mPixels.clip().left()), clipRight);
+    top = std::clamp(top, double(mPixels.clip().top()), clipBottom);
+    bottom = std::clamp(bottom, double(mPixels.clip().top()), clipBottom);
     if (SameOnGrid(left, right) || SameOnGrid(top, bottom))
         return true;
     const int iLeft = static_cast<int>(left);
@@ -478,15 +491,15 @@ bool KStrokeRaster::FillRect(double left, double top, double right, double botto
     }
     const Fixed yTop = ToFixed(top);
     const Fixed yBottom = ToFixed(bottom);
-    const int lastRow = std::min(static_cast<int>(bottom), mClip.bottom());
+    const int lastRow = std::min(static_cast<int>(bottom), mPixels.clip().bottom());
     for (int y = static_cast<int>(top); y <= lastRow; ++y) {
         const Fixed rowTop = Fixed(y) * kOne;
         const Fixed rowHeight = std::min(rowTop + kOne, yBottom) - std::max(rowTop, yTop);
-        quint32* row = Row(y);
+        quint32* row = mPixels.Row(y);
         for (int r = 0; r < runs; ++r) {
             const int c = static_cast<int>(((rowHeight * coverage[r]) >> 16) >> 16);
             for (int i = 0; i < length[r]; ++i)
-                BlendPixel(row[x[r] + i], c);
+                mPixels.Blend(row[x[r] + i], c);
         }
     }
     return true;
@@ -562,128 +575,6 @@ void KStrokeRaster::DrawPolyline(const QPointF* points, int count)
             return;
         p = QPointF(SnapNearest(p.x()), SnapNearest(p.y()));
     }
-    FillPolygon(outline.data(), static_cast<int>(outline.size()), kFillScale);
+    mArea.Fill(outline.data(), static_cast<int>(outline.size()), kFillScale, mPixels);
 }
 
-// ----------------------------------------------------------------- shapes
-
-void KStrokeRaster::FillPolygon(const QPointF* corners, int count, double scale)
-{
-    double left = corners[0].x();
-    double right = left;
-    double top = corners[0].y();
-    double bottom = top;
-    for (int i = 1; i < count; ++i) {
-        left = std::min(left, corners[i].x());
-        right = std::max(right, corners[i].x());
-        top = std::min(top, corners[i].y());
-        bottom = std::max(bottom, corners[i].y());
-    }
-    if (right < mClip.left() || left > mClip.right() + 1 || bottom < mClip.top() || top > mClip.bottom() + 1)
-        return;
-    const int rowTop = std::max(mClip.top(), Floor(top));
-    const int rowBottom = std::min(mClip.bottom(), Floor(bottom));
-    if (rowTop > rowBottom)
-        return;
-    // One pixel of room on the left keeps every edge's x positive in the box.
-    const int boxLeft = Floor(left) - 1;
-    mAccumulator.Reset(boxLeft, rowTop, Floor(right) + 2 - boxLeft, rowBottom - rowTop + 1);
-    for (int i = 0; i < count; ++i)
-        mAccumulator.AddEdge(corners[i], corners[i + 1 < count ? i + 1 : 0]);
-    mAccumulator.Blend(*this, scale);
-}
-
-void KStrokeRaster::Accumulator::Reset(int left, int top, int width, int height)
-{
-    mLeft = left;
-    mTop = top;
-    mWidth = width;
-    mHeight = height;
-    mStride = width + 2;
-    const std::size_t cells = std::size_t(mStride) * std::size_t(height);
-    if (mCells.size() < cells)
-        mCells.resize(cells, 0.0);
-}
-
-void KStrokeRaster::Accumulator::AddEdge(QPointF a, QPointF b)
-{
-    if (a.y() == b.y())
-        return;
-    double direction = 1.0;
-    if (a.y() > b.y()) {
-        std::swap(a, b);
-        direction = -1.0;
-    }
-    const double x0 = a.x() - mLeft;
-    const double y0 = a.y() - mTop;
-    const double slope = (b.x() - a.x()) / (b.y() - a.y());
-    // Height per pixel of x along the edge, for pieces crossing pixels
-    // (reckoned when first needed: most pieces stay within one).
-    double perPixel = 0.0;
-    const double from = std::max(y0, 0.0);
-    const double to = std::min(b.y() - mTop, double(mHeight));
-    double top = from;
-    double xTop = x0 + (from - y0) * slope;
-    // Row by row, the piece of the edge within it, from x a to x b: each
-    // pixel it crosses is covered right of it, every pixel further right
-    // wholly; the cells take the differences from one pixel to the next.
-    for (int row = static_cast<int>(from); top < to; ++row) {
-        const double bottom = std::min(double(row + 1), to);
-        const double xBottom = x0 + (bottom - y0) * slope;
-        const double height = (bottom - top) * direction;
-        const double a = std::min(xTop, xBottom);
-        const double b = std::max(xTop, xBottom);
-        const int first = std::min(static_cast<int>(a), mWidth);
-        const int last = std::min(static_cast<int>(b), mWidth);
-        double* cells = mCells.data() + std::size_t(row) * std::size_t(mStride);
-        if (first == last) {
-            const double middle = (a + b) / 2.0 - first;
-            cells[first] += height * (1.0 - middle);
-            cells[first + 1] += height * middle;
-        } else {
-            if (perPixel == 0.0)
-                perPixel = direction / std::abs(slope);
-            const double head = first + 1 - a; // how much of the first pixel it crosses
-            const double headHeight = perPixel * head;
-            cells[first] += headHeight * (head / 2.0);
-            cells[first + 1] += headHeight * (1.0 - head / 2.0);
-            const double half = perPixel * 0.5;
-            for (int i = first + 1; i < last; ++i) {
-                cells[i] += half;
-                cells[i + 1] += half;
-            }
-            const double tail = b - last;
-            const double tailHeight = perPixel * tail;
-            cells[last] += tailHeight * (1.0 - tail / 2.0);
-            cells[last + 1] += tailHeight * (tail / 2.0);
-        }
-        top = bottom;
-        xTop = xBottom;
-    }
-}
-
-void KStrokeRaster::Accumulator::Blend(KStrokeRaster& raster, double scale)
-{
-    // The box's columns within the clip; the cells left of it still count.
-    const int clipLeft = std::max(raster.mClip.left() - mLeft, 0);
-    const int clipRight = std::min(raster.mClip.right() - mLeft, mWidth + 1);
-    for (int row = 0; row < mHeight; ++row) {
-        double* cells = mCells.data() + std::size_t(row) * std::size_t(mStride);
-        quint32* pixels = raster.Row(mTop + row);
-        double sum = 0.0;
-        int i = 0;
-        for (; i < clipLeft; ++i) {
-            sum += cells[i];
-            cells[i] = 0.0;
-        }
-        for (; i <= clipRight; ++i) {
-            sum += cells[i];
-            cells[i] = 0.0;
-            const int coverage = static_cast<int>(std::abs(sum) * scale);
-            if (coverage > 0)
-                raster.BlendPixel(pixels[mLeft + i], std::min(coverage, 255));
-        }
-        for (; i < mStride; ++i)
-            cells[i] = 0.0;
-    }
-}

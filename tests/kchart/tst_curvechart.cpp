@@ -423,7 +423,8 @@ private slots:
         QTest::newRow("the curve moves") << Change([](Chart& c) { c.datas->lines[0].points = {{0, 15}, {20, 3}}; });
         QTest::newRow("a line goes") << Change([](Chart& c) { c.datas->lines.remove(1); });
         QTest::newRow("a line is disabled") << Change([](Chart& c) { c.datas->lines[1].enabled = false; });
-        QTest::newRow("a line is renamed") << Change([](Chart& c) { c.datas->lines[1].name = QStringLiteral("电流"); });
+        QTest::newRow("a line is renamed")
+            << Change([](Chart& c) { c.datas->lines[1].name = QStringLiteral("电流"); });
         QTest::newRow("thicker, with points") << Change([](Chart& c) {
             c.datas->lines[0].width = 4;
             c.datas->lines[0].pointType = 1;

@@ -211,13 +211,14 @@ private slots:
         QTest::addColumn<bool>("can");
         QTest::newRow("the chart's pen") << SetUp([](QPainter&, QPen&) {}) << true;
         QTest::newRow("moved") << SetUp([](QPainter& p, QPen&) { p.translate(-3, 5); }) << true;
-        QTest::newRow("clipped to a rectangle") << SetUp([](QPainter& p, QPen&) { p.setClipRect(10, 10, 50, 50); }) << true;
+        QTest::newRow("clipped to a rectangle")
+            << SetUp([](QPainter& p, QPen&) { p.setClipRect(10, 10, 50, 50); }) << true;
         QTest::newRow("scaled") << SetUp([](QPainter& p, QPen&) { p.scale(2, 2); }) << false;
         QTest::newRow("clipped to two rectangles")
             << SetUp([](QPainter& p, QPen&) { p.setClipRegion(QRegion(0, 0, 10, 10) + QRegion(20, 20, 10, 10)); })
             << false;
-        QTest::newRow("not antialiased") << SetUp([](QPainter& p, QPen&) { p.setRenderHint(QPainter::Antialiasing, false); })
-                                         << false;
+        QTest::newRow("not antialiased")
+            << SetUp([](QPainter& p, QPen&) { p.setRenderHint(QPainter::Antialiasing, false); }) << false;
         QTest::newRow("half opaque painter") << SetUp([](QPainter& p, QPen&) { p.setOpacity(0.5); }) << false;
         QTest::newRow("1 px pen") << SetUp([](QPainter&, QPen& pen) { pen.setWidthF(1.0); }) << false;
         QTest::newRow("dashed") << SetUp([](QPainter&, QPen& pen) { pen.setStyle(Qt::DashLine); }) << false;
