@@ -53,61 +53,80 @@ void KAreaCoverage::Reset(int left, int top, int width, int height)
     mStride = width + 2;
     const std::size_t cells = std::size_t(mStride) * std::size_t(height);
     if (mCells.size() < cells)
-        mCells.resize(cells, 0.0);
+        mCells.resize(cells, 0.0f);
+    if (mTouched.size() < std::size_t(height))
+        mTouched.resize(height);
+    std::fill(mTouched.begin(), mTouched.begin() + height, std::make_pair(mStride, -1));
+}
+
+// The part of an edge within one row, from x a to x b (box pixels), height
+// signed by the edge's direction; perPixel is its height per pixel of x, for
+// a part crossing pixels (zero: not yet reckoned). Each pixel the part
+// crosses is covered right of it, every pixel further right wholly; the
+// cells take the differences from one pixel to the next.
+Q_ALWAYS_INLINE void KAreaCoverage::AddPiece(int row, double a, double b, float height, float& perPixel)
+{
+    if (a > b)
+        std::swap(a, b);
+    const int first = std::min(static_cast<int>(a), mWidth);
+    const int last = std::min(static_cast<int>(b), mWidth);
+    std::pair<int, int>& touched = mTouched[row];
+    touched.first = std::min(touched.first, first);
+    touched.second = std::max(touched.second, last + 1);
+    float* cells = mCells.data() + std::size_t(row) * std::size_t(mStride);
+    if (first == last) {
+        const float middle = static_cast<float>((a + b) / 2.0 - first);
+        cells[first] += height * (1.0f - middle);
+        cells[first + 1] += height * middle;
+        return;
+    }
+    if (perPixel == 0.0f)
+        perPixel = static_cast<float>(height / (b - a));
+    const float head = static_cast<float>(first + 1 - a); // how much of the first pixel it crosses
+    const float headHeight = perPixel * head;
+    cells[first] += headHeight * (head / 2.0f);
+    cells[first + 1] += headHeight * (1.0f - head / 2.0f);
+    const float half = perPixel * 0.5f;
+    for (int i = first + 1; i < last; ++i) {
+        cells[i] += half;
+        cells[i + 1] += half;
+    }
+    const float tail = static_cast<float>(b - last);
+    const float tailHeight = perPixel * tail;
+    cells[last] += tailHeight * (1.0f - tail / 2.0f);
+    cells[last + 1] += tailHeight * (tail / 2.0f);
 }
 
 void KAreaCoverage::AddEdge(QPointF a, QPointF b)
 {
     if (a.y() == b.y())
         return;
-    double direction = 1.0;
+    float direction = 1.0f;
     if (a.y() > b.y()) {
         std::swap(a, b);
-        direction = -1.0;
+        direction = -1.0f;
     }
     const double x0 = a.x() - mLeft;
     const double y0 = a.y() - mTop;
-    const double slope = (b.x() - a.x()) / (b.y() - a.y());
-    // Height per pixel of x along the edge, for pieces crossing pixels
-    // (reckoned when first needed: most pieces stay within one).
-    double perPixel = 0.0;
+    const double y1 = b.y() - mTop;
     const double from = std::max(y0, 0.0);
-    const double to = std::min(b.y() - mTop, double(mHeight));
+    const double to = std::min(y1, double(mHeight));
+    if (!(to > from))
+        return;
+    int row = static_cast<int>(from);
+    float perPixel = 0.0f;
+    // Most edges of a stroke's outline lie within one row.
+    if (from == y0 && to == y1 && y1 <= row + 1) {
+        AddPiece(row, x0, b.x() - mLeft, static_cast<float>(y1 - y0) * direction, perPixel);
+        return;
+    }
+    const double slope = (b.x() - a.x()) / (b.y() - a.y());
     double top = from;
     double xTop = x0 + (from - y0) * slope;
-    // Row by row, the piece of the edge within it, from x a to x b: each
-    // pixel it crosses is covered right of it, every pixel further right
-    // wholly; the cells take the differences from one pixel to the next.
-    for (int row = static_cast<int>(from); top < to; ++row) {
+    for (; top < to; ++row) {
         const double bottom = std::min(double(row + 1), to);
         const double xBottom = x0 + (bottom - y0) * slope;
-        const double height = (bottom - top) * direction;
-        const double a = std::min(xTop, xBottom);
-        const double b = std::max(xTop, xBottom);
-        const int first = std::min(static_cast<int>(a), mWidth);
-        const int last = std::min(static_cast<int>(b), mWidth);
-        double* cells = mCells.data() + std::size_t(row) * std::size_t(mStride);
-        if (first == last) {
-            const double middle = (a + b) / 2.0 - first;
-            cells[first] += height * (1.0 - middle);
-            cells[first + 1] += height * middle;
-        } else {
-            if (perPixel == 0.0)
-                perPixel = direction / std::abs(slope);
-            const double head = first + 1 - a; // how much of the first pixel it crosses
-            const double headHeight = perPixel * head;
-            cells[first] += headHeight * (head / 2.0);
-            cells[first + 1] += headHeight * (1.0 - head / 2.0);
-            const double half = perPixel * 0.5;
-            for (int i = first + 1; i < last; ++i) {
-                cells[i] += half;
-                cells[i + 1] += half;
-            }
-            const double tail = b - last;
-            const double tailHeight = perPixel * tail;
-            cells[last] += tailHeight * (1.0 - tail / 2.0);
-            cells[last + 1] += tailHeight * (tail / 2.0);
-        }
+        AddPiece(row, xTop, xBottom, static_cast<float>(bottom - top) * direction, perPixel);
         top = bottom;
         xTop = xBottom;
     }
@@ -115,26 +134,25 @@ void KAreaCoverage::AddEdge(QPointF a, QPointF b)
 
 void KAreaCoverage::Blend(double scale, const KPixelBlend& pixels)
 {
+    const float fscale = static_cast<float>(scale);
     // The box's columns within the clip; the cells left of it still count.
     const int clipLeft = std::max(pixels.clip().left() - mLeft, 0);
     const int clipRight = std::min(pixels.clip().right() - mLeft, mWidth + 1);
     for (int row = 0; row < mHeight; ++row) {
-        double* cells = mCells.data() + std::size_t(row) * std::size_t(mStride);
+        const auto [first, last] = mTouched[row];
+        float* cells = mCells.data() + std::size_t(row) * std::size_t(mStride);
         quint32* line = pixels.Row(mTop + row);
-        double sum = 0.0;
-        int i = 0;
-        for (; i < clipLeft; ++i) {
+        // Left of the first cell an edge touched nothing is covered, right
+        // of the last one the edges' covers add up to nothing again.
+        float sum = 0.0f;
+        for (int i = first; i <= last; ++i) {
             sum += cells[i];
-            cells[i] = 0.0;
-        }
-        for (; i <= clipRight; ++i) {
-            sum += cells[i];
-            cells[i] = 0.0;
-            const int coverage = static_cast<int>(std::abs(sum) * scale);
+            cells[i] = 0.0f;
+            if (i < clipLeft || i > clipRight)
+                continue;
+            const int coverage = static_cast<int>(std::abs(sum) * fscale);
             if (coverage > 0)
                 pixels.Blend(line[mLeft + i], std::min(coverage, 255));
         }
-        for (; i < mStride; ++i)
-            cells[i] = 0.0;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QPointF>
+#include <utility>
 #include <vector>
 
 class KPixelBlend;
@@ -25,6 +26,7 @@ public:
 private:
     void Reset(int left, int top, int width, int height);
     void AddEdge(QPointF a, QPointF b);
+    void AddPiece(int row, double a, double b, float height, float& perPixel);
     void Blend(double scale, const KPixelBlend& pixels);
 
     // The box: x from mLeft, mWidth pixels; rows mTop to mTop + mHeight - 1.
@@ -33,5 +35,6 @@ private:
     int mWidth = 0;
     int mHeight = 0;
     int mStride = 0; // the width and two cells for the cover carried past it
-    std::vector<double> mCells;
+    std::vector<float> mCells; // single precision is ample for a pixel's area
+    std::vector<std::pair<int, int>> mTouched; // in each row, the first and last cell an edge touched
 };

@@ -331,9 +331,9 @@ QRect KAxisTicker::labelBox(const QFont& font, const QString& label)
 
 QSize KAxisTicker::labelSize()
 {
+    generateOwn();
     if (!mTickLabels)
         return QSize(0, 0);
-    generateOwn();
     const QFont& font = mSelected ? mSelectedLabelFont : mLabelFont;
     int width = 0;
     int height = 0;
@@ -354,6 +354,11 @@ void KAxisTicker::draw(QPainter* painter, QRect plotRect, QRect chartRect)
 void KAxisTicker::layout(QRect plotRect, QRect chartRect)
 {
     generateOwn();
+    place(plotRect, chartRect);
+}
+
+void KAxisTicker::place(QRect plotRect, QRect chartRect)
+{
     mPlotRect = plotRect;
     Picture& picture = mPicture;
     picture = Picture();

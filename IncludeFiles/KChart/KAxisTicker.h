@@ -50,7 +50,11 @@ public:
     // Lays the axis out for the plot (ticks, labels, pixel mapping), then
     // paints it: layout() and paint().
     virtual void draw(QPainter* painter, QRect plotRect, QRect chartRect);
+    // Generates the ticks and labels for the range, then places them.
     void layout(QRect plotRect, QRect chartRect);
+    // Places the ticks and labels generated last (labelSize() generates
+    // them) on the plot and sets the pixel mapping.
+    void place(QRect plotRect, QRect chartRect);
     void paint(QPainter* painter);
     // What paint() puts on the chart after the last layout(), in whole
     // pixels: equal pictures paint the same pixels, so a chart can keep one

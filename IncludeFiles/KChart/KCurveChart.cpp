@@ -210,8 +210,9 @@ KCurveChart::Backdrop KCurveChart::layOut(QRect rect)
     plot.setLeft(plot.left() + mValueTicker->labelSize().width());
     plot.setBottom(plot.bottom() - mKeyTicker->labelSize().height());
     b.plot = plot;
-    mValueTicker->layout(plot, rect);
-    mKeyTicker->layout(plot, rect);
+    // labelSize() generated the ticks and labels.
+    mValueTicker->place(plot, rect);
+    mKeyTicker->place(plot, rect);
     b.valueAxis = mValueTicker->picture();
     b.keyAxis = mKeyTicker->picture();
     b.legendShown = mShowLegend && mDatas;
