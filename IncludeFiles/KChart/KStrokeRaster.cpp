@@ -404,9 +404,8 @@ void KStrokeRaster::FillQuad(const QPointF (&corners)[4], int skipRow)
     const Wide rightStart = static_cast<Wide>(rightX * kWide);
     const Wide clipFrom = Wide(clipLeft) << 32;
     const Wide clipTo = Wide(clipRight + 1) << 32;
+    // (The rows between the caps are below the top cap's row.)
     for (; y <= fastLast; ++y) {
-        if (y == skipRow)
-            continue;
         const Wide l0 = leftStart + (y - fastFrom) * leftStep;
         const Wide r0 = rightStart + (y - fastFrom) * rightStep;
         // Tall strokes walk down the image a row at a time, each row in
