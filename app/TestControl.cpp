@@ -50,10 +50,11 @@ TestControl::TestControl(QSharedPointer<SampleData> store, KSql* file, MeterRead
     // nowhere to go.
     connect(mFile, &KSql::SignalOpenStatusChanged, this, [this](bool bOpen) {
         const int waiting = mQueue.Waiting();
-        if (bOpen || waiting == 0)
+        if (bOpen)
             return;
         mQueue.Drop();
-        emit Message(WindowText::tr("记录文件已关闭，%1个等待写入的样本未能写入").arg(waiting), MsgColorRed, 8000);
+        if (waiting > 0)
+            emit Message(WindowText::tr("记录文件已关闭，%1个等待写入的样本未能写入").arg(waiting), MsgColorRed, 8000);
     });
 }
 

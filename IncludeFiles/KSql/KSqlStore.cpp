@@ -457,7 +457,9 @@ bool KSql::UpdateTestInfoOn(QSqlDatabase& db, const RecordTestInfo& test)
     query.addBindValue(test.bCalcElectricEnergy ? 1 : 0);
     if (!query.exec()) {
         ExecFailed(query.lastError());
-        SetErr(mstrErr);
+        // Inside WriteTogether the write is reported (or retried) there.
+        if (!mbInWrite)
+            SetErr(mstrErr);
         return false;
     }
     return true;

@@ -551,6 +551,25 @@ private slots:
         QVERIFY(mTest->IsRunning());
     }
 
+    // Readings that wait for a record file that is then closed (another
+    // file opened) have nowhere to go: the user is told how many.
+    void waitingReadingsOfAClosedFile()
+    {
+        Start(0, TestModeNormal);
+        mMeter->Answer();
+        {
+            RecordFileReader reader(FilePath());
+            Tick();
+            Tick();
+            mTest->Stop(int(Reason::User));
+        }
+        mEvents.clear();
+        File()->CloseFile();
+        QCOMPARE(mTest->WaitingReadings(), 0);
+        QCOMPARE(Messages(), QStringList{QStringLiteral("记录文件已关闭，2个等待写入的样本未能写入")});
+        QCOMPARE(Store()->Count(), 1);
+    }
+
     // A write that fails for good (the file deleted or replaced under the
     // program) stops the test with the reason, shows nothing of what was not
     // stored, and every failure is reported; the message stays.
