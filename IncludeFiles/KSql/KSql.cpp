@@ -351,7 +351,10 @@ void KSql::SwitchToSpare(const QString& strFile)
     miConnection = 1 - miConnection;
     mstrFileName = strFile;
     mbNewFile = false;
-    mbWriteFailReported = false;
+    {
+        QSqlDatabase db = GetDatabase();
+        SetBusyWait(db);
+    }
     if (bWasOpen)
         emit SignalOpenStatusChanged(false);
     emit SignalOpenStatusChanged(true);
@@ -379,7 +382,6 @@ void KSql::CloseFile()
     ReleaseStatements();
     GetDatabase().close();
     mstrFileName.clear();
-    mbWriteFailReported = false;
     emit SignalOpenStatusChanged(false);
 }
 
