@@ -34,8 +34,8 @@ void ExcelExport::Start()
         Finish(bOk, err);
         return;
     }
-    emit Progress(0, 0, mBook->RecordsTotal());
     QTimer::singleShot(0, this, &ExcelExport::Step);
+    emit Progress(0, 0, mBook->RecordsTotal());
 }
 
 void ExcelExport::Cancel()
@@ -63,6 +63,8 @@ void ExcelExport::Step()
     const int iWritten = mBook->RecordsWritten();
     const int iTotal = mBook->RecordsTotal();
     emit Progress(static_cast<int>(95LL * iWritten / std::max(1, iTotal)), iWritten, iTotal);
+    if (mbFinished) // cancelled by a receiver of the progress
+        return;
     if (bMore) {
         QTimer::singleShot(0, this, &ExcelExport::Step);
         return;

@@ -103,12 +103,17 @@ ReportDocument::ReportDocument(Inputs inputs, const SampleData& store, QString s
     , mstrWork(std::move(strWorkFolder))
     , miPagesPerChunk(std::max(1, iPagesPerChunk))
 {
+    // The history's size is known from the start, so the progress only
+    // moves forward.
+    mbSamples = mStore.TestMode() != TestModeTrigger;
+    miRecords = mIn.bHistory ? mStore.Count(mbSamples) : 0;
+    miPages = (miRecords + WidgetPrintSet::HistoryRowsPerPage - 1) / WidgetPrintSet::HistoryRowsPerPage;
 }
 
 int ReportDocument::PiecesTotal() const
 {
-    // The folder, the charts, the first page, the history's pages (known
-    // once the first page is made) and the header and footer.
+    // The folder, the charts, the first page, the history's pages and the
+    // header and footer.
     return 1 + mIn.charts.size() + 1 + miPages + 1;
 }
 
@@ -318,8 +323,6 @@ bool ReportDocument::FirstPage(QString& strErr)
     body += QStringLiteral("<br />") + kEnd;
 
     // The history: tables of one page each, each with its own header row.
-    mbSamples = mode != TestModeTrigger;
-    miRecords = mIn.bHistory ? mStore.Count(mbSamples) : 0;
     mstrHistoryHead = QStringLiteral("<table class='historyTable'><thead><tr>") + kEnd +
                       QStringLiteral("<th></th>") + kEnd;
     for (int q : mColumns) {
@@ -330,7 +333,6 @@ bool ReportDocument::FirstPage(QString& strErr)
             QStringLiteral("<th>") + Escaped(mStore.TupleTitle(q, true)) + QStringLiteral("</th>") + kEnd;
     }
     mstrHistoryHead += QStringLiteral("</tr></thead><tbody>") + kEnd;
-    miPages = (miRecords + WidgetPrintSet::HistoryRowsPerPage - 1) / WidgetPrintSet::HistoryRowsPerPage;
     return true;
 }
 

@@ -192,6 +192,8 @@ void WidgetPrintSet::ContinuePrint()
     ShowProgress(percent, document.HistoryPagesDone() > 0
                               ? tr("正在生成报告：第 %1 页，共 %2 页").arg(document.HistoryPagesDone()).arg(document.HistoryPages())
                               : tr("正在生成报告……"));
+    if (!mJob) // cancelled by a receiver of the progress
+        return;
     if (result == ReportDocument::Result::More) {
         QTimer::singleShot(0, this, &WidgetPrintSet::ContinuePrint);
         return;
