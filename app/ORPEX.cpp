@@ -276,9 +276,10 @@ void ORPEX::UpdateToolBarState()
     const CommandPath::Facts facts = mPath->FactsOfNow();
     // A test that starts while a page's device search runs ends the search;
     // the desktop's search dialog, open beside a test a page started, stops
-    // its search and offers none until the test has ended.
-    mPages->TellRunning(facts.bRun);
-    mDesktop->TellRunning(facts.bRun);
+    // its search and offers none until the test has ended. Long work that
+    // reads the store holds it the same way: a search would replace it.
+    mPages->TellRunning(facts.bRun || facts.bBusy);
+    mDesktop->TellRunning(facts.bRun || facts.bBusy);
     ApplyToolBarState(facts.bPort, facts.bRun, facts.bFile, facts.bBusy);
 }
 

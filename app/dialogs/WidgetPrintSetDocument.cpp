@@ -134,13 +134,13 @@ ReportDocument::Result ReportDocument::Next(QString& strErr)
         bOk = FirstPage(strErr);
         // Without history pages the first page is the whole main file.
         if (bOk && miPages == 0)
-            bOk = WriteChunk(strErr);
+            bOk = CloseChunk(strErr);
         mStage = miPages == 0 ? Stage::Headings : Stage::History;
         break;
     case Stage::History:
-        HistoryPage();
-        if (miPage == miPages || miPage % miPagesPerChunk == 0)
-            bOk = WriteChunk(strErr);
+        bOk = HistoryPage(strErr);
+        if (bOk && (miPage == miPages || miPage % miPagesPerChunk == 0))
+            bOk = CloseChunk(strErr);
         if (miPage == miPages)
             mStage = Stage::Headings;
         break;
@@ -152,6 +152,7 @@ ReportDocument::Result ReportDocument::Next(QString& strErr)
         return Result::Done;
     }
     if (!bOk) {
+        mChunk.close();
         mStage = Stage::Done;
         return Result::Failed;
     }
@@ -180,6 +181,15 @@ bool ReportDocument::Prepare(QString& strErr)
     mstrHeaderLines = JoinEscaped(mIn.headerLines);
     mstrLeftFooter = JoinEscaped(mIn.leftFooter);
     mstrRightFooter = JoinEscaped(mIn.rightFooter);
+    // The body goes where the main template holds its placeholder (the
+    // first, should there be more; the others stay empty).
+    const QString placeholder = QStringLiteral("<bodyPlaceHolder />");
+    const int at = mIn.strMainTemplate.indexOf(placeholder);
+    mstrMainHead = at < 0 ? mIn.strMainTemplate : mIn.strMainTemplate.left(at);
+    mstrMainTail = at < 0 ? QString() : mIn.strMainTemplate.mid(at + placeholder.size());
+    mstrMainTail.remove(placeholder);
+    FillHeadings(mstrMainHead);
+    FillHeadings(mstrMainTail);
     return true;
 }
 
@@ -281,7 +291,7 @@ bool ReportDocument::FirstPage(QString& strErr)
         format.strLower = SampleData::ExceedColorLower().name();
     }
 
-    QString& body = mstrBody;
+    QString body;
     body += QStringLiteral("<h1>") + Escaped(mIn.strTitle) + QStringLiteral("</h1>") + kEnd;
     const QStringList summary = SummaryLines();
     for (int i = 0; i < summary.size(); ++i)
@@ -333,37 +343,41 @@ bool ReportDocument::FirstPage(QString& strErr)
             QStringLiteral("<th>") + Escaped(mStore.TupleTitle(q, true)) + QStringLiteral("</th>") + kEnd;
     }
     mstrHistoryHead += QStringLiteral("</tr></thead><tbody>") + kEnd;
-    return true;
+    return OpenChunk(strErr) && Write(body, strErr);
 }
 
-void ReportDocument::HistoryPage()
+bool ReportDocument::HistoryPage(QString& strErr)
 {
     const int page = miPage;
+    if (!mChunk.isOpen() && !OpenChunk(strErr))
+        return false;
+    QString html;
     // Every history page but the first of a later chunk file starts a new
     // sheet; the first of a chunk file is at a sheet's top anyway.
-    mstrBody += (miChunk > 0 && page % miPagesPerChunk == 0)
-                    ? QString::fromLatin1("<div class='historyPage'>")
-                    : QString::fromLatin1("<div class='historyPage' style='page-break-before:always'>");
-    mstrBody += kEnd + mstrHistoryHead;
+    html += (miChunk > 1 && page % miPagesPerChunk == 0)
+                ? QString::fromLatin1("<div class='historyPage'>")
+                : QString::fromLatin1("<div class='historyPage' style='page-break-before:always'>");
+    html += kEnd + mstrHistoryHead;
     const int endRow = std::min(miRecords, (page + 1) * WidgetPrintSet::HistoryRowsPerPage);
     for (int r = page * WidgetPrintSet::HistoryRowsPerPage; r < endRow; ++r) {
         const SampleTuple record = mStore.Record(r, mbSamples);
-        mstrBody += QLatin1String("<tr>\r\n<td>&nbsp;");
-        mstrBody += QString::number(r + 1);
-        mstrBody += QLatin1String("&nbsp;</td>\r\n");
+        html += QLatin1String("<tr>\r\n<td>&nbsp;");
+        html += QString::number(r + 1);
+        html += QLatin1String("&nbsp;</td>\r\n");
         for (int q : mHistoryColumns) {
             if (q == 0) {
-                AppendCell(mstrBody, mFormats[0].strNormal, SampleData::TimeToStringMs(SampleData::TimeOf(record)));
+                AppendCell(html, mFormats[0].strNormal, SampleData::TimeToStringMs(SampleData::TimeOf(record)));
             } else {
                 const ValueFormat& format = mFormats[static_cast<size_t>(q)];
                 const double value = SampleData::RecordValueOriginal(record, q) / format.scale;
-                AppendCell(mstrBody, format.Colour(value), format.Text(value));
+                AppendCell(html, format.Colour(value), format.Text(value));
             }
         }
-        mstrBody += QLatin1String("</tr>\r\n");
+        html += QLatin1String("</tr>\r\n");
     }
-    mstrBody += QStringLiteral("</tbody></table>") + kEnd + QStringLiteral("</div>") + kEnd;
+    html += QStringLiteral("</tbody></table>") + kEnd + QStringLiteral("</div>") + kEnd;
     ++miPage;
+    return Write(html, strErr);
 }
 
 void ReportDocument::FillHeadings(QString& text) const
@@ -375,22 +389,40 @@ void ReportDocument::FillHeadings(QString& text) const
 }
 
 // A long history goes through the converter in chunks of pages, so one run
-// never holds a whole long test.
-bool ReportDocument::WriteChunk(QString& strErr)
+// never holds a whole long test; each chunk is written as its pages are made.
+bool ReportDocument::OpenChunk(QString& strErr)
 {
-    QString page = mIn.strMainTemplate;
-    page.replace(QStringLiteral("<bodyPlaceHolder />"), mstrBody);
-    FillHeadings(page);
-    mstrBody.clear();
     const QString path = QDir(mstrWork).filePath(
         miChunk == 0 ? QStringLiteral("main.html") : QStringLiteral("main-%1.html").arg(miChunk + 1));
     ++miChunk;
-    if (!WriteTextFile(path, page)) {
+    mChunk.setFileName(path);
+    if (!mChunk.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         strErr = WriteFailed();
         return false;
     }
     mFiles.mains << path;
+    return Write(mstrMainHead, strErr);
+}
+
+bool ReportDocument::Write(const QString& strHtml, QString& strErr)
+{
+    const QByteArray bytes = strHtml.toUtf8();
+    if (mChunk.write(bytes) != bytes.size()) {
+        strErr = WriteFailed();
+        return false;
+    }
     return true;
+}
+
+bool ReportDocument::CloseChunk(QString& strErr)
+{
+    const bool bWritten = Write(mstrMainTail, strErr);
+    mChunk.close();
+    if (bWritten && mChunk.error() != QFile::NoError) {
+        strErr = WriteFailed();
+        return false;
+    }
+    return bWritten;
 }
 
 bool ReportDocument::WriteHeadings(QString& strErr)

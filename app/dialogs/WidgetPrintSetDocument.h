@@ -1,4 +1,5 @@
 #pragma once
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -55,6 +56,12 @@ public:
 
     // The next piece. Failed comes with the dialog's message in strErr.
     Result Next(QString& strErr);
+    // The next piece takes longer than a page of the history (a chart image,
+    // the first page): the dialog gives it a slice of its own.
+    bool NextIsLong() const
+    {
+        return mStage == Stage::Prepare || mStage == Stage::Charts || mStage == Stage::FirstPage;
+    }
     // Pieces made of all; history pages written of all.
     int PiecesDone() const { return miDone; }
     int PiecesTotal() const;
@@ -80,8 +87,12 @@ private:
     bool Prepare(QString& strErr);
     bool SaveChart(QString& strErr);
     bool FirstPage(QString& strErr);
-    void HistoryPage();
-    bool WriteChunk(QString& strErr);
+    bool HistoryPage(QString& strErr);
+    // A main file of the report, written as its pages are made: the main
+    // template's part before the body, the pages, the part after it.
+    bool OpenChunk(QString& strErr);
+    bool Write(const QString& strHtml, QString& strErr);
+    bool CloseChunk(QString& strErr);
     bool WriteHeadings(QString& strErr);
     QString LogoElement() const;
     QStringList SummaryLines() const;
@@ -109,7 +120,9 @@ private:
     int miPage = 0; // history pages written
     int miChunk = 0;
     QString mstrHistoryHead;
-    QString mstrBody; // of the chunk being written
+    QString mstrMainHead; // the main template around its body, headings filled
+    QString mstrMainTail;
+    QFile mChunk;
     Files mFiles;
 };
 

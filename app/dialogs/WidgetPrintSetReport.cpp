@@ -181,8 +181,12 @@ void WidgetPrintSet::ContinuePrint()
     slice.start();
     QString err;
     ReportDocument::Result result = ReportDocument::Result::More;
-    while (result == ReportDocument::Result::More && slice.elapsed() < SliceMs)
+    while (result == ReportDocument::Result::More && slice.elapsed() < SliceMs) {
         result = document.Next(err);
+        // A long piece waits for a slice of its own.
+        if (document.NextIsLong())
+            break;
+    }
     if (result == ReportDocument::Result::Failed) {
         EndPrint();
         ShowMsg(err, 3);

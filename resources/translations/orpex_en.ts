@@ -642,6 +642,22 @@ Time: %4</translation>
         <source>没有连接设备，也没有打开记录文件</source>
         <translation>No device connected and no record file open</translation>
     </message>
+    <message>
+        <source>正在导出Excel中。。。</source>
+        <translation>Exporting to Excel...</translation>
+    </message>
+    <message>
+        <source>正在导出Excel：第 %1 行，共 %2 行</source>
+        <translation>Exporting to Excel: row %1 of %2</translation>
+    </message>
+    <message>
+        <source>正在保存Excel文件……</source>
+        <translation>Saving the Excel file...</translation>
+    </message>
+    <message>
+        <source>导出Excel已取消</source>
+        <translation>Export to Excel cancelled</translation>
+    </message>
 </context>
 <context>
     <name>ORPEXClass</name>
@@ -1499,6 +1515,38 @@ Time: %4</translation>
     <message>
         <source>保存成功！</source>
         <translation>Save successfully!</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>正在生成报告……</source>
+        <translation>Preparing the report...</translation>
+    </message>
+    <message>
+        <source>正在生成报告：第 %1 页，共 %2 页</source>
+        <translation>Preparing the report: page %1 of %2</translation>
+    </message>
+    <message>
+        <source>正在转换PDF：第 %1 部分，共 %2 部分</source>
+        <translation>Converting to PDF: part %1 of %2</translation>
+    </message>
+    <message>
+        <source>正在转换PDF……</source>
+        <translation>Converting to PDF...</translation>
+    </message>
+    <message>
+        <source>正在加页眉页脚：第 %1 页，共 %2 页</source>
+        <translation>Adding header and footer: page %1 of %2</translation>
+    </message>
+    <message>
+        <source>正在写入PDF文件……</source>
+        <translation>Writing the PDF file...</translation>
+    </message>
+    <message>
+        <source>生成报告已取消</source>
+        <translation>Report cancelled</translation>
     </message>
 </context>
 <context>
