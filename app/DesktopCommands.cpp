@@ -150,10 +150,12 @@ void DesktopCommands::ExportExcel()
     if (!mPath.AcceptedAndAllowed(!strFile.isEmpty(), &A::bExportExcel))
         return;
     qDebug() << strFile;
-    // The desktop's user sees the workbook at once; a page's user gets it as
-    // a download instead.
-    if (mFiles.ExportExcel(strFile))
-        KModal::OpenUrl(QUrl::fromLocalFile(strFile));
+    // The desktop's user sees the workbook once it is written; a page's user
+    // gets it as a download instead.
+    mFiles.ExportExcel(strFile, [strFile](bool bWritten) {
+        if (bWritten)
+            KModal::OpenUrl(QUrl::fromLocalFile(strFile));
+    });
     StoreSettings::GetInstance().SaveLastSaveFile(strFile);
 }
 
@@ -197,8 +199,9 @@ void DesktopCommands::SearchDevice()
 
 void DesktopCommands::Print()
 {
-    // The dialog writes the report itself.
+    // The dialog writes the report itself, as long work of the command path.
     WidgetPrintSet dialog(false, mWindow);
+    mFiles.FollowReport(dialog);
     KModal::Exec(&dialog);
 }
 

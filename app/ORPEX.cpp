@@ -24,6 +24,7 @@
 #include "WebsocketProcess.h"
 #include "StoreFile.h"
 #include "StoreSettings.h"
+#include "WorkProgressView.h"
 
 namespace {
 // The first port the server tries (it moves up to 49 ports further when one
@@ -193,6 +194,11 @@ void ORPEX::InitCommands()
     });
     connect(mPath, &CommandPath::LimitsChanged, this, &ORPEX::ShowNewLimits);
     connect(mPath, &CommandPath::UnitsChanged, this, &ORPEX::SlotUnitChanged);
+    // Long work's progress, on the status bar and on the pages.
+    ui.statusBar->insertPermanentWidget(0, new WorkProgressView(*mPath, ui.statusBar));
+    connect(mPath, &CommandPath::WorkProgress, this, [](int iPercent, QString strText) {
+        WebsocketProcess::Instance()->SendWorkProgress(iPercent, strText);
+    });
 
     connect(mTest, &TestControl::Message, this, message);
     connect(mTest, &TestControl::ClearRequested, this, &ORPEX::SlotClear);
@@ -263,18 +269,19 @@ CommandPath::Facts ORPEX::FactsOfNow() const
 
 void ORPEX::UpdateToolBarState()
 {
-    const CommandPath::Facts facts = FactsOfNow();
+    const CommandPath::Facts facts = mPath->FactsOfNow();
     // A test that starts while a page's device search runs ends the search;
     // the desktop's search dialog, open beside a test a page started, stops
-    // its search and offers none until the test has ended.
-    mPages->TellRunning(facts.bRun);
-    mDesktop->TellRunning(facts.bRun);
-    ApplyToolBarState(facts.bPort, facts.bRun, facts.bFile);
+    // its search and offers none until the test has ended. Long work that
+    // reads the store holds it the same way: a search would replace it.
+    mPages->TellRunning(facts.bRun || facts.bBusy);
+    mDesktop->TellRunning(facts.bRun || facts.bBusy);
+    ApplyToolBarState(facts.bPort, facts.bRun, facts.bFile, facts.bBusy);
 }
 
-void ORPEX::ApplyToolBarState(bool bPort, bool bRun, bool bFile)
+void ORPEX::ApplyToolBarState(bool bPort, bool bRun, bool bFile, bool bBusy)
 {
-    const ActionStates s = ActionStates::For(bPort, bRun, bFile);
+    const ActionStates s = ActionStates::For(bPort, bRun, bFile, bBusy);
     ui.action_New->setEnabled(s.bNew);
     ui.action_Open->setEnabled(s.bOpen);
     ui.action_Save->setEnabled(s.bSave);
@@ -289,7 +296,8 @@ void ORPEX::ApplyToolBarState(bool bPort, bool bRun, bool bFile)
     ui.action_Timer->setEnabled(s.bTimer);
     ui.action_SetLimit->setEnabled(s.bSetLimit);
     ui.action_SetUnit->setEnabled(s.bSetUnit);
-    WebsocketProcess::Instance()->SendStatus(bPort, bRun, bFile);
+    ui.actionRemoveHistoryCheckRow->setEnabled(s.bRemoveRows);
+    WebsocketProcess::Instance()->SendStatus(bPort, bRun, bFile, bBusy);
 }
 
 void ORPEX::ShowReplacedStore(CommandPath::StoreChange change)

@@ -127,7 +127,7 @@ void PageCommands::Hello(const Json::Value&)
     web->SendText(PageMsg::Plain(PageMsg::Hello));
     web->SendText(PageMsg::Plain(StoreSettings::GetInstance().IsShowCompany() ? PageMsg::ShowCompany : PageMsg::HideCompany));
     const CommandPath::Facts facts = mPath.FactsOfNow();
-    web->SendStatus(facts.bPort, facts.bRun, facts.bFile);
+    web->SendStatus(facts.bPort, facts.bRun, facts.bFile, facts.bBusy);
     web->SendLanguageChange(mLanguageIndex());
     web->SendModeChanged();
     web->SendCalcElectricEnergyChanged();

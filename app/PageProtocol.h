@@ -56,6 +56,7 @@ constexpr char NewFileQuestion[] = "toolbar-btnNewFile-question";
 constexpr char OneShotQuestion[] = "toolbar-btnStartOneTest-question";
 constexpr char ExportQuestion[] = "toolbar-btnExportExcel-question";
 constexpr char DownloadFile[] = "downLoadFile";
+constexpr char WorkProgress[] = "workProgress"; // an export's or a report's progress
 
 // The opening of a hand-written message, {"msgType":"<type>", to which the
 // builder appends its members and the closing brace.

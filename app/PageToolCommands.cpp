@@ -157,8 +157,10 @@ void PageCommands::ExportExcel(const Json::Value& msg)
         return;
     const QString path = DownloadPath(PageSession::ExcelFolder, name);
     CloseModal();
-    if (mFiles.ExportExcel(path))
-        SendDownload(PageSession::ExcelFolder, name);
+    mFiles.ExportExcel(path, [this, name](bool bWritten) {
+        if (bWritten)
+            SendDownload(PageSession::ExcelFolder, name);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -300,6 +302,7 @@ void PageCommands::Print(const Json::Value& msg)
     // The page's logo path is not taken: the automatic dialog ignores it, so
     // no local file a page names can end up in a report it downloads.
     auto* dialog = new WidgetPrintSet(true, mDialogParent);
+    mFiles.FollowReport(*dialog);
     mSession.pWebPrintDialog = dialog;
     dialog->ApplySetting(values);
     connect(dialog, &QDialog::finished, this, [this, name](int result) { PrintFinished(result, name); });

@@ -124,10 +124,16 @@ void WebsocketProcess::SendText(std::string text)
     QtuHttpWebSocket::GetInstance()->Broadcast(std::move(text));
 }
 
-void WebsocketProcess::SendStatus(bool bSerialOpen, bool bOnTest, bool bFileOpen)
+void WebsocketProcess::SendStatus(bool bSerialOpen, bool bOnTest, bool bFileOpen, bool bBusy)
 {
     SendText(PageMsg::Head(PageMsg::Status) + ", \"SerialOpenStatus\":" + Flag(bSerialOpen) + ", \"IsOnTest\":" + Flag(bOnTest)
-             + ", \"FileIsOpen\":" + Flag(bFileOpen) + "}");
+             + ", \"FileIsOpen\":" + Flag(bFileOpen) + ", \"IsBusy\":" + Flag(bBusy) + "}");
+}
+
+void WebsocketProcess::SendWorkProgress(int iPercent, const QString& strText)
+{
+    SendText(PageMsg::Head(PageMsg::WorkProgress) + ",\"percent\":" + std::to_string(iPercent) + ",\"text\":"
+             + JsonString(strText) + "}");
 }
 
 void WebsocketProcess::SendStatusBarMsg(QString strMsg, int iColor, int iTimeoutMs)

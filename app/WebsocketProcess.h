@@ -20,7 +20,9 @@ public:
     virtual ~WebsocketProcess() = default;
 
     void SendText(std::string text);
-    void SendStatus(bool bSerialOpen, bool bOnTest, bool bFileOpen);
+    void SendStatus(bool bSerialOpen, bool bOnTest, bool bFileOpen, bool bBusy);
+    // Long work's progress: percent and the window's words for it.
+    void SendWorkProgress(int iPercent, const QString& strText);
     void SendStatusBarMsg(QString strMsg, int iColor, int iTimeoutMs);
     void SendLanguageChange(int iLanguageIndex);
     void SendModeChanged();

@@ -56,6 +56,8 @@ LARGE = 1000000
 # Benchmarks whose first argument is not a number of samples.
 NO_SIZE = {"BM_MarkScrollBarPaint", "BM_Report"}
 FLAT = ("flat: 1,000,000 <= 1.5 x", lambda r: r["ratio"] is not None and r["ratio"] <= 1.5)
+STALL = ("window stall < 100 ms", lambda r: max(r["counters"].get("longestStallMs", 1e9),
+                                                r.get("small_counters", {}).get("longestStallMs", 0)) < 100)
 GOALS = {
     "BM_NewSample": FLAT,
     "BM_AddSample": FLAT,
@@ -69,6 +71,9 @@ GOALS = {
     "BM_ExportExcel": ("< 15 s, < 50 MB above the store",
                        lambda r: r["large_s"] is not None and r["large_s"] < 15
                        and r["counters"].get("peak_above_store_MB", 1e9) < 50),
+    # Long work beside the window: the event loop's longest gap meanwhile.
+    "BM_Report": STALL,
+    "BM_ExportExcelBesideTheWindow": STALL,
 }
 SKIP = ("iterations:", "real_time", "repeats:", "min_time:", "manual_time")
 UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
@@ -138,6 +143,7 @@ for name in names:
             row["small"] = seconds
             row["small_cpu"] = cpu
             row["small_n"] = size
+            row["small_counters"] = counters
 
 # Our chart against QCustomPlot on the same data, at 10,000 and at 1,000,000
 # samples: "few samples" holds QCustomPlot's time, "1,000,000 / single" ours.
@@ -200,6 +206,7 @@ def label(key):
         "BM_MarkScrollBarPaint": lambda: "history scroll bar with %s marks" % format(int(arg(0)), ","),
         "BM_ExportExcel": lambda: "Excel workbook, " + {"1": "normal", "3": "trigger",
                                                         "4": "current-sum"}.get(arg(1), "") + " test",
+        "BM_ExportExcelBesideTheWindow": lambda: "Excel workbook beside the window's event loop, normal test",
         "BM_InsertData": lambda: "record file: one row written and committed",
         "BM_OpenFile": lambda: "record file opened",
         "BM_QuickCheck": lambda: "record file checked on opening",
@@ -268,6 +275,9 @@ for key in order:
         extra = " (peak +%.0f MB)" % r["counters"]["peak_above_store_MB"]
     if "p99_ms" in r["counters"]:
         extra = " (p99 %.3g ms)" % r["counters"]["p99_ms"]
+    if "longestStallMs" in r["counters"]:
+        stalls = [c["longestStallMs"] for c in (r.get("small_counters", {}), r["counters"]) if "longestStallMs" in c]
+        extra = " (stall %s ms)" % " / ".join("%.0f" % v for v in stalls)
     n = r["small_n"] if isinstance(r["small_n"], str) else format(r["small_n"] or 0, ",")
     table.append((label(key),
                   ("%s @ %s" % (fmt(r["small"]), n)) if r["small"] is not None else "",

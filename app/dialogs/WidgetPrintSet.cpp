@@ -6,6 +6,7 @@
 #include "KModal.h"
 #include "KPdf.h"
 #include "SampleData.h"
+#include "WidgetPrintSetDocument.h"
 
 #include <QDebug>
 #include <QFile>
@@ -114,12 +115,12 @@ WidgetPrintSet::WidgetPrintSet(bool bAutoPrint, QWidget* parent)
             QTimer::singleShot(gPreviewDelayMs, this, &WidgetPrintSet::SlotTimeoutDelay);
     }
 
-    connect(KPdf::GetInstance(), &KPdf::SignalPdfProgress, this, &WidgetPrintSet::SlotPdfProgress);
-}
-
-WidgetPrintSet::~WidgetPrintSet()
-{
-    delete ui;
+    KPdf* converter = KPdf::GetInstance();
+    connect(converter, &KPdf::SignalPdfProgress, this, &WidgetPrintSet::SlotPdfProgress);
+    connect(converter, &KPdf::SignalPdfStep, this, &WidgetPrintSet::ConversionStep);
+    connect(converter, &KPdf::SignalPdfFinished, this, &WidgetPrintSet::ConversionFinished);
+    connect(ui->BtnCancel, &QPushButton::clicked, this, &WidgetPrintSet::CancelPrint);
+    ui->BtnCancel->hide();
 }
 
 void WidgetPrintSet::SetDelays(int iAutoPrintMs, int iPreviewMs)
@@ -244,11 +245,6 @@ void WidgetPrintSet::SlotTextEdited(QString strText)
 void WidgetPrintSet::SlotEditingFinished()
 {
     qDebug() << "finish signal";
-}
-
-void WidgetPrintSet::SlotPdfProgress(int iProgress)
-{
-    ui->progressBarPDF->setValue(iProgress);
 }
 
 void WidgetPrintSet::ShowMsg(QString strMsg, int iType)

@@ -670,6 +670,22 @@ Time: %4</translation>
         <source>清空记录文件失败：%1</source>
         <translation>Clearing the record file failed: %1</translation>
     </message>
+    <message>
+        <source>正在导出Excel中。。。</source>
+        <translation>Exporting to Excel...</translation>
+    </message>
+    <message>
+        <source>正在导出Excel：第 %1 行，共 %2 行</source>
+        <translation>Exporting to Excel: row %1 of %2</translation>
+    </message>
+    <message>
+        <source>正在保存Excel文件……</source>
+        <translation>Saving the Excel file...</translation>
+    </message>
+    <message>
+        <source>导出Excel已取消</source>
+        <translation>Export to Excel cancelled</translation>
+    </message>
 </context>
 <context>
     <name>ORPEXClass</name>
@@ -1527,6 +1543,38 @@ Time: %4</translation>
     <message>
         <source>保存成功！</source>
         <translation>Save successfully!</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>正在生成报告……</source>
+        <translation>Preparing the report...</translation>
+    </message>
+    <message>
+        <source>正在生成报告：第 %1 页，共 %2 页</source>
+        <translation>Preparing the report: page %1 of %2</translation>
+    </message>
+    <message>
+        <source>正在转换PDF：第 %1 部分，共 %2 部分</source>
+        <translation>Converting to PDF: part %1 of %2</translation>
+    </message>
+    <message>
+        <source>正在转换PDF……</source>
+        <translation>Converting to PDF...</translation>
+    </message>
+    <message>
+        <source>正在加页眉页脚：第 %1 页，共 %2 页</source>
+        <translation>Adding header and footer: page %1 of %2</translation>
+    </message>
+    <message>
+        <source>正在写入PDF文件……</source>
+        <translation>Writing the PDF file...</translation>
+    </message>
+    <message>
+        <source>生成报告已取消</source>
+        <translation>Report cancelled</translation>
     </message>
 </context>
 <context>

@@ -358,7 +358,7 @@ private slots:
         QCOMPARE(types, expected);
 
         QCOMPARE(got[0], QStringLiteral("{\"msgType\":\"hello\"}"));
-        QCOMPARE(got[2], QStringLiteral("{\"msgType\":\"Status\", \"SerialOpenStatus\":0, \"IsOnTest\":0, \"FileIsOpen\":1}"));
+        QCOMPARE(got[2], QStringLiteral("{\"msgType\":\"Status\", \"SerialOpenStatus\":0, \"IsOnTest\":0, \"FileIsOpen\":1, \"IsBusy\":0}"));
         QCOMPARE(got[3], QStringLiteral("{\"msgType\":\"languageChange\",\"languageIndex\":%1}")
                              .arg(mWindow->Ui().action_ch->isVisible() ? 1 : 0));
         QCOMPARE(got[8], QStringLiteral("{\"msgType\":\"btnSetHistoryRowsPerPage\",\"RowsPerPage\":20,\"PageIndex\":0}"));

@@ -402,33 +402,46 @@ def run_steps(drv, steps, url, out_dir, downloads):
         # The window's rule, from the C++ itself.
         table = json.loads(subprocess.run([os.path.join(BIN_DIR, "action-states")], check=True,
                                           stdout=subprocess.PIPE).stdout)
-        assert len(table) == 8, table
+        assert len(table) == 16, table
         # The page's buttons for each combination, pushed as "Status" in one
         # turn of the page's script (nothing the program pushes comes between)
         # and put back as they were.
         shown = js(drv, """
-            var S = window.orpexPage.state, was = [S.serialOpen, S.onTest, S.fileOpen], out = [];
-            var status = function (p, r, f) {
-              window.orpexPage.receive({ msgType: 'Status', SerialOpenStatus: p ? 1 : 0, IsOnTest: r ? 1 : 0, FileIsOpen: f ? 1 : 0 });
+            var S = window.orpexPage.state, was = [S.serialOpen, S.onTest, S.fileOpen, S.busy], out = [];
+            var status = function (p, r, f, b) {
+              window.orpexPage.receive({ msgType: 'Status', SerialOpenStatus: p ? 1 : 0, IsOnTest: r ? 1 : 0,
+                                         FileIsOpen: f ? 1 : 0, IsBusy: b ? 1 : 0 });
             };
             try {
               arguments[0].forEach(function (c) {
-                status(c.port, c.run, c.file);
+                status(c.port, c.run, c.file, c.busy);
                 var buttons = {};
                 document.querySelectorAll('#toolbar button').forEach(function (b) {
                   buttons[b.id] = { enabled: !b.disabled, shown: !b.hidden };
                 });
-                out.push({ rule: window.orpexPage.actionStates(c.port, c.run, c.file), buttons: buttons });
+                var bar = document.getElementById('workProgress');
+                out.push({ rule: window.orpexPage.actionStates(c.port, c.run, c.file, c.busy), buttons: buttons,
+                           progress: !!bar && !bar.hidden });
               });
+              // A progress push while busy: its bar and words.
+              status(0, 0, 1, 1);
+              window.orpexPage.receive({ msgType: 'workProgress', percent: 40, text: '第 3 页，共 10 页' });
+              var bar = document.getElementById('workProgress');
+              out.push({ progressShown: !bar.hidden, value: bar.querySelector('progress').value,
+                         text: bar.textContent });
             } finally {
-              status(was[0], was[1], was[2]);
+              status(was[0], was[1], was[2], was[3]);
             }
             return out;""", table)
+        pushed = shown.pop()
+        assert pushed == {"progressShown": True, "value": 40, "text": "第 3 页，共 10 页"}, pushed
         for row, page in zip(table, shown):
-            facts = "port %(port)s, run %(run)s, file %(file)s" % row
+            facts = "port %(port)s, run %(run)s, file %(file)s, busy %(busy)s" % row
             assert page["rule"] == row["states"], "the page's rule (%s): %r, the window's: %r" % (
                 facts, page["rule"], row["states"])
             assert sorted(page["buttons"]) == sorted(TOOLBAR_ACTIONS), sorted(page["buttons"])
+            # The long work's progress shows exactly while the program is busy.
+            assert page["progress"] == row["busy"], "progress shown (%s): %r" % (facts, page["progress"])
             for button, (enabled, shown_by) in TOOLBAR_ACTIONS.items():
                 want = {"enabled": row["states"][enabled], "shown": row["states"][shown_by] if shown_by else True}
                 assert page["buttons"][button] == want, "%s (%s): %r, the window's rule: %r" % (

@@ -115,8 +115,8 @@ private slots:
     void simpleMessages()
     {
         auto p = WebsocketProcess::Instance();
-        p->SendStatus(true, false, true);
-        p->SendStatus(false, true, false);
+        p->SendStatus(true, false, true, false);
+        p->SendStatus(false, true, false, true);
         p->SendStatusBarMsg(QStringLiteral("文件 \"C:\\a\\b.ed\"\n\t\x01"), 3, 8000);
         p->SendStatusBarMsg(QStringLiteral("ok"), 7, 0);
         p->SendLanguageChange(1);
@@ -129,9 +129,10 @@ private slots:
         p->SendExceedLimit();
         p->SendClearData();
         p->SendModalClose();
+        p->SendWorkProgress(40, QStringLiteral("第 \"1\" 页"));
         const QStringList expected = {
-            "{\"msgType\":\"Status\", \"SerialOpenStatus\":1, \"IsOnTest\":0, \"FileIsOpen\":1}",
-            "{\"msgType\":\"Status\", \"SerialOpenStatus\":0, \"IsOnTest\":1, \"FileIsOpen\":0}",
+            "{\"msgType\":\"Status\", \"SerialOpenStatus\":1, \"IsOnTest\":0, \"FileIsOpen\":1, \"IsBusy\":0}",
+            "{\"msgType\":\"Status\", \"SerialOpenStatus\":0, \"IsOnTest\":1, \"FileIsOpen\":0, \"IsBusy\":1}",
             QStringLiteral("{\"msgType\":\"statusBarMsg\", \"msg\":\"文件 \\\"C:\\\\a\\\\b.ed\\\"\\n\\t\\u0001\", \"color\":3, \"timeoutMs\":8000}"),
             "{\"msgType\":\"statusBarMsg\", \"msg\":\"ok\", \"color\":7, \"timeoutMs\":0}",
             "{\"msgType\":\"languageChange\",\"languageIndex\":1}",
@@ -141,6 +142,7 @@ private slots:
             "{\"msgType\":\"exceedLimit\",\"count\":0}",
             "{\"msgType\":\"clearData\",\"count\":0}",
             "{\"msgType\":\"modal-btnClose\"}",
+            QStringLiteral("{\"msgType\":\"workProgress\",\"percent\":40,\"text\":\"第 \\\"1\\\" 页\"}"),
         };
         const QStringList got = Received();
         QCOMPARE(got, expected);

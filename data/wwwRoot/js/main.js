@@ -39,8 +39,8 @@
     dropConnection: function () { O.dropConnection(); },
     // Shows a message as if the program had pushed it (for trying the page out).
     receive: function (m) { O.handle(m); },
-    // The tool-bar rule for the three facts: the window's action states.
-    actionStates: function (port, run, file) { return O.actionStates(!!port, !!run, !!file); }
+    // The tool-bar rule for the four facts: the window's action states.
+    actionStates: function (port, run, file, busy) { return O.actionStates(!!port, !!run, !!file, !!busy); }
   };
 
   wire();

@@ -50,8 +50,8 @@
     'ShowCompany': function () { $('company').hidden = false; },
     'HideCompany': function () { $('company').hidden = true; },
     'Status': function (m) {
-      S.serialOpen = !!m.SerialOpenStatus; S.onTest = !!m.IsOnTest; S.fileOpen = !!m.FileIsOpen;
-      O.updateToolbar(); O.updateChips();
+      S.serialOpen = !!m.SerialOpenStatus; S.onTest = !!m.IsOnTest; S.fileOpen = !!m.FileIsOpen; S.busy = !!m.IsBusy;
+      O.updateToolbar(); O.updateChips(); O.updateProgress();
     },
     'statusBarMsg': function (m) { O.showStatusMsg(m); },
     'languageChange': function (m) { O.setLanguage(m.languageIndex === 1 ? 'en' : 'zh'); },
@@ -113,7 +113,8 @@
     'toolbar-btnUnitPrecisionSet': function (m) { O.openUnits(m); },
     'toolbar-btnPrintReport': function (m) { O.openPrint(m); },
     'toolbar-btnSearchDevice': function (m) { O.openSearch(m); },
-    'downLoadFile': function (m) { O.showDownload(m); }
+    'downLoadFile': function (m) { O.showDownload(m); },
+    'workProgress': function (m) { O.showProgress(m); }
   };
   function handle(m) {
     if (!m || typeof m.msgType !== 'string') return;

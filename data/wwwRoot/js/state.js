@@ -19,7 +19,7 @@ window.Orpex = {};
     connected: false,
     greeted: false,
     hellos: 0,
-    serialOpen: false, onTest: false, fileOpen: false,
+    serialOpen: false, onTest: false, fileOpen: false, busy: false,
     mode: 0, energy: false,
     units: {}, auto: {}, precision: {},
     limits: {},
