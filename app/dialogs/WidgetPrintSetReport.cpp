@@ -10,6 +10,7 @@
 #include "SampleData.h"
 #include "StoreSettings.h"
 #include "WaitCursorGuard.h"
+#include "QtKLog.h"
 
 #include <QDate>
 #include <QDebug>
@@ -154,7 +155,7 @@ QString WidgetPrintSet::LogoElement(const QString& strWorkFolder)
     }
     const QString copy = QDir(strWorkFolder).filePath(QStringLiteral("logo.png"));
     if (!image.save(copy)) {
-        qDebug() << tr("LOGO图片打开失败！") << copy;
+        qDebug().noquote() << tr("LOGO图片打开失败！") << QtKLog::Excerpt(copy);
         return QString();
     }
     const double rh = image.height() / 80.0;

@@ -20,12 +20,12 @@
     $('pgOldest').addEventListener('click', function () { page(Math.max(0, O.pageCount() - 1)); });
     $('pgForm').addEventListener('submit', function (e) {
       e.preventDefault();
-      var g = parseInt($('pgGoto').value, 10);
-      if (isFinite(g)) O.send({ msgType: 'btnGotoPage', GotoPage: g });
+      var g = O.pagerValue('pgGoto', Math.max(1, O.pageCount()));
+      if (g !== null) O.send({ msgType: 'btnGotoPage', GotoPage: g });
     });
     $('pgRowsSet').addEventListener('click', function () {
-      var r = parseInt($('pgRows').value, 10);
-      if (isFinite(r)) O.send({ msgType: 'btnSetHistoryRowsPerPage', RowsPerPage: r });
+      var r = O.pagerValue('pgRows', 10000);
+      if (r !== null) O.send({ msgType: 'btnSetHistoryRowsPerPage', RowsPerPage: r });
     });
   }
 
