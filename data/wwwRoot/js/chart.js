@@ -152,10 +152,11 @@
     (texts || []).forEach(function (s) { w = Math.max(w, measure.measureText(String(s)).width); });
     return w;
   }
-  // The time axis always shows at least two labels: its range starts and
-  // ends on a step of the labels it will carry (a first sample at 0.001 s
-  // starts the axis at 0), and when no two steps fit between its ends, the
-  // ends are the labels.
+  // The time axis always shows at least two labels: its range starts on a
+  // step of the labels it will carry (a first sample at 0.001 s starts the
+  // axis at 0), so a label stands at its start and, the steps being chosen
+  // as far apart as the labels need, the next one fits before its end; when
+  // even that does not fit, the two ends are the labels.
   function plotWidth(u) {
     var w = u.bbox && u.bbox.width ? u.bbox.width / (window.devicePixelRatio || 1) : 0;
     return w > 0 ? w : Math.max(50, u.width - 70);
@@ -169,8 +170,7 @@
     if (min == null || max == null) return [0, 1];
     if (max - min < 1) max = min + 1;
     var step = timeStep(u, min, max);
-    var lo = Math.floor(min / step + 1e-9) * step, hi = Math.ceil(max / step - 1e-9) * step;
-    return [+lo.toFixed(6), +hi.toFixed(6)];
+    return [+(Math.floor(min / step + 1e-9) * step).toFixed(6), max];
   }
   function timeSplits(u, ai, min, max, incr) {
     var out = [];

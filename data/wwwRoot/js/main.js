@@ -35,10 +35,15 @@
     chartPoints: function () { return S.chartPoints; },
     // What the chart shows: its quantity, title, value axis and the tick labels drawn.
     chart: function () { return O.chartInfo(); },
+    // Asks the program for the chart's whole test again.
+    askChart: function () { O.chartAskHistory(); },
     connected: function () { return S.connected && S.greeted; },
     dropConnection: function () { O.dropConnection(); },
-    // Shows a message as if the program had pushed it (for trying the page out).
+    // Shows a message as if the program had pushed it, and sends one as if
+    // the open dialog's form had (for trying the page and the program out).
     receive: function (m) { O.handle(m); },
+    send: function (m) { return O.send(m); },
+    sendFromDialog: function (m) { return O.sendFromModal(m); },
     // The tool-bar rule for the three facts: the window's action states.
     actionStates: function (port, run, file) { return O.actionStates(!!port, !!run, !!file); }
   };

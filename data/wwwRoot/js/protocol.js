@@ -41,6 +41,10 @@
   function send(obj) {
     if (!ws || ws.readyState !== 1) return false;
     ws.send(JSON.stringify(obj));
+    // The types sent last, newest at the end (for the page's test and a
+    // curious technician's console).
+    S.sent.push(obj.msgType);
+    if (S.sent.length > 50) S.sent.shift();
     return true;
   }
 
