@@ -90,9 +90,13 @@ const std::vector<PageCommands::Route>& PageCommands::Routes()
 
 std::string PageCommands::MergeKey(const std::string& text)
 {
+    // Runs on the server's workers for every short text a page sends: texts
+    // that cannot be either type are passed over without being parsed, and
+    // each worker keeps its reader.
+    if (text.find(PageMsg::Hello) == std::string::npos && text.find(PageMsg::PageChanged) == std::string::npos)
+        return std::string();
+    thread_local const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
     Json::Value msg;
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string strError;
     try {
         if (!reader->parse(text.data(), text.data() + text.size(), &msg, &strError) || !msg.isObject())
