@@ -210,8 +210,8 @@ def label(key):
         "BM_BroadcastSamplePushes": lambda: "push of one sample to %s pages" % arg(0),
         "BM_HttpGet100KB": lambda: "%s pages each fetch 100 KB" % arg(0),
         "BM_PushWhileDownloading": lambda: "push while %s clients download 20 MB" % arg(0),
-        "BM_PageFloodSampleGap": lambda: "page-flood sample gap: 1 s test, 10 pages send 1,000 hello unread, "
-                                         "20 slow downloads of 100 MB; monitoring page's round trip",
+        "BM_PageFloodSampleGap": lambda: "page-flood sample gap, 1 s test: 10 pages x 1,000 hello unread, "
+                                         "20 slow 100 MB downloads",
     }.get(fn)
     if key.startswith("KCurveChart vs QCustomPlot"):
         return "ours / QCustomPlot at 1,000,000, " + WINDOW.get(arg(0), "") + spikes(1)

@@ -4,6 +4,7 @@ desktop's history table, and the page counts the samples as the desktop's
 status bar does, in both languages; a page opened on a long test charts the
 whole test."""
 import os
+import time
 
 from pagetest import (Program, chart_info, check_time_ticks, click, desktop_texts, js, make_record_file,
                       open_page, shot, state, viewport, wait_for)
@@ -94,6 +95,15 @@ def run_steps(drv, steps, bin_dir, work, first_port, out_dir):
                          "the whole test in the chart")
             print("chart of 100,000 samples at 360 px: %d points, drawn %.0f ms after the page asked"
                   % (c["points"], c["drawnAt"] - c["askedAt"]), flush=True)
+
+            # Nine seconds from 0.001 s on a phone's chart: 5 s steps, and
+            # still two labels (the axis starts at 0).
+            js(drv, "window.orpexPage.receive({ msgType: 'clearData', count: 0 });"
+                    "window.orpexPage.receive({ msgType: 'chartHistory', columns: 229, index: 1,"
+                    " voltage: [0.001, 220000, 9.002, 221000] });")
+            wait_for(lambda: chart_info(drv)["last"] == 9.002, 5, "the short test in the chart")
+            time.sleep(0.3)
+            check_time_ticks(drv)
         finally:
             run.stop()
-    steps.run("a page charts 100,000 samples", hundred_thousand)
+    steps.run("a page charts 100,000 samples; a short test gets two time labels", hundred_thousand)
