@@ -12,6 +12,8 @@
 #include "WidgetPrintSet.h"
 #include "WidgetSearchDevice.h"
 #include "WindowText.h"
+#include "ExcelWorkbook.h"
+#include "QtKLog.h"
 
 using StoreChange = CommandPath::StoreChange;
 
@@ -205,10 +207,12 @@ void FileCommands::ReconnectLastDevice()
         mPath.ShowMessage(strSqlErr, MsgColorRed);
         return;
     }
-    qInfo().noquote() << QStringLiteral("reconnected the last device %1 on %2 at %3 baud, recording to %4")
-                             .arg(strDevice, strPort)
-                             .arg(iBaud)
-                             .arg(mFile->GetFileName());
+    // The window and the pages already open show the new file.
+    mPath.ShowReplacedStore(StoreChange::NewDevice);
+    qInfo().noquote() << QtKLog::Excerpt(QStringLiteral("reconnected the last device %1 on %2 at %3 baud, recording to %4")
+                                             .arg(strDevice, strPort)
+                                             .arg(iBaud)
+                                             .arg(mFile->GetFileName()));
 }
 
 void FileCommands::ShowFoundDevice(bool bSayFound)

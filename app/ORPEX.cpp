@@ -25,6 +25,7 @@
 #include "StoreFile.h"
 #include "StoreSettings.h"
 #include "WorkProgressView.h"
+#include "QtKLog.h"
 
 namespace {
 // The first port the server tries (it moves up to 49 ports further when one
@@ -78,7 +79,7 @@ ORPEX::ORPEX(QWidget* parent)
     // The store only keeps the reason; a damaged catalogue would otherwise
     // leave the device list empty without a word.
     if (!StoreSettings::GetInstance().ReadDeviceConfig())
-        qDebug().noquote() << "deviceConfig.xml:" << store->LastErr();
+        qDebug().noquote() << "deviceConfig.xml:" << QtKLog::Excerpt(store->LastErr());
     UpdateToolBarState();
 
     auto* translator = new QTranslator;
@@ -92,7 +93,7 @@ ORPEX::ORPEX(QWidget* parent)
     StoreSettings::GetInstance().ReadStartTestConfig();
 
     const QStringList args = QCoreApplication::arguments();
-    qDebug() << "QCoreApplication::arguments():" << args;
+    qDebug().noquote() << "QCoreApplication::arguments():" << QtKLog::Excerpt(args.join(QLatin1Char(' ')));
     // The window is the timers' context: a step can never run into a window
     // that has gone away.
     if (args.size() == 2)
@@ -218,6 +219,7 @@ void ORPEX::InitWebServer()
     connect(mPages, &PageCommands::LanguageRequested, this, &ORPEX::SlotLanguageChanged);
     QtuHttpWebSocket* server = QtuHttpWebSocket::GetInstance();
     connect(server, &QtuHttpWebSocket::SignalWebMsg, this, &ORPEX::SlotWebMsg);
+    server->SetMergeKey(&PageCommands::MergeKey);
     // Exports and reports are offered to the browser under their own names.
     server->SetDownloadFolders({PageSession::ExcelFolder, PageSession::ReportFolder});
     // In the file-name encoding the exports and reports are written with.

@@ -106,7 +106,7 @@ public slots:
     void SlotMouseLeftButtonClicked(QMouseEvent* event);
     void SlotTestModeChanged(EnumTestMode mode);
     void SlotCalcElectricEnergyChanged(bool bCalc);
-    void SlotWebMsg(QString strMsg);
+    void SlotWebMsg(QString strMsg, quint64 page);
     void SlotSerialPortStatusChanged(bool bOpen);
     void SlotSqlOpenStatusChanged(bool bOpen);
 

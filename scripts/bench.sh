@@ -68,6 +68,9 @@ GOALS = {
     "BM_CurveChartRepaint": FLAT,
     "BM_SixChartsNewSample": FLAT,
     "BM_SilentMeterStall": ("< 100 ms", lambda r: r["large_s"] is not None and r["large_s"] < 0.1),
+    "BM_PageFloodSampleGap": ("gap <= 1 s + 250 ms, p99 < 250 ms",
+                              lambda r: r["large_s"] is not None and r["large_s"] <= 1.25
+                              and r["counters"].get("p99_ms", 1e9) < 250),
     "BM_ExportExcel": ("< 15 s, < 50 MB above the store",
                        lambda r: r["large_s"] is not None and r["large_s"] < 15
                        and r["counters"].get("peak_above_store_MB", 1e9) < 50),
@@ -224,6 +227,8 @@ def label(key):
         "BM_BroadcastSamplePushes": lambda: "push of one sample to %s pages" % arg(0),
         "BM_HttpGet100KB": lambda: "%s pages each fetch 100 KB" % arg(0),
         "BM_PushWhileDownloading": lambda: "push while %s clients download 20 MB" % arg(0),
+        "BM_PageFloodSampleGap": lambda: "page-flood sample gap, 1 s test: 10 pages x 1,000 hello unread, "
+                                         "20 slow 100 MB downloads",
     }.get(fn)
     if key.startswith("KCurveChart vs QCustomPlot"):
         at = rows[key]["at"]

@@ -7,6 +7,7 @@
 #include "KPdf.h"
 #include "SampleData.h"
 #include "WidgetPrintSetDocument.h"
+#include "QtKLog.h"
 
 #include <QDebug>
 #include <QFile>
@@ -232,13 +233,13 @@ void WidgetPrintSet::on_BtnBrowse_clicked()
         KModal::OpenFileName(this, tr("打开LOGO文件"), QString(), QStringLiteral("Images (*.png *.bmp *.jpg)"));
     if (path.isEmpty())
         return;
-    qDebug() << path;
+    qDebug().noquote() << QtKLog::Excerpt(path);
     LoadLogo(path, true);
 }
 
 void WidgetPrintSet::SlotTextEdited(QString strText)
 {
-    qDebug() << "SlotTextEdited: " << strText;
+    qDebug().noquote() << "SlotTextEdited:" << QtKLog::Excerpt(strText);
     LoadLogo(strText, false);
 }
 

@@ -6,6 +6,7 @@
 #include "KCurveChart.h"
 #include "SampleData.h"
 #include "WidgetPrintSet.h"
+#include "QtKLog.h"
 
 #include <QDebug>
 #include <QDir>
@@ -207,7 +208,7 @@ QString ReportDocument::LogoElement() const
     }
     const QString copy = QDir(mstrWork).filePath(QStringLiteral("logo.png"));
     if (!image.save(copy)) {
-        qDebug() << WidgetPrintSet::tr("LOGO图片打开失败！") << copy;
+        qDebug().noquote() << WidgetPrintSet::tr("LOGO图片打开失败！") << QtKLog::Excerpt(copy);
         return QString();
     }
     const double rh = image.height() / 80.0;

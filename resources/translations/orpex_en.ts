@@ -571,14 +571,6 @@ Time: %4</translation>
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The phone on the same LAN scans the qr code&lt;br/&gt;Or in the browser address bar input:&lt;a href=&quot;%1&quot;&gt;%1&lt;/a&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
-        <source>json字段(%1)的值超出范围%2 - %3</source>
-        <translation>The value of json field (%1) is outside %2 - %3</translation>
-    </message>
-    <message>
-        <source>json字段(%1)的值超出范围</source>
-        <translation>The value of json field (%1) is out of range</translation>
-    </message>
-    <message>
         <source>文件名称不能包含路径分隔符、&quot;..&quot;或控制字符</source>
         <translation>The file name cannot contain a path separator, &quot;..&quot; or control characters</translation>
     </message>
@@ -685,6 +677,22 @@ Time: %4</translation>
     <message>
         <source>导出Excel已取消</source>
         <translation>Export to Excel cancelled</translation>
+    </message>
+    <message>
+        <source>测试中不能导出Excel</source>
+        <translation>Excel cannot be exported during a test</translation>
+    </message>
+    <message>
+        <source>测试中不能打印报告</source>
+        <translation>A report cannot be printed during a test</translation>
+    </message>
+    <message>
+        <source>测试中不能搜索设备</source>
+        <translation>Devices cannot be searched during a test</translation>
+    </message>
+    <message>
+        <source>数值超出范围</source>
+        <translation>The value is out of range</translation>
     </message>
 </context>
 <context>
@@ -1084,7 +1092,7 @@ Time: %4</translation>
     </message>
     <message>
         <source>%d天 %02d:%02d:%02d.%03d</source>
-        <translation>%d day  %02d:%02d:%02d.%03d</translation>
+        <translation>%d day %02d:%02d:%02d.%03d</translation>
     </message>
     <message>
         <source>%d天 %02d:%02d:%02d</source>

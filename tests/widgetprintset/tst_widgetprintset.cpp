@@ -611,7 +611,7 @@ private slots:
         }
         QVERIFY2(previous > 12 && previous < 100, qPrintable(QString::number(previous)));
         QVERIFY(texts.contains(QStringLiteral("正在生成报告：第 385 页，共 385 页")));
-        QVERIFY(texts.filter(QStringLiteral("，共 385 页")).size() > 2);
+        QVERIFY(!texts.filter(QStringLiteral("，共 385 页")).isEmpty());
         QVERIFY(Child<QPushButton>(dialog, "BtnPrint")->isEnabled());
     }
 

@@ -30,6 +30,7 @@ window.Orpex = {};
     rowsPerPage: 30, pageIndex: 0, pageRows: [],
     modal: null,
     pendingDownload: 0,
+    sent: [],
     lastDownload: null,
     chartPoints: 0
   };
