@@ -1,4 +1,5 @@
 #include "ProgramRun.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -141,6 +142,9 @@ ProgramRun::~ProgramRun()
 {
     if (IsRunning())
         Kill();
+    ShowLogIfFailed(QStringLiteral("log of ORPEX in %1").arg(mAppDir),
+                    Log() + QStringLiteral("\n---- its error output ----\n")
+                        + QString::fromLocal8Bit(mProcess.readAllStandardError()));
 }
 
 bool ProgramRun::Start(const QStringList& args, QString* err)

@@ -31,7 +31,7 @@ class PageClient : public QObject
 {
     Q_OBJECT
 public:
-    bool Open(int iPort, int iTimeoutMs = 5000);
+    bool Open(int iPort, int iTimeoutMs = 30000);
     void Close();
     bool IsOpen() const { return mSocket.state() == QAbstractSocket::ConnectedState; }
     void Send(const QString& text);

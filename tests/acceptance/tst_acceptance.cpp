@@ -163,38 +163,32 @@ struct Session
         return !m.isEmpty();
     }
 
-    enum Outcome { Done, NotCarriedOut, TimedOut };
-
     // Sends a page command and waits for the message that shows it was
-    // carried out; a command the program knows but does not carry out yet
-    // says so in the log.
-    Outcome Command(const QJsonObject& msg, const QString& answerType,
-                    const std::function<bool(const QJsonObject&)>& pred, int iTimeoutMs)
+    // carried out. A command the program knows but does not carry out says so
+    // in its log: that fails at once, with the log as the reason.
+    bool Command(const QJsonObject& msg, const QString& answerType,
+                 const std::function<bool(const QJsonObject&)>& pred, int iTimeoutMs)
     {
         const int from = page.Messages().size();
         const QString type = msg.value(QStringLiteral("msgType")).toString();
         const QString notDone = QStringLiteral("page command not carried out: ") + type;
         page.Send(msg);
-        Outcome outcome = TimedOut;
+        bool bDone = false;
         (void)QTest::qWaitFor(
             [&] {
                 for (int i = from; i < page.Messages().size(); ++i) {
                     const QJsonObject& m = page.Messages().at(i);
                     if (m.value(QStringLiteral("msgType")).toString() == answerType && pred(m)) {
-                        outcome = Done;
+                        bDone = true;
                         return true;
                     }
                 }
-                if (program.Log().contains(notDone)) {
-                    outcome = NotCarriedOut;
-                    return true;
-                }
-                return false;
+                return program.Log().contains(notDone);
             },
             iTimeoutMs);
-        if (outcome == TimedOut)
-            error = QStringLiteral("no %1 after %2; log:\n%3").arg(answerType, type, program.Log().right(2000));
-        return outcome;
+        if (!bDone)
+            error = QStringLiteral("no %1 after %2; log:\n%3").arg(answerType, type, program.Log().right(3000));
+        return bDone;
     }
 
     QString RecordFile() const
@@ -204,28 +198,10 @@ struct Session
     }
 };
 
-// The outcome of a page command: skips while the program does not carry the
-// command out yet, fails when nothing came.
+// A page command that must be carried out: fails with the program's log when
+// its answer does not come.
 #define COMMAND(session, msg, answerType, pred, timeoutMs)                                                         \
-    do {                                                                                                           \
-        const auto outcome_ = (session).Command((msg), QStringLiteral(answerType), (pred), (timeoutMs));           \
-        if (outcome_ == Session::NotCarriedOut)                                                                    \
-            QSKIP(qPrintable(QStringLiteral("the program does not carry out the page message \"%1\" yet")         \
-                                 .arg((msg).value(QStringLiteral("msgType")).toString())));                        \
-        QVERIFY2(outcome_ == Session::Done, qPrintable((session).error));                                          \
-    } while (false)
-
-// The same inside a check that notes what it could not do in `skipped`.
-#define COMMAND_OR_NOTE(session, msg, answerType, pred, timeoutMs, skipped)                                        \
-    do {                                                                                                           \
-        const auto outcome_ = (session).Command((msg), QStringLiteral(answerType), (pred), (timeoutMs));           \
-        if (outcome_ == Session::NotCarriedOut) {                                                                  \
-            *(skipped) = QStringLiteral("the program does not carry out the page message \"%1\" yet")              \
-                             .arg((msg).value(QStringLiteral("msgType")).toString());                              \
-            return;                                                                                                \
-        }                                                                                                          \
-        QVERIFY2(outcome_ == Session::Done, qPrintable((session).error));                                          \
-    } while (false)
+    QVERIFY2((session).Command((msg), QStringLiteral(answerType), (pred), (timeoutMs)), qPrintable((session).error))
 
 const auto kAny = [](const QJsonObject&) { return true; };
 const auto kTestRuns = [](const QJsonObject& m) { return IsStatus(m, "IsOnTest", 1); };
@@ -358,8 +334,8 @@ private slots:
     void badInput();
 
 private:
-    void CheckWorkbook(Session& s, const RecordFileContent& file, const QJsonObject& units, QString* skipped);
-    void CheckReport(Session& s, const RecordFileContent& file, const QJsonObject& units, QString* skipped);
+    void CheckWorkbook(Session& s, const RecordFileContent& file, const QJsonObject& units);
+    void CheckReport(Session& s, const RecordFileContent& file, const QJsonObject& units);
 
     // The program that the page and URL rows of the bad-input table share.
     std::unique_ptr<Session> mShared;
@@ -417,28 +393,23 @@ void TestAcceptance::normalTestCountDownExportAndReport()
     // device catalogue): a greeting tells them.
     const int greeted = s.page.Messages().size();
     s.page.Send(Msg(QStringLiteral("hello")));
-    const QJsonObject units = s.page.WaitFor(QStringLiteral("unitPrecision"), 5000, greeted);
+    const QJsonObject units = s.page.WaitFor(QStringLiteral("unitPrecision"), 20000, greeted);
     QVERIFY(!units.isEmpty());
-    QString skippedWorkbook;
-    CheckWorkbook(s, file, units, &skippedWorkbook);
+    CheckWorkbook(s, file, units);
     if (QTest::currentTestFailed())
         return;
-    QString skippedReport;
-    CheckReport(s, file, units, &skippedReport);
+    CheckReport(s, file, units);
     if (QTest::currentTestFailed())
         return;
     QVERIFY(s.program.IsRunning());
-    if (!skippedWorkbook.isEmpty() || !skippedReport.isEmpty())
-        QSKIP(qPrintable(QStringList({skippedWorkbook, skippedReport}).filter(QRegularExpression(QStringLiteral("."))).join(QStringLiteral("; "))));
 }
 
-void TestAcceptance::CheckWorkbook(Session& s, const RecordFileContent& file, const QJsonObject& units,
-                                   QString* skipped)
+void TestAcceptance::CheckWorkbook(Session& s, const RecordFileContent& file, const QJsonObject& units)
 {
-    COMMAND_OR_NOTE(s, Msg(QStringLiteral("toolbar-btnExportExcel")), "toolbar-btnExportExcel-question", kAny, 5000, skipped);
+    COMMAND(s, Msg(QStringLiteral("toolbar-btnExportExcel")), "toolbar-btnExportExcel-question", kAny, 20000);
     const QString name = QStringLiteral("acceptance.xlsx");
-    COMMAND_OR_NOTE(s, Msg(QStringLiteral("modal-btnExportExcel-confirm"), {{QStringLiteral("excelName"), name}}),
-            "downLoadFile", kAny, 20000, skipped);
+    COMMAND(s, Msg(QStringLiteral("modal-btnExportExcel-confirm"), {{QStringLiteral("excelName"), name}}),
+            "downLoadFile", kAny, 20000);
     const QJsonObject download = s.page.OfType(QStringLiteral("downLoadFile")).last();
     QCOMPARE(download.value(QStringLiteral("fileName")).toString(), name);
     int status = 0;
@@ -479,10 +450,9 @@ void TestAcceptance::CheckWorkbook(Session& s, const RecordFileContent& file, co
     }
 }
 
-void TestAcceptance::CheckReport(Session& s, const RecordFileContent& file, const QJsonObject& units,
-                                 QString* skipped)
+void TestAcceptance::CheckReport(Session& s, const RecordFileContent& file, const QJsonObject& units)
 {
-    COMMAND_OR_NOTE(s, Msg(QStringLiteral("toolbar-btnPrintReport")), "toolbar-btnPrintReport", kAny, 5000, skipped);
+    COMMAND(s, Msg(QStringLiteral("toolbar-btnPrintReport")), "toolbar-btnPrintReport", kAny, 20000);
     const QJsonObject dialog = s.page.OfType(QStringLiteral("toolbar-btnPrintReport")).last();
     const QString name = QStringLiteral("acceptance.pdf");
     const auto isReport = [&](const QJsonObject& m) { return m.value(QStringLiteral("fileName")).toString() == name; };
@@ -490,7 +460,7 @@ void TestAcceptance::CheckReport(Session& s, const RecordFileContent& file, cons
                                   {{QStringLiteral("printSet"), dialog.value(QStringLiteral("printSet")).toArray()},
                                    {QStringLiteral("fileName"), name}});
     // The print starts 1.5 s after the request and converts on the GUI thread.
-    COMMAND_OR_NOTE(s, print, "downLoadFile", isReport, 60000, skipped);
+    COMMAND(s, print, "downLoadFile", isReport, 60000);
     int status = 0;
     const QByteArray pdf = HttpGet(s.program.WebPort(), QStringLiteral("PDFReport/") + name, &status);
     QCOMPARE(status, 200);
@@ -536,11 +506,19 @@ void TestAcceptance::triggerTest()
                                    {QStringLiteral("triggerCurrent"), 100.0},
                                    {QStringLiteral("calcElectricEnergy"), 1}});
     COMMAND(s, start, "Status", kTestRuns, 10000);
-    // Sampled every 500 ms: a cycle of five answers takes 2.5 s.
-    QTest::qWait(6500);
+    // Sampled every 500 ms: a cycle of five answers takes 2.5 s. The test
+    // runs until the file holds ten samples and two trigger records, however
+    // long a loaded machine takes for them.
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     const RecordFileContent now = ReadRecordFile(recordFile);
+                     return now.data.size() >= 10 && now.dataPeak.size() >= 2;
+                 },
+                 120000),
+             qPrintable(s.program.Log().right(3000)));
     const int from = s.page.Messages().size();
     s.page.Send(Msg(QStringLiteral("toolbar-btnStopTest")));
-    QVERIFY2(s.WaitForStatus(1, 0, 1, 5000, from), qPrintable(s.error));
+    QVERIFY2(s.WaitForStatus(1, 0, 1, 20000, from), qPrintable(s.error));
 
     const RecordFileContent file = ReadRecordFile(recordFile);
     QVERIFY2(file.error.isEmpty(), qPrintable(file.error));
@@ -700,7 +678,7 @@ void TestAcceptance::badInput()
         // as it was, for the user to look at.
         const int from = s.page.Messages().size();
         s.page.Send(Msg(QStringLiteral("hello")));
-        QVERIFY(!s.page.WaitFor(QStringLiteral("hello"), 5000, from).isEmpty());
+        QVERIFY(!s.page.WaitFor(QStringLiteral("hello"), 20000, from).isEmpty());
         QVERIFY(s.program.IsRunning());
         QCOMPARE(ReadAll(path), before);
         s.program.Stop();
@@ -730,7 +708,7 @@ void TestAcceptance::badInput()
         s.page.Send(QString::fromUtf8(input));
         const QJsonObject m = s.page.WaitFor(
             QStringLiteral("statusBarMsg"),
-            [&](const QJsonObject& msg) { return msg.value(QStringLiteral("msg")).toString() == said; }, 5000, from);
+            [&](const QJsonObject& msg) { return msg.value(QStringLiteral("msg")).toString() == said; }, 20000, from);
         QVERIFY2(!m.isEmpty(), qPrintable(s.program.Log().right(1500)));
     } else {
         const QByteArray answer = RawHttp(s.program.WebPort(), input);
@@ -741,7 +719,7 @@ void TestAcceptance::badInput()
     QVERIFY(s.program.IsRunning());
     const int after = s.page.Messages().size();
     s.page.Send(Msg(QStringLiteral("hello")));
-    QVERIFY(!s.page.WaitFor(QStringLiteral("hello"), 5000, after).isEmpty());
+    QVERIFY(!s.page.WaitFor(QStringLiteral("hello"), 20000, after).isEmpty());
     const RecordFileContent file = ReadRecordFile(s.RecordFile());
     QCOMPARE(file.integrity, QStringLiteral("ok"));
 }

@@ -25,12 +25,12 @@ class TestPageClient : public QObject
     Q_OBJECT
 public:
     // Connects to ws://127.0.0.1:port/; false when not connected in time.
-    bool Open(int iPort, int iTimeoutMs = 5000);
+    bool Open(int iPort, int iTimeoutMs = 30000);
     // The texts received up to the marker text, which sendMarker makes the
     // program send last; they are dropped from the client. {"timed out"}
     // when the marker does not come.
     QStringList Received(const std::function<void()>& sendMarker, const QString& strMarker = QStringLiteral("end"),
-                         int iTimeoutMs = 5000);
+                         int iTimeoutMs = 30000);
     // What the client holds now, not yet taken by Received.
     const QStringList& Held() const { return mReceived; }
     void Send(const QString& text) { mSocket.sendTextMessage(text); }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTest>
 
 #include <clocale>
 #include <cstdlib>
@@ -89,4 +90,11 @@ CommaDecimalLocale::~CommaDecimalLocale()
         qputenv("LOCPATH", mPreviousLocPath);
     else
         qunsetenv("LOCPATH");
+}
+
+void ShowLogIfFailed(const QString& strWhat, const QString& strLog)
+{
+    if (QTest::currentTestFailed())
+        qInfo().noquote() << QStringLiteral("---- %1 ----\n").arg(strWhat) + strLog
+                                 + QStringLiteral("\n---- end of %1 ----").arg(strWhat);
 }

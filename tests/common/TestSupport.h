@@ -20,6 +20,11 @@ private:
     std::unique_ptr<QTemporaryDir> mDir;
 };
 
+// Once a check of the running test has failed, the program's own log (and
+// whatever else tells what it did) goes into the test's output under a
+// heading, so that a failure seen once can still be read.
+void ShowLogIfFailed(const QString& strWhat, const QString& strLog);
+
 // Copies a folder tree; returns false on the first failure.
 bool CopyTree(const QString& strFrom, const QString& strTo);
 

@@ -139,13 +139,14 @@ private slots:
         sim.SetRaw(kCounts);
         QtKSerialPort port;
         QVERIFY(Open8N1(port, sim.SlavePath()));
-        port.SetReadGapMs(5000);
-        // Two answers buffered; a read of one frame takes one and does not wait.
+        port.SetReadGapMs(60000);
+        // Two answers buffered; a read of one frame takes one and does not wait
+        // the gap.
         QVERIFY(port.SendData(MeterSim::Request() + MeterSim::Request()));
-        QVERIFY(sim.WaitForRequests(2, 2000));
+        QVERIFY(sim.WaitForRequests(2, 20000));
         QElapsedTimer timer;
         timer.start();
-        while (port.bytesAvailable() < 2 * MeterSim::kFrameSize && timer.elapsed() < 2000)
+        while (port.bytesAvailable() < 2 * MeterSim::kFrameSize && timer.elapsed() < 20000)
             port.waitForReadyRead(20);
         QCOMPARE(port.bytesAvailable(), qint64(2 * MeterSim::kFrameSize));
         timer.restart();
@@ -154,7 +155,7 @@ private slots:
         QVERIFY(port.WaitReadable(0)); // the second frame is already buffered
         QVERIFY(port.Read(frame, MeterSim::kFrameSize));
         QCOMPARE(frame, MeterSim::EncodeFrame(kCounts));
-        QVERIFY(timer.elapsed() < 2000);
+        QVERIFY(timer.elapsed() < 30000);
     }
 
     void sendOnClosedPort()

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "KAppFolder.h"
+#include "FileCallRecorder.h"
 #include "KSql.h"
 #include "TestRecordFile.h"
 #include "TestSupport.h"
@@ -372,6 +373,35 @@ private slots:
         QCOMPARE(mSql->GetErr(), QString::fromUtf8("没有打开文件"));
     }
 
+    // The copy is on the disk before it takes the target's name: a crash in
+    // between leaves the old target or the whole copy, never a part of it.
+    void saveAsSyncsBeforeRename()
+    {
+        QVERIFY(NewFile());
+        QVERIFY(mSql->InsertData(0, 1, 2, 3, 4, 5, 0, 0, 0));
+        const QString target = mFolder->FilePath(QStringLiteral("synced.ed"));
+        FileCallRecorder::Start();
+        const bool ok = mSql->SaveAs(target);
+        const QVector<FileCallRecorder::Call> calls = FileCallRecorder::Stop();
+        QVERIFY2(ok, qPrintable(mSql->GetErr()));
+        QStringList texts;
+        for (const FileCallRecorder::Call& call : calls)
+            texts << call.Text();
+        using Kind = FileCallRecorder::Call::Kind;
+        const QString to = QFileInfo(target).canonicalFilePath();
+        int renamed = -1;
+        for (int i = 0; i < calls.size() && renamed < 0; ++i)
+            renamed = calls[i].kind == Kind::Rename && calls[i].to == to ? i : -1;
+        QVERIFY2(renamed >= 0, qPrintable(texts.join(QLatin1Char('\n'))));
+        bool bSynced = false;
+        for (int i = 0; i < renamed; ++i)
+            bSynced = bSynced
+                      || (calls[i].kind == Kind::Sync && calls[i].device == calls[renamed].device
+                          && calls[i].inode == calls[renamed].inode);
+        QVERIFY2(bSynced, qPrintable(texts.join(QLatin1Char('\n'))));
+        QCOMPARE(Rows(target, QStringLiteral("data")), 1);
+    }
+
     // A file from elsewhere may keep its changes in a write-ahead log beside
     // it; a copy must still hold every row written before it.
     void saveAsCopiesEveryRowOfAWalFile()
@@ -543,6 +573,185 @@ private slots:
             return;
         QCOMPARE(Rows(path, QStringLiteral("data")), 1);
         QCOMPARE(Column(path, QStringLiteral("select count(*) from [version]")), QStringList{QStringLiteral("1")});
+    }
+
+    // Every test mode a file can hold opens again as that mode; a mode past
+    // the known ones is refused.
+    void reopenEveryTestMode_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("opened"); // -1: refused
+        QTest::newRow("none reads as normal") << int(TestModeNone) << int(TestModeNormal);
+        QTest::newRow("normal") << int(TestModeNormal) << int(TestModeNormal);
+        QTest::newRow("one shot") << int(TestModeOneShot) << int(TestModeOneShot);
+        QTest::newRow("trigger") << int(TestModeTrigger) << int(TestModeTrigger);
+        QTest::newRow("current sum") << int(TestModeCurrentSum) << int(TestModeCurrentSum);
+        QTest::newRow("past current sum") << int(TestModeCurrentSum) + 1 << -1;
+    }
+
+    void reopenEveryTestMode()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, opened);
+        RecordTestInfo test = NormalTest();
+        test.iIntervalMs = 500;
+        QVERIFY2(mSql->NewFile(RecordDeviceInfo(), test, mNow), qPrintable(mSql->GetErr()));
+        const QString path = mSql->GetFileName();
+        QVERIFY(mSql->InsertData(0.5, 1, 2, 3, 4, 5, 6, 7, 8));
+        mSql->CloseFile();
+        Advance(1000);
+        QVERIFY(OnFile(path, [&](QSqlDatabase& db) {
+            Run(db, QStringLiteral("update [testInfo] set testMode=%1").arg(stored));
+        }));
+
+        Collected read;
+        QCOMPARE(mSql->CheckFile(path), opened >= 0);
+        QCOMPARE(mSql->OpenFile(path, read), opened >= 0);
+        if (opened < 0) {
+            QCOMPARE(mSql->GetErr(), QString::fromUtf8("不支持的测试模式[%1]").arg(stored));
+            QVERIFY(!mSql->IsOpen());
+            return;
+        }
+        QCOMPARE(int(read.test.mode), opened);
+        QCOMPARE(read.test.iIntervalMs, 500);
+        QCOMPARE(read.samples.size(), size_t(1));
+        QCOMPARE(mSql->GetFileName(), path);
+    }
+
+    // A delete that fails inside its transaction is taken back whole, and
+    // leaves the file as it was: the next sample is committed and the next
+    // delete works.
+    void failedDeleteRolledBack_data()
+    {
+        QTest::addColumn<bool>("clear"); // else remove rows 1 and 3
+        QTest::addColumn<bool>("trigger"); // else another program writes the file
+        QTest::newRow("clear, the file's own trigger refuses") << true << true;
+        QTest::newRow("clear, another program writes the file") << true << false;
+        QTest::newRow("remove rows, the file's own trigger refuses") << false << true;
+        QTest::newRow("remove rows, another program writes the file") << false << false;
+    }
+
+    void failedDeleteRolledBack()
+    {
+        QFETCH(bool, clear);
+        QFETCH(bool, trigger);
+        QVERIFY(NewFile());
+        const QString path = mSql->GetFileName();
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(mSql->InsertData(i, 2, 3, 4, 5, 6, 7, 8, 9));
+        QVERIFY(mSql->InsertDataPeak(0, 1, 2, 3, 4, 5, 6, 7, 8, 9));
+        QVERIFY(mSql->InsertInterrupt(1, 2, 1, 0));
+        const auto remove = [&] { return clear ? mSql->ClearData() : mSql->RemoveDataRows({0, 2}); };
+
+        // The refusal comes after the first rows are gone: the pauses go last
+        // when clearing, and the first sample after the third when removing.
+        const QString refuse =
+            QStringLiteral("create trigger [refuse] before delete on [%1] when %2 begin select raise(abort, 'kept'); end")
+                .arg(clear ? QStringLiteral("interrupt") : QStringLiteral("data"),
+                     clear ? QStringLiteral("1") : QStringLiteral("old.time = 0"));
+        bool bChanged = false;
+        std::unique_ptr<RecordFileReader> other;
+        if (trigger)
+            QVERIFY(OnFile(path, [&](QSqlDatabase& db) { bChanged = Run(db, refuse); }) && bChanged);
+        else
+            other = std::make_unique<RecordFileReader>(path, true);
+        QVERIFY(!remove());
+        QVERIFY(!mSql->GetErr().isEmpty());
+        QCOMPARE(Rows(path, QStringLiteral("data")), 3);
+        QCOMPARE(Rows(path, QStringLiteral("dataPeak")), 1);
+        QCOMPARE(Rows(path, QStringLiteral("interrupt")), 1);
+
+        // The cause goes away; a transaction left open would hold the file
+        // locked and keep every later row uncommitted.
+        other.reset();
+        if (trigger)
+            QVERIFY(OnFile(path, [&](QSqlDatabase& db) { bChanged = Run(db, QStringLiteral("drop trigger [refuse]")); })
+                    && bChanged);
+        QVERIFY2(mSql->InsertData(3, 2, 3, 4, 5, 6, 7, 8, 9), qPrintable(mSql->GetErr()));
+        QCOMPARE(Rows(path, QStringLiteral("data")), 4);
+        QVERIFY2(remove(), qPrintable(mSql->GetErr()));
+        QCOMPARE(Column(path, QStringLiteral("select time from [data] order by rowid")),
+                 clear ? QStringList() : QStringList({QStringLiteral("1"), QStringLiteral("3")}));
+        QCOMPARE(Rows(path, QStringLiteral("interrupt")), clear ? 0 : 1);
+    }
+
+    // Damage where reading the records never looks is found by the page
+    // check when the file is opened, and the file is refused with it.
+    void damageOutsideTheRecordsRefused_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("a free page") << "free";
+        QTest::newRow("an index page") << "index";
+    }
+
+    void damageOutsideTheRecordsRefused()
+    {
+        QFETCH(QString, where);
+        QVERIFY(NewFile());
+        const QString path = mSql->GetFileName();
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(mSql->InsertData(i, 2, 3, 4, 5, 6, 7, 8, 9));
+        mSql->CloseFile();
+        Advance(1000);
+
+        qint64 pageSize = 0;
+        qint64 page = 0; // 1-based, as the file counts them
+        bool ok = true;
+        QVERIFY(OnFile(path, [&](QSqlDatabase& db) {
+            if (where == QLatin1String("free")) {
+                // Pages of a dropped table go to the free list.
+                ok = Run(db, QStringLiteral("create table [scratch]([x] BLOB)"))
+                     && Run(db, QStringLiteral("insert into [scratch] values(randomblob(20000)), (randomblob(20000))"))
+                     && Run(db, QStringLiteral("drop table [scratch]"));
+            } else {
+                // An index no read of the records uses.
+                ok = Run(db, QStringLiteral("create index [byIndex] on [interrupt]([interruptIndex])"));
+            }
+        }));
+        QVERIFY(ok);
+        QVERIFY(OnFile(path, [&](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            ok = q.exec(QStringLiteral("PRAGMA page_size")) && q.next();
+            pageSize = q.value(0).toLongLong();
+            ok = ok && q.exec(QStringLiteral("PRAGMA freelist_count")) && q.next();
+            const bool bFree = q.value(0).toLongLong() > 0;
+            ok = ok && (where == QLatin1String("free") ? bFree
+                                                        : q.exec(QStringLiteral("select rootpage from sqlite_master where name='byIndex'")) && q.next());
+            if (where == QLatin1String("index"))
+                page = q.value(0).toLongLong();
+        }));
+        QVERIFY(ok && pageSize > 0);
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        if (where == QLatin1String("free")) {
+            // The first trunk page of the free list, from the file's header;
+            // its link to the next trunk page is made to point far past the
+            // file's end.
+            QVERIFY(file.seek(32));
+            const QByteArray head = file.read(4);
+            page = qint64(quint8(head[0])) << 24 | quint8(head[1]) << 16 | quint8(head[2]) << 8 | quint8(head[3]);
+            QVERIFY(page > 1);
+            QVERIFY(file.seek((page - 1) * pageSize));
+            QCOMPARE(file.write(QByteArray::fromHex("7ffffff0")), qint64(4));
+        } else {
+            // The index's page gets a page type no page has.
+            QVERIFY(page > 1);
+            QVERIFY(file.seek((page - 1) * pageSize));
+            QCOMPARE(file.write(QByteArray(1, '\x55')), qint64(1));
+        }
+        file.close();
+
+        // Reading the records as opening does meets no damage.
+        QCOMPARE(Rows(path, QStringLiteral("data")), 3);
+        QCOMPARE(Column(path, QStringLiteral("select interruptStart from [interrupt]")), QStringList());
+
+        Collected read;
+        QVERIFY(!mSql->CheckFile(path));
+        QVERIFY2(mSql->GetErr().startsWith(QString::fromUtf8("记录文件已损坏：")), qPrintable(mSql->GetErr()));
+        QVERIFY(!mSql->OpenFile(path, read));
+        QVERIFY2(mSql->GetErr().startsWith(QString::fromUtf8("记录文件已损坏：")), qPrintable(mSql->GetErr()));
+        QVERIFY(!mSql->IsOpen());
     }
 
     void newFileFolderFails()

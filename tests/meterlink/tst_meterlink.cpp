@@ -188,7 +188,7 @@ private slots:
         Values values;
         QString err;
         QVERIFY(!MeterLink::Exchange(port, ProtocolType1, values, err)); // the answer comes after the wait
-        QTest::qWait(300);                                                // ... and now lies in the input
+        QTRY_COMPARE_WITH_TIMEOUT(sim.Answers(), 1, 10000);              // ... and now lies in the input
         QVERIFY2(MeterLink::Exchange(port, ProtocolType1, values, err), qPrintable(err));
         QCOMPARE(values[1], 777.0);
     }

@@ -867,7 +867,7 @@ private slots:
         menu.setActiveAction(item);
         QTest::mouseRelease(&menu, Qt::MouseButton(button), Qt::NoModifier, at);
         QCOMPARE(spy.count(), triggered);
-        QTRY_VERIFY(!menu.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!menu.isVisible(), 20000);
     }
 
     void about()

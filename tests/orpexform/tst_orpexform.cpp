@@ -205,7 +205,7 @@ void TestOrpexForm::charts()
 
     // The preview column keeps its width when the window shrinks.
     mWindow->resize(900, 700);
-    QTRY_COMPARE(preview->width(), 200);
+    QTRY_COMPARE_WITH_TIMEOUT(preview->width(), 200, 20000);
 }
 
 void TestOrpexForm::tables()

@@ -1,4 +1,9 @@
 #include <QtTest>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QCloseEvent>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -14,8 +19,11 @@
 #include "TestLinkTimeouts.h"
 #include "TestRecordFile.h"
 #include "TestSupport.h"
+#include "WidgetCountDownTimer.h"
+#include "WidgetStartTest.h"
 
 using CountDown = std::tuple<int, int, int, int>;
+Q_DECLARE_METATYPE(CountDown)
 
 namespace {
 
@@ -175,6 +183,92 @@ private slots:
         // Nor does a single shot run into it.
         mWindow->OneShot();
         QCOMPARE(Store()->TestMode(), TestModeNormal);
+    }
+
+    // The desktop's count-down and start dialogs, answered as a user would
+    // through the modal seam: what was set in them is what test control
+    // runs with; a cancelled dialog changes nothing.
+    void desktopDialogsReachTestControl_data()
+    {
+        QTest::addColumn<QString>("radio");
+        QTest::addColumn<QString>("interval");
+        QTest::addColumn<bool>("energy");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("intervalMs");
+        QTest::addColumn<CountDown>("countDown"); // after the start
+        // A trigger test ends with its records: the count-down set before stays.
+        QTest::newRow("normal every 3 s with energy")
+            << "radioButton_normal" << "3" << true << int(TestModeNormal) << 3000 << CountDown(0, 0, 5, 0);
+        QTest::newRow("trigger without energy")
+            << "radioButton_limit" << "3" << false << int(TestModeTrigger) << 500 << CountDown(1, 2, 3, 4);
+    }
+
+    void desktopDialogsReachTestControl()
+    {
+        QFETCH(QString, radio);
+        QFETCH(QString, interval);
+        QFETCH(bool, energy);
+        QFETCH(int, mode);
+        QFETCH(int, intervalMs);
+        QFETCH(CountDown, countDown);
+        // Days are the editor's years past its first one.
+        const auto setCountDown = [](QDialog* dialog, int iDays, int iSeconds) {
+            QDateTimeEdit* edit = dialog->findChild<QDateTimeEdit*>(QStringLiteral("coutdownTime"));
+            QVERIFY(edit);
+            const QDateTime first = edit->minimumDateTime();
+            edit->setDateTime(first.addYears(iDays).addSecs(iSeconds));
+        };
+        bool bAccept = false;
+        QStringList dialogs;
+        KModal::Handler handler;
+        handler.question = [](const QString&, const QString&, const QStringList&) { return -1; };
+        handler.exec = [&](QDialog* dialog) {
+            if (!bAccept) {
+                dialog->reject();
+            } else if (qobject_cast<WidgetCountDownTimer*>(dialog)) {
+                dialogs << QStringLiteral("count-down");
+                setCountDown(dialog, 1, 2 * 3600 + 3 * 60 + 4);
+                dialog->findChild<QPushButton*>(QStringLiteral("btnSet"))->click();
+            } else if (qobject_cast<WidgetStartTest*>(dialog)) {
+                dialogs << QStringLiteral("start");
+                dialog->findChild<QRadioButton*>(radio)->click();
+                QLineEdit* edit = dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Interval"));
+                edit->setText(interval);
+                dialog->findChild<QCheckBox*>(QStringLiteral("checkBoxEnergy"))->setChecked(energy);
+                setCountDown(dialog, 0, 5 * 60);
+                // The first start button the dialog offers after what the
+                // store holds.
+                for (const char* name : {"btnStart", "btnNewAndStart"}) {
+                    QPushButton* button = dialog->findChild<QPushButton*>(QLatin1String(name));
+                    if (button->isVisibleTo(dialog)) {
+                        button->click();
+                        break;
+                    }
+                }
+            }
+            return dialog->result();
+        };
+        KModal::SetHandler(handler);
+        const QString strFile = KSql::GetInstance()->GetFileName();
+
+        mWindow->SlotTestTimerCountDown();
+        mWindow->SlotActionStart();
+        QCOMPARE(mWindow->Test().CountDown(), CountDown(0, 0, 0, 0));
+        QVERIFY(!mWindow->IsOnTest());
+        QCOMPARE(KSql::GetInstance()->GetFileName(), strFile);
+
+        bAccept = true;
+        mWindow->SlotTestTimerCountDown();
+        QCOMPARE(dialogs, QStringList{QStringLiteral("count-down")});
+        QCOMPARE(mWindow->Test().CountDown(), CountDown(1, 2, 3, 4));
+
+        mWindow->SlotActionStart();
+        QCOMPARE(dialogs, QStringList({QStringLiteral("count-down"), QStringLiteral("start")}));
+        QVERIFY(mWindow->IsOnTest());
+        QCOMPARE(int(Store()->TestMode()), mode);
+        QCOMPARE(Store()->IntervalTimeMs(), intervalMs);
+        QCOMPARE(Store()->IsCalcElectricEnergy(), energy);
+        QCOMPARE(mWindow->Test().CountDown(), countDown);
     }
 
     void triggerStartSamplesEvery500ms()

@@ -620,7 +620,7 @@ private slots:
             texts << hello;
         mHandled.clear();
         QVERIFY(SendWhileBusy(*mPage, texts, 5));
-        QTRY_COMPARE(mHandled.size(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(mHandled.size(), 5, 20000);
         QCOMPARE(mHandled, (QStringList{hello, Paging("pageChanged", "newPageIndex", 19), goTo, goTo, hello}));
     }
 

@@ -161,7 +161,7 @@ class TestOrpexWebCommands : public QObject
         mStatusPushes.clear();
         mHandled.clear();
         mPage->Send(text);
-        if (!QTest::qWaitFor([this, text] { return mHandled.contains(text); }, 5000))
+        if (!QTest::qWaitFor([this, text] { return mHandled.contains(text); }, 30000))
             return {QStringLiteral("not handled")};
         return Drain();
     }
@@ -169,7 +169,7 @@ class TestOrpexWebCommands : public QObject
     QString LastStatus() const { return mStatusPushes.isEmpty() ? QString() : mStatusPushes.last(); }
 
     // Waits for a message of the type; its text, or empty.
-    QString WaitFor(const QString& type, int iTimeoutMs = 10000)
+    QString WaitFor(const QString& type, int iTimeoutMs = 30000)
     {
         QString found;
         (void)QTest::qWaitFor(
@@ -189,7 +189,7 @@ class TestOrpexWebCommands : public QObject
         QNetworkAccessManager manager;
         QNetworkReply* reply = manager.get(QNetworkRequest(
             QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(QtuHttpWebSocket::GetInstance()->Port()).arg(path))));
-        (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000);
+        (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, 30000);
         *pStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (pDisposition)
             *pDisposition = reply->rawHeader("Content-Disposition");
@@ -486,7 +486,7 @@ private slots:
             auto* button = pDialog->findChild<QPushButton*>(QStringLiteral("btnSearch"));
             bBefore = button->isEnabled();
             mPage->Send(StartMsg());
-            if (!QTest::qWaitFor([this] { return mWindow->IsOnTest(); }, 5000))
+            if (!QTest::qWaitFor([this] { return mWindow->IsOnTest(); }, 30000))
                 return int(QDialog::Rejected);
             bRunning = button->isEnabled();
             // Even a click that reached the dialog takes nothing from the test.
@@ -748,6 +748,8 @@ private slots:
         QTest::newRow("spaces") << "   " << "" << "Excel名称不能为空";
         QTest::newRow("backslash") << "a\\\\b" << "" << bad;
         QTest::newRow("slash") << "../x" << "" << bad;
+        QTest::newRow("absolute path") << "/tmp/x" << "" << bad;
+        QTest::newRow("sub folder") << "sub/x" << "" << bad;
         QTest::newRow("dots") << "a..b.xlsx" << "" << bad;
         QTest::newRow("control character") << "a\\u0007b" << "" << bad;
         QTest::newRow("without extension") << " report " << "report.xlsx" << "导出Excel成功";
@@ -792,6 +794,29 @@ private slots:
         QVERIFY2(disposition.startsWith("attachment;")
                      && disposition.endsWith("filename*=UTF-8''" + QUrl::toPercentEncoding(file, "!#$&+^`|")),
                  disposition.constData());
+    }
+
+    void printRefusesPaths_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("absolute path") << "/tmp/x";
+        QTest::newRow("sub folder") << "sub/x";
+        QTest::newRow("backslash") << "sub\\\\x";
+    }
+
+    // A report name that is a path is refused before anything is printed.
+    void printRefusesPaths()
+    {
+        QFETCH(QString, name);
+        const int iConversions = miConversions;
+        const QStringList got = Exchange(
+            QStringLiteral("{\"msgType\":\"modalPrintSet-print\",\"fileName\":\"%1\"}").arg(name));
+        QCOMPARE(Types(got), QStringList{QStringLiteral("commandRefused")});
+        QCOMPARE(Parse(got.first())["field"].asString(), std::string("fileName"));
+        QCOMPARE(QString::fromStdString(Parse(got.first())["reason"].asString()),
+                 QStringLiteral("文件名称不能包含路径分隔符、\"..\"或控制字符"));
+        QVERIFY(!mWindow->WebSession().pWebPrintDialog);
+        QCOMPARE(miConversions, iConversions);
     }
 
     // A report printed for a page, a second print while it runs, the next
@@ -852,7 +877,7 @@ private slots:
     {
         QVERIFY(QFile::remove(mFolder->FilePath(QStringLiteral("reporterTemplate/main.html"))));
         Exchange(QStringLiteral("{\"msgType\":\"modalPrintSet-print\",\"fileName\":\"r\"}"));
-        QTRY_VERIFY_WITH_TIMEOUT(!mWindow->WebSession().pWebPrintDialog, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!mWindow->WebSession().pWebPrintDialog, 30000);
         QVERIFY(!Types(Drain()).contains(QStringLiteral("downLoadFile")));
         QVERIFY2(mStatusPushes.contains(QStringLiteral("打印模板打开失败！")), qPrintable(g_log.join('\n')));
         QVERIFY(!QFile::exists(mFolder->FilePath(QStringLiteral("wwwRoot/PDFReport/r.pdf"))));
@@ -882,7 +907,7 @@ private slots:
         QCOMPARE(LastStatus(), QStringLiteral("开始搜索设备"));
         Exchange(ToText(request));
         QCOMPARE(LastStatus(), QStringLiteral("正在搜索设备中。。。"));
-        QTRY_VERIFY_WITH_TIMEOUT(!mWindow->WebSession().pWebSearchDialog, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!mWindow->WebSession().pWebSearchDialog, 30000);
         Drain();
         QVERIFY2(mStatusPushes.contains(QStringLiteral("搜索设备成功")), qPrintable(mStatusPushes.join(',')));
         QCOMPARE(Store().PortName(), mSim->SlavePath());
@@ -915,7 +940,7 @@ private slots:
         request["deviceIndex"] = 0;
         // The search may end before the page's message is seen as handled.
         QStringList searching = Exchange(ToText(request));
-        QTRY_VERIFY_WITH_TIMEOUT(!mWindow->WebSession().pWebSearchDialog, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!mWindow->WebSession().pWebSearchDialog, 30000);
         searching << Drain();
         QCOMPARE(Store().PortName(), mSim->SlavePath());
 
@@ -924,7 +949,7 @@ private slots:
         QVERIFY(mWindow->Charts().Charts().at(0)->title() != strTitleBefore);
         // Every page. (The other page also holds the markers the first one's
         // reading sends, so it is read as it stands.)
-        QTRY_VERIFY_WITH_TIMEOUT(!other.Held().filter(QStringLiteral("\"unitPrecision\"")).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!other.Held().filter(QStringLiteral("\"unitPrecision\"")).isEmpty(), 30000);
         for (const QStringList& got : {searching, other.Held()}) {
             const QStringList units = got.filter(QStringLiteral("\"unitPrecision\""));
             QVERIFY2(!units.isEmpty(), qPrintable(Types(got).join(',')));

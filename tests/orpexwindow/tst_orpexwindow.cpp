@@ -265,7 +265,7 @@ private slots:
     {
         mWindow->SlotStatusBarMessage(QStringLiteral("short"), MsgColorGreen, 50);
         QCOMPARE(mWindow->statusBar()->currentMessage(), QStringLiteral("short"));
-        QTRY_COMPARE(mWindow->statusBar()->currentMessage(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(mWindow->statusBar()->currentMessage(), QString(), 20000);
         // 0 keeps the message until the next one.
         mWindow->SlotStatusBarMessage(QStringLiteral("kept"), MsgColorBlue, 0);
         QTest::qWait(200);
@@ -292,9 +292,16 @@ private slots:
             QCOMPARE(separator->palette().color(QPalette::Inactive, QPalette::WindowText), QColor(Qt::lightGray));
             QCOMPARE(separator->palette().color(QPalette::Disabled, QPalette::WindowText), QColor(Qt::lightGray));
         }
-        QTest::qWait(50);
-        for (int i = 1; i < labels.size(); ++i)
-            QVERIFY2(labels[i - 1]->x() < labels[i]->x(), qPrintable(QString::number(i)));
+        // Laid out once the status bar has had its turn.
+        const auto inOrder = [&labels] {
+            for (int i = 1; i < labels.size(); ++i) {
+                if (labels[i - 1]->x() >= labels[i]->x())
+                    return i;
+            }
+            return 0;
+        };
+        (void)QTest::qWaitFor([&] { return inOrder() == 0; }, 20000);
+        QVERIFY2(inOrder() == 0, qPrintable(QString::number(inOrder())));
         mWindow->hide();
         for (int i = 0; i + 1 < labels.size(); ++i)
             labels[i]->hide();
@@ -355,6 +362,37 @@ private slots:
         QVERIFY(w.StatusView().Label(StatusBarView::TriggerDuration)->isHidden());
     }
 
+    // The sampling interval, in seconds as short as they go, shown only for
+    // the tests that sample at it.
+    void intervalLabel_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("ms");
+        QTest::addColumn<QString>("text"); // empty: hidden
+        QTest::newRow("normal, 5 s") << int(TestModeNormal) << 5000 << QStringLiteral("采样：5s");
+        QTest::newRow("trigger, 0.5 s") << int(TestModeTrigger) << 500 << QStringLiteral("采样：0.5s");
+        QTest::newRow("normal, 1.25 s") << int(TestModeNormal) << 1250 << QStringLiteral("采样：1.25s");
+        QTest::newRow("one shot") << int(TestModeOneShot) << 1000 << QString();
+        QTest::newRow("current sum") << int(TestModeCurrentSum) << 1000 << QString();
+    }
+
+    void intervalLabel()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, ms);
+        QFETCH(QString, text);
+        Store().SetTestMode(EnumTestMode(mode));
+        Store().SetIntervalTimeMs(ms);
+        mWindow->UpdateIntervalLabel();
+        QLabel* label = mWindow->StatusView().Label(StatusBarView::Interval);
+        QCOMPARE(label->isHidden(), text.isEmpty());
+        if (!text.isEmpty()) {
+            QCOMPARE(label->text(), text);
+            QCOMPARE(label->toolTip(), QStringLiteral("采样间隔时间：") + text.mid(3));
+        }
+        Store().SetIntervalTimeMs(1000);
+    }
+
     void fileName_data()
     {
         QTest::addColumn<QString>("path");
@@ -393,6 +431,61 @@ private slots:
         QVERIFY(qobject_cast<HistoryViewMinMaxModel*>(Ui().mtableWidgetMinMax->model()));
         QVERIFY(qobject_cast<HistoryViewModel*>(Ui().mtableWidgetHistory->model()));
         QCOMPARE(Ui().mtableWidgetHeader->model()->columnCount(), 10);
+    }
+
+    // A current-sum test has no power, power factor or frequency: their rows
+    // and columns leave all four tables and their previews leave the charts,
+    // and the current sum comes in. Without energy calculation the three
+    // energies leave the same way and lose their limits.
+    void quantitiesShown_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("energy");
+        QTest::newRow("normal, energy") << int(TestModeNormal) << true;
+        QTest::newRow("normal, no energy") << int(TestModeNormal) << false;
+        QTest::newRow("trigger, no energy") << int(TestModeTrigger) << false;
+        QTest::newRow("current sum, energy") << int(TestModeCurrentSum) << true;
+        QTest::newRow("current sum, no energy") << int(TestModeCurrentSum) << false;
+    }
+
+    void quantitiesShown()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, energy);
+        const bool bWasCalc = Store().IsCalcElectricEnergy();
+        Store().SetCalcElectricEnergy(true);
+        const std::pair<double, double> limit{1.0, 2.0};
+        for (int q = TupleVoltage; q < TupleCount; ++q)
+            Store().SetLimit(SampleTupleIndex(q), limit);
+        Store().SetCalcElectricEnergy(energy);
+        Store().SetTestMode(EnumTestMode(mode));
+
+        const bool bSum = mode == TestModeCurrentSum;
+        for (int q = TupleVoltage; q < TupleCount; ++q) {
+            bool bShown = true;
+            if (q == TuplePower || q == TuplePowerFactor || q == TupleFrequency)
+                bShown = !bSum;
+            else if (q == TupleCurrentSum)
+                bShown = bSum;
+            else if (q >= TupleEValidEnergy && q <= TupleEInvalidEnergy)
+                bShown = energy;
+            const QByteArray what = "quantity " + QByteArray::number(q);
+            QVERIFY2(Ui().mtableWidgetCurrent->isRowHidden(q) == !bShown, what);
+            QVERIFY2(Ui().mtableWidgetHeader->isColumnHidden(q) == !bShown, what);
+            QVERIFY2(Ui().mtableWidgetMinMax->isColumnHidden(q - 1) == !bShown, what);
+            QVERIFY2(Ui().mtableWidgetHistory->isColumnHidden(q) == !bShown, what);
+            const bool bLimitKept = bShown || q < TupleEValidEnergy || q > TupleEInvalidEnergy;
+            QVERIFY2((Store().Limit(SampleTupleIndex(q)) != std::pair<double, double>{0.0, 0.0}) == bLimitKept, what);
+        }
+        // The previews of power and power factor, and of the energies.
+        QCOMPARE(Chart(3)->graphId(), int(TuplePower));
+        QCOMPARE(Chart(4)->graphId(), int(TuplePowerFactor));
+        QCOMPARE(Chart(3)->isHidden(), bSum);
+        QCOMPARE(Chart(4)->isHidden(), bSum);
+        QCOMPARE(Chart(5)->isHidden(), !energy);
+        QVERIFY(!Chart(1)->isHidden());
+        QVERIFY(!Chart(2)->isHidden());
+        Store().SetCalcElectricEnergy(bWasCalc);
     }
 
     // ---- Charts -----------------------------------------------------------

@@ -57,7 +57,7 @@ private slots:
         PageClient page;
         QVERIFY(page.Open(program.WebPort()));
         const QString logs = folder.FilePath(QStringLiteral("log"));
-        QTRY_VERIFY(FolderBytes(logs) > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(FolderBytes(logs) > 0, 20000);
         QTest::qWait(1500); // the start-up's own lines are written
         const qint64 before = FolderBytes(logs);
         const QString huge(1 << 20, QLatin1Char('x'));

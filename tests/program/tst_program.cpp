@@ -111,6 +111,7 @@ public:
             mProcess.kill();
             mProcess.waitForFinished(5000);
         }
+        ShowLogIfFailed(QStringLiteral("log of ORPEX in %1").arg(Folder()), Log());
     }
 
     QString Folder() const { return mFolder->Path(); }

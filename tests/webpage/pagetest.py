@@ -12,12 +12,11 @@ import sys
 import time
 import traceback
 
-SKIP = 77
-
-
-def skip(msg):
-    print("SKIP: " + msg)
-    sys.exit(SKIP)
+def cannot_run(msg):
+    """A browser test that cannot run fails with its reason: the README's test
+    command installs what it needs, so a missing piece is a broken set-up."""
+    print("FAIL: " + msg, flush=True)
+    sys.exit(1)
 
 
 try:
@@ -25,7 +24,7 @@ try:
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
 except ImportError:
-    skip("python3-selenium is not installed (scripts/install-deps.sh installs it)")
+    cannot_run("python3-selenium is not installed (scripts/install-deps.sh installs it)")
 
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
 CHROMEDRIVER = shutil.which("chromedriver") or "/usr/bin/chromedriver"
@@ -131,6 +130,15 @@ class Program:
     def output(self):
         with open(self.log, "rb") as f:
             return f.read().decode("utf-8", "replace")
+
+    def log_files(self):
+        """The program's own log files (its folder's log/), whole."""
+        folder = os.path.join(self.app_dir, "log")
+        texts = []
+        for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else ():
+            with open(os.path.join(folder, name), "rb") as f:
+                texts.append("== %s ==\n%s" % (name, f.read().decode("utf-8", "replace")))
+        return "\n".join(texts)
 
     def stop(self):
         for p in (self.proc, self.meter):

@@ -13,7 +13,7 @@ reconnects, and the language. Then, against record files opened from the
 program's command line: the page's row numbers, times and count equal the
 desktop's, and a page opened on a long test charts the whole test.
 Screenshots at 360 x 740 and 1280 x 800 are kept in the artefact folder.
-Exit codes: 0 all passed, 1 a step failed, 77 skipped (no browser).
+Exit codes: 0 all passed, 1 a step failed or the browser is missing.
 """
 import argparse
 import json
@@ -27,7 +27,7 @@ import traceback
 import urllib.request
 
 from pagetest import (By, CHROMEDRIVER, CHROMIUM, Program, Step, chart_info, check_time_ticks, click,
-                      dialog_closed, dismiss_replayed_dialog, expect_dialog, js, make_driver, shot, skip, state,
+                      dialog_closed, dismiss_replayed_dialog, expect_dialog, js, make_driver, shot, cannot_run, state,
                       set_value, viewport, wait_for)
 import webpage_forms
 import webpage_records
@@ -43,7 +43,7 @@ def main():
 
     for exe, what in ((CHROMIUM, "chromium"), (CHROMEDRIVER, "chromedriver (Debian's chromium-driver)")):
         if not os.access(exe, os.X_OK):
-            skip("%s is not installed (scripts/install-deps.sh installs it)" % what)
+            cannot_run("%s is not installed (scripts/install-deps.sh installs it)" % what)
     for exe in ("ORPEX", "meter-sim", "action-states", "desktop-texts"):
         if not os.access(os.path.join(args.bin_dir, exe), os.X_OK):
             print("FAIL: %s is not built in %s" % (exe, args.bin_dir))
@@ -80,6 +80,9 @@ def main():
         program.stop()
         print("---- program output (last 40 lines) ----")
         print("\n".join(program.output().splitlines()[-40:]))
+        if any(r == "FAIL" for _, r, _ in steps.results):
+            print("---- the program's log ----")
+            print(program.log_files())
         shutil.rmtree(work, ignore_errors=True)
 
     print("---- summary ----")

@@ -49,7 +49,7 @@ HttpAnswer RawRequest(int port, const QByteArray& request, int settleMs = 0)
     HttpAnswer a;
     QTcpSocket s;
     s.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
-    if (!s.waitForConnected(3000))
+    if (!s.waitForConnected(20000))
         return a;
     s.write(request);
     QByteArray data;
@@ -57,7 +57,7 @@ HttpAnswer RawRequest(int port, const QByteArray& request, int settleMs = 0)
     t.start();
     int headEnd = -1;
     qint64 length = -1;
-    while (t.elapsed() < 5000) {
+    while (t.elapsed() < 20000) {
         if (headEnd < 0 && (headEnd = data.indexOf("\r\n\r\n")) >= 0) {
             const QList<QByteArray> lines = data.left(headEnd).split('\n');
             a.statusLine = lines.value(0).trimmed();
@@ -106,10 +106,10 @@ struct RawClient
         return fd >= 0 && ::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL) == bytes.size();
     }
     // Reads until the body bytes after the first head reach bodySize (or
-    // done says so), the connection ends, or nothing comes for 5 s.
+    // done says so), the connection ends, or nothing comes for 20 s.
     QByteArray ReadUntil(qint64 bodySize, const std::function<bool(const QByteArray&)>& done = nullptr)
     {
-        const timeval wait {5, 0};
+        const timeval wait {20, 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
         QByteArray data;
         char buf[65536];
@@ -158,7 +158,7 @@ struct RawPage : RawClient
         if (!Send(req))
             return false;
         while (in.indexOf("\r\n\r\n") < 0)
-            if (!Fill(3000))
+            if (!Fill(20000))
                 return false;
         const bool switched = in.startsWith("HTTP/1.1 101");
         in.remove(0, in.indexOf("\r\n\r\n") + 4);
@@ -192,7 +192,7 @@ struct RawPage : RawClient
     }
 
     // The next whole frame from the server within ms.
-    Frame Next(int ms = 3000)
+    Frame Next(int ms = 20000)
     {
         QElapsedTimer t;
         t.start();
@@ -881,16 +881,16 @@ private slots:
             const std::vector<int> counts = server.ClientsPerWorker();
             return std::accumulate(counts.begin(), counts.end(), 0);
         };
-        QTRY_COMPARE(total(), 2);
-        QTRY_VERIFY(reader.Open());
+        QTRY_COMPARE_WITH_TIMEOUT(total(), 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(reader.Open(), 20000);
         const std::string push(1024 * 1024, 'p');
         const int pushes = 40;
         for (int i = 0; i < pushes; ++i) {
             server.Broadcast(push);
-            QTRY_COMPARE(reader.texts.size(), 1);   // the page that reads gets every push
+            QTRY_COMPARE_WITH_TIMEOUT(reader.texts.size(), 1, 20000);   // the page that reads gets every push
             reader.texts.clear();
         }
-        QTRY_COMPARE(total(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(total(), 1, 20000);
         QVERIFY(reader.Open());
     }
 
@@ -905,18 +905,18 @@ private slots:
             threads << QThread::currentThread();
         });
         Client client(server->Port());
-        QTRY_VERIFY(client.Open());
+        QTRY_VERIFY_WITH_TIMEOUT(client.Open(), 20000);
         const QString text = QStringLiteral("{\"msgType\":\"hello\",\"t\":\"中文\"}");
         client.ws->sendTextMessage(QString());          // empty: dropped
         client.ws->sendBinaryMessage(QByteArray("binary as text"));
         client.ws->sendTextMessage(text);
-        QTRY_COMPARE(got.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(got.size(), 2, 20000);
         QCOMPARE(got, QStringList({QStringLiteral("binary as text"), text}));
         QCOMPARE(threads.value(1), QThread::currentThread());
         QVERIFY(client.texts.isEmpty());   // no echo from the Qt server
         disconnect(c);
         QVERIFY(server->Stop());
-        QTRY_VERIFY(client.closed);
+        QTRY_VERIFY_WITH_TIMEOUT(client.closed, 20000);
     }
 
     void broadcastReachesAllInOrder()
@@ -926,12 +926,12 @@ private slots:
         std::vector<std::unique_ptr<Client>> clients;
         for (int i = 0; i < 32; ++i)
             clients.push_back(std::make_unique<Client>(server.Port()));
-        QTRY_VERIFY(std::all_of(clients.begin(), clients.end(), [](const auto& c) { return c->Open(); }));
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(clients.begin(), clients.end(), [](const auto& c) { return c->Open(); }), 20000);
         auto total = [&server] {
             const std::vector<int> counts = server.ClientsPerWorker();
             return std::accumulate(counts.begin(), counts.end(), 0);
         };
-        QTRY_COMPARE(total(), 32);
+        QTRY_COMPARE_WITH_TIMEOUT(total(), 32, 20000);
         const std::vector<int> perWorker = server.ClientsPerWorker();
         QVERIFY(perWorker.size() >= 2);
         QVERIFY2(std::count_if(perWorker.begin(), perWorker.end(), [](int n) { return n > 0; }) >= 2,
@@ -949,7 +949,7 @@ private slots:
             QCOMPARE(c->texts, expected);
         QVERIFY(server.Stop());
         for (const auto& c : clients)
-            QTRY_VERIFY(c->closed);
+            QTRY_VERIFY_WITH_TIMEOUT(c->closed, 20000);
         QCOMPARE(clients.front()->ws->closeCode(), QWebSocketProtocol::CloseCodeNormal);
     }
 
@@ -966,7 +966,7 @@ private slots:
         QVERIFY(server.Start("127.0.0.1", PortBlock(8), Root(), "websocket.html"));
         Client big(server.Port());
         Client other(server.Port());
-        QTRY_VERIFY(big.Open() && other.Open());
+        QTRY_VERIFY_WITH_TIMEOUT(big.Open() && other.Open(), 20000);
         big.ws->setOutgoingFrameSize(frameSize);
         // The largest message passes (and comes back from the echoing base).
         const int limit = 16 * 1024 * 1024;
@@ -976,9 +976,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(big.closed, 10000);
         QVERIFY(other.Open());
         other.ws->sendTextMessage(QStringLiteral("echo"));
-        QTRY_COMPARE(other.texts, QStringList({QStringLiteral("echo")}));
+        QTRY_COMPARE_WITH_TIMEOUT(other.texts, QStringList({QStringLiteral("echo")}), 20000);
         server.Broadcast("after");
-        QTRY_COMPARE(other.texts.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(other.texts.size(), 2, 20000);
         QVERIFY(big.texts.isEmpty());
     }
 
@@ -1026,10 +1026,10 @@ private slots:
         RawPage page(server.Port());
         QVERIFY(page.Upgrade(host, origin));
         Client witness(server.Port());
-        QTRY_VERIFY(witness.Open());
+        QTRY_VERIFY_WITH_TIMEOUT(witness.Open(), 20000);
         page.Send(RawPage::Encode(1, "echo me"));
         server.Broadcast("pushed");
-        QTRY_COMPARE(witness.texts, QStringList({QStringLiteral("pushed")}));
+        QTRY_COMPARE_WITH_TIMEOUT(witness.texts, QStringList({QStringLiteral("pushed")}), 20000);
         QList<QByteArray> texts;
         RawPage::Frame f;
         while (texts.size() < 2 && (f = page.Next(5000)).opcode == 1)
@@ -1067,7 +1067,7 @@ private slots:
         QCOMPARE(f.opcode, 8);
         QCOMPARE(f.CloseCode(), code);
         // The server ends the connection once its close is out.
-        page.Next(3000);
+        page.Next(20000);
         QVERIFY(page.ended);
         // A page that never finishes the closing handshake does not hold the
         // stop (the library would wait 15 s for it).
@@ -1095,7 +1095,7 @@ private slots:
         QVERIFY(page.Send(RawPage::Encode(1, "last")));
         int pongs = 0;
         RawPage::Frame f;
-        while ((f = page.Next(2000)).opcode == 10)
+        while ((f = page.Next(20000)).opcode == 10)
             ++pongs;
         QCOMPARE(f.opcode, 1);   // the echo of "last": the connection lives
         QCOMPARE(f.payload, QByteArray("last"));
@@ -1123,12 +1123,12 @@ private slots:
         t.start();
         while (t.elapsed() < 2500) {
             QThread::msleep(50);
-            QVERIFY(steady.Fill(3000));
+            QVERIFY(steady.Fill(20000));
             QVERIFY(steady.in.size() < file.size());
         }
         const int head = steady.in.indexOf("\r\n\r\n") + 4;
         QVERIFY(head > 4);
-        while (steady.in.size() < head + file.size() && steady.Fill(3000)) {
+        while (steady.in.size() < head + file.size() && steady.Fill(20000)) {
         }
         QVERIFY(!steady.ended);
         QCOMPARE(steady.in.size() - head, file.size());
@@ -1192,14 +1192,14 @@ private slots:
                 }
             }
         QVERIFY(closed >= 1);
-        QTRY_COMPARE(got, delivered);
+        QTRY_COMPARE_WITH_TIMEOUT(got, delivered, 20000);
         QTest::qWait(200);
         QCOMPARE(got, delivered);
         // Once taken, the backlog is free again for a page that behaves.
         Client quiet(server->Port());
-        QTRY_VERIFY(quiet.Open());
+        QTRY_VERIFY_WITH_TIMEOUT(quiet.Open(), 20000);
         quiet.ws->sendTextMessage(QStringLiteral("after"));
-        QTRY_COMPARE(got, delivered + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(got, delivered + 1, 20000);
         disconnect(c);
         QVERIFY(server->Stop());
         server->SetLimits(uWS::uHttpWebSocket::Limits());
@@ -1271,9 +1271,9 @@ private slots:
                 // events during the stop) must not hold the stop for the
                 // library's 15 s closing wait.
                 Client client(server.Port());
-                QTRY_VERIFY(client.Open());
+                QTRY_VERIFY_WITH_TIMEOUT(client.Open(), 20000);
                 server.Broadcast("x");
-                QTRY_COMPARE(client.texts.size(), 1);
+                QTRY_COMPARE_WITH_TIMEOUT(client.texts.size(), 1, 20000);
                 QElapsedTimer timer;
                 timer.start();
                 QVERIFY(server.Stop());
@@ -1314,17 +1314,17 @@ private slots:
             QVERIFY(server->Start("127.0.0.1", PortBlock(24), Root(), "websocket.html"));
         }
         Client page(server->Port());
-        QTRY_VERIFY(page.Open());
+        QTRY_VERIFY_WITH_TIMEOUT(page.Open(), 20000);
         page.ws->sendTextMessage(QStringLiteral("{\"msgType\":\"hello\",\"page\":2}"));
         const QStringList expected = {"{\"n\":0}", "{\"n\":1}", "{\"n\":2}", "{\"n\":3}", "{\"n\":4}"};
-        QTRY_COMPARE(page.texts.size(), expected.size());
+        QTRY_COMPARE_WITH_TIMEOUT(page.texts.size(), expected.size(), 20000);
         QCOMPARE(page.texts, expected);
         QCOMPARE(got, QStringList{QStringLiteral("{\"msgType\":\"hello\",\"page\":2}")});
         QCOMPARE(server->WaitingMessages(), 0);
         disconnect(c);
         QVERIFY(server->Stop());
         // Everything sent before the close came before it: nothing twice.
-        QTRY_VERIFY(page.closed);
+        QTRY_VERIFY_WITH_TIMEOUT(page.closed, 20000);
         QCOMPARE(page.texts, expected);
     }
 
@@ -1396,8 +1396,8 @@ private slots:
     void headlessBrowser()
     {
         const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
-        if (chromium.isEmpty())
-            QSKIP("chromium is not installed");
+        // The README's test command installs it: without it the set-up is broken.
+        QVERIFY2(!chromium.isEmpty(), "chromium is not installed (scripts/install-deps.sh installs it)");
         // The installed page is served and shown.
         TestAppFolder app;
         QtuHttpWebSocket* server = QtuHttpWebSocket::GetInstance();

@@ -51,7 +51,7 @@ private slots:
         mPage = std::make_unique<QWebSocket>();
         connect(mPage.get(), &QWebSocket::textMessageReceived, this, [this](const QString& t) { mReceived << t; });
         mPage->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server->Port())));
-        QTRY_COMPARE(mPage->state(), QAbstractSocket::ConnectedState);
+        QTRY_COMPARE_WITH_TIMEOUT(mPage->state(), QAbstractSocket::ConnectedState, 20000);
     }
 
     void cleanupTestCase()

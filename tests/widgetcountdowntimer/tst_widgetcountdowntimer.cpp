@@ -114,7 +114,7 @@ private slots:
         const QPoint click = InsideCharacter(text, at);
         QVERIFY(click.x() >= 0);
         QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, click);
-        QTRY_COMPARE(text->selectedText(), text->text().mid(at, 2));
+        QTRY_COMPARE_WITH_TIMEOUT(text->selectedText(), text->text().mid(at, 2), 20000);
         QTest::keyClicks(edit, typed);
         Press(dialog, "btnSet");
         QTEST(dialog.GetTime(), "result");

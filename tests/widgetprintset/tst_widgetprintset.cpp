@@ -498,6 +498,55 @@ private slots:
         QCOMPARE(mBoxes.Texts(), QStringList{QStringLiteral("报告文件写入失败！")});
     }
 
+    // A chart whose image cannot be saved stops the report with the reason:
+    // a report without its chart is not offered as done.
+    void unsavableChartStops()
+    {
+        QVERIFY(QDir().mkpath(Work(QStringLiteral("3.png"))));
+        WidgetPrintSet dialog(false);
+        Print(dialog);
+        QCOMPARE(mConverter.iCalls, 0);
+        QCOMPARE(mBoxes.Texts(), QStringList{QStringLiteral("曲线图片保存失败打开失败！")});
+        QVERIFY(mBoxes.opened.isEmpty());
+        QVERIFY(Child<QPushButton>(dialog, "BtnPrint")->isEnabled());
+    }
+
+    // A template saved by an editor that starts it with a byte-order mark
+    // prints as the one without it.
+    void templateWithByteOrderMark_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("main") << QStringLiteral("main.html");
+        QTest::newRow("header") << QStringLiteral("header.html");
+        QTest::newRow("footer") << QStringLiteral("footer.html");
+    }
+
+    void templateWithByteOrderMark()
+    {
+        QFETCH(QString, file);
+        WidgetPrintSet plain(false);
+        Print(plain);
+        QCOMPARE(mConverter.iCalls, 1);
+        const QString expected = ReadFile(Work(file));
+        QVERIFY(!expected.isEmpty());
+
+        const QString path = mFolder->FilePath(QStringLiteral("reporterTemplate/") + file);
+        QFile original(path);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray bytes = original.readAll();
+        original.close();
+        QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+        WriteFile(path, "\xEF\xBB\xBF" + bytes);
+        mBoxes.messages.clear();
+        WidgetPrintSet marked(false);
+        Print(marked);
+        QCOMPARE(mConverter.iCalls, 2);
+        QCOMPARE(mBoxes.Texts(), QStringList{QStringLiteral("保存成功！")});
+        const QString got = ReadFile(Work(file));
+        QVERIFY(!got.contains(QChar(0xFEFF)));
+        QCOMPARE(got, expected);
+    }
+
     void noTestGivesNoColumns()
     {
         FillStore(TestModeNone, 0, false);
