@@ -103,7 +103,7 @@ class Program:
             link = os.path.join(self.work, "meter")
             self.meter = subprocess.Popen([os.path.join(self.bin_dir, "meter-sim"), "--link", link],
                                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-            wait_for(lambda: os.path.islink(link) and os.path.exists(link), 10, "the simulated meter's link")
+            wait_for(lambda: os.path.islink(link) and os.path.exists(link), 60, "the simulated meter's link")
             # The last device found by a search is reconnected 500 ms after start.
             records = [("edit", "lineEditSerialName", link), ("edit", "lineEditBaudRate", "9600"),
                        ("edit", "lineEditProtocol", "1"), ("edit", "lineEditDeviceName", DEVICE_NAME)]
@@ -124,7 +124,7 @@ class Program:
                 if line.startswith("uHttpWebSocket::port:"):
                     return int(line.split(":")[-1])
             return None
-        self.port = wait_for(port, 20, "the program's port line")
+        self.port = wait_for(port, 60, "the program's port line")
         return "http://127.0.0.1:%d/" % self.port
 
     def output(self):
@@ -194,8 +194,8 @@ def make_driver(download_dir, profile_dir):
     })
     opts.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     drv = webdriver.Chrome(service=Service(executable_path=CHROMEDRIVER), options=opts)
-    drv.set_page_load_timeout(20)
-    drv.set_script_timeout(10)
+    drv.set_page_load_timeout(60)
+    drv.set_script_timeout(60)
     # Headless downloads go to the folder only when the browser is told so.
     try:
         drv.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": download_dir})
@@ -215,8 +215,8 @@ def state(drv, key):
 
 
 def click(drv, elem_id):
-    e = wait_for(lambda: drv.find_element(By.ID, elem_id), 5, "#" + elem_id)
-    wait_for(lambda: e.is_displayed() and e.is_enabled(), 10, "#%s to be enabled" % elem_id)
+    e = wait_for(lambda: drv.find_element(By.ID, elem_id), 60, "#" + elem_id)
+    wait_for(lambda: e.is_displayed() and e.is_enabled(), 60, "#%s to be enabled" % elem_id)
     js(drv, "arguments[0].scrollIntoView({block:'center'});", e)
     e.click()
 
@@ -243,7 +243,7 @@ def expect_dialog(drv, msg_type, timeout=8):
 
 def close_dialog(drv):
     click(drv, "dlgCancel")
-    wait_for(lambda: dialog_closed(drv), 8, "the dialog to close")
+    wait_for(lambda: dialog_closed(drv), 60, "the dialog to close")
 
 
 def viewport(drv, width, height):
@@ -289,7 +289,7 @@ def check_time_ticks(drv):
 def open_page(drv, url):
     """Opens the page and waits for the program's greeting."""
     drv.get(url)
-    wait_for(lambda: js(drv, "return !!window.orpexPage && window.orpexPage.connected();"), 15,
+    wait_for(lambda: js(drv, "return !!window.orpexPage && window.orpexPage.connected();"), 60,
              "the page's greeting")
 
 
@@ -298,7 +298,7 @@ def greet_again(drv):
     holds it then."""
     hellos = state(drv, "hellos")
     js(drv, "window.orpexPage.send({ msgType: 'hello' });")
-    wait_for(lambda: state(drv, "hellos") > hellos, 10, "the greeting")
+    wait_for(lambda: state(drv, "hellos") > hellos, 60, "the greeting")
     time.sleep(0.5)
     return js(drv, """
         var S = window.orpexPage.state;

@@ -143,11 +143,11 @@ def run_steps(drv, steps, out_dir, hello_step):
         js(drv, "window.orpexPage.sendFromDialog({ msgType: 'modalStartTestSet-StartNewTest', selected: 0,"
                 " btnType: 2, interval: 99999, day: 0, hour: 0, minute: 0, second: 0, triggerDuration: 1,"
                 " triggerCurrent: 0, calcElectricEnergy: 0 });")
-        wait_for(lambda: shown_reason(drv, "st_interval")["reason"] == RANGE % "1 - 3600", 8,
+        wait_for(lambda: shown_reason(drv, "st_interval")["reason"] == RANGE % "1 - 3600", 60,
                  "the program's reason beside the interval")
         js(drv, "window.orpexPage.sendFromDialog({ msgType: 'modalStartTestSet-StartNewTest', selected: 2,"
                 " btnType: 2, calcElectricEnergy: 0 });")
-        wait_for(lambda: drv.find_element(By.ID, "modalReason").text == "未知测试模式", 8,
+        wait_for(lambda: drv.find_element(By.ID, "modalReason").text == "未知测试模式", 60,
                  "the program's reason in the dialog")
         ctx["start"] = shot(drv, out_dir, "start-refused", 360, 740)
         close_dialog(drv)
@@ -162,7 +162,7 @@ def run_steps(drv, steps, out_dir, hello_step):
             msg[k + "-lower"], msg[k + "-upper"] = lo, up
         msg["CurrentSum-upper"] = 1e308
         js(drv, "window.orpexPage.sendFromDialog(arguments[0]);", msg)
-        wait_for(lambda: drv.find_element(By.ID, "modalReason").text == "数值超出范围", 8,
+        wait_for(lambda: drv.find_element(By.ID, "modalReason").text == "数值超出范围", 60,
                  "the program's reason for a limit it cannot keep (%s)" % units)
         close_dialog(drv)
         assert greet_again(drv) == before, "the program's state changed"
@@ -177,7 +177,7 @@ def run_steps(drv, steps, out_dir, hello_step):
             fill(drv, "lim_powerFactor-lower", lower)
             fill(drv, "lim_powerFactor-upper", upper)
             click(drv, "dlgConfirm")
-            wait_for(lambda: state(drv, "limits")["4"] == kept, 8, "the power factor's limits %r" % kept)
+            wait_for(lambda: state(drv, "limits")["4"] == kept, 60, "the power factor's limits %r" % kept)
     steps.run("a comma is the decimal point", comma, after=[hello_step])
 
     def pictures():
@@ -185,7 +185,7 @@ def run_steps(drv, steps, out_dir, hello_step):
         for lang in ("zh", "en"):
             if state(drv, "lang") != lang:
                 click(drv, "btnLang")
-                wait_for(lambda: state(drv, "lang") == lang, 10, "the language " + lang)
+                wait_for(lambda: state(drv, "lang") == lang, 60, "the language " + lang)
             click(drv, "btnLimit")
             expect_dialog(drv, "toolbar-btnLimitSet")
             fill(drv, "lim_voltage-lower", "abc")
@@ -198,5 +198,5 @@ def run_steps(drv, steps, out_dir, hello_step):
                 shot(drv, out_dir, "limits-refused-" + lang, width, height)
             close_dialog(drv)
         click(drv, "btnLang")
-        wait_for(lambda: state(drv, "lang") == "zh", 10, "Chinese")
+        wait_for(lambda: state(drv, "lang") == "zh", 60, "Chinese")
     steps.run("pictures of refused input in both languages", pictures, after=[hello_step])

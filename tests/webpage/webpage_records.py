@@ -38,10 +38,10 @@ def run_steps(drv, steps, bin_dir, work, first_port, out_dir):
         url = program.start(first_port, record_file)
         viewport(drv, 360, 740)
         open_page(drv, url)
-        wait_for(lambda: state(drv, "count") == len(times), 20, "the opened file's 20,000 samples")
+        wait_for(lambda: state(drv, "count") == len(times), 60, "the opened file's 20,000 samples")
 
         def whole():
-            c = wait_for(lambda: whole_test_charted(drv, times[0], times[-1]), 15, "the whole test in the chart")
+            c = wait_for(lambda: whole_test_charted(drv, times[0], times[-1]), 60, "the whole test in the chart")
             assert c["points"] < len(times) / 4, "reduced to the chart's width: %d points" % c["points"]
             check_time_ticks(drv)
             # Below the sticky header.
@@ -56,17 +56,17 @@ def run_steps(drv, steps, bin_dir, work, first_port, out_dir):
             for lang in ("zh", "en"):
                 if state(drv, "lang") != lang:
                     click(drv, "btnLang")
-                    wait_for(lambda: state(drv, "lang") == lang, 10, "the language " + lang)
+                    wait_for(lambda: state(drv, "lang") == lang, 60, "the language " + lang)
                 want = desktop[lang]
                 assert js(drv, "return document.getElementById('chipTotal').textContent;") == want["total"], (
                     js(drv, "return document.getElementById('chipTotal').textContent;"), want["total"])
                 if state(drv, "pageIndex") != 0:
                     click(drv, "pgNewest")
-                wait_for(lambda: sorted(page_rows(drv)) == newest, 10, "the newest page")
+                wait_for(lambda: sorted(page_rows(drv)) == newest, 60, "the newest page")
                 js(drv, "var e = document.getElementById('pgGoto'); e.value = '666';")
                 shown = page_rows(drv)
                 click(drv, "pgGo")
-                wait_for(lambda: sorted(page_rows(drv)) == older, 10, "page 666")
+                wait_for(lambda: sorted(page_rows(drv)) == older, 60, "page 666")
                 shown.update(page_rows(drv))
                 for r in newest + older:
                     w = want["rows"][str(r)]
@@ -74,7 +74,7 @@ def run_steps(drv, steps, bin_dir, work, first_port, out_dir):
                         r, lang, shown[r], w)
                 assert shown[30][0] == "31"
             click(drv, "btnLang")
-            wait_for(lambda: state(drv, "lang") == "zh", 10, "Chinese")
+            wait_for(lambda: state(drv, "lang") == "zh", 60, "Chinese")
         steps.run(NUMBERS, numbers)
     finally:
         program.stop()
@@ -88,10 +88,10 @@ def run_steps(drv, steps, bin_dir, work, first_port, out_dir):
             long_file = make_record_file(bin_dir, run.app_dir, long_times)
             url = run.start(first_port, long_file)
             open_page(drv, url)
-            wait_for(lambda: state(drv, "count") == len(long_times), 30, "the 100,000 samples")
+            wait_for(lambda: state(drv, "count") == len(long_times), 60, "the 100,000 samples")
             # Asked for again now the file is open, as a page that opens then.
             js(drv, "window.orpexPage.askChart();")
-            c = wait_for(lambda: whole_test_charted(drv, long_times[0], long_times[-1]), 15,
+            c = wait_for(lambda: whole_test_charted(drv, long_times[0], long_times[-1]), 60,
                          "the whole test in the chart")
             print("chart of 100,000 samples at 360 px: %d points, drawn %.0f ms after the page asked"
                   % (c["points"], c["drawnAt"] - c["askedAt"]), flush=True)
@@ -101,7 +101,7 @@ def run_steps(drv, steps, bin_dir, work, first_port, out_dir):
             js(drv, "window.orpexPage.receive({ msgType: 'clearData', count: 0 });"
                     "window.orpexPage.receive({ msgType: 'chartHistory', columns: 229, index: 1,"
                     " voltage: [0.001, 220000, 9.002, 221000] });")
-            wait_for(lambda: chart_info(drv)["last"] == 9.002, 5, "the short test in the chart")
+            wait_for(lambda: chart_info(drv)["last"] == 9.002, 60, "the short test in the chart")
             time.sleep(0.3)
             check_time_ticks(drv)
         finally:

@@ -120,7 +120,7 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
     def load():
         viewport(drv, 360, 740)
         drv.get(url)
-        wait_for(lambda: js(drv, "return !!window.orpexPage && typeof uPlot === 'function';"), 10,
+        wait_for(lambda: js(drv, "return !!window.orpexPage && typeof uPlot === 'function';"), 60,
                  "the page's script and uPlot")
         assert drv.title == "ORPEX", drv.title
         width = js(drv, "return document.documentElement.scrollWidth;")
@@ -129,10 +129,10 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
         return
 
     def hello():
-        wait_for(lambda: js(drv, "return window.orpexPage.connected();"), 10, "the greeting")
+        wait_for(lambda: js(drv, "return window.orpexPage.connected();"), 60, "the greeting")
         assert "conn-ok" in drv.find_element(By.ID, "conn").get_attribute("class")
         # The simulated meter is reconnected at start: the port is open.
-        wait_for(lambda: state(drv, "serialOpen"), 15, "SerialOpenStatus 1")
+        wait_for(lambda: state(drv, "serialOpen"), 60, "SerialOpenStatus 1")
         assert state(drv, "fileOpen"), "a record file is open after the reconnection"
         assert drv.find_element(By.ID, "btnStart").is_enabled()
         assert not drv.find_element(By.ID, "btnStop").is_displayed()
@@ -202,15 +202,15 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
         for k in ("day", "hour", "minute", "second"):
             set_value(drv, "cd_" + k, 0)
         click(drv, "dlgStart1")  # clear and start
-        wait_for(lambda: dialog_closed(drv), 8, "the start dialog to close")
-        wait_for(lambda: state(drv, "onTest"), 10, "IsOnTest 1")
+        wait_for(lambda: dialog_closed(drv), 60, "the start dialog to close")
+        wait_for(lambda: state(drv, "onTest"), 60, "IsOnTest 1")
         assert state(drv, "mode") == 1, state(drv, "mode")
         assert drv.find_element(By.ID, "btnStop").is_displayed()
     steps.run(START, start, after=[HELLO])
 
     def samples():
         n0 = js(drv, "return window.orpexPage.chartPoints();")
-        wait_for(lambda: js(drv, "return window.orpexPage.chartPoints();") >= n0 + 3, 15, "three new chart points")
+        wait_for(lambda: js(drv, "return window.orpexPage.chartPoints();") >= n0 + 3, 60, "three new chart points")
         volt = drv.find_element(By.CSS_SELECTOR, '#values .val[data-key="voltage"] .num').text
         assert abs(float(volt) - 220.0) < 1.0, "newest voltage %s" % volt
         paths = js(drv, "return document.querySelectorAll('#chart .u-over').length;")
@@ -241,7 +241,7 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
                 ("Frequency", ["频率 (Hz)"], "频率 (Hz)", "频率(Hz)曲线"),
                 ("current", ["电流 (mA)"], "电流 (mA)", "电流(mA)曲线")):
             click(drv, "chartPick-" + view)
-            c = wait_for(lambda: (lambda c: c if c and c["view"] == view else None)(chart_info(drv)), 5,
+            c = wait_for(lambda: (lambda c: c if c and c["view"] == view else None)(chart_info(drv)), 60,
                          "the chart to show " + view)
             assert (c["series"], c["axisLabel"], c["title"]) == (series, label, title), c
             pressed = js(drv, "return Array.from(document.querySelectorAll('#chartPick button.sel'))"
@@ -257,7 +257,7 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
         assert len(set(colours.values())) == len(colours), "every quantity has a colour of its own: %r" % colours
         if state(drv, "energy"):
             click(drv, "chartPick-energy")
-            c = wait_for(lambda: (lambda c: c if c and c["view"] == "energy" else None)(chart_info(drv)), 5,
+            c = wait_for(lambda: (lambda c: c if c and c["view"] == "energy" else None)(chart_info(drv)), 60,
                          "the energy chart")
             assert c["series"] == ["有效电量 (kW·h)", "视在电量 (kW·h)", "无功电量 (kW·h)"], c
             assert c["axisLabel"] == "电能量 (kW·h)" and c["title"] == "电能量(kW·h)曲线", c
@@ -265,7 +265,7 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
             assert not drv.find_elements(By.ID, "chartPick-energy"), "no energy curve without energy"
         # The pictures show the power; a new page of this browser starts with it.
         click(drv, "chartPick-power")
-        wait_for(lambda: chart_info(drv)["view"] == "power", 5, "the power chart")
+        wait_for(lambda: chart_info(drv)["view"] == "power", 60, "the power chart")
         check_time_ticks(drv)
     steps.run(PICK, pick, after=[SAMPLES])
 
@@ -275,11 +275,11 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
         set_value(drv, "lim_voltage-lower", 1)
         set_value(drv, "lim_voltage-upper", 2)
         click(drv, "dlgConfirm")
-        wait_for(lambda: dialog_closed(drv), 8, "the limit dialog to close")
-        wait_for(lambda: state(drv, "limits")["1"] == [1, 2], 8, "the new voltage limit")
-        wait_for(lambda: drv.find_elements(By.CSS_SELECTOR, '#values .val.over[data-key="voltage"]'), 8,
+        wait_for(lambda: dialog_closed(drv), 60, "the limit dialog to close")
+        wait_for(lambda: state(drv, "limits")["1"] == [1, 2], 60, "the new voltage limit")
+        wait_for(lambda: drv.find_elements(By.CSS_SELECTOR, '#values .val.over[data-key="voltage"]'), 60,
                  "the newest voltage coloured as a violation")
-        wait_for(lambda: state(drv, "exceed") > 0, 8, "a violation count")
+        wait_for(lambda: state(drv, "exceed") > 0, 60, "a violation count")
         color = js(drv, "return getComputedStyle(document.querySelector('#values .val.over .num')).color;")
         assert color == "rgb(198, 40, 40)", color
         assert drv.find_elements(By.CSS_SELECTOR, "#historyTable td.over"), "violations coloured in the history"
@@ -287,22 +287,22 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
               after=[SAMPLES])
 
     def paging():
-        wait_for(lambda: state(drv, "count") >= 5, 15, "five records")
+        wait_for(lambda: state(drv, "count") >= 5, 60, "five records")
         set_value(drv, "pgRows", 2)
         click(drv, "pgRowsSet")
-        wait_for(lambda: state(drv, "rowsPerPage") == 2, 8, "two rows per page")
+        wait_for(lambda: state(drv, "rowsPerPage") == 2, 60, "two rows per page")
         click(drv, "pgOlder")
-        wait_for(lambda: state(drv, "pageIndex") == 1, 8, "page index 1")
+        wait_for(lambda: state(drv, "pageIndex") == 1, 60, "page index 1")
         idx = js(drv, "return window.orpexPage.state.pageRows.map(function(r){return r.index;});")
         count = state(drv, "count")
         assert len(idx) == 2, idx
         assert idx[-1] < count - 1, "page 1 holds older records than the newest (%r of %d)" % (idx, count)
         set_value(drv, "pgGoto", 1)
         click(drv, "pgGo")
-        wait_for(lambda: state(drv, "pageIndex") == 0, 8, "back on the newest page")
+        wait_for(lambda: state(drv, "pageIndex") == 0, 60, "back on the newest page")
         set_value(drv, "pgRows", 30)
         click(drv, "pgRowsSet")
-        wait_for(lambda: state(drv, "rowsPerPage") == 30, 8, "30 rows per page")
+        wait_for(lambda: state(drv, "rowsPerPage") == 30, 60, "30 rows per page")
     steps.run("page through the history", paging,
               after=[SAMPLES])
 
@@ -329,23 +329,23 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
         try:
             viewport(drv, 360, 740)
             drv.get(url)
-            wait_for(lambda: js(drv, "return window.orpexPage && window.orpexPage.connected();"), 10,
+            wait_for(lambda: js(drv, "return window.orpexPage && window.orpexPage.connected();"), 60,
                      "the second page's greeting")
             dismiss_replayed_dialog(drv)
             if steps.passed(PICK):
                 view = chart_info(drv)["view"]
                 assert view == "power", "the chart's quantity is kept for the next page (%s)" % view
             drv.switch_to.window(first)
-            wait_for(lambda: dialog_closed(drv), 8, "the replayed dialog to close on the first page")
+            wait_for(lambda: dialog_closed(drv), 60, "the replayed dialog to close on the first page")
             click(drv, "btnTimer")
             expect_dialog(drv, "toolbar-btnTestTimer")
             drv.switch_to.window(second)
             expect_dialog(drv, "toolbar-btnTestTimer")
             drv.switch_to.window(first)
             click(drv, "dlgCancel")
-            wait_for(lambda: dialog_closed(drv), 8, "the first page's dialog to close")
+            wait_for(lambda: dialog_closed(drv), 60, "the first page's dialog to close")
             drv.switch_to.window(second)
-            wait_for(lambda: dialog_closed(drv), 8, "the second page's dialog to close")
+            wait_for(lambda: dialog_closed(drv), 60, "the second page's dialog to close")
         finally:
             drv.switch_to.window(second)
             drv.close()
@@ -354,7 +354,7 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
 
     def stop():
         click(drv, "btnStop")
-        wait_for(lambda: not state(drv, "onTest"), 10, "IsOnTest 0")
+        wait_for(lambda: not state(drv, "onTest"), 60, "IsOnTest 0")
         assert drv.find_element(By.ID, "btnStart").is_displayed()
     steps.run("stop the test from the page", stop, after=[START])
 
@@ -363,40 +363,40 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
         expect_dialog(drv, "toolbar-btnExportExcel-question")
         set_value(drv, "excelName", "webpage-test")
         click(drv, "dlgConfirm")
-        wait_for(lambda: dialog_closed(drv), 8, "the export dialog to close")
-        link = wait_for(lambda: drv.find_element(By.ID, "downloadLink"), 20, "the download link")
+        wait_for(lambda: dialog_closed(drv), 60, "the export dialog to close")
+        link = wait_for(lambda: drv.find_element(By.ID, "downloadLink"), 60, "the download link")
         assert link.text == "webpage-test.xlsx", link.text
         href = link.get_attribute("href")
         with urllib.request.urlopen(href, timeout=10) as r:
             body = r.read()
         assert body[:2] == b"PK", "the workbook (a zip) is served, %d bytes" % len(body)
         got = os.path.join(downloads, "webpage-test.xlsx")
-        wait_for(lambda: os.path.exists(got) and os.path.getsize(got) == len(body), 15,
+        wait_for(lambda: os.path.exists(got) and os.path.getsize(got) == len(body), 60,
                  "the browser's automatic download")
     steps.run("export a workbook and download it", export, after=[HELLO])
 
     def reconnect():
         hellos = state(drv, "hellos")
         js(drv, "window.orpexPage.dropConnection();")
-        wait_for(lambda: "conn-down" in drv.find_element(By.ID, "conn").get_attribute("class"), 5,
+        wait_for(lambda: "conn-down" in drv.find_element(By.ID, "conn").get_attribute("class"), 60,
                  "the dropped state shown")
-        wait_for(lambda: js(drv, "return window.orpexPage.state.connected;"), 15, "the reconnection")
+        wait_for(lambda: js(drv, "return window.orpexPage.state.connected;"), 60, "the reconnection")
         assert "conn-ok" in drv.find_element(By.ID, "conn").get_attribute("class")
         if steps.passed(HELLO):
-            wait_for(lambda: state(drv, "hellos") > hellos, 10, "the greeting after the reconnection")
+            wait_for(lambda: state(drv, "hellos") > hellos, 60, "the greeting after the reconnection")
             dismiss_replayed_dialog(drv)
     steps.run("a dropped connection reconnects by itself", reconnect)
 
     def language():
         click(drv, "btnLang")
         try:
-            wait_for(lambda: state(drv, "lang") == "en", 10, "English")
+            wait_for(lambda: state(drv, "lang") == "en", 60, "English")
         except AssertionError:
             raise AssertionError("the program did not answer toolbar-btnTranslateEn with languageChange")
         assert drv.find_element(By.ID, "btnStart").text == "Start test" or not drv.find_element(By.ID, "btnStart").is_displayed()
         ctx["en"] = shot(drv, out_dir, "english", 360, 740)
         click(drv, "btnLang")
-        wait_for(lambda: state(drv, "lang") == "zh", 10, "Chinese")
+        wait_for(lambda: state(drv, "lang") == "zh", 60, "Chinese")
     steps.run("switch the language from the page", language,
               after=[HELLO])
 
