@@ -1,9 +1,11 @@
 #include "FileCommands.h"
 
 #include <QDebug>
+#include <QFileInfo>
 
 #include <vector>
 
+#include "KLeftovers.h"
 #include "KSql.h"
 #include "SampleData.h"
 #include "WidgetSearchDevice.h"
@@ -78,7 +80,13 @@ bool FileCommands::OpenInStore(const QString& strFile, const QString& strPreviou
         return false;
     }
     mPath.ShowReplacedStore(StoreChange::OpenedFile);
-    mPath.ShowMessage(WindowText::tr("打开文件成功"), MsgColorGreen);
+    // A file of a newer version is only shown: the user is told so, and the
+    // message stays while nothing else is said.
+    const QString strReadOnly = mFile->ReadOnlyReason();
+    if (strReadOnly.isEmpty())
+        mPath.ShowMessage(WindowText::tr("打开文件成功"), MsgColorGreen);
+    else
+        mPath.ShowMessage(WindowText::tr("打开文件成功，但%1").arg(strReadOnly), MsgColorBlue, 0);
     return true;
 }
 
@@ -96,6 +104,8 @@ bool FileCommands::SaveAs(const QString& strFile)
 
 bool FileCommands::ExportExcel(const QString& strFile)
 {
+    // What an export into this folder left when it was killed goes first.
+    KLeftovers::RemoveExcelTemporaries(QFileInfo(strFile).absolutePath());
     QString strErr;
     if (!ExcelWorkbook::ExportExcel(*mStore, strFile, strErr)) {
         mPath.ShowMessage(WindowText::tr("导出Excel失败，错误：%1").arg(strErr), MsgColorRed);

@@ -47,6 +47,8 @@ void TestControl::Start(int iStartType, EnumTestMode mode, int iIntervalS, int i
     if (IsRunning() || iStartType < int(StartType::NewFile) || iStartType > int(StartType::Continue))
         return;
     const auto startType = StartType(iStartType);
+    if (startType != StartType::NewFile && RefusedOnShownFile())
+        return;
     // Samples that cannot be stored are not taken: the record file must be
     // open before a test starts (a new one is made by StartType::NewFile).
     if (startType != StartType::NewFile && !mFile->IsOpen()) {
@@ -173,7 +175,7 @@ bool TestControl::OneShotClearsShownTest() const
 
 void TestControl::OneShot()
 {
-    if (IsRunning())
+    if (IsRunning() || RefusedOnShownFile())
         return;
     if (mStore->TestMode() != TestModeOneShot)
         mStore->SetTestMode(TestModeOneShot);
@@ -183,11 +185,20 @@ void TestControl::OneShot()
 
 void TestControl::ClearAndShoot()
 {
-    if (IsRunning())
+    if (IsRunning() || RefusedOnShownFile())
         return;
     emit ClearRequested();
     mFile->ClearData();
     OneShot();
+}
+
+bool TestControl::RefusedOnShownFile()
+{
+    const QString strReason = mFile->ReadOnlyReason();
+    if (strReason.isEmpty())
+        return false;
+    emit Message(WindowText::tr("不能在此文件上测试：%1").arg(strReason), MsgColorRed, 8000);
+    return true;
 }
 
 void TestControl::SetCountDown(CountDownTuple countDown)

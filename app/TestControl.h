@@ -95,6 +95,9 @@ signals:
 
 private:
     qint64 CountDownRemainingMs() const;
+    // True, after a red message with the reason, when the open record file
+    // may only be shown (a newer version): no samples go into it.
+    bool RefusedOnShownFile();
 
     QSharedPointer<SampleData> mStore;
     KSql* mFile;
