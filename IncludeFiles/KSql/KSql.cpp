@@ -339,9 +339,39 @@ bool KSql::RefusedWrite()
     return true;
 }
 
+namespace {
+// Hands a file on to the sink and counts its samples.
+class CountingSink : public RecordFileSink
+{
+public:
+    explicit CountingSink(RecordFileSink& sink)
+        : mSink(sink)
+    {
+    }
+    void Begin(const RecordDeviceInfo& device, const RecordTestInfo& test, qint64 iSamples,
+               qint64 iTriggerRecords) override
+    {
+        mSink.Begin(device, test, iSamples, iTriggerRecords);
+    }
+    void AddSample(const RecordRow& row) override
+    {
+        ++miSamples;
+        mSink.AddSample(row);
+    }
+    void AddTriggerRecord(const RecordRow& row) override { mSink.AddTriggerRecord(row); }
+    void AddInterrupt(const InterruptRecord& rec) override { mSink.AddInterrupt(rec); }
+    qint64 Samples() const { return miSamples; }
+
+private:
+    RecordFileSink& mSink;
+    qint64 miSamples = 0;
+};
+} // namespace
+
 bool KSql::OpenSpare(const QString& strFile, RecordFileSink* pSink, bool bForUse)
 {
     mstrSpareReadOnly.clear();
+    mSpareKeyRuns.Forget();
     if (!CheckPath(strFile))
         return false;
     const QString strName = SpareConnection();
@@ -365,7 +395,10 @@ bool KSql::OpenSpare(const QString& strFile, RecordFileSink* pSink, bool bForUse
             if (!ok)
                 SetErr(db.lastError().text());
         }
-        ok = ok && (!pSink || ReadContent(db, *pSink));
+        if (ok && pSink) {
+            CountingSink counted(*pSink);
+            ok = ReadContent(db, counted) && LearnKeyRuns(db, counted.Samples());
+        }
         if (ok && bForUse && mstrSpareReadOnly.isEmpty()) {
             // Keep the record in the one file, as this program writes it: a
             // file from elsewhere may hold its changes in a write-ahead log
@@ -385,6 +418,23 @@ bool KSql::OpenSpare(const QString& strFile, RecordFileSink* pSink, bool bForUse
     return ok;
 }
 
+// A file whose sample rows' keys follow one another (as this program writes
+// them) has its keys known at once; others are read at the first removal.
+bool KSql::LearnKeyRuns(QSqlDatabase& db, qint64 iSamples)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("select (select min(rowid) from [data]), (select max(rowid) from [data])"))
+        || !query.next())
+        return QueryFailed(query);
+    const qint64 first = query.value(0).toLongLong();
+    if (iSamples == 0)
+        mSpareKeyRuns.SetRange(1, 0);
+    else if (query.value(1).toLongLong() - first + 1 == iSamples)
+        mSpareKeyRuns.SetRange(first, iSamples);
+    return true;
+}
+
 void KSql::SwitchToSpare(const QString& strFile)
 {
     const bool bWasOpen = IsOpen();
@@ -393,6 +443,7 @@ void KSql::SwitchToSpare(const QString& strFile)
     miConnection = 1 - miConnection;
     mstrFileName = strFile;
     mstrReadOnly = mstrSpareReadOnly;
+    mKeyRuns = mSpareKeyRuns;
     mbNewFile = false;
     mbWriteFailReported = false;
     if (bWasOpen)
@@ -423,6 +474,7 @@ void KSql::CloseFile()
     GetDatabase().close();
     mstrFileName.clear();
     mstrReadOnly.clear();
+    mKeyRuns.Forget();
     mbWriteFailReported = false;
     emit SignalOpenStatusChanged(false);
 }

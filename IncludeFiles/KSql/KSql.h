@@ -12,6 +12,7 @@
 #include <memory>
 #include <utility>
 
+#include "KSqlKeyRuns.h"
 #include "SampleTypes.h"
 
 // The device a record file names (its deviceInfo row).
@@ -190,7 +191,8 @@ private:
     // removed once another file replaced it.
     struct UnusedFile;
     UnusedFile UnusedNewFile();
-    bool DataRowKeys(QSqlDatabase& db, const std::vector<int>& positions, std::vector<qint64>& keys);
+    bool FollowKeyRuns(QSqlDatabase& db);
+    bool LearnKeyRuns(QSqlDatabase& db, qint64 iSamples);
     bool DeleteDataRows(QSqlDatabase& db, const std::vector<qint64>& keys);
 
     QString mstrErr;
@@ -207,6 +209,10 @@ private:
     qint64 miPeakIdBase = 0;
     // The same for the file being opened, until it takes over.
     qint64 miSparePeakIdBase = 0;
+    // Where the keys of the sample rows lie in the open file and in the file
+    // being opened (RemoveDataRows).
+    KSqlKeyRuns mKeyRuns;
+    KSqlKeyRuns mSpareKeyRuns;
     // The record file's connection; a file is opened and read on the other
     // one, which takes over only once the file has been read in full.
     int miConnection = 0;

@@ -163,6 +163,7 @@ bool KSql::NewFile(const RecordDeviceInfo& device, const RecordTestInfo& test, c
     }
     mbNewFile = true;
     miPeakIdBase = 0;
+    mKeyRuns.SetRange(1, 0);
     replaced.Remove();
     return true;
 }
@@ -354,10 +355,12 @@ bool KSql::SaveAs(const QString& strTarget)
     }
     SyncFolder(target.absolutePath());
     const bool bWasNew = mbNewFile;
+    const KSqlKeyRuns runs = mKeyRuns; // the copy's rows are the file's
     if (!OpenDatabase(strTarget)) {
         mbNewFile = bWasNew;
         return false;
     }
+    mKeyRuns = runs;
     return true;
 }
 
@@ -389,57 +392,63 @@ bool KSql::RemoveDataRows(std::vector<int> indexes)
     if (indexes.empty())
         return true;
     QSqlDatabase db = GetDatabase();
-    return InTransaction(db, [&] {
-        std::vector<qint64> keys;
-        return DataRowKeys(db, indexes, keys) && DeleteDataRows(db, keys);
+    std::vector<qint64> keys;
+    const bool ok = InTransaction(db, [&] {
+        if (!FollowKeyRuns(db))
+            return false;
+        int iPastEnd = 0;
+        if (!mKeyRuns.KeysOf(indexes, keys, iPastEnd)) {
+            SetErr(tr("记录文件中没有第%1条数据").arg(iPastEnd + 1));
+            return false;
+        }
+        return DeleteDataRows(db, keys);
     });
+    if (ok)
+        mKeyRuns.Remove(keys);
+    return ok;
 }
 
 // The rows of a file are in the order they were written, which is the order
-// of their keys (rowid). In a file no row was ever removed from, the keys
-// follow one another and a row's key follows from its position; otherwise
-// each wanted key is found from the one before it, so the rows between them
-// are stepped over once, not once per wanted row.
-bool KSql::DataRowKeys(QSqlDatabase& db, const std::vector<int>& positions, std::vector<qint64>& keys)
+// of their keys. The runs of keys known for the open file are checked against
+// it first (rows added since, rows gone some other way); when they do not
+// fit, they are read from the file again.
+bool KSql::FollowKeyRuns(QSqlDatabase& db)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("select (select min(rowid) from [data]), (select max(rowid) from [data]), "
-                                   "(select count(*) from [data])"))
+    if (!query.exec(QStringLiteral("select (select min(rowid) from [data]), (select max(rowid) from [data])"))
         || !query.next())
         return QueryFailed(query);
-    const qint64 first = query.value(0).toLongLong();
-    const qint64 last = query.value(1).toLongLong();
-    const qint64 count = query.value(2).toLongLong();
-    query.finish();
-    if (positions.back() >= count) {
-        SetErr(tr("记录文件中没有第%1条数据").arg(positions.back() + 1));
-        return false;
-    }
-    keys.reserve(positions.size());
-    if (last - first + 1 == count) {
-        for (int position : positions)
-            keys.push_back(first + position);
+    if (query.value(0).isNull()) {
+        mKeyRuns.SetRange(1, 0);
         return true;
     }
-    if (!query.prepare(QStringLiteral("select rowid from [data] where rowid >= ? order by rowid limit 1 offset ?")))
-        return QueryFailed(query);
-    qint64 from = first;
-    int previous = -1;
-    for (int position : positions) {
-        query.bindValue(0, from);
-        query.bindValue(1, position - previous - 1);
-        if (!query.exec())
+    bool bFits = mKeyRuns.Follow(query.value(0).toLongLong(), query.value(1).toLongLong());
+    query.finish();
+    if (bFits) {
+        if (!query.prepare(QStringLiteral("select 1 from [data] where rowid between ? and ? limit 1")))
             return QueryFailed(query);
-        if (!query.next()) {
-            SetErr(tr("记录文件中没有第%1条数据").arg(position + 1));
-            return false;
+        for (const KSqlKeyRuns::Run& gap : mKeyRuns.Gaps()) {
+            query.bindValue(0, gap.first);
+            query.bindValue(1, gap.first + gap.second - 1);
+            if (!query.exec())
+                return QueryFailed(query);
+            bFits = !query.next();
+            query.finish();
+            if (!bFits)
+                break;
         }
-        keys.push_back(query.value(0).toLongLong());
-        query.finish();
-        from = keys.back() + 1;
-        previous = position;
     }
+    if (bFits)
+        return true;
+    std::vector<qint64> keys;
+    if (!query.exec(QStringLiteral("select rowid from [data] order by rowid")))
+        return QueryFailed(query);
+    while (query.next())
+        keys.push_back(query.value(0).toLongLong());
+    if (query.lastError().isValid())
+        return QueryFailed(query);
+    mKeyRuns.SetKeys(keys);
     return true;
 }
 

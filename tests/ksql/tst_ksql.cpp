@@ -403,6 +403,48 @@ private slots:
                                                               << oddAfter;
     }
 
+    // Between two removals the table changes as a test changes it: cleared
+    // and written anew, or rows added; the second removal still takes the
+    // rows at its positions.
+    void removeDataRowsAfterChanges_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("rows added") << "add" << QStringList{"0", "1", "2", "4", "6", "7", "8", "9", "100", "101"};
+        QTest::newRow("file opened again") << "reopen" << QStringList{"0", "1", "2", "4", "6", "7", "8", "9"};
+        QTest::newRow("cleared, as many rows again") << "clear 10"
+                                                     << QStringList{"0", "1", "2", "3", "5", "6", "7", "8", "9"};
+        QTest::newRow("cleared, more rows") << "clear 12"
+                                            << QStringList{"0", "1", "2", "3", "5", "6", "7", "8", "9", "10", "11"};
+        QTest::newRow("cleared, fewer rows") << "clear 6" << QStringList{"0", "1", "2", "3", "5"};
+    }
+
+    void removeDataRowsAfterChanges()
+    {
+        QFETCH(QString, between);
+        QFETCH(QStringList, left);
+        QVERIFY(NewFile());
+        const QString path = mSql->GetFileName();
+        QVERIFY(OnFile(path, [](QSqlDatabase& db) { InsertRows(db, 10); }));
+        QVERIFY(mSql->RemoveDataRows({3}));
+        if (between == QLatin1String("reopen")) {
+            mSql->CloseFile();
+            Collected read;
+            QVERIFY(mSql->OpenFile(path, read));
+        } else if (between == QLatin1String("add")) {
+            QVERIFY(mSql->InsertData(100, 2, 3, 4, 5, 6, 7, 8, 9));
+            QVERIFY(mSql->InsertData(101, 2, 3, 4, 5, 6, 7, 8, 9));
+        } else {
+            QVERIFY(mSql->ClearData());
+            const int rows = between.mid(6).toInt();
+            QVERIFY(OnFile(path, [rows](QSqlDatabase& db) { InsertRows(db, rows); }));
+        }
+        QVERIFY2(mSql->RemoveDataRows({4}), qPrintable(mSql->GetErr()));
+        QCOMPARE(Column(path, QStringLiteral("select time from [data] order by rowid")), left);
+        mSql->CloseFile();
+        Advance(1000);
+    }
+
     void removeDataRows()
     {
         QFETCH(int, rows);
@@ -428,6 +470,73 @@ private slots:
         QCOMPARE(Column(path, QStringLiteral("select time from [data] order by rowid")), expected);
         mSql->CloseFile();
         Advance(1000);
+    }
+
+    // The runs of keys behind the positions: rows added lengthen the last
+    // run, removals split runs, and a table that does not fit them any more
+    // makes them forgotten.
+    void keyRuns_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("runs"); // "first+count ..." after the steps, "?" when forgotten
+        QTest::newRow("one run") << "range 1 5" << "1+5";
+        QTest::newRow("from keys") << "keys 3 4 5 9 11 12" << "3+3 9+1 11+2";
+        QTest::newRow("rows added") << "range 1 5; follow 1 8" << "1+8";
+        QTest::newRow("rows added to none") << "range 1 0; follow 1 3" << "1+3";
+        QTest::newRow("lowest moved") << "range 1 5; follow 2 8" << "?";
+        QTest::newRow("rows gone at the end") << "range 1 5; follow 1 4" << "?";
+        QTest::newRow("removed inside") << "range 1 10; remove 3 4 8" << "1+2 5+3 9+2";
+        QTest::newRow("removed first and last") << "range 1 5; remove 1 5" << "2+3";
+        QTest::newRow("removed all") << "range 1 3; remove 1 2 3" << "";
+        QTest::newRow("removed across runs") << "keys 1 2 3 7 8 9; remove 3 7" << "1+2 8+2";
+        // The key of a last row removed is the next one's again.
+        QTest::newRow("last removed, rows added") << "range 1 5; remove 5; follow 1 7" << "1+7";
+        QTest::newRow("middle removed, rows added") << "range 1 5; remove 3; follow 1 7" << "1+2 4+4";
+    }
+
+    void keyRuns()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, runs);
+        KSqlKeyRuns keyRuns;
+        for (const QString& step : steps.split(QLatin1Char(';'))) {
+            QStringList words = step.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const QString op = words.takeFirst();
+            std::vector<qint64> n;
+            for (const QString& w : words)
+                n.push_back(w.toLongLong());
+            if (op == QLatin1String("range"))
+                keyRuns.SetRange(n[0], n[1]);
+            else if (op == QLatin1String("keys"))
+                keyRuns.SetKeys(n);
+            else if (op == QLatin1String("follow"))
+                keyRuns.Follow(n[0], n[1]);
+            else if (op == QLatin1String("remove"))
+                keyRuns.Remove(n);
+        }
+        QStringList got;
+        for (const KSqlKeyRuns::Run& r : keyRuns.Runs())
+            got << QStringLiteral("%1+%2").arg(r.first).arg(r.second);
+        QCOMPARE(keyRuns.IsKnown() ? got.join(QLatin1Char(' ')) : QStringLiteral("?"), runs);
+        if (!keyRuns.IsKnown())
+            return;
+        // Positions count along the runs.
+        qint64 count = 0;
+        std::vector<qint64> all;
+        for (const KSqlKeyRuns::Run& r : keyRuns.Runs()) {
+            count += r.second;
+            for (qint64 k = r.first; k < r.first + r.second; ++k)
+                all.push_back(k);
+        }
+        std::vector<int> positions(size_t(count) + 1);
+        std::iota(positions.begin(), positions.end(), 0);
+        std::vector<qint64> keys;
+        int iPastEnd = -1;
+        QVERIFY(!keyRuns.KeysOf(positions, keys, iPastEnd));
+        QCOMPARE(iPastEnd, int(count));
+        positions.pop_back();
+        QVERIFY(keyRuns.KeysOf(positions, keys, iPastEnd));
+        QVERIFY(keys == all);
     }
 
     // A delete that fails part way, after a batch of rows has gone, leaves
@@ -547,6 +656,20 @@ private slots:
         mSql->CloseFile();
         QCOMPARE(FileBytes(path), bytes);
         QCOMPARE(FileBytes(copy), bytes);
+
+        // Kept in a write-ahead log by the program that wrote it: read as it is.
+        QVERIFY(OnFile(path, [](QSqlDatabase& db) {
+            Run(db, "PRAGMA journal_mode=WAL");
+            Run(db, "insert into [data](time) values(2)");
+        }));
+        const QByteArray walBytes = FileBytes(path);
+        Collected walRead;
+        QVERIFY2(mSql->OpenFile(path, walRead), qPrintable(mSql->GetErr()));
+        QCOMPARE(walRead.samples.size(), size_t(2));
+        QCOMPARE(mSql->ReadOnlyReason(), reason);
+        QVERIFY(!mSql->InsertData(3, 2, 3, 4, 5, 6, 7, 8, 9));
+        mSql->CloseFile();
+        QCOMPARE(FileBytes(path), walBytes);
 
         // Our own version again: writable.
         QVERIFY(OnFile(copy, [](QSqlDatabase& db) { Run(db, "update [version] set intVersion=10005"); }));
