@@ -445,7 +445,10 @@ void KSql::SwitchToSpare(const QString& strFile)
     mstrReadOnly = mstrSpareReadOnly;
     mKeyRuns = mSpareKeyRuns;
     mbNewFile = false;
-    mbWriteFailReported = false;
+    {
+        QSqlDatabase db = GetDatabase();
+        SetBusyWait(db);
+    }
     if (bWasOpen)
         emit SignalOpenStatusChanged(false);
     emit SignalOpenStatusChanged(true);
@@ -475,7 +478,6 @@ void KSql::CloseFile()
     mstrFileName.clear();
     mstrReadOnly.clear();
     mKeyRuns.Forget();
-    mbWriteFailReported = false;
     emit SignalOpenStatusChanged(false);
 }
 

@@ -484,15 +484,6 @@ bool KSql::DeleteDataRows(QSqlDatabase& db, const std::vector<qint64>& keys)
 // Writers
 // ---------------------------------------------------------------------------
 
-bool KSql::WriteFailed(const QString& strErr)
-{
-    SetErr(strErr);
-    if (!mbWriteFailReported) {
-        mbWriteFailReported = true;
-        emit SignalWriteFailed(tr("记录文件写入失败：%1").arg(strErr));
-    }
-    return false;
-}
 
 bool KSql::RunPrepared(Statement which, std::initializer_list<QVariant> values)
 {
@@ -512,8 +503,11 @@ bool KSql::RunPrepared(Statement which, std::initializer_list<QVariant> values)
     int i = 0;
     for (const QVariant& value : values)
         query->bindValue(i++, value);
-    if (!query->exec())
-        return WriteFailed(query->lastError().text());
+    if (!query->exec()) {
+        ExecFailed(query->lastError());
+        query->finish();
+        return WriteFailed(mstrErr);
+    }
     query->finish();
     return true;
 }
@@ -609,7 +603,10 @@ bool KSql::UpdateTestInfoOn(QSqlDatabase& db, const RecordTestInfo& test)
     }
     query.addBindValue(test.bCalcElectricEnergy ? 1 : 0);
     if (!query.exec()) {
-        SetErr(query.lastError().text());
+        ExecFailed(query.lastError());
+        // Inside WriteTogether the write is reported (or retried) there.
+        if (!mbInWrite)
+            SetErr(mstrErr);
         return false;
     }
     return true;

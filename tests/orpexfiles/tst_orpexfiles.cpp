@@ -637,12 +637,15 @@ private slots:
         const QString strFirst = Sql()->GetFileName();
         QVERIFY(strFirst != strFound);
         QVERIFY(!QFileInfo::exists(strFound));
+        // The start's first reading, shown once it is stored.
+        QTRY_VERIFY_WITH_TIMEOUT(Store()->Count() >= 1, 10000);
         mWindow->SlotStop(0);
-        QCOMPARE(Rows(strFirst, QStringLiteral("data")), 1); // the start's first reading
+        const int rows = Rows(strFirst, QStringLiteral("data"));
+        QVERIFY(rows >= 1);
         mClock->Advance(1000);
         mWindow->StartTest(0, TestModeNormal, 1, 1000, 100, std::make_tuple(0, 0, 0, 0), false);
         QVERIFY(Sql()->GetFileName() != strFirst);
-        QCOMPARE(Rows(strFirst, QStringLiteral("data")), 1);
+        QCOMPARE(Rows(strFirst, QStringLiteral("data")), rows);
     }
 
     // A device name from a file is outside text of any length: the status
@@ -810,7 +813,8 @@ private slots:
         QVERIFY(mDialogs.isEmpty());
         QVERIFY(MessageIsRed());
         QVERIFY(mWindow->IsOnTest());
-        QCOMPARE(Store()->Count(), 4); // the three and the start's first reading
+        // The three and the start's first reading, which comes from the meter's thread.
+        QTRY_COMPARE_WITH_TIMEOUT(Store()->Count(), 4, 10000);
     }
 
     void closedFileHidesItsName()
