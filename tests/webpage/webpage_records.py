@@ -97,7 +97,11 @@ def run_steps(drv, steps, bin_dir, work, first_port, out_dir):
                   % (c["points"], c["drawnAt"] - c["askedAt"]), flush=True)
 
             # Nine seconds from 0.001 s on a phone's chart: 5 s steps, and
-            # still two labels (the axis starts at 0).
+            # still two labels (the axis starts at 0). The program goes first:
+            # an answer to the page's own earlier request, late on a loaded
+            # machine, would replace the short test.
+            run.stop()
+            wait_for(lambda: not state(drv, "connected"), 60, "the page to lose the stopped program")
             js(drv, "window.orpexPage.receive({ msgType: 'clearData', count: 0 });"
                     "window.orpexPage.receive({ msgType: 'chartHistory', columns: 229, index: 1,"
                     " voltage: [0.001, 220000, 9.002, 221000] });")
