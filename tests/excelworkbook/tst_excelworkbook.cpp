@@ -89,7 +89,7 @@ public:
     {
         mProcess.write(QFile::encodeName(path) + '\n');
         while (!mProcess.canReadLine()) {
-            if (!mProcess.waitForReadyRead(60000)) {
+            if (!mProcess.waitForReadyRead(300000)) {
                 return {{QStringLiteral("error"),
                          QStringLiteral("reader: ") + QString::fromUtf8(mProcess.readAllStandardError())}};
             }

@@ -823,7 +823,9 @@ private slots:
     // one after it, and the download of the PDF.
     void print()
     {
-        WidgetPrintSet::SetDelays(300, 0);
+        // The first print waits long enough for the second request to find
+        // it still running, however slowly a loaded machine gets there.
+        WidgetPrintSet::SetDelays(5000, 0);
         const int iConversions = miConversions;
         const QString request = QStringLiteral(
             "{\"msgType\":\"modalPrintSet-print\",\"fileName\":\"%1\",\"printSet\":"
