@@ -63,7 +63,7 @@ for ((run = 1; run <= runs; ++run)); do
     failed_runs=$((failed_runs + 1))
     line="run $run: FAILED ($took s): $failed"
   else
-    line="run $run: passed ($took s): $(grep -o '[0-9]* tests passed.*' "$log" | head -1)"
+    line="run $run: passed ($took s): $(grep -o '[0-9]*% tests passed.*' "$log" | head -1)"
   fi
   echo "$line"
   summary+=("$line")
