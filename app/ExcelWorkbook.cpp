@@ -306,7 +306,7 @@ bool ExcelWorkbook::ExportExcel(const SampleData& store, const QString& fileName
 
     // History and trigger records: a header row on every sheet, then one
     // row per record, the time as text and the values as numbers.
-    const auto writeRecords = [&](const std::vector<lxw_worksheet*>& sheets, const std::vector<SampleTuple>& list) {
+    const auto writeRecords = [&](const std::vector<lxw_worksheet*>& sheets, const SampleBlocks& list) {
         for (lxw_worksheet* sheet : sheets) {
             worksheet_set_row(sheet, 0, kRowHeight, nullptr);
             for (size_t j = 0; j < columns.size(); ++j) {

@@ -38,10 +38,9 @@ public:
 // noise, a slow wave and a spike up or down every `spikeEvery` samples or so
 // (every 100 s: at a million samples half the pixel columns of a full range
 // hold one, a forest of strokes; every 2000 s: a band with rare spikes).
-void Fill(SampleData& store, int n, int room = 0, int spikeEvery = 1000)
+void Fill(SampleData& store, int n, int spikeEvery = 1000)
 {
     store.SetTestMode(TestModeNormal);
-    store.Reserve(n + room, 0);
     QRandomGenerator rng(1);
     double active = 0.0;
     double apparent = 0.0;
@@ -66,7 +65,7 @@ QSharedPointer<SampleData> Store(int n, int spikeEvery = 1000)
     auto& store = stores[{n, spikeEvery}];
     if (!store) {
         store.reset(new OnePixelStore);
-        Fill(*store, n, 0, spikeEvery);
+        Fill(*store, n, spikeEvery);
     }
     return store;
 }
@@ -237,7 +236,7 @@ void BM_SixChartsNewSample(benchmark::State& state)
     const int spikeEvery = static_cast<int>(state.range(1));
     QSharedPointer<SampleData> store(new SampleData);
     // Room for the new samples: no growing copy of the store inside the loop.
-    Fill(*store, n, 100000, spikeEvery);
+    Fill(*store, n, spikeEvery);
     const std::pair<double, double> all(0.0, (n - 1) * 0.1);
     std::vector<std::unique_ptr<KCurveChart>> charts;
     charts.push_back(MakeChart(store, all, TupleVoltage));
@@ -269,7 +268,6 @@ void BM_MarkScrollBarPaint(benchmark::State& state)
     QSharedPointer<SampleData> data(new SampleData);
     data->SetTestMode(TestModeNormal);
     data->SetLimit(TupleVoltage, {220000.0, 240000.0});
-    data->Reserve(n, 0);
     const int every = n / violations;
     for (int i = 0; i < n; ++i)
         data->AddSampleFromFile(i * 0.1, i % every == 0 ? 250000.0 : 230000.0, 1000, 230, 1, 50, 0, 0, 0);

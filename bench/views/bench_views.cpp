@@ -62,7 +62,6 @@ ORPEX& Window(int n)
     if (g_stored != n) {
         Store().Clear();
         Store().SetTestMode(TestModeNormal);
-        Store().Reserve(n + 100000, 0);
         for (int i = 0; i < n; ++i)
             AddSample(i);
         ORPEXProbe::RefreshModels(*g_window);

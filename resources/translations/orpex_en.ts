@@ -225,6 +225,10 @@ Time: %4</translation>
         <source>记录文件写入失败：%1</source>
         <translation>Failed to write the record file: %1</translation>
     </message>
+    <message>
+        <source>记录文件的连接不可用</source>
+        <translation>The record file&apos;s connection is not available</translation>
+    </message>
 </context>
 <context>
     <name>MeterLink</name>
