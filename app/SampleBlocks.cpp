@@ -2,6 +2,7 @@
 #include "SampleBlocks.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -15,12 +16,13 @@ namespace {
 // Blocks made ready on a thread of its own: mapped, and every page written
 // once, so that the page faults of a new block (each one costly, in a
 // virtual machine many microseconds) fall on that thread and not on the
-// appends that fill the block. One block stands ready at a time. Taking it
-// is one atomic exchange: an append neither waits for this thread nor wakes
-// it (a wake is a system call, itself a stall in a virtual machine); the
-// thread looks for a taken block on its own, often while blocks are being
-// taken, seldom while none is. An append that finds no block ready maps
-// its own.
+// appends that fill the block. Two blocks stand ready, so that a busy
+// machine may hold this thread back for the time a whole block takes to
+// fill. Taking one is an atomic exchange: an append neither waits for this
+// thread nor wakes it (a wake is a system call, itself a stall in a virtual
+// machine); the thread looks for a taken block on its own, often while
+// blocks are being taken, seldom while none is. An append that finds no
+// block ready maps its own.
 class BlockSupply
 {
 public:
@@ -30,8 +32,15 @@ public:
         return supply;
     }
 
-    // The ready block, or null when there is none.
-    SampleTuple* Take() { return mReady.exchange(nullptr); }
+    // A ready block, or null when there is none.
+    SampleTuple* Take()
+    {
+        for (std::atomic<SampleTuple*>& ready : mReady) {
+            if (SampleTuple* block = ready.exchange(nullptr))
+                return block;
+        }
+        return nullptr;
+    }
 
     ~BlockSupply()
     {
@@ -41,7 +50,7 @@ public:
         }
         mWake.notify_one();
         mThread.join();
-        if (SampleTuple* block = mReady.exchange(nullptr))
+        while (SampleTuple* block = Take())
             SampleBlocks::Release(block);
     }
 
@@ -61,9 +70,14 @@ private:
         const long page = ::sysconf(_SC_PAGESIZE);
         int iLookMs = kFirstLookMs;
         for (;;) {
-            if (mReady.load() == nullptr) {
+            std::atomic<SampleTuple*>* empty = nullptr;
+            for (std::atomic<SampleTuple*>& ready : mReady) {
+                if (!empty && ready.load() == nullptr)
+                    empty = &ready;
+            }
+            if (empty) {
                 iLookMs = kFirstLookMs;
-                Make(static_cast<std::size_t>(page));
+                Make(*empty, static_cast<std::size_t>(page));
             } else {
                 iLookMs = std::min(2 * iLookMs, kLastLookMs);
             }
@@ -73,7 +87,7 @@ private:
         }
     }
 
-    void Make(std::size_t page)
+    void Make(std::atomic<SampleTuple*>& slot, std::size_t page)
     {
         SampleTuple* block = nullptr;
         try {
@@ -85,14 +99,14 @@ private:
         for (std::size_t at = 0; at < SampleBlocks::kBlockBytes; at += page)
             bytes[at] = 0;
         SampleTuple* none = nullptr;
-        if (!mReady.compare_exchange_strong(none, block))
+        if (!slot.compare_exchange_strong(none, block))
             SampleBlocks::Release(block);
     }
 
     std::mutex mMutex;
     std::condition_variable mWake;
     bool mbStop = false;
-    std::atomic<SampleTuple*> mReady{nullptr};
+    std::array<std::atomic<SampleTuple*>, 2> mReady{};
     std::thread mThread; // last: it starts once the rest stands
 };
 

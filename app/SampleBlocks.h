@@ -58,6 +58,19 @@ public:
         ++mSize;
     }
 
+    // Calls fn(records, count) for the records [begin, end), in order, one
+    // block's part at a time: a long run read without an index per record.
+    template <typename Fn>
+    void ForEachRun(std::size_t begin, std::size_t end, Fn fn) const
+    {
+        while (begin < end) {
+            const std::size_t at = begin & (kBlockSize - 1);
+            const std::size_t count = end - begin < kBlockSize - at ? end - begin : kBlockSize - at;
+            fn(mBlocks[begin >> kBlockShift] + at, count);
+            begin += count;
+        }
+    }
+
     // Removes every record pred picks; the others keep their order. Blocks
     // left empty are given back.
     template <typename Pred>

@@ -80,8 +80,10 @@ void SampleData::AppendLinePoints(int q, std::pair<std::size_t, std::size_t> spa
     const int oldSize = points.size();
     points.resize(oldSize + static_cast<int>(span.second - span.first));
     QPointF* out = points.data() + oldSize;
-    for (std::size_t i = span.first; i < span.second; ++i)
-        *out++ = QPointF(mSamples[i].values[TupleTime], mSamples[i].values[q] / divisor);
+    mSamples.ForEachRun(span.first, span.second, [&out, q, divisor](const SampleTuple* records, std::size_t count) {
+        for (const SampleTuple* r = records; r != records + count; ++r)
+            *out++ = QPointF(r->values[TupleTime], r->values[q] / divisor);
+    });
 }
 
 bool SampleData::GetLineData(int iLine, int iGraph, std::pair<double, double> keyRange, QVector<QPointF>* pPoints)

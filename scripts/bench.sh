@@ -200,7 +200,7 @@ def label(key):
         "BM_InsertData": lambda: "record file: one row written and committed",
         "BM_OpenFile": lambda: "record file opened",
         "BM_OpenFileAgainstFloor": lambda: "record file opened, against a C loop reading the same rows",
-        "BM_FirstSampleAfterOpen": lambda: "store and record file: first sample after opening 1,000,000",
+        "BM_FirstSampleAfterOpen": lambda: "one sample, whole path, the first after opening 1,000,000",
         "BM_AppendStalls": lambda: "store: the slowest of %s appends" % format(int(arg(0)), ","),
         "BM_QuickCheck": lambda: "record file checked on opening",
         "BM_AddSampleToOpenFile": lambda: "store and record file: one sample",

@@ -2,8 +2,7 @@
 // 1,000 and 1,000,000 rows, the sample store's whole per-sample path into an
 // open file of either size, opening a 1,000,000-sample file into the sample
 // store (time and memory, and against the C loop that reads the same rows),
-// the first sample after such an opening, and the page check that opening
-// runs first.
+// and the page check that opening runs.
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
@@ -263,44 +262,7 @@ void BM_OpenFileAgainstFloor(benchmark::State& state)
     state.counters["floor_ms"] = Median(floors) * 1e3;
     state.counters["x_floor"] = Median(ratios);
     state.counters["peak_x_store"] = Median(peaks);
-    state.counters["B_per_sample"] = static_cast<double>(store->HeldBytes()) / std::max(1, store->Count());
-    EmptyProgram();
-}
-
-// The first sample after opening a 1,000,000-sample file, against the
-// samples that follow it: the whole per-sample path of a test continued on
-// the opened file (store and record file). Each round opens the file anew;
-// "steady" is the median of the 21 samples after the first, the ratio the
-// median of the rounds' ratios.
-void BM_FirstSampleAfterOpen(benchmark::State& state)
-{
-    const QString path = MakeFile(state.range(0)); // written to: a file of its own
-    QSharedPointer<SampleData> store = SampleData::GetInstance();
-    std::vector<double> firsts, steadies, ratios;
-    for (auto _ : state) {
-        EmptyProgram();
-        if (path.isEmpty() || !StoreFile::OpenFile(path)) {
-            state.SkipWithError("open failed");
-            break;
-        }
-        store->SetCalcElectricEnergy(true);
-        store->SetStartTime(QDateTime::currentDateTime().addSecs(-store->Count() / 2));
-        bool ok = true;
-        std::vector<double> times;
-        for (int i = 0; i < 22; ++i) {
-            times.push_back(SecondsOf([&] {
-                store->AddSample(0.0, 230000.0 + i, 1500.0, 300.0, 0.98, 50.0);
-                return true;
-            }, ok));
-        }
-        const double steady = Median(std::vector<double>(times.begin() + 1, times.end()));
-        state.SetIterationTime(times.front());
-        firsts.push_back(times.front());
-        steadies.push_back(steady);
-        ratios.push_back(times.front() / steady);
-    }
-    state.counters["steady_us"] = Median(steadies) * 1e6;
-    state.counters["x_steady"] = Median(ratios);
+    state.counters["B_per_sample"] = static_cast<double>(store->Records().HeldBytes()) / std::max(1, store->Count());
     EmptyProgram();
 }
 
@@ -343,12 +305,6 @@ BENCHMARK(BM_OpenFileAgainstFloor)
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstSampleAfterOpen)
-    ->ArgName("samples")
-    ->Arg(1000000)
-    ->Iterations(7)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QuickCheck)->ArgName("samples")->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddSampleToOpenFile)
     ->ArgName("samples")

@@ -8,10 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <thread>
 #include <vector>
-#include <unistd.h>
 
 namespace {
 class StepClock : public SampleClock
@@ -24,14 +22,6 @@ public:
 private:
     qint64 mMs = 0;
 };
-
-long ResidentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
-}
 
 void PrepareStore(SampleData& data, const std::shared_ptr<StepClock>& clock, EnumTestMode mode)
 {
@@ -51,11 +41,13 @@ void BM_AddSample(benchmark::State& state)
     auto clock = std::make_shared<StepClock>();
     SampleData data;
     PrepareStore(data, clock, mode);
-    const long before = ResidentBytes();
     for (int64_t i = 0; i < state.range(0); ++i)
         data.AddSampleFromFile(i * 0.5, 220000.0 + i % 50000, 1000.0 + i % 3000, 220.0, 0.99, 50.0,
                                i * 1e-5, i * 1.1e-5, i * 1e-6);
-    const long after = ResidentBytes();
+    // The memory of a stored sample: its blocks' bytes over the samples, the
+    // room left in the last block included (its pages are faulted in ahead,
+    // so a block is resident as a whole).
+    const double held = static_cast<double>(data.Records().HeldBytes()) / static_cast<double>(data.Count());
     clock->Step();
     int64_t n = 0;
     for (auto _ : state) {
@@ -66,19 +58,17 @@ void BM_AddSample(benchmark::State& state)
         ++n;
     }
     state.counters["stored"] = static_cast<double>(data.Count());
-    state.counters["bytes/sample"] = state.range(0) >= 100000
-        ? static_cast<double>(after - before) / static_cast<double>(state.range(0))
-        : 0.0;
+    state.counters["bytes/sample"] = state.range(0) >= 100000 ? held : 0.0;
     state.counters["sizeof(SampleTuple)"] = sizeof(SampleTuple);
 }
 
 // A test of 2^21 samples (24 days at one sample a second), every AddSample
 // timed on its own: the slowest against the median. An append that moved the
 // samples before it would stand out at each doubling. Each append counts
-// with the lowest of its times in three runs on fresh stores, so that a
+// with the lowest of its times in five runs on fresh stores, so that a
 // moment in which the machine did something else (another process, a timer
-// interrupt) does not count as the store's; what the store itself does at an
-// append happens in every run. The appends come 5 us apart, 20,000 times
+// interrupt) does not count as the store's, even on a machine busy several
+// times over; what the store itself does at an append happens in every run. The appends come 5 us apart, 20,000 times
 // faster than the program samples: a new block's pages are faulted in ahead
 // by the block supply, and appends without any pause would outrun what a
 // virtual machine faults in (here about 25 ms a block, in which 65,536
@@ -90,7 +80,7 @@ void BM_AppendStalls(benchmark::State& state)
     const size_t n = static_cast<size_t>(state.range(0));
     std::vector<float> lowest(n, 1e30f);
     for (auto _ : state) {
-        for (int run = 0; run < 3; ++run) {
+        for (int run = 0; run < 5; ++run) {
             auto clock = std::make_shared<StepClock>();
             SampleData data;
             PrepareStore(data, clock, TestModeNormal);
