@@ -20,6 +20,9 @@ struct ActionStates
     bool bTimer = false;
     bool bSetLimit = false;
     bool bSetUnit = false;
+    // Not on the tool bar: the window closes only while no test runs, so a
+    // test's end time always reaches its record file.
+    bool bClose = false;
 
     static constexpr ActionStates For(bool bPort, bool bRun, bool bFile)
     {
@@ -40,6 +43,7 @@ struct ActionStates
         s.bTimer = bPort;
         s.bSetLimit = bFile || bPort;
         s.bSetUnit = bFile || bPort;
+        s.bClose = !bRun;
         return s;
     }
 };

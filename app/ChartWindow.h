@@ -33,6 +33,17 @@ inline Range Follow(double t, Range window)
     return window;
 }
 
+// The window that shows t: unchanged when t is inside, else centred on t
+// (lower bound in whole seconds, never below 0), same width.
+inline Range BringIntoView(Range window, double t)
+{
+    if (t >= window.first && t <= window.second)
+        return window;
+    const double w = window.second - window.first;
+    const double lower = std::max(0.0, std::trunc(t - w / 2));
+    return {lower, lower + w};
+}
+
 // The window for the history table's scroll position: value is the first
 // visible row, maximum the scroll bar's maximum, t1 the time of record
 // value + 1 and tn that of the newest record. The window is centred on t1 on

@@ -1,64 +1,72 @@
+// The window's construction, the wiring of its parts, the delayed start,
+// closing, the tool bar, the language and the one refresh after the store
+// was replaced.
 #include "ORPEX.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QScrollBar>
-#include <QMouseEvent>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
 #include <QTranslator>
 
-#include "CurrentValViewModel.h"
-#include "HistoryViewHeaderModel.h"
-#include "HistoryViewMinMaxModel.h"
-#include "HistoryViewModel.h"
-#include "KCurveChart.h"
-#include "KModal.h"
+#include "DesktopCommands.h"
+#include "FileCommands.h"
+#include "KAppFolder.h"
+#include "KMenu.h"
+#include "KQtTranslation.h"
 #include "KSql.h"
 #include "OrpexResources.h"
-#include "QKMarkScrollBar.h"
+#include "PageAddress.h"
 #include "QtuHttpWebSocket.h"
+#include "WebsocketProcess.h"
 #include "StoreFile.h"
 #include "StoreSettings.h"
-#include "WidgetSave.h"
-#include "WidgetSearchDevice.h"
 
 namespace {
-const char* kHeaderStyle =
-    "QHeaderView::section{padding: 4px; border-style: none;border-bottom: 1px solid gray;border-right: 1px solid gray;}";
+// The first port the server tries (it moves up to 49 ports further when one
+// is taken). Tests and a second program on one machine name their own with
+// ORPEX_WEB_PORT.
+int FirstWebPort()
+{
+    bool bOk = false;
+    const int iPort = qEnvironmentVariableIntValue("ORPEX_WEB_PORT", &bOk);
+    return (bOk && iPort > 0 && iPort < 65536) ? iPort : 3000;
 }
+} // namespace
 
 ORPEX::ORPEX(QWidget* parent)
     : QMainWindow(parent)
 {
     OrpexResources::Init(); // the form's icons and the English translation
     ui.setupUi(this);
-    InitTables();
-
-    connect(&mTimerSample, &QTimer::timeout, this, &ORPEX::TimerSample);
-    connect(this, &ORPEX::SignalStop, this, &ORPEX::SlotStop);
     auto store = SampleData::GetInstance();
+    KSql* sql = KSql::GetInstance();
+    // The meter is read through the store's shared serial port.
+    mTest = new TestControl(
+        store, sql,
+        [store](std::vector<double>& values, QString& strErr) { return store->GetElectircData(values, strErr); },
+        this);
+    InitTables();
+    StoreSettings::GetInstance().ReadSoftConfig();
+    InitToolBar();
+    InitStatusBar();
+    CreateContextMenus();
+    InitCharts();
+    InitCommands();
+
+    connect(this, &ORPEX::SignalStop, this, &ORPEX::SlotStop);
     connect(store.data(), &SampleData::SignalUnitChanged, this, &ORPEX::SlotUnitChanged);
     connect(store.data(), &SampleData::SignalSerialPortStatusChanged, this, &ORPEX::SlotSerialPortStatusChanged);
-    KSql* sql = KSql::GetInstance();
     connect(sql, &KSql::SignalOpenStatusChanged, this, &ORPEX::SlotSqlOpenStatusChanged);
     connect(sql, &KSql::SignalOpenFile, this, &ORPEX::ShowOpenFileName);
     connect(store.data(), &SampleData::SignalModeChanged, this, &ORPEX::SlotTestModeChanged);
     connect(store.data(), &SampleData::SignalCalcElectricEnergyChanged, this, &ORPEX::SlotCalcElectricEnergyChanged);
     SlotCalcElectricEnergyChanged(store->IsCalcElectricEnergy());
     // The current sum shows only in a current-sum test, from the start on.
-    ShowQuantitiesOfMode(store->TestMode());
-
-    StoreSettings::GetInstance().ReadSoftConfig();
-
-    InitToolBar();
-    InitStatusBar();
-    CreateContextMenus();
-    InitCharts();
-
-    ui.mChartMain2->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ui.mChartMain2, &QWidget::customContextMenuRequested, this, &ORPEX::SlotCustomContextMenuRequested);
+    mCharts->ShowQuantitiesOfMode(store->TestMode());
+    mTables->ShowQuantitiesOfMode(store->TestMode());
 
     InitWebServer();
 
@@ -101,183 +109,262 @@ ORPEX::~ORPEX() = default;
 
 void ORPEX::InitTables()
 {
-    // The models live as long as the process (the window is never deleted).
-    mModelCurrent = new CurrentValViewModel;
-    mModelHeader = new HistoryViewHeaderModel;
-    mModelMinMax = new HistoryViewMinMaxModel;
-    mModelHistory = new HistoryViewModel;
+    mTables = new TablePanel(ui.mtableWidgetCurrent, ui.mtableWidgetHeader, ui.mtableWidgetMinMax,
+                             ui.mtableWidgetHistory, SampleData::GetInstance(), this);
+}
 
-    // Current values: nothing selectable, names sized to fit, values stretched.
-    QTableView* current = ui.mtableWidgetCurrent;
-    current->setModel(mModelCurrent);
-    current->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    current->setSelectionBehavior(QAbstractItemView::SelectRows);
-    current->setSelectionMode(QAbstractItemView::NoSelection);
-    current->setStyleSheet(QString::fromLatin1(kHeaderStyle));
-    current->setSortingEnabled(false);
-    current->horizontalHeader()->hide();
-    current->verticalHeader()->hide();
-    current->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    current->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    current->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+void ORPEX::InitToolBar()
+{
+    connect(ui.action_QrCode, &QAction::triggered, this, &ORPEX::SlotActionQrCode);
+    connect(ui.action_Start, &QAction::triggered, this, &ORPEX::SlotActionStart);
+    connect(ui.action_Stop, &QAction::triggered, this, &ORPEX::SlotActionStop);
+    connect(ui.action_New, &QAction::triggered, this, &ORPEX::SlotActionNewFile);
+    connect(ui.action_Open, &QAction::triggered, this, &ORPEX::SlotActionOpenFile);
+    connect(ui.action_Save, &QAction::triggered, this, &ORPEX::SlotActionSave);
+    connect(ui.action_SaveAs, &QAction::triggered, this, &ORPEX::SlotActionSaveAs);
+    connect(ui.action_ExportExcel, &QAction::triggered, this, &ORPEX::SlotExportExcel);
+    connect(ui.action_SetLimit, &QAction::triggered, this, &ORPEX::SlotActionSetLimit);
+    connect(ui.action_Search, &QAction::triggered, this, &ORPEX::SlotSearchDevice);
+    connect(ui.action_SetUnit, &QAction::triggered, this, &ORPEX::SlotSetUnit);
+    connect(ui.action_About, &QAction::triggered, this, &ORPEX::SlotAbout);
+    connect(ui.action_OneShot, &QAction::triggered, this, &ORPEX::SlotOneShot);
+    connect(ui.action_Timer, &QAction::triggered, this, &ORPEX::SlotTestTimerCountDown);
+    connect(ui.action_Print, &QAction::triggered, this, &ORPEX::SlotPrint);
+    connect(ui.action_ch, &QAction::triggered, this, [this](bool) { SlotLanguageChanged(0); });
+    connect(ui.action_en, &QAction::triggered, this, [this](bool) { SlotLanguageChanged(1); });
 
-    QTableView* header = ui.mtableWidgetHeader;
-    header->setModel(mModelHeader);
-    header->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    header->setSelectionBehavior(QAbstractItemView::SelectRows);
-    header->setSelectionMode(QAbstractItemView::SingleSelection);
-    header->setStyleSheet(QString::fromLatin1(kHeaderStyle));
-    header->setSortingEnabled(false);
-    header->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    header->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Samples reach the record file as they arrive: there is nothing to save
+    // (a hidden action is disabled, so Ctrl+S does nothing either).
+    ui.action_Save->setVisible(false);
+    // The window starts in Chinese.
+    ui.action_ch->setVisible(false);
+    ui.action_en->setVisible(true);
+    if (!StoreSettings::GetInstance().IsShowCompany())
+        ui.action_About->setVisible(false);
+}
 
-    QTableView* minMax = ui.mtableWidgetMinMax;
-    minMax->setModel(mModelMinMax);
-    minMax->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    minMax->setSelectionBehavior(QAbstractItemView::SelectItems);
-    minMax->setSelectionMode(QAbstractItemView::SingleSelection);
-    minMax->setStyleSheet(QString::fromLatin1(kHeaderStyle));
-    minMax->setSortingEnabled(false);
-    minMax->setAlternatingRowColors(true);
-    minMax->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    minMax->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    connect(minMax, &QTableView::clicked, this, &ORPEX::SlotClickedMinMax);
-    minMax->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(minMax, &QWidget::customContextMenuRequested, this, &ORPEX::SlotCustomContextMenuRequested);
+void ORPEX::InitStatusBar()
+{
+    mStatusView = new StatusBarView(ui.statusBar, SampleData::GetInstance(), this);
+    connect(mStatusView, &StatusBarView::ClockTicked, this, &ORPEX::TimerCurrentTime);
+    connect(mTest, &TestControl::CountDownShown, mStatusView, &StatusBarView::ShowCountDown);
+    // Failures of the record file that the user must see.
+    KSql* sql = KSql::GetInstance();
+    connect(sql, &KSql::SignalWriteFailed, this,
+            [this](QString strErr) { SlotStatusBarMessage(strErr, MsgColorRed, 8000); });
+    connect(SampleData::GetInstance().data(), &SampleData::SignalReconnectFailed, this,
+            [this](QString strErr) { SlotStatusBarMessage(strErr, MsgColorRed, 8000); });
+}
 
-    QTableView* history = ui.mtableWidgetHistory;
-    history->setModel(mModelHistory);
-    history->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    history->setSelectionBehavior(QAbstractItemView::SelectRows);
-    history->setSelectionMode(QAbstractItemView::SingleSelection);
-    history->setSortingEnabled(false);
-    history->setAlternatingRowColors(true);
-    history->horizontalHeader()->hide();
-    history->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    history->setAutoScroll(true);
-    auto* scrollBar = new QKMarkScrollBar(history);
-    history->setVerticalScrollBar(scrollBar);
-    connect(scrollBar, &QScrollBar::valueChanged, this, &ORPEX::SlotTableVerticalScrollBarValueChanged);
-    connect(history->horizontalHeader(), &QHeaderView::sectionResized, this,
-            &ORPEX::SlotTableHorizontalHeaderSectionResized);
-    connect(history, &QTableView::clicked, this, &ORPEX::SlotClickedHistory);
-    history->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(history, &QWidget::customContextMenuRequested, this, &ORPEX::SlotCustomContextMenuRequested);
+void ORPEX::CreateContextMenus()
+{
+    mMenuHistory = new KMenu;
+    mMenuHistory->addAction(ui.actionRemoveHistoryCheckRow);
+    connect(ui.actionRemoveHistoryCheckRow, &QAction::triggered, this, &ORPEX::SlotRemoveHistoryCheckRow);
+    mMenuChart = new KMenu;
+    mMenuChart->addAction(ui.actionAutoScaleY);
+    ui.mChartMain2->setContextMenuPolicy(Qt::CustomContextMenu);
+    for (QWidget* w : {static_cast<QWidget*>(ui.mChartMain2), static_cast<QWidget*>(ui.mtableWidgetMinMax),
+                       static_cast<QWidget*>(ui.mtableWidgetHistory)})
+        connect(w, &QWidget::customContextMenuRequested, this, &ORPEX::SlotCustomContextMenuRequested);
+}
+
+void ORPEX::InitCharts()
+{
+    mCharts = new ChartPanel({ui.mChartMain2, ui.mChartPreview1, ui.mChartPreview2, ui.mChartPreview3,
+                              ui.mChartPreview4, ui.mChartPreview5},
+                             ui.actionAutoScaleY, SampleData::GetInstance(), this);
+    connect(mTables, &TablePanel::MarkRequested, mCharts, &ChartPanel::MarkAndBringIntoView);
+    connect(mTables, &TablePanel::HistoryScrolled, mCharts, &ChartPanel::FollowHistory);
+}
+
+void ORPEX::InitCommands()
+{
+    auto store = SampleData::GetInstance();
+    KSql* sql = KSql::GetInstance();
+    mPath = new CommandPath([this] { return FactsOfNow(); }, this, this);
+    mFiles = new FileCommands(*mPath, store, sql, this);
+    mDesktop = new DesktopCommands(*mPath, *mTest, *mFiles, store, sql, this);
+    const auto message = [this](QString strMsg, StatusBarMsgColor level, int iTimeoutMs) {
+        SlotStatusBarMessage(strMsg, level, iTimeoutMs);
+    };
+    connect(mPath, &CommandPath::Message, this, message);
+    connect(mPath, &CommandPath::ClearRequested, this, &ORPEX::SlotClear);
+    connect(mPath, &CommandPath::StoreReplaced, this, &ORPEX::ShowReplacedStore);
+    connect(mPath, &CommandPath::FactsChanged, this, [this] {
+        UpdateToolBarState();
+        UpdateStatusBarInfo();
+    });
+    connect(mPath, &CommandPath::LimitsChanged, this, &ORPEX::ShowNewLimits);
+    connect(mPath, &CommandPath::UnitsChanged, this, &ORPEX::SlotUnitChanged);
+
+    connect(mTest, &TestControl::Message, this, message);
+    connect(mTest, &TestControl::ClearRequested, this, &ORPEX::SlotClear);
+    connect(mTest, &TestControl::SampleAdded, this, &ORPEX::ShowNewSample);
+    connect(mTest, &TestControl::Started, this, &ORPEX::ShowStartedTest);
+    connect(mTest, &TestControl::Stopped, this, [this] {
+        UpdateStatusBarInfo();
+        UpdateToolBarState();
+    });
+}
+
+void ORPEX::InitWebServer()
+{
+    const QString strWebRoot = QDir(KAppFolder::Path()).filePath(QStringLiteral("wwwRoot"));
+    mPages = new PageCommands(*mPath, *mTest, *mFiles, SampleData::GetInstance(), KSql::GetInstance(), strWebRoot,
+                              [this] { return ui.action_ch->isVisible() ? 1 : 0; }, this, this);
+    connect(mPages, &PageCommands::LanguageRequested, this, &ORPEX::SlotLanguageChanged);
+    QtuHttpWebSocket* server = QtuHttpWebSocket::GetInstance();
+    connect(server, &QtuHttpWebSocket::SignalWebMsg, this, &ORPEX::SlotWebMsg);
+    // Exports and reports are offered to the browser under their own names.
+    server->SetDownloadFolders({PageSession::ExcelFolder, PageSession::ReportFolder});
+    // In the file-name encoding the exports and reports are written with.
+    const bool bStarted = server->Start("127.0.0.1", FirstWebPort(), QFile::encodeName(strWebRoot).toStdString(),
+                                        "websocket.html");
+    mAddress = new PageAddress(ui.action_QrCode, bStarted, this);
+    connect(mPages, &PageCommands::Greeted, mAddress, &PageAddress::CloseDialog);
+    connect(mAddress, &PageAddress::Message, this, [this](QString strMsg, StatusBarMsgColor level, int iTimeoutMs) {
+        SlotStatusBarMessage(strMsg, level, iTimeoutMs);
+    });
+    if (!bStarted) {
+        SlotStatusBarMessage(tr("HTTP服务初始化失败"), MsgColorRed, 8000);
+        return;
+    }
+    CreateQrCode();
 }
 
 void ORPEX::AutoConnectLastDevice()
 {
-    std::vector<ControlValue> records;
-    WidgetSearchDevice::ReadLastSearchSetting(records);
-    QString strPort;
-    QString strDevice;
-    int iBaud = -1;
-    int iProtocol = 1;
-    for (const ControlValue& record : records) {
-        const QString& name = std::get<1>(record);
-        const QString& value = std::get<2>(record);
-        bool bOk = false;
-        if (name == QLatin1String("lineEditBaudRate")) {
-            const int i = value.toInt(&bOk);
-            if (bOk)
-                iBaud = i;
-        } else if (name == QLatin1String("lineEditProtocol")) {
-            const int i = value.toInt(&bOk);
-            if (bOk)
-                iProtocol = i;
-        } else if (name == QLatin1String("lineEditDeviceName")) {
-            strDevice = value;
-        } else if (name == QLatin1String("lineEditSerialName")) {
-            strPort = value;
-        }
-    }
-    if (strPort.isEmpty() || strDevice.isEmpty() || iBaud == -1)
-        return;
-
-    auto store = SampleData::GetInstance();
-    QString strErr;
-    if (!store->ConnectDevice(strPort, static_cast<EnumProtocolType>(iProtocol), iBaud, strDevice, strErr)) {
-        // The connection has already closed the port; its own reason follows
-        // the short message so the user knows what to fix.
-        QString strMsg = tr("打开串口失败");
-        if (!strErr.isEmpty())
-            strMsg += QStringLiteral(": ") + strErr;
-        SlotStatusBarMessage(strMsg, MsgColorRed, 8000);
-        return;
-    }
-    // The device's catalogue entry brought its units: titles and pages follow.
-    SlotUnitChanged();
-    KSql* sql = KSql::GetInstance();
-    if (!StoreFile::NewFile()) {
-        const QString strSqlErr = sql->GetErr();
-        store->CloseSerialPort();
-        SlotStatusBarMessage(strSqlErr, MsgColorRed, 8000);
-        return;
-    }
-    qInfo().noquote() << QStringLiteral("reconnected the last device %1 on %2 at %3 baud, recording to %4")
-                             .arg(strDevice, strPort)
-                             .arg(iBaud)
-                             .arg(sql->GetFileName());
+    mFiles->ReconnectLastDevice();
 }
 
 void ORPEX::OpenCommandLineFile()
 {
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2)
-        return;
-    KSql* sql = KSql::GetInstance();
-    if (!StoreFile::OpenFile(args.at(1))) {
-        SlotStatusBarMessage(tr("打开失败，错误：%1").arg(sql->GetErr()), MsgColorRed, 8000);
-        return;
-    }
-    ShowOpenedFile();
-    SlotStatusBarMessage(tr("打开文件成功"), MsgColorGreen, 8000);
-}
-
-void ORPEX::ResetChartRanges()
-{
-    for (KCurveChart* chart : qAsConst(mCharts))
-        chart->keyTicker()->setRange(std::make_pair(0.0, 60.0));
+    if (args.size() == 2)
+        mFiles->OpenAtStart(args.at(1));
 }
 
 void ORPEX::closeEvent(QCloseEvent* event)
 {
-    if (IsOnTest()) {
+    if (!mDesktop->MayClose()) {
         event->ignore();
-        SlotStatusBarMessage(tr("请先停止测试"), MsgColorRed, 8000);
         return;
     }
-    KSql* sql = KSql::GetInstance();
-    if (sql->IsNewFile() && !SampleData::GetInstance()->IsEmpty()) {
-        const int answer = KModal::Question(this, tr("提示"), tr("是否保存文件？"),
-                                            {tr("保存"), tr("退出"), tr("取消")}, 0, -1);
-        if (answer == 0) {
-            if (!SaveAs()) {
-                event->ignore();
-                return;
-            }
-        } else if (answer == 2) {
-            event->ignore();
-            return;
-        }
-        // A page may have started a test while the question was open.
-        if (IsOnTest()) {
-            event->ignore();
-            SlotStatusBarMessage(tr("请先停止测试"), MsgColorRed, 8000);
-            return;
-        }
-    }
-    sql->CloseFile();
+    KSql::GetInstance()->CloseFile();
     QtuHttpWebSocket::GetInstance()->Stop();
     event->accept();
 }
 
-void ORPEX::mousePressEvent(QMouseEvent* event)
+CommandPath::Facts ORPEX::FactsOfNow() const
 {
-    QMainWindow::mousePressEvent(event);
+    CommandPath::Facts facts;
+    facts.bPort = !SampleData::GetInstance()->PortName().isEmpty();
+    facts.bRun = IsOnTest();
+    facts.bFile = KSql::GetInstance()->IsOpen();
+    return facts;
 }
 
-void ORPEX::keyPressEvent(QKeyEvent* event)
+void ORPEX::UpdateToolBarState()
 {
-    QMainWindow::keyPressEvent(event);
+    const CommandPath::Facts facts = FactsOfNow();
+    // A test that starts while a page's device search runs ends the search;
+    // the desktop's search dialog, open beside a test a page started, stops
+    // its search and offers none until the test has ended.
+    mPages->TellRunning(facts.bRun);
+    mDesktop->TellRunning(facts.bRun);
+    ApplyToolBarState(facts.bPort, facts.bRun, facts.bFile);
+}
+
+void ORPEX::ApplyToolBarState(bool bPort, bool bRun, bool bFile)
+{
+    const ActionStates s = ActionStates::For(bPort, bRun, bFile);
+    ui.action_New->setEnabled(s.bNew);
+    ui.action_Open->setEnabled(s.bOpen);
+    ui.action_Save->setEnabled(s.bSave);
+    ui.action_SaveAs->setEnabled(s.bSaveAs);
+    ui.action_ExportExcel->setEnabled(s.bExportExcel);
+    ui.action_Print->setEnabled(s.bPrint);
+    ui.action_Search->setEnabled(s.bSearch);
+    ui.action_Start->setVisible(s.bStartVisible);
+    ui.action_Start->setEnabled(s.bStartEnabled);
+    ui.action_Stop->setVisible(s.bStopVisible);
+    ui.action_OneShot->setEnabled(s.bOneShot);
+    ui.action_Timer->setEnabled(s.bTimer);
+    ui.action_SetLimit->setEnabled(s.bSetLimit);
+    ui.action_SetUnit->setEnabled(s.bSetUnit);
+    WebsocketProcess::Instance()->SendStatus(bPort, bRun, bFile);
+}
+
+void ORPEX::ShowReplacedStore(CommandPath::StoreChange change)
+{
+    using C = CommandPath::StoreChange;
+    if (change == C::NewFile || change == C::NewDevice)
+        SlotClear();
+    else if (change == C::OpenedFile)
+        mCharts->FitValueAxes();
+    SlotRefresh();
+    // A found device and an opened file bring their own units.
+    if (change == C::NewDevice || change == C::OpenedFile)
+        SlotUnitChanged();
+    UpdateToolBarState();
+    UpdateStatusBarInfo();
+    if (change == C::OpenedFile)
+        UpdateIntervalLabel();
+}
+
+void ORPEX::ShowNewLimits()
+{
+    SampleData::GetInstance()->RecheckLimits();
+    StoreFile::UpdateTestInfo();
+    SlotRefresh();
+    UpdateStatusBarInfo();
+    WebsocketProcess::Instance()->SendLimit();
+}
+
+void ORPEX::ShowNewSample()
+{
+    auto pusher = WebsocketProcess::Instance();
+    pusher->SendNewestSampleData();
+    pusher->SendMinMaxAverageData();
+    pusher->SendExceedLimit();
+    RefreshViewsAfterSample();
+    UpdateStatusBarInfo();
+}
+
+void ORPEX::ShowStartedTest(EnumTestMode mode)
+{
+    UpdateIntervalLabel();
+    UpdateStatusBarInfo();
+    UpdateToolBarState();
+    mCharts->ShowStartedTest(mode);
+}
+
+// index: 0 Chinese, 1 English. Any other index keeps the translation in force
+// but still re-applies the texts, tells the pages and is remembered.
+void ORPEX::SlotLanguageChanged(int index)
+{
+    if (!mTranslator || index < 0)
+        return;
+
+    ui.action_ch->setVisible(index != 0);
+    ui.action_en->setVisible(index == 0);
+    if (index == 0)
+        QCoreApplication::removeTranslator(mTranslator);
+    else if (index == 1)
+        QCoreApplication::installTranslator(mTranslator);
+    KQtTranslation::Follow(index);
+
+    auto store = SampleData::GetInstance();
+    store->UpdateDeviceNames(index == 1);
+    mCharts->Retitle();
+    ui.retranslateUi(this);
+    CreateQrCode();
+    mTables->Retranslate();
+    mStatusView->Retranslate();
+    UpdateStatusBarInfo();
+    UpdateIntervalLabel();
+
+    WebsocketProcess::Instance()->SendLanguageChange(index);
+    StoreSettings::GetInstance().SaveLanguageIndex(index);
 }

@@ -1,59 +1,30 @@
 #pragma once
-#include <QDateTime>
 #include <QMainWindow>
 #include <QModelIndex>
 #include <QPoint>
-#include <QPointer>
-#include <QString>
-#include <QTimer>
-#include <QVector>
-#include <memory>
-#include <string>
 #include <tuple>
-#include <utility>
-#include <vector>
 
-#include "ActionStates.h"
-#include "PageSession.h"
-#include "SampleData.h"
+#include "ChartPanel.h"
+#include "CommandPath.h"
+#include "PageCommands.h"
+#include "StatusBarView.h"
+#include "TablePanel.h"
+#include "TestControl.h"
 #include "ui_ORPEX.h"
 
-class KCurveChart;
+class DesktopCommands;
+class FileCommands;
 class KMenu;
-class QLabel;
-class QTranslator;
-class QMouseEvent;
-class QKeyEvent;
+class PageAddress;
 class QCloseEvent;
-class CurrentValViewModel;
-class HistoryViewHeaderModel;
-class HistoryViewMinMaxModel;
-class HistoryViewModel;
-class WidgetQrcode;
-class WidgetSearchDevice;
+class QMouseEvent;
+class QTranslator;
 
-// Level of a status message; the same numbers travel in the dialogs' status
-// signals and in the pages' status messages. Any other value shows black.
-enum StatusBarMsgColor {
-    MsgColorBlack = 0,
-    MsgColorGreen = 1,
-    MsgColorBlue = 2,
-    MsgColorRed = 3,
-};
-
-// The program's main window and the place where the system comes up: tool
-// bar, status bar, the four tables, the main chart with five previews, test
-// control and the sampling loop, record-file actions and the page messages.
-// The class is split by concern over ORPEX*.cpp:
-//   ORPEX.cpp           construction, delayed start, closing
-//   ORPEXBars.cpp       tool bar, action states, status bar and messages
-//   ORPEXTables.cpp     tables, table interactions, context menus, About
-//   ORPEXCharts.cpp     the main chart and its previews
-//   ORPEXTest.cpp       test control and the sampling loop
-//   ORPEXFiles.cpp      record-file, export, limit, unit, search and print actions
-//   ORPEXWeb.cpp        the web server, page messages, page address and QR code
-//   ORPEXWebCommands.cpp the tool bar's commands given by the pages
-//   ORPEXLanguage.cpp   language switching
+// The program's main window, where the system comes up: it owns the form and
+// its tool bar and wires the parts that do the work, each owning one concern:
+// test control, the status bar, the charts, the tables, the desktop's and the
+// pages' commands on one command path, and the page address. Its slots are
+// the names the program and the tests know, each a forward (ORPEXSlots.cpp).
 class ORPEX : public QMainWindow
 {
     Q_OBJECT
@@ -65,35 +36,27 @@ public:
     // (1000 ms after construction), else the last device found (500 ms).
     void OpenCommandLineFile();
     void AutoConnectLastDevice();
-    // Every chart's time axis back to [0, 60].
     void ResetChartRanges();
-
-    // Tool bar, action states and status bar.
-    void InitToolBar();
+    // The tool bar for the facts now, and the same facts to the pages.
     void UpdateToolBarState();
-    void InitStatusBar();
     void UpdateStatusBarInfo();
     void ShowOpenFileName(QString strFile);
-    // Tables' context menus and charts.
-    void CreateContextMenus();
-    void InitCharts();
     void UpdateIntervalLabel();
     void SetCountDown(std::tuple<int, int, int, int> countDown);
-    // Web server and page messages.
-    void InitWebServer();
-    // Typed access to a field of a page message. Each throws a translated
-    // QString naming the field when it is missing, null or of another type.
+    void RefreshViewsAfterSample(); // what a new sample changes in tables and charts
+    // The page fields' getters (PageFields), under the names the pages' code knows.
     static bool CheckJsonField(const Json::Value& obj, const std::string& strField);
     static double GetJsonDouble(const Json::Value& obj, const std::string& strField);
-    // An integer in the signed 32-bit range, also written as an integral real.
     static int GetJsonInt(const Json::Value& obj, const std::string& strField);
     static QString GetJsonString(const Json::Value& obj, const std::string& strField);
-    // JSON true or false only.
     static bool GetJsonBool(const Json::Value& obj, const std::string& strField);
-    PageSession& WebSession() { return mPageSession; }
 
-    bool IsOnTest() const { return mTimerSample.isActive(); }
-    const QTimer& SampleTimer() const { return mTimerSample; }
+    bool IsOnTest() const { return mTest->IsRunning(); }
+    TestControl& Test() { return *mTest; }
+    StatusBarView& StatusView() { return *mStatusView; }
+    ChartPanel& Charts() { return *mCharts; }
+    TablePanel& Tables() { return *mTables; }
+    PageSession& WebSession() { return mPages->Session(); }
     Ui_ORPEXClass& Ui() { return ui; }
 
 signals:
@@ -103,12 +66,11 @@ public slots:
     void CreateQrCode();
     void SlotActionQrCode();
     void TimerSample();
-    void NewSample(double iTime, double dbVoltage, double dbCurrent, double dbPower,
-                   double dbPowerFactor, double dbFrequency);
+    void NewSample(double iTime, double dbVoltage, double dbCurrent, double dbPower, double dbPowerFactor,
+                   double dbFrequency);
     void SlotActionStart();
-    void StartTest(int iSelectedTestType, EnumTestMode testMode, int IntervalSecond,
-                   int TriggerDurationTimeMs, double TriggerCurrent,
-                   std::tuple<int, int, int, int> timeCountdownTuple, bool bCalcElectricEnergy);
+    void StartTest(int iSelectedTestType, EnumTestMode testMode, int IntervalSecond, int TriggerDurationTimeMs,
+                   double TriggerCurrent, std::tuple<int, int, int, int> timeCountdownTuple, bool bCalcElectricEnergy);
     void SlotActionStop();
     void SlotStop(int iType);
     void SlotOneShot();
@@ -131,8 +93,7 @@ public slots:
     void SlotLanguageChanged(int index);
     void SlotClear();
     void SlotRefresh();
-    void SlotStatusBarMessage(QString strMessage, StatusBarMsgColor iLevel = MsgColorBlack,
-                              int iTimeoutMs = 8000);
+    void SlotStatusBarMessage(QString strMessage, StatusBarMsgColor iLevel = MsgColorBlack, int iTimeoutMs = 8000);
     void TimerCurrentTime();
     void SlotTableVerticalScrollBarValueChanged(int value);
     void SlotTableHorizontalHeaderSectionResized(int logicalIndex, int oldSize, int newSize);
@@ -150,193 +111,40 @@ public slots:
     void SlotSqlOpenStatusChanged(bool bOpen);
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Construction steps, in order (ORPEX.cpp).
     void InitTables();
-    // The four table models show the store again (after an open or a clear).
-    void RefreshModels();
-    // Test control.
-    void RunStartDialog();
-    void RunCountDownDialog();
-    qint64 CountDownRemainingMs() const;
-    void ShowCountDownLabel(bool bShow);
-    // Power, power factor and frequency, or the current sum, as the mode shows them.
-    void ShowQuantitiesOfMode(EnumTestMode mode);
-    // Shows or hides one quantity in all four tables.
-    void SetQuantityShown(int q, bool bShow);
-    // The header and statistics tables line up with the history table again.
-    void RealignHeaderColumns();
-
-    // The views after a record file was read into the store: value axes
-    // fitted, tables, tool bar and status bar.
-    void ShowOpenedFile();
-    // A question box "提示" with "继续" and "取消"; true for "继续".
-    bool AskToContinue(const QString& strQuestion);
-
-    // Table interactions.
-    void HideMarkLines();
-    // Marks the moment t on every chart and brings it into the main chart.
-    void MarkAndBringIntoView(double t);
-
-public:
-    // The time window that shows t: unchanged when t is inside, else centred
-    // on t (lower bound in whole seconds, never below 0), same width.
-    static std::pair<double, double> RangeBringingIntoView(std::pair<double, double> range, double t);
-
-private:
-    // Page messages, page address and QR code (ORPEXWeb.cpp). Every page
-    // message type has one entry in the dispatch table, in the order of
-    // comparison; an entry without a handler is known but not carried out.
-    // A tool-bar command names the action whose state it obeys: it is carried
-    // out only while the desktop's action is enabled (ActionStates).
-    using WebMsgHandler = void (ORPEX::*)(const Json::Value& msg);
-    struct WebMsgRoute {
-        const char* msgType;
-        WebMsgHandler handler;
-        bool ActionStates::*action = nullptr;
-    };
-    static const std::vector<WebMsgRoute>& WebMsgRoutes();
-    void WebHello(const Json::Value& msg);
-    void WebModalClose(const Json::Value& msg);
-    void WebStopTest(const Json::Value& msg);
-    void WebPageChanged(const Json::Value& msg);
-    void WebGotoPage(const Json::Value& msg);
-    void WebSetRowsPerPage(const Json::Value& msg);
-    void WebTranslateEn(const Json::Value& msg);
-    void WebTranslateCh(const Json::Value& msg);
-    // The tool bar's commands (ORPEXWebCommands.cpp).
-    void WebNewFile(const Json::Value& msg);
-    void WebNewFileConfirm(const Json::Value& msg);
-    void WebOneShot(const Json::Value& msg);
-    void WebOneShotConfirm(const Json::Value& msg);
-    void WebStartDialog(const Json::Value& msg);
-    void WebStartTest(const Json::Value& msg);
-    void WebCountDownDialog(const Json::Value& msg);
-    void WebSetCountDown(const Json::Value& msg);
-    void WebExportDialog(const Json::Value& msg);
-    void WebExportExcel(const Json::Value& msg);
-    void WebLimitDialog(const Json::Value& msg);
-    void WebSaveLimits(const Json::Value& msg);
-    void WebUnitDialog(const Json::Value& msg);
-    void WebSaveUnits(const Json::Value& msg);
-    void WebPrintDialog(const Json::Value& msg);
-    void WebPrint(const Json::Value& msg);
-    void WebSearchDialog(const Json::Value& msg);
-    void WebSearchDevice(const Json::Value& msg);
-    // The page's print and device-search dialogs have ended: they are kept
-    // until the next request of their kind. A written report is offered to
-    // the pages for download.
-    void OnWebPrintDialogFinished(int result, QString strFileName);
-    void OnWebSearchDialogFinished(int result);
-    // A status message of a page's dialog, shown for 8000 ms.
-    void SlotWebDialogStatus(QString strMsg, int iType);
-    // Fields within the ranges the desktop dialogs allow; outside, they throw
-    // as the field getters do. A double must also be finite.
-    static int GetJsonIntIn(const Json::Value& obj, const std::string& strField, int iMin, int iMax);
-    static double GetJsonDoubleIn(const Json::Value& obj, const std::string& strField, double dbMin, double dbMax);
-    // "day", "hour", "minute", "second" of a count-down (0-99 d, 0-23 h, 0-59 min, 0-59 s).
-    static std::tuple<int, int, int, int> GetJsonCountDown(const Json::Value& obj);
-    // The trimmed name of a file a page asks for, with the suffix added when
-    // missing; empty after a red status message when it is empty (strEmptyMsg)
-    // or holds a path separator, "..", or a control character.
-    QString WebFileName(const Json::Value& obj, const std::string& strField, const QString& strSuffix,
-                        const QString& strEmptyMsg);
-    // A red status message, and true, when the tool-bar action is disabled
-    // now; the message says why (a running test, no device, no record file).
-    bool RefusedByActionState(bool ActionStates::*action);
-    // The path of a download in its folder of the web root (made when missing),
-    // and the message that offers it to the pages.
-    QString WebDownloadPath(const char* folder, const QString& strName) const;
-    void SendWebDownload(const char* folder, const QString& strName);
-    // The records the history pages divide: trigger records in a trigger
-    // test, samples otherwise.
-    qint64 WebRecordCount() const;
-    void SendWebHistoryPage();
-    void SendWebRowsPerPage(int iRows, int iPageIndex);
-    // Opens a dialog on every page and keeps its text for pages that greet
-    // later. CloseWebModal closes it on every page and forgets it: called for
-    // a page's close button and by every branch that carries a dialog out.
-    void OpenWebModal(std::string strText);
-    void CloseWebModal();
-    enum QrCodeResult { QrCodeMade, QrCodeNoAddress, QrCodeNoImage };
-    // The page address and its PNG in Base64; the tool-bar icon becomes the code.
-    QrCodeResult MakeQrCode(QString& strAddress, QByteArray& base64);
-    struct QrcodeDialogDeleter {
-        void operator()(WidgetQrcode* p) const;
-    };
-    std::unique_ptr<WidgetQrcode, QrcodeDialogDeleter> mWidgetQrcode;
-    PageSession mPageSession;
-    bool mbWebServerStarted = false;
-    // The desktop's device-search dialog while it is open: it hears of tests
-    // that a page starts or stops meanwhile.
-    QPointer<WidgetSearchDevice> mDesktopSearchDialog;
-
-    // ---- Bars, tables and charts: helpers (ORPEXBars.cpp, ORPEXCharts.cpp,
-    //      ORPEXTables.cpp) ----------------------------------------------------
-    // Everything a new sample changes in the views, after the store took it
-    // and the pages were told: the current-value, statistics and history
-    // tables (the history follows its newest row while it stands at its
-    // bottom), the history scroll bar's marks, the main chart's time window
-    // (modes 1, 3, 4), the automatic value ranges and the repaint of the
-    // charts. The status-bar counters are UpdateStatusBarInfo.
-    void RefreshViewsAfterSample();
-    // Keeps the history table at its bottom after iAdded rows arrived.
-    void FollowNewestHistoryRow(int iAdded);
+    void InitToolBar();
+    void InitStatusBar();
+    void CreateContextMenus();
+    void InitCharts();
+    void InitCommands();
+    void InitWebServer();
+    // The window and the pages show the store that replaced the last one;
+    // the one place every such change, from either side, ends in.
+    void ShowReplacedStore(CommandPath::StoreChange change);
+    void ShowNewLimits(); // violations counted again, shown everywhere
+    void ShowNewSample(); // the store took a sample: pages and views
+    void ShowStartedTest(EnumTestMode mode);
     // The tool bar for the three facts, and the same facts to the pages.
     void ApplyToolBarState(bool bPort, bool bRun, bool bFile);
-    // The three facts now: a meter connected, a test running, a record file open.
-    bool HasPort() const;
-    bool HasFile() const;
-    ActionStates CurrentActionStates() const;
-    // The status-bar texts that are set once, not with every update (the
-    // count-down's tool tip): at construction and at a language switch.
-    void RetranslateStatusBarLabels();
-    // A new status-bar separator: a light grey "|", without parent.
-    static QLabel* CreateStatusBarSeparator();
-    // The title of a chart showing the graph (6: the three energies).
-    QString ChartTitle(int iGraph) const;
-    // Tests and benchmarks reach the window's insides through this.
+    CommandPath::Facts FactsOfNow() const;
+    // Tests reach the window's own menus and dialogs through this.
     friend struct ORPEXProbe;
 
-    QTimer mTimerCurrentTime;
-    // Status-bar labels and separators, made by InitStatusBar; left to right:
-    // file name, trigger current, trigger duration, interval, serial port,
-    // over-limit count, total, count-down, clock.
-    QLabel* mLabelCurrentTime = nullptr;
-    QLabel* mLabelCountDown = nullptr;
-    QLabel* mSeparatorCountDown = nullptr;
-    QLabel* mLabelTotal = nullptr;
-    QLabel* mSeparatorTotal = nullptr;
-    QLabel* mLabelExceed = nullptr;
-    QLabel* mSeparatorExceed = nullptr;
-    QLabel* mLabelSerialPort = nullptr;
-    QLabel* mSeparatorSerialPort = nullptr;
-    QLabel* mLabelInterval = nullptr;
-    QLabel* mSeparatorInterval = nullptr;
-    QLabel* mLabelTrigger = nullptr;
-    QLabel* mSeparatorTrigger = nullptr;
-    QLabel* mLabelTriggerDuration = nullptr;
-    QLabel* mSeparatorTriggerDuration = nullptr;
-    QLabel* mLabelFileName = nullptr;
-    QLabel* mSeparatorFileName = nullptr;
-    QVector<KCurveChart*> mCharts;
-    QString mWebRootPath;
-    QTimer mTimerSample;
-    std::tuple<int, int, int, int> mCountDown{0, 0, 0, 0};
-    QDateTime mCountDownEndTime;
-    int mCountDownState = 0; // 0 off, 1 armed, 2 ran out
-    qint64 mllCountDownDeadlineMs = 0; // end of the count-down on the store's monotonic clock
-    int miReadFailures = 0;            // consecutive failed readings
+    Ui_ORPEXClass ui;
+    TestControl* mTest = nullptr;
+    StatusBarView* mStatusView = nullptr;
+    TablePanel* mTables = nullptr;
+    ChartPanel* mCharts = nullptr;
+    CommandPath* mPath = nullptr;
+    FileCommands* mFiles = nullptr;
+    DesktopCommands* mDesktop = nullptr;
+    PageCommands* mPages = nullptr;
+    PageAddress* mAddress = nullptr;
     QTranslator* mTranslator = nullptr;
     KMenu* mMenuHistory = nullptr;
     KMenu* mMenuChart = nullptr;
-    // The four tables' models, created without parent, living for the process.
-    CurrentValViewModel* mModelCurrent = nullptr;
-    HistoryViewHeaderModel* mModelHeader = nullptr;
-    HistoryViewMinMaxModel* mModelMinMax = nullptr;
-    HistoryViewModel* mModelHistory = nullptr;
-    Ui_ORPEXClass ui;
 };

@@ -6,6 +6,7 @@
 
 #include "KAppFolder.h"
 #include "KXmlFile.h"
+#include "TriggerCurrentRange.h"
 #include "WidgetSave.h"
 
 #include <QDir>
@@ -32,18 +33,10 @@ const char* const kLimitNames[16] = {
 
 // The ranges the start-test dialog allows; hand-edited files are held to them.
 constexpr int kMaxTimeMs = 3600 * 1000;
-constexpr double kMaxTriggerCurrentMa = 1000.0; // 1 A, the dialog's top in either unit
 
 int ClampMs(int iMs)
 {
     return qBound(0, iMs, kMaxTimeMs);
-}
-
-double ClampTriggerCurrent(double dbMa)
-{
-    if (std::isnan(dbMa))
-        return 0.0;
-    return qBound(0.0, dbMa, kMaxTriggerCurrentMa);
 }
 
 bool ReadSettings(const QString& strFile, std::vector<ControlValue>& values)
@@ -305,7 +298,7 @@ void StoreSettings::ReadStartTestConfig()
         else if (name == QLatin1String("miTriggerDurationTimeMs"))
             mStore.SetTriggerDurationTimeMs(ClampMs(value.toInt()));
         else if (name == QLatin1String("mdbTriggerCurrentMa"))
-            mStore.SetTriggerCurrentMa(ClampTriggerCurrent(value.toDouble()));
+            mStore.SetTriggerCurrentMa(TriggerCurrentRange::ClampMa(value.toDouble()));
         else if (name == QLatin1String("mbCalcElectricEnergy"))
             bCalc = value.toInt() != 0;
     }

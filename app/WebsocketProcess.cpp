@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "PageProtocol.h"
 #include "QtuHttpWebSocket.h"
 
 namespace {
@@ -125,36 +126,36 @@ void WebsocketProcess::SendText(std::string text)
 
 void WebsocketProcess::SendStatus(bool bSerialOpen, bool bOnTest, bool bFileOpen)
 {
-    SendText("{\"msgType\":\"Status\", \"SerialOpenStatus\":" + Flag(bSerialOpen) + ", \"IsOnTest\":" + Flag(bOnTest)
+    SendText(PageMsg::Head(PageMsg::Status) + ", \"SerialOpenStatus\":" + Flag(bSerialOpen) + ", \"IsOnTest\":" + Flag(bOnTest)
              + ", \"FileIsOpen\":" + Flag(bFileOpen) + "}");
 }
 
 void WebsocketProcess::SendStatusBarMsg(QString strMsg, int iColor, int iTimeoutMs)
 {
-    SendText("{\"msgType\":\"statusBarMsg\", \"msg\":" + JsonString(strMsg) + ", \"color\":" + std::to_string(iColor)
+    SendText(PageMsg::Head(PageMsg::StatusBarMsg) + ", \"msg\":" + JsonString(strMsg) + ", \"color\":" + std::to_string(iColor)
              + ", \"timeoutMs\":" + std::to_string(iTimeoutMs) + "}");
 }
 
 void WebsocketProcess::SendLanguageChange(int iLanguageIndex)
 {
-    SendText("{\"msgType\":\"languageChange\",\"languageIndex\":" + std::to_string(iLanguageIndex) + "}");
+    SendText(PageMsg::Head(PageMsg::LanguageChange) + ",\"languageIndex\":" + std::to_string(iLanguageIndex) + "}");
 }
 
 void WebsocketProcess::SendModeChanged()
 {
-    SendText("{\"msgType\":\"modeChanged\", \"mode\":" + std::to_string(SampleData::GetInstance()->TestMode()) + "}");
+    SendText(PageMsg::Head(PageMsg::ModeChanged) + ", \"mode\":" + std::to_string(SampleData::GetInstance()->TestMode()) + "}");
 }
 
 void WebsocketProcess::SendCalcElectricEnergyChanged()
 {
-    SendText("{\"msgType\":\"CalcElectricEnergyChanged\", \"calcElectricEnergy\":"
+    SendText(PageMsg::Head(PageMsg::CalcElectricEnergyChanged) + ", \"calcElectricEnergy\":"
              + Flag(SampleData::GetInstance()->IsCalcElectricEnergy()) + "}");
 }
 
 void WebsocketProcess::SendUnitPrecision()
 {
     const QSharedPointer<SampleData> store = SampleData::GetInstance();
-    std::string text = "{\"msgType\":\"unitPrecision\"";
+    std::string text = PageMsg::Head(PageMsg::UnitPrecision);
     for (int q = TupleVoltage; q < TupleCount; ++q) {
         const QString key = SampleData::TupleKey(q);
         Member(text, key, "-unit", JsonString(store->TupleUnit(q)));
@@ -167,7 +168,7 @@ void WebsocketProcess::SendUnitPrecision()
 void WebsocketProcess::SendLimit()
 {
     const QSharedPointer<SampleData> store = SampleData::GetInstance();
-    std::string text = "{\"msgType\":\"limit\"";
+    std::string text = PageMsg::Head(PageMsg::Limit);
     for (int q = TupleVoltage; q < TupleCount; ++q) {
         const QString key = SampleData::TupleKey(q);
         const std::pair<double, double> limit = store->Limit(static_cast<SampleTupleIndex>(q));
@@ -184,9 +185,9 @@ void WebsocketProcess::SendNewestSampleData()
     int index = 0;
     SampleTuple record;
     if (store->LastRecord(index, record, !bTrigger))
-        SendRecord("newestSampleData", index, record);
+        SendRecord(PageMsg::NewestSampleData, index, record);
     if (bTrigger && store->LastRecord(index, record, true))
-        SendRecord("newestSampleDataNormal", index, record);
+        SendRecord(PageMsg::NewestSampleDataNormal, index, record);
 }
 
 void WebsocketProcess::SendRecord(std::string strMsgType, int iIndex, SampleTuple& record)
@@ -202,7 +203,7 @@ void WebsocketProcess::SendRecord(std::string strMsgType, int iIndex, SampleTupl
 void WebsocketProcess::SendMinMaxAverageData()
 {
     const QSharedPointer<SampleData> store = SampleData::GetInstance();
-    std::string text = "{\"msgType\":\"MinMaxAverageData\"";
+    std::string text = PageMsg::Head(PageMsg::MinMaxAverageData);
     for (int q = TupleVoltage; q < TupleCount; ++q) {
         const auto index = static_cast<SampleTupleIndex>(q);
         const QString key = SampleData::TupleKey(q);
@@ -218,18 +219,18 @@ void WebsocketProcess::SendMinMaxAverageData()
 
 void WebsocketProcess::SendExceedLimit()
 {
-    SendText("{\"msgType\":\"exceedLimit\",\"count\":" + std::to_string(SampleData::GetInstance()->ExceedRecordCount()) + "}");
+    SendText(PageMsg::Head(PageMsg::ExceedLimit) + ",\"count\":" + std::to_string(SampleData::GetInstance()->ExceedRecordCount()) + "}");
 }
 
 void WebsocketProcess::SendClearData()
 {
-    SendText("{\"msgType\":\"clearData\",\"count\":" + std::to_string(SampleData::GetInstance()->ExceedRecordCount()) + "}");
+    SendText(PageMsg::Head(PageMsg::ClearData) + ",\"count\":" + std::to_string(SampleData::GetInstance()->ExceedRecordCount()) + "}");
 }
 
 void WebsocketProcess::SendPageSampleData(int iPageIndex, int iRowsPerPage)
 {
     Json::Value root(Json::objectValue);
-    root["msgType"] = "pageSampleData";
+    root["msgType"] = PageMsg::PageSampleData;
     root["newPageIndex"] = iPageIndex;
     SampleData::GetInstance()->HistoryPageToJson(iPageIndex, iRowsPerPage, root);
     NullNonFinite(root);
@@ -238,5 +239,5 @@ void WebsocketProcess::SendPageSampleData(int iPageIndex, int iRowsPerPage)
 
 void WebsocketProcess::SendModalClose()
 {
-    SendText("{\"msgType\":\"modal-btnClose\"}");
+    SendText(PageMsg::Plain(PageMsg::ModalClose));
 }

@@ -1,6 +1,9 @@
 #include <QApplication>
+#include <QByteArray>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStyleFactory>
 
@@ -11,11 +14,35 @@
 #include "QtuHttpWebSocket.h"
 #include "SampleData.h"
 #include "KFonts.h"
+#include "KQtTranslation.h"
 #include "QtKLog.h"
 #include "ORPEX.h"
 
+namespace {
+
+// The record file named on the command line is opened later, after the
+// working folder has become the application folder: a relative path is made
+// absolute against the folder the program was started from. Qt has taken its
+// own options out of argv by now, so the file is the one argument left.
+// The window reads the arguments when it is built; the new path's bytes must
+// live as long as the application object.
+void AnchorRecordFileArgument(int argc, char* argv[], const QString& strStartFolder, QByteArray& absolute)
+{
+    if (argc != 2)
+        return;
+    const QString strPath = QFile::decodeName(argv[1]);
+    if (strPath.isEmpty() || !QFileInfo(strPath).isRelative())
+        return;
+    absolute = QFile::encodeName(QDir(strStartFolder).absoluteFilePath(strPath));
+    argv[1] = absolute.data();
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    const QString strStartFolder = QDir::currentPath();
+
     // The executable's folder becomes the working directory.
     if (argc > 0) {
         const QString exe = QString::fromLocal8Bit(argv[0]);
@@ -33,7 +60,9 @@ int main(int argc, char* argv[])
         return code;
 
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QByteArray recordFileArgument;
     QApplication app(argc, argv);
+    AnchorRecordFileArgument(argc, argv, strStartFolder, recordFileArgument);
     // Started through PATH, argv[0] names no folder: the working folder is
     // the application folder all the same (the executable's, or the one a
     // test names), so every file "beside the executable" is found.
@@ -44,6 +73,9 @@ int main(int argc, char* argv[])
     QtKLog::GetInstance()->CreateLog();
     QtKLog::InstallHandler();
     qInfo() << "software start";
+    // The window starts in Chinese, Qt's own buttons and file choosers too;
+    // the language switch takes them along.
+    KQtTranslation::Follow(0);
 
     // The window lives until the process ends (its destructor never runs);
     // what it holds open is closed in order below while the application

@@ -62,16 +62,75 @@ uws_patch(Group.cpp "/* idle while written */"
   "} else if (!httpSocket->outstandingResponsesHead) {"
   "} else if (!httpSocket->outstandingResponsesHead /* idle while written */ && httpSocket->hasEmptyQueue()) {")
 
-# A Content-Length went through atoi into a size: a negative or huge value
-# made the parser read before or past its buffer (and crash). A request whose
-# Content-Length is not plain digits, or is above the message limit, whatever
-# its method, gets 400 and its connection is closed.
-uws_patch(HTTPSocket.cpp "/* plain content length */"
+# Requests the parser would take apart on a guess get 400 and their connection
+# is closed, whatever their method:
+# - A Content-Length went through atoi into a size: a negative or huge value
+#   made the parser read before or past its buffer (and crash). It must be plain
+#   digits, at most the message limit.
+# - A request line that is not HTTP (binary garbage, TLS spoken to a plain port,
+#   HTTP/0.9 or HTTP/2) was cut at a fixed offset and answered as if it had
+#   asked for the default page. It must be a method of letters, one space, a
+#   target (a path, "*" or an absolute URL) without blanks, one space and
+#   "HTTP/1.0" or "HTTP/1.1".
+uws_patch(HTTPSocket.cpp "/* request checks */"
   "namespace uWS {\n"
-  "namespace uWS {\n\n/* plain content length */ static bool plainContentLength(Header h, unsigned int limit) {\n    while (h.valueLength && (h.value[h.valueLength - 1] == ' ' || h.value[h.valueLength - 1] == '\\t')) h.valueLength--;\n    unsigned long long n = 0;\n    for (unsigned int i = 0; i < h.valueLength; i++) {\n        if (h.value[i] < '0' || h.value[i] > '9' || (n = n * 10 + (h.value[i] - '0')) > limit) return false;\n    }\n    return h.valueLength > 0;\n}\n")
+  "namespace uWS {\n
+/* request checks */ static bool plainContentLength(Header h, unsigned int limit) {
+    while (h.valueLength && (h.value[h.valueLength - 1] == ' ' || h.value[h.valueLength - 1] == '\\t')) h.valueLength--;
+    unsigned long long n = 0;
+    for (unsigned int i = 0; i < h.valueLength; i++) {
+        if (h.value[i] < '0' || h.value[i] > '9' || (n = n * 10 + (h.value[i] - '0')) > limit) return false;
+    }
+    return h.valueLength > 0;
+}
+
+static bool httpRequestLine(const Header &line) {
+    if (!line.keyLength || line.key[line.keyLength] != ' ' || line.value != line.key + line.keyLength + 1) return false;
+    for (unsigned int i = 0; i < line.keyLength; i++) {
+        if (line.key[i] < 'a' || line.key[i] > 'z') return false;
+    }
+    if (line.valueLength < 10 || memcmp(line.value + line.valueLength - 9, \" HTTP/1.\", 8)
+        || (line.value[line.valueLength - 1] != '0' && line.value[line.valueLength - 1] != '1')) return false;
+    const unsigned int targetLength = line.valueLength - 9;
+    for (unsigned int i = 0; i < targetLength; i++) {
+        if ((unsigned char) line.value[i] <= 32 || line.value[i] == 127) return false;
+    }
+    auto startsWith = [&](const char *prefix) {
+        const unsigned int n = (unsigned int) strlen(prefix);
+        for (unsigned int i = 0; i < n; i++) {
+            if (i == targetLength || (line.value[i] | 32) != prefix[i]) return false;
+        }
+        return true;
+    };
+    return line.value[0] == '/' || (targetLength == 1 && line.value[0] == '*') || startsWith(\"http://\") || startsWith(\"https://\");
+}
+
+template <bool isServer>
+static void badRequest(HttpSocket<isServer> *httpSocket, HttpResponse *res) {
+    static const char text[] = \"HTTP/1.1 400 Bad Request\\r\\nContent-Length: 0\\r\\nConnection: close\\r\\n\\r\\n\";
+    res->hasHead = true;
+    res->end(text, sizeof(text) - 1);
+    httpSocket->cork(false);
+    httpSocket->terminate();
+}
+")
+uws_patch(HTTPSocket.cpp "/* refuse bad request line */"
+  "                headers->valueLength = std::max<int>(0, headers->valueLength - 9);\n"
+  "                /* refuse bad request line */ if (!httpRequestLine(*headers)) {
+                    HttpResponse *res = HttpResponse::allocateResponse(httpSocket);
+                    if (httpSocket->outstandingResponsesTail) {
+                        httpSocket->outstandingResponsesTail->next = res;
+                    } else {
+                        httpSocket->outstandingResponsesHead = res;
+                    }
+                    httpSocket->outstandingResponsesTail = res;
+                    badRequest(httpSocket, res);
+                    return httpSocket;
+                }
+                headers->valueLength -= 9;\n")
 uws_patch(HTTPSocket.cpp "/* refuse bad content length */"
   "                        Header contentLength;\n"
-  "                        Header contentLength;\n                        /* refuse bad content length */ if ((contentLength = req.getHeader(\"content-length\", 14)) && !plainContentLength(contentLength, Group<SERVER>::from(httpSocket)->maxPayload)) {\n                            static const char badRequest[] = \"HTTP/1.1 400 Bad Request\\r\\nContent-Length: 0\\r\\nConnection: close\\r\\n\\r\\n\";\n                            res->hasHead = true;\n                            res->end(badRequest, sizeof(badRequest) - 1);\n                            httpSocket->cork(false);\n                            httpSocket->terminate();\n                            return httpSocket;\n                        }\n")
+  "                        Header contentLength;\n                        /* refuse bad content length */ if ((contentLength = req.getHeader(\"content-length\", 14)) && !plainContentLength(contentLength, Group<SERVER>::from(httpSocket)->maxPayload)) {\n                            badRequest(httpSocket, res);\n                            return httpSocket;\n                        }\n")
 
 # What a socket still has to write is kept in a queue of messages the library
 # never measures. Count its bytes (with each message's bookkeeping), so a cap on
@@ -114,6 +173,46 @@ uws_patch(WebSocket.h "/* close codes */"
 uws_patch(WebSocket.h "/* too big */"
   "        return length > Group<isServer>::from(webSocket)->maxPayload;\n"
   "        /* too big */ if (length > Group<isServer>::from(webSocket)->maxPayload) {\n            forceClose(webSocketState, 1009);\n            return true;\n        }\n        return false;\n")
+
+# Undefined behaviour that a sanitizer build of the server's tests finds in the
+# library (scripts/ubsan-server.sh):
+# - memcpy from a null pointer: an answer without a body (res->end()), a close
+#   without a reason, an empty message. Undefined even for 0 bytes, and a
+#   compiler may drop a later null check because of it. Nothing is copied then.
+# - 16-, 32- and 64-bit words read and written at any byte offset of a frame or
+#   a text: undefined, and a fault on machines that need aligned words. They go
+#   through memcpy instead, which compiles to the same one load or store where
+#   the machine allows it.
+uws_patch(HTTPSocket.h "/* no null copy: raw */"
+  "                memcpy(dst, src, length);\n"
+  "                /* no null copy: raw */ if (length) memcpy(dst, src, length);\n")
+uws_patch(HTTPSocket.h "/* no null copy: head */"
+  "                memcpy(dst + offset, src, length);\n"
+  "                /* no null copy: head */ if (length) memcpy(dst + offset, src, length);\n")
+uws_patch(WebSocketProtocol.h "/* no null copy: close */"
+  "            memcpy(dst + 2, message, length);\n"
+  "            /* no null copy: close */ if (length) memcpy(dst + 2, message, length);\n")
+uws_patch(WebSocketProtocol.h "/* no null copy: message */"
+  "        memcpy(dst + headerLength, src, length);\n"
+  "        /* no null copy: message */ if (length) memcpy(dst + headerLength, src, length);\n")
+uws_patch(WebSocketProtocol.h "/* unaligned words */"
+  "namespace uWS {\n"
+  "namespace uWS {\n\n/* unaligned words */ template <typename T> inline T loadUnaligned(const void *p) { T v; memcpy(&v, p, sizeof(v)); return v; }\ntemplate <typename T> inline void storeUnaligned(void *p, T v) { memcpy(p, &v, sizeof(v)); }\n")
+uws_patch(WebSocketProtocol.h "/* unaligned: utf-8 */"
+  "((*(uint32_t *) s) & 0x80808080) == 0"
+  "(/* unaligned: utf-8 */ loadUnaligned<uint32_t>(s) & 0x80808080) == 0")
+uws_patch(WebSocketProtocol.h "/* unaligned: 16-bit length in */"
+  "ntohs(*(uint16_t *) &src[2])"
+  "ntohs(/* unaligned: 16-bit length in */ loadUnaligned<uint16_t>(&src[2]))")
+uws_patch(WebSocketProtocol.h "/* unaligned: 64-bit length in */"
+  "be64toh(*(uint64_t *) &src[2])"
+  "be64toh(/* unaligned: 64-bit length in */ loadUnaligned<uint64_t>(&src[2]))")
+uws_patch(WebSocketProtocol.h "/* unaligned: 16-bit length out */"
+  "*((uint16_t *) &dst[2]) = htons(reportedLength);"
+  "/* unaligned: 16-bit length out */ storeUnaligned<uint16_t>(&dst[2], htons(reportedLength));")
+uws_patch(WebSocketProtocol.h "/* unaligned: 64-bit length out */"
+  "*((uint64_t *) &dst[2]) = htobe64(reportedLength);"
+  "/* unaligned: 64-bit length out */ storeUnaligned<uint64_t>(&dst[2], htobe64(reportedLength));")
 
 file(WRITE ${UWS_STAMP_FILE} "${UWS_PATCH_STAMP}")
 

@@ -144,19 +144,25 @@ for name in names:
             row["small_cpu"] = cpu
             row["small_n"] = size
 
-# Our chart against QCustomPlot on the same data, at 1,000,000 samples.
+# Our chart against QCustomPlot on the same data, at 10,000 and at 1,000,000
+# samples: "few samples" holds QCustomPlot's time, "1,000,000 / single" ours.
 for key in list(order):
-    if not key.startswith("BM_CurveChartRepaint/"):
+    fn = key.split("/")[0]
+    if fn not in ("BM_CurveChartRepaint", "BM_CurveChartFollow"):
         continue
-    other = rows.get(key.replace("BM_CurveChartRepaint", "BM_QCustomPlotRepaint"))
+    other = rows.get(key.replace("BM_CurveChart", "BM_QCustomPlot"))
     ours = rows[key]
-    if not other or ours["large_s"] is None or not other["large_s"]:
+    if not other:
         continue
-    vs = "KCurveChart vs QCustomPlot @ 1,000,000/" + key.split("/", 2)[2]
-    rows[vs] = {"measure": vs, "small": other["large_s"], "small_n": "QCP", "large_s": ours["large_s"],
-                "counters": {}, "failed": False, "label": "", "small_cpu": other["large_cpu"],
-                "large_cpu": ours["large_cpu"], "versus": True}
-    order.append(vs)
+    for n, size, cpu in (("10,000", "small", "small_cpu"), ("1,000,000", "large_s", "large_cpu")):
+        if ours[size] is None or not other[size]:
+            continue
+        vs = "KCurveChart vs QCustomPlot @ %s/%s" % (n, key.split("/", 1)[1] if "/" in key else "")
+        rows[vs] = {"measure": vs, "small": other[size], "small_n": "QCP", "large_s": ours[size],
+                    "counters": {}, "failed": False, "label": "", "small_cpu": other[cpu],
+                    "large_cpu": ours[cpu], "versus": True, "follow": fn == "BM_CurveChartFollow",
+                    "at": n}
+        order.append(vs)
 
 # The same picture from few and many samples: 10,000 samples with a spike
 # every 10 put a spike into about as many pixel columns as 1,000,000 with a
@@ -192,6 +198,8 @@ def label(key):
         "BM_DrawGraph": lambda: "one chart line drawn, " + WINDOW.get(arg(1), ""),
         "BM_CurveChartRepaint": lambda: "voltage chart repaint, " + WINDOW.get(arg(1), "") + spikes(2),
         "BM_QCustomPlotRepaint": lambda: "QCustomPlot, same chart, " + WINDOW.get(arg(1), "") + spikes(2),
+        "BM_CurveChartFollow": lambda: "voltage chart, 60 s window moving with each new sample",
+        "BM_QCustomPlotFollow": lambda: "QCustomPlot, 60 s window moving with each new sample",
         "BM_EnergyChartRepaint": lambda: "energy chart (3 lines) repaint, " + WINDOW.get(arg(1), ""),
         "BM_SixChartsNewSample": lambda: "the six charts on one new sample, full range" + spikes(1),
         "BM_MarkScrollBarPaint": lambda: "history scroll bar with %s marks" % format(int(arg(0)), ","),
@@ -218,7 +226,10 @@ def label(key):
         "BM_PushWhileDownloading": lambda: "push while %s clients download 20 MB" % arg(0),
     }.get(fn)
     if key.startswith("KCurveChart vs QCustomPlot"):
-        return "ours / QCustomPlot at 1,000,000, " + WINDOW.get(arg(0), "") + spikes(1)
+        at = rows[key]["at"]
+        if rows[key]["follow"]:
+            return "ours / QCustomPlot at %s, 60 s window moving with each new sample" % at
+        return "ours / QCustomPlot at %s, %s%s" % (at, WINDOW.get(arg(1), ""), spikes(2))
     try:
         return "%s [%s]" % (text(), fn[3:]) if text else key
     except (ValueError, IndexError):
@@ -233,12 +244,22 @@ for key in order:
     fn = key.split("/")[0]
     goal, check = GOALS.get(fn, ("", None))
     if r.get("versus"):
-        full = key.split("/")[1] == "1"
-        goal, check = ("ours <= QCustomPlot's", lambda r: r["ratio"] <= 1.0) if full else ("", None)
+        # The 60 s window at 1,000,000 and the full range at 10,000 as fast as
+        # QCustomPlot, the full range at 1,000,000 in 0.6 of its time.
+        full = not r["follow"] and key.split("/")[2] == "1"
+        window = not r["follow"] and key.split("/")[2] == "0"
+        if full and r["at"] == "1,000,000":
+            goal, check = ("ours <= 0.6 x QCustomPlot's", lambda r: r["ratio"] <= 0.6)
+        elif (full and r["at"] == "10,000") or (window and r["at"] == "1,000,000"):
+            goal, check = ("ours <= QCustomPlot's", lambda r: r["ratio"] <= 1.0)
+        else:
+            goal, check = ("", None)
     elif fn == "BM_CurveChartRepaint" and key.split("/")[2] == "0":
         goal, check = ("", None) # the 60 s window: fixed cost
     elif key in SAME_INK:
         goal, check = ("more ink at 1,000,000", None) # counted on the same-picture row
+    elif fn == "BM_SixChartsNewSample" and key.endswith("/same"):
+        goal, check = ("1,000,000 <= 1.2 x", lambda r: r["ratio"] is not None and r["ratio"] <= 1.2)
     if r["failed"]:
         met = "FAILED"
         all_met = False

@@ -14,6 +14,7 @@ PACKAGES=(
   poppler-utils fonts-wqy-microhei fonts-dejavu-core
   socat xvfb xauth chromium chromium-driver python3-selenium python3-openpyxl
   libbenchmark-dev sqlite3 curl locales ccache
+  qttranslations5-l10n
   "$@"
 )
 

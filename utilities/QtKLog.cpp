@@ -7,7 +7,8 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QMessageBox>
-#include <QTextCodec>
+#include <QRegularExpression>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -56,6 +57,20 @@ const char* LevelText(QtMsgType type)
     return "Unkown";
 }
 
+// The run's files: "log_<start>.log", then "log_<start>_<n>.log" as each
+// one fills up.
+const QRegularExpression& LogFileName()
+{
+    static const QRegularExpression re(QStringLiteral("^log_(\\d{4}-\\d\\d-\\d\\d-\\d{6})(?:_(\\d+))?\\.log$"));
+    return re;
+}
+
+// What follows an excerpt: the whole text's length.
+QString CutNote(qint64 iBytes)
+{
+    return QStringLiteral("\u2026(%1 bytes)").arg(iBytes);
+}
+
 } // namespace
 
 QtKLog::QtKLog(QObject* parent)
@@ -73,12 +88,7 @@ QtKLog::~QtKLog()
             qInstallMessageHandler(previous);
     }
     QMutexLocker lock(&mMutex);
-    if (mbOpened) {
-        mStream.flush();
-        mFile.flush();
-        mFile.close();
-        mbOpened = false;
-    }
+    CloseFile();
 }
 
 QtKLog* QtKLog::GetInstance()
@@ -98,19 +108,10 @@ bool QtKLog::CreateLog()
         return true;
 
     const QString folder = KAppFolder::FilePath(QStringLiteral("log"));
-    const QString name = QStringLiteral("log_%1.log")
-                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss")));
-    bool ok = QDir().mkpath(folder) && QFileInfo(folder).isDir();
-    if (ok) {
-        mFile.setFileName(QDir(folder).filePath(name));
-        ok = mFile.open(QIODevice::ReadWrite | QIODevice::Append);
-    }
-    if (ok) {
-        mStream.setDevice(&mFile);
-        mStream.setCodec(QTextCodec::codecForName("UTF-8"));
-        mbOpened = true;
+    mFolder = folder;
+    mStamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    if (QDir().mkpath(folder) && QFileInfo(folder).isDir() && OpenFile(0))
         return true;
-    }
 
     const bool show = !mbFailureShown;
     mbFailureShown = true;
@@ -122,14 +123,118 @@ bool QtKLog::CreateLog()
     return false;
 }
 
+QString QtKLog::FileName() const
+{
+    QMutexLocker lock(&mMutex);
+    return mFile.fileName();
+}
+
+void QtKLog::SetBounds(qint64 fileBytes, int files)
+{
+    QMutexLocker lock(&mMutex);
+    mFileBytes = std::max<qint64>(1, fileBytes);
+    miFiles = std::max(1, files);
+}
+
+bool QtKLog::OpenFile(int iSequence)
+{
+    CloseFile();
+    miSequence = iSequence;
+    const QString name = iSequence == 0 ? QStringLiteral("log_%1.log").arg(mStamp)
+                                        : QStringLiteral("log_%1_%2.log").arg(mStamp).arg(iSequence);
+    mFile.setFileName(QDir(mFolder).filePath(name));
+    if (!mFile.open(QIODevice::ReadWrite | QIODevice::Append))
+        return false;
+    mBytes = mFile.size();   // a run started in the same second appends
+    mbOpened = true;
+    RemoveOldFiles();
+    return true;
+}
+
+void QtKLog::CloseFile()
+{
+    if (!mbOpened)
+        return;
+    mFile.flush();
+    mFile.close();
+    mbOpened = false;
+}
+
+void QtKLog::RemoveOldFiles()
+{
+    // Newest first: by the start of their run, then by their place in it.
+    struct LogFile
+    {
+        QString stamp;
+        int sequence;
+        QFileInfo info;
+    };
+    std::vector<LogFile> files;
+    const QString current = QFileInfo(mFile).absoluteFilePath();
+    const QFileInfoList infos = QDir(mFolder).entryInfoList(QDir::Files);
+    for (const QFileInfo& info : infos) {
+        const QRegularExpressionMatch m = LogFileName().match(info.fileName());
+        if (m.hasMatch() && info.absoluteFilePath() != current)
+            files.push_back({m.captured(1), m.captured(2).toInt(), info});
+    }
+    std::sort(files.begin(), files.end(), [](const LogFile& a, const LogFile& b) {
+        return a.stamp != b.stamp ? a.stamp > b.stamp : a.sequence > b.sequence;
+    });
+    // Besides the file being written, the newest ones that fit in the room
+    // of the others.
+    const qint64 room = mFileBytes * (miFiles - 1);
+    qint64 kept = 0;
+    bool full = false;
+    for (const LogFile& f : files) {
+        full = full || kept + f.info.size() > room;
+        if (full)
+            QFile::remove(f.info.absoluteFilePath());
+        else
+            kept += f.info.size();
+    }
+}
+
 void QtKLog::WriteLog(QString strLine)
 {
+    const QByteArray line = strLine.toUtf8() + "\r\n";
     QMutexLocker lock(&mMutex);
     if (!mbOpened)
         return;
-    mStream << strLine << "\r\n";
-    mStream.flush();
+    // The file is full: the run goes on in the next one. When that cannot
+    // be opened, lines are dropped rather than grow this one.
+    if (mBytes > 0 && mBytes + line.size() > mFileBytes && !OpenFile(miSequence + 1))
+        return;
+    mFile.write(line);
     mFile.flush();
+    mBytes += line.size();
+}
+
+QString QtKLog::Excerpt(const QString& strText)
+{
+    // Measured as UTF-8 without converting the text, which may be large.
+    qint64 total = 0;
+    int iEnd = -1;   // where the excerpt ends, once the text is seen to be longer
+    for (int i = 0; i < strText.size(); ++i) {
+        const ushort u = strText.at(i).unicode();
+        const int n = u < 0x80 ? 1 : u < 0x800 ? 2 : QChar::isSurrogate(u) ? 2 : 3;   // a pair: 4
+        if (iEnd < 0 && total + n > kExcerptBytes)
+            iEnd = QChar::isLowSurrogate(u) ? i - 1 : i;   // never half a pair
+        total += n;
+    }
+    if (iEnd < 0)
+        return strText;
+    return strText.left(iEnd) + CutNote(total);
+}
+
+QString QtKLog::Excerpt(const QByteArray& bytes)
+{
+    if (bytes.size() <= kExcerptBytes)
+        return QString::fromUtf8(bytes);
+    // Not half a character: back to the start of the one that is cut.
+    int iCut = kExcerptBytes;
+    while (iCut > 0 && (static_cast<uchar>(bytes.at(iCut)) & 0xC0) == 0x80)
+        --iCut;
+    return QString::fromUtf8(bytes.constData(), iCut) + CutNote(bytes.size());
 }
 
 QString QtKLog::EscapeControls(const QString& strText)

@@ -20,26 +20,7 @@ namespace detail {
 
 thread_local void* tWorkerSlot = nullptr;
 
-} // namespace detail
-
-using namespace detail;
-
 namespace {
-
-const unsigned int kMaxPayload = 16777216;   // 16 MiB per WebSocket message
-const int kProbeSpan = 50;
-const int kHighestPort = 65534;
-
-// Lets the process open as many files as its hard limit allows, so that many
-// connections do not leave the web files unreadable.
-void RaiseOpenFileLimit()
-{
-    rlimit limit {};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
 
 std::string Lower(std::string s)
 {
@@ -75,9 +56,8 @@ bool HostName(const std::string& host, std::string& name)
         && (colon == std::string::npos || host.find_first_not_of("0123456789", colon + 1) == std::string::npos);
 }
 
-// A page may only be reached under a name that cannot be pointed at this
-// machine by someone else's DNS: an IP address, "localhost" or the machine's
-// own host name (also as its ".local" name).
+}
+
 bool HostAllowed(const std::string& host)
 {
     std::string name;
@@ -95,13 +75,39 @@ bool HostAllowed(const std::string& host)
     return name == self || name == self + ".local";
 }
 
+std::string RequestHost(HttpRequest& req)
+{
+    Header host = req.getHeader("host", 4);
+    return host ? Lower(Trimmed(host)) : std::string();
+}
+
+} // namespace detail
+
+using namespace detail;
+
+namespace {
+
+const unsigned int kMaxPayload = 16777216;   // 16 MiB per WebSocket message
+const int kProbeSpan = 50;
+const int kHighestPort = 65534;
+
+// Lets the process open as many files as its hard limit allows, so that many
+// connections do not leave the web files unreadable.
+void RaiseOpenFileLimit()
+{
+    rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 // A WebSocket upgrade is accepted when its Host is one the page may be
 // reached under and its Origin, when it has one (a browser), names exactly
 // that host: scheme http or https, same name, same port.
 bool UpgradeAllowed(HttpRequest& req)
 {
-    Header host = req.getHeader("host", 4);
-    const std::string h = host ? Lower(Trimmed(host)) : std::string();
+    const std::string h = RequestHost(req);
     if (!HostAllowed(h))
         return false;
     Header origin = req.getHeader("origin", 6);

@@ -100,6 +100,7 @@ protected:
 private:
     struct HubSlot;
     struct Stream;
+    enum class Verdict;
     static void OnWakeUp(Async* wake);
     static void OnSweep(Timer* timer);
     static void OnPump(Timer* timer);
@@ -107,7 +108,7 @@ private:
     static void StopHub(HubSlot& slot);
     // Answers one GET or HEAD whose response is the first one the connection
     // still owes.
-    void Answer(HubSlot& slot, HttpResponse* res, bool found, const std::string& relative, bool headOnly);
+    void Answer(HubSlot& slot, HttpResponse* res, Verdict verdict, const std::string& relative, bool headOnly);
     // Sends the next chunks of a file; ends the answer after the last one and
     // then answers the requests that waited behind it.
     void Pump(const std::shared_ptr<Stream>& stream);

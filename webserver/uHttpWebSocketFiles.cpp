@@ -82,26 +82,31 @@ std::string PercentDecode(const std::string& s)
     return out;
 }
 
+// True when a name of the path (separators '/' and '\') starts with '.':
+// ".." leaves the folder, and hidden files (a half-written export's
+// temporary file among them) are not the page's to give out.
+bool HasDotName(const char* path)
+{
+    for (const char* name = path;; ++name) {
+        if (*name == '.')
+            return true;
+        name += std::strcspn(name, "/\\");
+        if (!*name)
+            return false;
+    }
+}
+
 // The file path below the web folder that a request URL names, or false when
-// the URL may not be served: no leading '/', a NUL, or a ".." segment
-// (separators '/' and '\'), all judged after percent-decoding.
+// the URL may not be served: no leading '/', a NUL, or a name that starts
+// with '.', all judged after percent-decoding.
 bool UrlToRelativePath(std::string url, const std::string& defaultPage, std::string& relative)
 {
     url = url.substr(0, url.find_first_of("?#"));
     if (url == "/")
         url += defaultPage;
     url = PercentDecode(url);
-    if (url.empty() || url[0] != '/' || url.find('\0') != std::string::npos)
+    if (url.empty() || url[0] != '/' || url.find('\0') != std::string::npos || HasDotName(url.c_str()))
         return false;
-    size_t start = 0;
-    while (start <= url.size()) {
-        size_t end = url.find_first_of("/\\", start);
-        if (end == std::string::npos)
-            end = url.size();
-        if (url.compare(start, end - start, "..") == 0)
-            return false;
-        start = end + 1;
-    }
     relative = url;
     return true;
 }
@@ -133,8 +138,9 @@ struct WebFile
 
 // Opens a regular file below the web folder. Links are followed only as far
 // as the web folder reaches: the file's canonical path must lie inside the
-// folder's. The file is checked to be regular before it is opened, and opened
-// without blocking, so a FIFO or a device cannot hold a worker.
+// folder's, and no name in it below the folder may start with '.'. The file
+// is checked to be regular before it is opened, and opened without blocking,
+// so a FIFO or a device cannot hold a worker.
 // inside: the web folder's canonical path followed by '/', or empty when it
 // is to be found now.
 FileRead OpenWebFile(const std::string& root, std::string inside, const std::string& relative, WebFile& file)
@@ -143,7 +149,8 @@ FileRead OpenWebFile(const std::string& root, std::string inside, const std::str
     if (inside.empty() && (inside = CanonicalFolder(root)).empty())
         return FileRead::NotFound;
     const std::string path = root + relative;
-    if (!realpath(path.c_str(), canonical) || std::strncmp(canonical, inside.c_str(), inside.size()) != 0)
+    if (!realpath(path.c_str(), canonical) || std::strncmp(canonical, inside.c_str(), inside.size()) != 0
+        || HasDotName(canonical + inside.size()))
         return FileRead::NotFound;
     struct stat st {};
     if (stat(canonical, &st) != 0 || !S_ISREG(st.st_mode))
@@ -270,13 +277,15 @@ void uHttpWebSocket::OnHttpRequest(HttpResponse* res, HttpRequest req, char*, si
     const Header urlHeader = req.getUrl();
     const std::string url = urlHeader.value ? std::string(urlHeader.value, urlHeader.valueLength) : std::string();
     std::string relative;
-    const bool found = UrlToRelativePath(url, mDefaultPage, relative);
+    Verdict verdict = Verdict::Misdirected;
+    if (HostAllowed(RequestHost(req)))
+        verdict = UrlToRelativePath(url, mDefaultPage, relative) ? Verdict::Serve : Verdict::NotFound;
     const bool headOnly = method == METHOD_HEAD;
     HubSlot& slot = *static_cast<HubSlot*>(tWorkerSlot);
     HttpSocket<SERVER>* socket = res->getHttpSocket();
     const auto it = slot.streams.find(socket->getFd());
     if (it == slot.streams.end()) {
-        Answer(slot, res, found, relative, headOnly);
+        Answer(slot, res, verdict, relative, headOnly);
         return;
     }
     // Behind a download still going out: the answer waits its turn. What the
@@ -284,27 +293,33 @@ void uHttpWebSocket::OnHttpRequest(HttpResponse* res, HttpRequest req, char*, si
     Stream& stream = *it->second;
     size_t cost = kWaitingCost;
     WebFile file;
-    if (found && !headOnly && OpenWebFile(mWebRoot, mCanonicalRoot, relative, file) == FileRead::Ok)
+    if (verdict == Verdict::Serve && !headOnly && OpenWebFile(mWebRoot, mCanonicalRoot, relative, file) == FileRead::Ok)
         cost += static_cast<size_t>(file.st.st_size);
     if (PendingWrites::Bytes(socket) + stream.owed + cost > mLimits.pendingWrite) {
         socket->terminate();
         return;
     }
     stream.owed += cost;
-    stream.waiting.push_back({res, found, relative, headOnly, cost});
+    stream.waiting.push_back({res, verdict, relative, headOnly, cost});
 }
 
-void uHttpWebSocket::Answer(HubSlot& slot, HttpResponse* res, bool found, const std::string& relative, bool headOnly)
+void uHttpWebSocket::Answer(HubSlot& slot, HttpResponse* res, Verdict verdict, const std::string& relative, bool headOnly)
 {
     HttpSocket<SERVER>* socket = res->getHttpSocket();
     WebFile file;
-    const FileRead read = found ? OpenWebFile(mWebRoot, mCanonicalRoot, relative, file) : FileRead::NotFound;
+    const FileRead read
+        = verdict == Verdict::Serve ? OpenWebFile(mWebRoot, mCanonicalRoot, relative, file) : FileRead::NotFound;
     if (read != FileRead::Ok) {
         static const char kNotFound[] = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
         // Out of descriptors: the file is there, but cannot be opened now.
         static const char kUnavailable[] = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n";
+        // Asked under a name that is not this machine's: a page of another
+        // site that had its name pointed here reads nothing.
+        static const char kMisdirected[] = "HTTP/1.1 421 Misdirected Request\r\nContent-Length: 0\r\n\r\n";
         res->hasHead = true;
-        if (read == FileRead::NoDescriptors)
+        if (verdict == Verdict::Misdirected)
+            res->end(kMisdirected, sizeof kMisdirected - 1);
+        else if (read == FileRead::NoDescriptors)
             res->end(kUnavailable, sizeof kUnavailable - 1);
         else
             res->end(kNotFound, sizeof kNotFound - 1);
@@ -375,7 +390,7 @@ void uHttpWebSocket::Pump(const std::shared_ptr<Stream>& keep)
             s.waiting.pop_front();
             s.owed -= w.cost;
             s.pumping = false;   // Answer goes on with a file of its own
-            Answer(slot, w.res, w.found, w.relative, w.headOnly);
+            Answer(slot, w.res, w.verdict, w.relative, w.headOnly);
             if (s.gone || s.pumping)
                 return;
             s.pumping = true;

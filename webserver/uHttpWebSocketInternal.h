@@ -67,7 +67,23 @@ extern thread_local void* tWorkerSlot;
 // The canonical path of a folder followed by '/', or empty when it has none.
 std::string CanonicalFolder(const std::string& folder);
 
+// The Host header of a request, trimmed and in lower case; empty when none.
+std::string RequestHost(HttpRequest& req);
+// A page and its files may only be reached under a name that cannot be
+// pointed at this machine by someone else's DNS (rebinding): an IP address,
+// "localhost" or the machine's own host name (also as its ".local" name),
+// with or without a port.
+bool HostAllowed(const std::string& host);
+
 } // namespace detail
+
+// How a request is answered, judged before any file is opened.
+enum class uHttpWebSocket::Verdict
+{
+    Serve,         // a file of the web folder may be served
+    NotFound,      // outside the web folder, hidden or malformed: 404
+    Misdirected,   // a Host that is not this machine's: 421
+};
 
 // A connection on which a large file is being sent, with the requests that
 // came behind it on that connection; they are answered in their order once
@@ -77,7 +93,7 @@ struct uHttpWebSocket::Stream
     struct Waiting
     {
         HttpResponse* res;
-        bool found;             // the URL names a file that may be served
+        Verdict verdict;
         std::string relative;
         bool headOnly;
         size_t cost;            // counted in owed

@@ -331,9 +331,9 @@ QRect KAxisTicker::labelBox(const QFont& font, const QString& label)
 
 QSize KAxisTicker::labelSize()
 {
+    generateOwn();
     if (!mTickLabels)
         return QSize(0, 0);
-    generateOwn();
     const QFont& font = mSelected ? mSelectedLabelFont : mLabelFont;
     int width = 0;
     int height = 0;
@@ -347,18 +347,75 @@ QSize KAxisTicker::labelSize()
 
 void KAxisTicker::draw(QPainter* painter, QRect plotRect, QRect chartRect)
 {
+    layout(plotRect, chartRect);
+    paint(painter);
+}
+
+void KAxisTicker::layout(QRect plotRect, QRect chartRect)
+{
     generateOwn();
+    place(plotRect, chartRect);
+}
+
+void KAxisTicker::place(QRect plotRect, QRect chartRect)
+{
     mPlotRect = plotRect;
+    Picture& picture = mPicture;
+    picture = Picture();
+    picture.plotRect = plotRect;
+    picture.chartRect = chartRect;
+    picture.selected = mSelected;
     // A plot with no room draws nothing; the mapping then sees a zero scale.
     if (plotRect.width() <= 0 || plotRect.height() <= 0 || chartRect.isEmpty()) {
         mScale = 0.0;
+        picture.empty = true;
         return;
     }
+    if (mAxisType == KeyAxis)
+        mScale = (plotRect.width() - 1) / (mRange.second - mRange.first);
+    else if (mAxisType == ValueAxis)
+        mScale = (plotRect.height() - 1) / (mRange.second - mRange.first);
+    else
+        return;
+
+    // Where each tick, label and sub-tick goes, in whole pixels.
+    const QFont& font = mSelected ? mSelectedLabelFont : mLabelFont;
+    const QPoint marginShift(mLabelMargins.left() - mLabelMargins.right(),
+                             mLabelMargins.top() - mLabelMargins.bottom());
+    picture.ticks.reserve(mTicks.size());
+    for (int i = 0; i < mTicks.size(); ++i) {
+        const double at = coordToPixel(mTicks[i]);
+        Picture::Tick tick;
+        tick.pixel = static_cast<int>(at);
+        tick.origin = mTicks[i] == mTickOrigin;
+        if (i < mLabels.size()) {
+            tick.labelled = true;
+            tick.label = mLabels[i];
+            tick.labelBox = labelBox(font, mLabels[i]);
+            if (mAxisType == KeyAxis)
+                tick.labelBox.moveTopLeft(QPoint(static_cast<int>(at - tick.labelBox.width() / 2), plotRect.bottom()));
+            else
+                tick.labelBox.moveTopLeft(
+                    QPoint(plotRect.left() - tick.labelBox.width(), static_cast<int>(at - tick.labelBox.height() / 2)));
+            tick.labelBox.translate(marginShift);
+        }
+        picture.ticks.append(tick);
+    }
+    picture.subTicks.reserve(mSubTicks.size());
+    for (double subTick : qAsConst(mSubTicks))
+        picture.subTicks.append(static_cast<int>(coordToPixel(subTick)));
+}
+
+void KAxisTicker::paint(QPainter* painter)
+{
+    const Picture& picture = mPicture;
+    if (picture.empty || (mAxisType != KeyAxis && mAxisType != ValueAxis))
+        return;
     // Straight onto the chart: a chart-sized layer of its own would cost a
     // fill and a blend of every pixel of the chart at each paint.
     QPainter& p = *painter;
     p.save();
-    p.setClipRect(chartRect, Qt::IntersectClip);
+    p.setClipRect(picture.chartRect, Qt::IntersectClip);
     if (mOwner) {
         p.setFont(mOwner->font());
         p.setPen(mOwner->palette().color(mOwner->foregroundRole()));
@@ -366,72 +423,49 @@ void KAxisTicker::draw(QPainter* painter, QRect plotRect, QRect chartRect)
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);
 
-    const QPen pen = mSelected ? mSelectedPen : mAxisPen;
-    const QFont font = mSelected ? mSelectedLabelFont : mLabelFont;
+    const QPen pen = picture.selected ? mSelectedPen : mAxisPen;
     QPen originGridPen = mGridPen;
     originGridPen.setStyle(Qt::SolidLine);
-    p.setFont(font);
-    const auto shiftByMargins = [this](QRect& box) {
-        box.translate(mLabelMargins.left() - mLabelMargins.right(), mLabelMargins.top() - mLabelMargins.bottom());
-    };
+    p.setFont(picture.selected ? mSelectedLabelFont : mLabelFont);
 
-    const int left = plotRect.left();
-    const int right = plotRect.right();
-    const int top = plotRect.top();
-    const int bottom = plotRect.bottom();
-    if (mAxisType == KeyAxis) {
-        p.setPen(pen);
+    const int left = picture.plotRect.left();
+    const int right = picture.plotRect.right();
+    const int top = picture.plotRect.top();
+    const int bottom = picture.plotRect.bottom();
+    const bool key = mAxisType == KeyAxis;
+    p.setPen(pen);
+    if (key) {
         p.drawLine(left, top, right, top);
         p.drawLine(left, bottom, right, bottom);
-        mScale = (plotRect.width() - 1) / (mRange.second - mRange.first);
-        for (int i = 0; i < mTicks.size(); ++i) {
-            const double xd = coordToPixel(mTicks[i]);
-            const int x = static_cast<int>(xd);
-            p.setPen(mTicks[i] == mTickOrigin ? originGridPen : mGridPen);
-            p.drawLine(x, top, x, bottom);
-            p.setPen(pen);
-            p.drawLine(x, bottom - mTickLength, x, bottom);
-            p.drawLine(x, top, x, top + mTickLength);
-            if (i < mLabels.size()) {
-                QRect box = labelBox(font, mLabels[i]);
-                box.moveTopLeft(QPoint(static_cast<int>(xd - box.width() / 2), bottom));
-                shiftByMargins(box);
-                mTexts.Draw(p, box, Qt::AlignCenter | Qt::TextDontClip, mLabels[i]);
-            }
-        }
-        p.setPen(pen);
-        for (double subTick : qAsConst(mSubTicks)) {
-            const int x = static_cast<int>(coordToPixel(subTick));
-            p.drawLine(x, bottom - mSubTickLength, x, bottom);
-            p.drawLine(x, top, x, top + mSubTickLength);
-        }
-    } else if (mAxisType == ValueAxis) {
-        p.setPen(pen);
+    } else {
         p.drawLine(left, top, left, bottom);
         p.drawLine(right, top, right, bottom);
-        mScale = (plotRect.height() - 1) / (mRange.second - mRange.first);
-        for (int i = 0; i < mTicks.size(); ++i) {
-            const double yd = coordToPixel(mTicks[i]);
-            const int y = static_cast<int>(yd);
-            p.setPen(mTicks[i] == mTickOrigin ? originGridPen : mGridPen);
-            p.drawLine(left, y, right, y);
-            p.setPen(pen);
-            p.drawLine(left, y, left + mTickLength, y);
-            p.drawLine(right - mTickLength, y, right, y);
-            if (i < mLabels.size()) {
-                QRect box = labelBox(font, mLabels[i]);
-                box.moveTopLeft(QPoint(left - box.width(), static_cast<int>(yd - box.height() / 2)));
-                shiftByMargins(box);
-                mTexts.Draw(p, box, Qt::AlignCenter | Qt::TextDontClip, mLabels[i]);
-            }
-        }
-        p.setPen(pen);
-        for (double subTick : qAsConst(mSubTicks)) {
-            const int y = static_cast<int>(coordToPixel(subTick));
-            p.drawLine(left, y, left + mSubTickLength, y);
-            p.drawLine(right - mSubTickLength, y, right, y);
-        }
     }
+    // The marks of a tick or sub-tick at both sides of the plot.
+    const auto marks = [&](int at, int length) {
+        if (key) {
+            p.drawLine(at, bottom - length, at, bottom);
+            p.drawLine(at, top, at, top + length);
+        } else {
+            p.drawLine(left, at, left + length, at);
+            p.drawLine(right - length, at, right, at);
+        }
+    };
+    for (const Picture::Tick& tick : picture.ticks) {
+        const int at = tick.pixel;
+        p.setPen(tick.origin ? originGridPen : mGridPen);
+        if (key)
+            p.drawLine(at, top, at, bottom);
+        else
+            p.drawLine(left, at, right, at);
+        p.setPen(pen);
+        marks(at, mTickLength);
+        if (tick.labelled)
+            mTexts.Draw(p, tick.labelBox, Qt::AlignCenter | Qt::TextDontClip, tick.label);
+    }
+    p.setPen(pen);
+    for (int at : picture.subTicks)
+        marks(at, mSubTickLength);
     p.restore();
 }
 

@@ -47,7 +47,47 @@ public:
     Range range() const { return mRange; }
     void setRange(Range newRange);
 
+    // Lays the axis out for the plot (ticks, labels, pixel mapping), then
+    // paints it: layout() and paint().
     virtual void draw(QPainter* painter, QRect plotRect, QRect chartRect);
+    // Generates the ticks and labels for the range, then places them.
+    void layout(QRect plotRect, QRect chartRect);
+    // Places the ticks and labels generated last (labelSize() generates
+    // them) on the plot and sets the pixel mapping.
+    void place(QRect plotRect, QRect chartRect);
+    void paint(QPainter* painter);
+    // What paint() puts on the chart after the last layout(), in whole
+    // pixels: equal pictures paint the same pixels, so a chart can keep one
+    // painted before.
+    struct Picture
+    {
+        struct Tick
+        {
+            int pixel = 0;       // grid line and tick marks
+            bool origin = false; // the grid line at the tick origin is solid
+            bool labelled = false;
+            QString label;
+            QRect labelBox;
+            bool operator==(const Tick& o) const
+            {
+                return pixel == o.pixel && origin == o.origin && labelled == o.labelled && label == o.label
+                    && labelBox == o.labelBox;
+            }
+        };
+        bool empty = false; // no room to draw
+        QRect plotRect;
+        QRect chartRect;
+        bool selected = false;
+        QVector<Tick> ticks;
+        QVector<int> subTicks;
+        bool operator==(const Picture& o) const
+        {
+            return empty == o.empty && plotRect == o.plotRect && chartRect == o.chartRect && selected == o.selected
+                && ticks == o.ticks && subTicks == o.subTicks;
+        }
+        bool operator!=(const Picture& o) const { return !(*this == o); }
+    };
+    const Picture& picture() const { return mPicture; }
     virtual void generate(const Range& range, const QLocale& locale, QChar formatChar, int precision,
                           QVector<double>& ticks, QVector<double>* subTicks, QVector<QString>* labels);
 
@@ -167,6 +207,7 @@ protected:
     double mZoomBase = 0.85;
     bool mSelected = false;
     QRect mPlotRect;
+    Picture mPicture; // of the last layout()
     QPen mAxisPen;
     QPen mSelectedPen;
     QPen mGridPen;

@@ -10,6 +10,7 @@
 #include <QStyleOption>
 #include <QWheelEvent>
 #include <cmath>
+#include <cstring>
 
 #include "KAxisTickerTime.h"
 #include "KFonts.h"
@@ -154,46 +155,117 @@ void KCurveChart::rescale(const QSharedPointer<KAxisTicker>& ticker, bool onlyVi
 
 void KCurveChart::drawChart(QRect rect)
 {
-    if (mPixmap.size() != rect.size())
-        mPixmap = QPixmap(rect.size());
-    if (mPixmap.isNull())
+    if (rect.isEmpty())
         return;
-    mPixmap.fill(Qt::white);
-    QPainter painter(&mPixmap);
-    paintChart(&painter, rect, mGraphs, mPlotRect);
+    const Backdrop backdrop = layOut(rect);
+    mPlotRect = backdrop.plot;
+    const QRect whole(QPoint(0, 0), rect.size());
+    const bool held = mImage.size() == rect.size() && backdrop == mBackdrop;
+    mBackdrop = backdrop;
+    if (!held) {
+        // A new backdrop (a window following the newest sample has one at
+        // every paint): straight into the chart, kept once it holds still.
+        if (mImage.size() != rect.size())
+            mImage = QImage(rect.size(), QImage::Format_RGB32);
+        mImage.fill(Qt::white);
+        QPainter painter(&mImage);
+        paintBackdrop(&painter, backdrop);
+        mBackdropImage = QImage();
+    } else if (mBackdropImage.isNull()) {
+        mBackdropImage = QImage(rect.size(), QImage::Format_RGB32);
+        mBackdropImage.fill(Qt::white);
+        QPainter painter(&mBackdropImage);
+        paintBackdrop(&painter, backdrop);
+        mDrawn = whole;
+    }
+    if (!mBackdropImage.isNull()) {
+        // The chart starts as its backdrop: only what the last curves covered
+        // is copied back, where a fresh fill and the axes' grid and labels
+        // would cost many times as much.
+        const QRect restore = mDrawn & whole;
+        const int bytesPerLine = mImage.bytesPerLine();
+        uchar* bits = mImage.bits();
+        const uchar* from = mBackdropImage.constBits();
+        for (int y = restore.top(); y <= restore.bottom(); ++y) {
+            const qsizetype at = y * qsizetype(bytesPerLine) + restore.left() * 4;
+            std::memcpy(bits + at, from + at, std::size_t(restore.width()) * 4);
+        }
+    }
+    QPainter painter(&mImage);
+    painter.setRenderHint(QPainter::Antialiasing);
+    mDrawn = paintCurves(&painter, backdrop, mGraphs);
 }
 
-void KCurveChart::paintChart(QPainter* painter, QRect rect, GraphMap& graphs, QRect& plotRect)
+KCurveChart::Backdrop KCurveChart::layOut(QRect rect)
+{
+    Backdrop b;
+    b.rect = rect;
+    b.title = mTitle;
+    b.framePen = mFramePen;
+    QRect plot = rect.marginsRemoved(mMargins);
+    if (!mTitle.isEmpty()) {
+        b.titleHeight = mTexts.Box(mTitleFont, mTitle).height();
+        plot.setTop(plot.top() + b.titleHeight + 5);
+    }
+    plot.setLeft(plot.left() + mValueTicker->labelSize().width());
+    plot.setBottom(plot.bottom() - mKeyTicker->labelSize().height());
+    b.plot = plot;
+    // labelSize() generated the ticks and labels.
+    mValueTicker->place(plot, rect);
+    mKeyTicker->place(plot, rect);
+    b.valueAxis = mValueTicker->picture();
+    b.keyAxis = mKeyTicker->picture();
+    b.legendShown = mShowLegend && mDatas;
+    if (b.legendShown) {
+        for (int id : mDatas->LineIds(false, mGraphId)) {
+            LegendEntry e;
+            e.name = mDatas->LineName(id, mGraphId);
+            e.lineColor = mDatas->LineColor(id, mGraphId);
+            e.lineWidth = mDatas->LineWidth(id, mGraphId);
+            e.lineStyle = mDatas->LineStyle(id, mGraphId);
+            e.pointColor = mDatas->PointColor(id, mGraphId);
+            e.pointSize = mDatas->PointSize(id, mGraphId);
+            mDatas->IsLineEnabled(id, mGraphId); // every line is listed, enabled or not
+            e.pointType = mDatas->PointType(id, mGraphId);
+            b.legend.append(e);
+        }
+    }
+    return b;
+}
+
+void KCurveChart::paintBackdrop(QPainter* painter, const Backdrop& backdrop)
 {
     painter->setFont(font());
     painter->setPen(palette().color(foregroundRole()));
     painter->setRenderHint(QPainter::Antialiasing);
-    QRect plot = rect.marginsRemoved(mMargins);
+    const QRect& rect = backdrop.rect;
 
     // The frame only: the whole chart is white already (filling it again
     // would blend every pixel once more).
     painter->setBrush(Qt::NoBrush);
-    painter->setPen(mFramePen);
+    painter->setPen(backdrop.framePen);
     painter->drawRect(0, 0, rect.width() - 1, rect.height() - 1);
 
-    if (!mTitle.isEmpty()) {
-        const int h = mTexts.Box(mTitleFont, mTitle).height();
+    if (!backdrop.title.isEmpty()) {
+        const QRect margins = rect.marginsRemoved(mMargins);
         painter->setFont(mTitleFont);
         painter->setPen(QPen(mTitleColor));
-        mTexts.Draw(*painter, QRect(plot.left(), plot.top(), plot.width(), h), Qt::AlignCenter | Qt::TextDontClip, mTitle);
-        plot.setTop(plot.top() + h + 5);
+        mTexts.Draw(*painter, QRect(margins.left(), margins.top(), margins.width(), backdrop.titleHeight),
+                    Qt::AlignCenter | Qt::TextDontClip, backdrop.title);
     }
 
-    plot.setLeft(plot.left() + mValueTicker->labelSize().width());
-    plot.setBottom(plot.bottom() - mKeyTicker->labelSize().height());
-    plotRect = plot;
+    mValueTicker->paint(painter);
+    mKeyTicker->paint(painter);
 
-    mValueTicker->draw(painter, plot, rect);
-    mKeyTicker->draw(painter, plot, rect);
+    if (backdrop.legendShown)
+        paintLegend(painter, backdrop);
+}
 
-    if (mShowLegend && mDatas)
-        paintLegend(painter, plot);
-
+QRect KCurveChart::paintCurves(QPainter* painter, const Backdrop& backdrop, GraphMap& graphs)
+{
+    const QRect& rect = backdrop.rect;
+    const QRect& plot = backdrop.plot;
+    QRect drawn;
     if (mDatas) {
         GraphMap fresh;
         for (int id : mDatas->LineIds(false, mGraphId)) {
@@ -203,8 +275,10 @@ void KCurveChart::paintChart(QPainter* painter, QRect rect, GraphMap& graphs, QR
                                  : QSharedPointer<KGraph>::create(this, id, mKeyTicker, mValueTicker, mDatas));
         }
         graphs = fresh;
-        for (const auto& graph : qAsConst(graphs))
+        for (const auto& graph : qAsConst(graphs)) {
             graph->DrawGraph(painter, plot, rect);
+            drawn |= graph->drawnRect();
+        }
     }
 
     if (mKeyTicker && mValueTicker && mMarkShown) {
@@ -212,8 +286,10 @@ void KCurveChart::paintChart(QPainter* painter, QRect rect, GraphMap& graphs, QR
         if (x >= plot.left() && x <= plot.right()) {
             const KAxisTicker::Range values = mValueTicker->range();
             painter->setPen(ChartPen(Qt::red, 2.0, Qt::SolidLine));
-            painter->drawLine(QPointF(x, mValueTicker->coordToPixel(values.first)),
-                              QPointF(x, mValueTicker->coordToPixel(values.second)));
+            const QPointF a(x, mValueTicker->coordToPixel(values.first));
+            const QPointF b(x, mValueTicker->coordToPixel(values.second));
+            painter->drawLine(a, b);
+            drawn |= QRectF(a, b).normalized().adjusted(-3, -3, 3, 3).toAlignedRect();
         }
     }
 
@@ -221,39 +297,21 @@ void KCurveChart::paintChart(QPainter* painter, QRect rect, GraphMap& graphs, QR
         const QPoint cursorPos = mapFromGlobal(QCursor::pos());
         qDebug() << QString::asprintf("鼠标当前位置:%d,%d", cursorPos.x(), cursorPos.y());
     }
+    return drawn;
 }
 
-void KCurveChart::paintLegend(QPainter* painter, const QRect& plot)
+void KCurveChart::paintLegend(QPainter* painter, const Backdrop& backdrop)
 {
-    struct Entry
-    {
-        QString name;
-        QColor lineColor;
-        double lineWidth;
-        int lineStyle;
-        QColor pointColor;
-        double pointSize;
-        int pointType;
-    };
-    QVector<Entry> entries;
+    const QVector<LegendEntry>& entries = backdrop.legend;
     int w = 0;
     int h = 0;
-    for (int id : mDatas->LineIds(false, mGraphId)) {
-        Entry e;
-        e.name = mDatas->LineName(id, mGraphId);
-        e.lineColor = mDatas->LineColor(id, mGraphId);
-        e.lineWidth = mDatas->LineWidth(id, mGraphId);
-        e.lineStyle = mDatas->LineStyle(id, mGraphId);
-        e.pointColor = mDatas->PointColor(id, mGraphId);
-        e.pointSize = mDatas->PointSize(id, mGraphId);
-        mDatas->IsLineEnabled(id, mGraphId); // every line is listed, enabled or not
-        e.pointType = mDatas->PointType(id, mGraphId);
+    for (const LegendEntry& e : entries) {
         const QRect box = mTexts.Box(mLegendFont, e.name);
         w = std::max(w, box.width());
         h = std::max(h, box.height());
-        entries.append(e);
     }
 
+    const QRect& plot = backdrop.plot;
     QRect box;
     box.setRight(plot.right() - 8);
     box.setLeft(box.right() - 40 - w);
@@ -265,7 +323,7 @@ void KCurveChart::paintLegend(QPainter* painter, const QRect& plot)
     painter->setBrush(Qt::NoBrush);
     painter->setFont(mLegendFont);
     for (int i = 0; i < entries.size(); ++i) {
-        const Entry& e = entries[i];
+        const LegendEntry& e = entries[i];
         const int cy = box.top() + h / 2 + i * h;
         painter->setPen(ChartPen(e.lineColor, e.lineWidth, static_cast<Qt::PenStyle>(e.lineStyle)));
         painter->drawLine(box.left() + 5, cy, box.left() + 37, cy);
@@ -287,7 +345,7 @@ void KCurveChart::paintEvent(QPaintEvent*)
     option.initFrom(this);
     style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.drawPixmap(rect(), mPixmap);
+    painter.drawImage(rect(), mImage);
 }
 
 bool KCurveChart::SaveImageFile(const QString& fileName, QSize size)
@@ -306,10 +364,11 @@ bool KCurveChart::SaveImageFile(const QString& fileName, QSize size)
     const KAxisTicker::Mapping keyMapping = mKeyTicker->mapping();
     const KAxisTicker::Mapping valueMapping = mValueTicker->mapping();
     GraphMap graphs;
-    QRect plot;
     {
         QPainter painter(&image);
-        paintChart(&painter, QRect(QPoint(0, 0), size), graphs, plot);
+        const Backdrop backdrop = layOut(QRect(QPoint(0, 0), size));
+        paintBackdrop(&painter, backdrop);
+        paintCurves(&painter, backdrop, graphs);
     }
     mKeyTicker->setMapping(keyMapping);
     mValueTicker->setMapping(valueMapping);

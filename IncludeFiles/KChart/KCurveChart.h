@@ -1,10 +1,10 @@
 #pragma once
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QMap>
 #include <QMargins>
 #include <QPen>
-#include <QPixmap>
 #include <QPoint>
 #include <QSharedPointer>
 #include <QString>
@@ -59,13 +59,16 @@ public:
     void rescaleKeyAxis(bool onlyVisible);
     void rescaleValueAxis(bool onlyVisible);
 
-    // Paints the whole chart for the rectangle into the backing pixmap.
+    // Paints the whole chart for the rectangle into the backing image. What
+    // lies under the curves (frame, title, axes, legend) is painted once and
+    // kept while it stays the same.
     void drawChart(QRect rect);
     // Renders the chart at the given pixel size into an image file (format
     // from the suffix). The widget's own picture and mapping stay as they were.
     bool SaveImageFile(const QString& fileName, QSize size);
 
-    const QPixmap& chartPixmap() const { return mPixmap; }
+    // The chart as last painted (32-bit RGB).
+    const QImage& chartImage() const { return mImage; }
     QRect plotRect() const { return mPlotRect; }
     // The line renderers of the last paint, by line id.
     QList<int> graphLineIds() const { return mGraphs.keys(); }
@@ -85,10 +88,51 @@ protected:
 private:
     using GraphMap = QMap<int, QSharedPointer<KGraph>>;
 
-    // Paints the chart for rect with the painter; the line renderers come
-    // from (and go back into) graphs, the plot area into plotRect.
-    void paintChart(QPainter* painter, QRect rect, GraphMap& graphs, QRect& plotRect);
-    void paintLegend(QPainter* painter, const QRect& plot);
+    struct LegendEntry
+    {
+        QString name;
+        QColor lineColor;
+        double lineWidth;
+        int lineStyle;
+        QColor pointColor;
+        double pointSize;
+        int pointType;
+        bool operator==(const LegendEntry& o) const
+        {
+            return name == o.name && lineColor == o.lineColor && lineWidth == o.lineWidth
+                && lineStyle == o.lineStyle && pointColor == o.pointColor && pointSize == o.pointSize
+                && pointType == o.pointType;
+        }
+    };
+    // Where everything goes for a chart rectangle, and all that decides the
+    // pixels under the curves: equal backdrops paint the same pixels.
+    struct Backdrop
+    {
+        QRect rect;
+        QRect plot;
+        QString title;
+        int titleHeight = 0;
+        QPen framePen;
+        KAxisTicker::Picture valueAxis;
+        KAxisTicker::Picture keyAxis;
+        bool legendShown = false;
+        QVector<LegendEntry> legend;
+        bool operator==(const Backdrop& o) const
+        {
+            return rect == o.rect && plot == o.plot && title == o.title && titleHeight == o.titleHeight
+                && framePen == o.framePen && valueAxis == o.valueAxis && keyAxis == o.keyAxis
+                && legendShown == o.legendShown && legend == o.legend;
+        }
+    };
+
+    // Lays the chart out for rect: the plot area, and the axes' ticks and
+    // pixel mapping.
+    Backdrop layOut(QRect rect);
+    void paintBackdrop(QPainter* painter, const Backdrop& backdrop);
+    void paintLegend(QPainter* painter, const Backdrop& backdrop);
+    // The curves and the mark line; the line renderers come from (and go
+    // back into) graphs. Returns where they painted.
+    QRect paintCurves(QPainter* painter, const Backdrop& backdrop, GraphMap& graphs);
     void rescale(const QSharedPointer<KAxisTicker>& ticker, bool onlyVisible, bool keyAxis);
     void noteModifiers(Qt::KeyboardModifiers modifiers);
     // Whole wheel notches in the accumulated delta; the rest is kept.
@@ -114,7 +158,10 @@ private:
     bool mClickEnabled = true;
     QSharedPointer<KGraphDatasInterface> mDatas;
     GraphMap mGraphs;
-    QPixmap mPixmap;
+    QImage mImage;
+    QImage mBackdropImage; // the chart without its curves, once mBackdrop held for two paints
+    Backdrop mBackdrop;
+    QRect mDrawn; // where mImage differs from mBackdropImage
     QRect mPlotRect;
     int mGraphId = 0;
     double mMarkKey = 0.0;

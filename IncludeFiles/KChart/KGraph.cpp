@@ -5,11 +5,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <optional>
 
 #include "KAxisTicker.h"
 #include "KCurveChart.h"
 #include "KGraphDatasInterface.h"
 #include "KSmoothing.h"
+#include "KStrokeRaster.h"
 
 namespace {
 
@@ -69,7 +71,7 @@ void ClipPolyline(const QVector<QPointF>& points, const QRectF& guard, QVector<Q
     for (int i = 1; i < points.size(); ++i) {
         QPointF a = points[i - 1];
         QPointF b = points[i];
-        if (!ClipSegment(a, b, guard)) {
+        if (!(Inside(a, guard) && Inside(b, guard)) && !ClipSegment(a, b, guard)) {
             open = false;
             continue;
         }
@@ -85,33 +87,32 @@ void ClipPolyline(const QVector<QPointF>& points, const QRectF& guard, QVector<Q
         runEnds.append(runPoints.size());
 }
 
-// Strokes the runs a few dozen points at a time: the rasterizer fills a wide
-// stroke's outline scanline by scanline, and one outline of thousands of
-// zig-zagging segments costs far more than many small ones.
-void StrokeRuns(QPainter& painter, const QVector<QPointF>& runPoints, const QVector<int>& runEnds)
+// Strokes the runs a few points at a time: a wide stroke's outline is filled
+// scanline by scanline, and one outline of thousands of zig-zagging segments
+// costs far more than many small ones. draw(points, count) strokes one piece.
+template <typename Draw>
+void StrokeRuns(const QVector<QPointF>& runPoints, const QVector<int>& runEnds, Draw draw)
 {
     constexpr int kChunk = 4;
     int begin = 0;
     for (int end : runEnds) {
-        for (int from = begin; from < end - 1; from += kChunk) {
-            const int count = qMin(kChunk + 1, end - from);
-            painter.drawPolyline(runPoints.constData() + from, count);
-        }
+        for (int from = begin; from < end - 1; from += kChunk)
+            draw(runPoints.constData() + from, qMin(kChunk + 1, end - from));
         begin = end;
     }
 }
 
-// The strokes of reduced points (ascending x, a few per pixel column): in
-// each column one stroke from its lowest to its highest point, and one from
-// the previous column's last point to the column's first. That covers the
-// same pixels as the polyline through them, with half the ink to rasterize.
-QVector<QLineF> ColumnStrokes(const QVector<QPointF>& pixels, const QRectF& guard)
+// The strokes of reduced points (ascending x, a few per pixel column), in
+// drawing order: in each column one from the previous column's last point to
+// the column's first, and one from its lowest to its highest point. That
+// covers the same pixels as the polyline through them, with half the ink to
+// rasterize. draw(line) strokes one.
+template <typename Draw>
+void ColumnStrokes(const QVector<QPointF>& pixels, const QRectF& guard, Draw draw)
 {
-    QVector<QLineF> lines;
-    lines.reserve(pixels.size());
     const auto add = [&](QPointF a, QPointF b) {
         if ((Inside(a, guard) && Inside(b, guard)) || ClipSegment(a, b, guard))
-            lines.append(QLineF(a, b));
+            draw(QLineF(a, b));
     };
     int begin = 0;
     while (begin < pixels.size()) {
@@ -131,7 +132,6 @@ QVector<QLineF> ColumnStrokes(const QVector<QPointF>& pixels, const QRectF& guar
             add(pixels[lowest], pixels[highest]);
         begin = end;
     }
-    return lines;
 }
 
 // Whether a pixel of the line's image (premultiplied) was drawn in the colour:
@@ -334,13 +334,30 @@ void KGraph::PaintStroke(QPainter& p, const Stroke& stroke)
     p.setBrush(Qt::NoBrush);
     if (stroke.curveType == 2) {
         p.drawPath(KSmoothing::SmoothPath(stroke.pixels));
-    } else if (stroke.curveType == 1 && stroke.reduced) {
-        p.drawLines(ColumnStrokes(stroke.pixels, stroke.guard));
     } else if (stroke.curveType == 1) {
-        QVector<QPointF> runPoints;
-        QVector<int> runEnds;
-        ClipPolyline(stroke.pixels, stroke.guard, runPoints, runEnds);
-        StrokeRuns(p, runPoints, runEnds);
+        // Straight into the image where the pen allows, else through the
+        // painter: the same picture.
+        std::optional<KStrokeRaster> raster;
+        if (KStrokeRaster::CanDraw(p, stroke.linePen))
+            raster.emplace(p, stroke.linePen);
+        if (stroke.reduced && raster) {
+            ColumnStrokes(stroke.pixels, stroke.guard, [&](const QLineF& line) { raster->DrawLine(line); });
+        } else if (stroke.reduced) {
+            QVector<QLineF> lines;
+            lines.reserve(stroke.pixels.size());
+            ColumnStrokes(stroke.pixels, stroke.guard, [&](const QLineF& line) { lines.append(line); });
+            p.drawLines(lines);
+        } else {
+            QVector<QPointF> runPoints;
+            QVector<int> runEnds;
+            ClipPolyline(stroke.pixels, stroke.guard, runPoints, runEnds);
+            StrokeRuns(runPoints, runEnds, [&](const QPointF* points, int count) {
+                if (raster)
+                    raster->DrawPolyline(points, count);
+                else
+                    p.drawPolyline(points, count);
+            });
+        }
     }
     if (stroke.drawPoints) {
         p.setPen(stroke.pointPen);
@@ -351,6 +368,33 @@ void KGraph::PaintStroke(QPainter& p, const Stroke& stroke)
                 visible.append(pt);
         p.drawPoints(visible.constData(), visible.size());
     }
+}
+
+QRect KGraph::drawnRect() const
+{
+    const Stroke& stroke = mStroke;
+    if (stroke.pixels.isEmpty())
+        return QRect();
+    // A smooth curve swings out between its points.
+    if (stroke.curveType != 1)
+        return mPlotRect;
+    double left = stroke.pixels.first().x();
+    double right = left;
+    double top = stroke.pixels.first().y();
+    double bottom = top;
+    for (const QPointF& p : stroke.pixels) {
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+            return mPlotRect;
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    // The pen (or the points) reach half their width past the points, a
+    // square cap's corner a little further.
+    const double reach = std::max(stroke.linePen.widthF(), stroke.drawPoints ? stroke.pointPen.widthF() : 0.0) + 2.0;
+    const QRectF ink(QPointF(left - reach, top - reach), QPointF(right + reach, bottom + reach));
+    return ink.intersected(QRectF(mPlotRect)).toAlignedRect() & mPlotRect;
 }
 
 const QImage& KGraph::image() const

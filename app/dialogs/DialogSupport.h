@@ -10,8 +10,8 @@ class QLineEdit;
 class QWidget;
 
 // Pieces the settings dialogs share: the dialog frame, numbers typed in the
-// C locale, marking a field whose input cannot be used, and the count-down
-// editor.
+// C locale, marking a field whose input cannot be used with the reason, and
+// the count-down editor.
 namespace DialogSupport {
 
 // Count-down: (day, hour, minute, second).
@@ -30,33 +30,53 @@ void ApplyStyleIfPresent(QWidget* pWidget, const QString& strStyle);
 // QString::toInt / toDouble read.
 QLocale NumberLocale();
 
+// The number fields take a comma as the decimal point as well, in every
+// locale: "0,5" is half, never five. What the validators keep out are only
+// characters that cannot belong to a number; a number outside the field's
+// range, with too many decimals or with a sign where none fits stays as
+// typed, and InputProblem tells why it cannot be used.
+
 // Whole numbers in the C locale.
 class CIntValidator : public QIntValidator
 {
     Q_OBJECT
 public:
     CIntValidator(int iBottom, int iTop, QObject* parent);
+    State validate(QString& input, int& pos) const override;
 };
 
-// Decimal numbers in the C locale. A user whose own locale writes a decimal
-// comma may type the comma: it is taken as the decimal point.
+// Decimal numbers in the C locale (exponents allowed). Without a range the
+// field takes any finite number.
 class CDoubleValidator : public QDoubleValidator
 {
     Q_OBJECT
 public:
     CDoubleValidator(double dbBottom, double dbTop, int iDecimals, QObject* parent);
+    CDoubleValidator(int iDecimals, QObject* parent);
     State validate(QString& input, int& pos) const override;
 };
 
-// Marks a field whose input cannot be used (red frame, the reason as its tool
-// tip) and gives it the focus; the mark goes as soon as its text changes.
-void MarkInvalid(QLineEdit* pEdit, const QString& strReason);
+// Why the text of a number field (one with a validator above) cannot be
+// used, in the language in force; empty when it can. In this order: not a
+// number, more decimals than the field takes, outside the field's range.
+QString InputProblem(const QLineEdit* pEdit);
+
+// Marks a field whose input cannot be used: a red frame and the reason as
+// text beside the field (and as its tool tip); gives it the focus. The mark
+// and the reason go as soon as its text changes. Of two fields marked for one
+// reason, one shows it beside itself (bReasonBeside false for the other).
+void MarkInvalid(QLineEdit* pEdit, const QString& strReason, bool bReasonBeside = true);
 bool IsMarkedInvalid(const QLineEdit* pEdit);
+// The reason shown beside the field; empty while none is shown.
+QString ShownReason(const QLineEdit* pEdit);
+// InputProblem, marked on the field; true when there is none.
+bool CheckNumberField(QLineEdit* pEdit);
 
 // The count-down editor: a date-time edit whose two-digit year shows the
 // days. The range is 2000-01-01 00:00:00 to 2099-12-31 23:59:59 (days 0 to
 // 99), without wrapping; values outside 0-99 days, 0-23 h, 0-59 min and
-// 0-59 s are held to those bounds.
+// 0-59 s are held to those bounds. A click selects the section clicked, so
+// typing replaces it.
 void SetupCountDownEdit(QDateTimeEdit* pEdit, const CountDown& countDown);
 CountDown ReadCountDown(const QDateTimeEdit* pEdit);
 

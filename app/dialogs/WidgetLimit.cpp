@@ -106,10 +106,10 @@ void WidgetLimit::InitLimitEdits(QDialog* pDialog)
     for (int q = kFirstQuantity; q <= kLastQuantity; ++q) {
         const auto& edits = mvecLineEditPair[q];
         const std::pair<double, double> limit = store->Limit(static_cast<SampleTupleIndex>(q));
-        // Validators limit what can be typed to numbers with the quantity's
-        // decimals; the range only makes larger numbers intermediate input.
-        edits.first->setValidator(new DialogSupport::CDoubleValidator(-1.0, 1.0, Decimals(*store, q), edits.first));
-        edits.second->setValidator(new DialogSupport::CDoubleValidator(-1.0, 1.0, Decimals(*store, q), edits.second));
+        // Any number with the quantity's decimals; more decimals are refused
+        // with the reason when saving.
+        edits.first->setValidator(new DialogSupport::CDoubleValidator(Decimals(*store, q), edits.first));
+        edits.second->setValidator(new DialogSupport::CDoubleValidator(Decimals(*store, q), edits.second));
         edits.first->setText(BoundText(*store, q, limit.first));
         edits.second->setText(BoundText(*store, q, limit.second));
         labels[q]->setText(store->TupleTitle(q, true));
@@ -161,15 +161,32 @@ void WidgetLimit::ClearLimits()
     }
 }
 
+bool WidgetLimit::CheckNumbers()
+{
+    for (int q = kFirstQuantity; q <= kLastQuantity; ++q) {
+        for (QLineEdit* edit : {mvecLineEditPair[q].first, mvecLineEditPair[q].second}) {
+            // An empty field, or a lone sign, is 0.
+            const QString strText = edit->text().trimmed();
+            if (strText.isEmpty() || strText == QLatin1String("-") || strText == QLatin1String("+"))
+                continue;
+            if (!DialogSupport::CheckNumberField(edit))
+                return false;
+        }
+    }
+    return true;
+}
+
 int WidgetLimit::CheckLimits()
 {
+    if (!CheckNumbers())
+        return -1;
     const QSharedPointer<SampleData> store = SampleData::GetInstance();
     for (int q = kFirstQuantity; q <= kLastQuantity; ++q) {
         const auto& edits = mvecLineEditPair[q];
         if (EditValue(edits.first) > EditValue(edits.second)) {
             const QString strText = QObject::tr("%1 下限值不能大于上限值！").arg(store->TupleTitle(q, false));
             DialogSupport::MarkInvalid(edits.second, strText);
-            DialogSupport::MarkInvalid(edits.first, strText);
+            DialogSupport::MarkInvalid(edits.first, strText, false);
             KModal::Message(this, QMessageBox::Information, QObject::tr("提示"), strText);
             return -1;
         }

@@ -28,8 +28,9 @@ public:
 
     // Sets all sixteen edits to "0" (every limit off once saved).
     void ClearLimits();
-    // -1 a lower value above its upper one (told and marked), 1 a limit
-    // differs from the one in force, 0 nothing changed.
+    // -1 a field that holds no usable number or a lower value above its
+    // upper one (told and marked), 1 a limit differs from the one in force,
+    // 0 nothing changed.
     int CheckLimits();
     // Puts the edits' limits into the sample store.
     bool ApplyLimits();
@@ -41,6 +42,9 @@ private slots:
 
 private:
     void InitLimitEdits(QDialog* pDialog);
+    // False (the first such field marked with the reason) while a field holds
+    // text that is no number or has more decimals than its quantity shows.
+    bool CheckNumbers();
     void SaveSetting();
     // The value of an edit (0 when it is not a number), display unit.
     static double EditValue(const QLineEdit* pEdit);

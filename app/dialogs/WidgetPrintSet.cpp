@@ -68,7 +68,9 @@ WidgetPrintSet::WidgetPrintSet(bool bAutoPrint, QWidget* parent)
     ui->setupUi(this);
     setWindowFlags(windowFlags() &
                    ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
-    setFixedSize(757, 560);
+    // The form's size, or what its texts need in the language and fonts in
+    // force when that is more: nothing is cut off or pressed together.
+    setFixedSize(minimumSizeHint().expandedTo(QSize(757, 560)));
 
     connect(ui->lineEditLogoPath, &QLineEdit::textEdited, this, &WidgetPrintSet::SlotTextEdited);
     connect(ui->lineEditLogoPath, &QLineEdit::editingFinished, this, &WidgetPrintSet::SlotEditingFinished);

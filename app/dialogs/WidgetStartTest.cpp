@@ -2,31 +2,18 @@
 #include "ui_WidgetStartTest.h"
 
 #include "DialogSupport.h"
+#include "TriggerCurrentRange.h"
 
 #include <QLineEdit>
 
 namespace {
 
 constexpr int kMaxSeconds = 3600;
-// The highest trigger current, 1 A, in mA.
-constexpr double kMaxTriggerCurrentMa = 1000.0;
 constexpr int kCurrentDecimals = 2;
 
 int WholeSeconds(int iMs, int iMinimum)
 {
     return qBound(iMinimum, iMs / 1000, kMaxSeconds);
-}
-
-// The range a validator admits, for the tool tip of a marked field.
-QString RangeText(const QValidator* pValidator)
-{
-    if (auto* intValidator = qobject_cast<const QIntValidator*>(pValidator))
-        return QStringLiteral("%1 - %2").arg(intValidator->bottom()).arg(intValidator->top());
-    if (auto* doubleValidator = qobject_cast<const QDoubleValidator*>(pValidator))
-        return QStringLiteral("%1 - %2")
-            .arg(QString::number(doubleValidator->bottom(), 'f', doubleValidator->decimals()),
-                 QString::number(doubleValidator->top(), 'f', doubleValidator->decimals()));
-    return QString();
 }
 
 } // namespace
@@ -78,7 +65,8 @@ WidgetStartTest::WidgetStartTest(std::tuple<int, int, int, int> countDown, bool 
     // as many decimals, so the value shown is always one that can start.
     const int iPrecision = qBound(0, store->Precision(TupleCurrent), 6);
     ui->lineEditCurrent->setValidator(new DialogSupport::CDoubleValidator(
-        0.0, store->ToDisplayUnit(kMaxTriggerCurrentMa, TupleCurrent), qMax(kCurrentDecimals, iPrecision), this));
+        0.0, store->ToDisplayUnit(TriggerCurrentRange::kMaxMa, TupleCurrent), qMax(kCurrentDecimals, iPrecision),
+        this));
     ui->lineEditCurrent->setText(QString::number(store->TriggerCurrent(), 'f', iPrecision));
     ui->label_current->setText(tr("触发") + store->TupleTitle(TupleCurrent, true) + QStringLiteral("："));
 
@@ -188,22 +176,15 @@ void WidgetStartTest::Start(int iStartType)
     accept();
 }
 
-bool WidgetStartTest::CheckField(QLineEdit* pEdit)
-{
-    if (pEdit->hasAcceptableInput())
-        return true;
-    DialogSupport::MarkInvalid(pEdit, tr("请输入 %1 范围内的数值").arg(RangeText(pEdit->validator())));
-    return false;
-}
-
 bool WidgetStartTest::CollectInput()
 {
     // Only the fields of the chosen test count: a trigger test samples at its
     // own rate, the others use no trigger settings.
     if (GetTestMode() == TestModeTrigger) {
-        if (!CheckField(ui->lineEditDurationTime) || !CheckField(ui->lineEditCurrent))
+        if (!DialogSupport::CheckNumberField(ui->lineEditDurationTime)
+            || !DialogSupport::CheckNumberField(ui->lineEditCurrent))
             return false;
-    } else if (!CheckField(ui->lineEdit_Interval)) {
+    } else if (!DialogSupport::CheckNumberField(ui->lineEdit_Interval)) {
         return false;
     }
     mTimeResult = DialogSupport::ReadCountDown(ui->coutdownTime);

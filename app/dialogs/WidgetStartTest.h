@@ -7,7 +7,6 @@
 namespace Ui {
 class WidgetStartTest;
 }
-class QLineEdit;
 
 // The start dialog: the test kind (normal, trigger, current sum), its
 // settings and one of four ways to start (start type 0 new file and start,
@@ -47,7 +46,6 @@ private:
     // Stores the count-down; false (with the field marked) while a field the
     // chosen test uses holds no acceptable value.
     bool CollectInput();
-    bool CheckField(QLineEdit* pEdit);
 
     Ui::WidgetStartTest* ui;
     std::tuple<int, int, int, int> mTimeResult{0, 0, 0, 0};

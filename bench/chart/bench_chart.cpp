@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -26,13 +27,6 @@ namespace {
 // The size of the main chart in the window.
 constexpr int kWidth = 1600;
 constexpr int kHeight = 500;
-
-// The store with a 1 px pen, so that both plots stroke alike.
-class OnePixelStore : public SampleData
-{
-public:
-    double LineWidth(int, int) override { return 1.0; }
-};
 
 // n samples at 100 ms intervals (a normal test), energy on: voltage with
 // noise, a slow wave and a spike up or down every `spikeEvery` samples or so
@@ -64,7 +58,7 @@ QSharedPointer<SampleData> Store(int n, int spikeEvery = 1000)
     static std::map<std::pair<int, int>, QSharedPointer<SampleData>> stores;
     auto& store = stores[{n, spikeEvery}];
     if (!store) {
-        store.reset(new OnePixelStore);
+        store.reset(new SampleData);
         Fill(*store, n, spikeEvery);
     }
     return store;
@@ -172,7 +166,7 @@ void BM_DrawGraph(benchmark::State& state)
     state.SetLabel(Label(n, full));
 }
 
-// The voltage chart, 1 px pen, 1600 x 500.
+// The voltage chart as the window shows it (1.5 px pen), 1600 x 500.
 void BM_CurveChartRepaint(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
@@ -184,23 +178,24 @@ void BM_CurveChartRepaint(benchmark::State& state)
     state.SetLabel(Label(n, full, spikeEvery));
 }
 
-// QCustomPlot on the same samples, size and pen, with its adaptive sampling.
-void BM_QCustomPlotRepaint(benchmark::State& state)
+// QCustomPlot on the same samples and size, with its default pen (1 px,
+// cosmetic) in our colour and its adaptive sampling.
+std::unique_ptr<QCustomPlot> MakeQCustomPlot(int n, bool full, int spikeEvery)
 {
-    const int n = static_cast<int>(state.range(0));
-    const bool full = state.range(1) != 0;
-    const int spikeEvery = static_cast<int>(state.range(2));
     const auto store = Store(n, spikeEvery);
-    QCustomPlot plot;
+    auto owned = std::make_unique<QCustomPlot>();
+    QCustomPlot& plot = *owned;
     plot.resize(kWidth, kHeight);
     QCPGraph* graph = plot.addGraph();
-    graph->setPen(QPen(QBrush(store->LineColor(0, TupleVoltage)), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    QPen pen = graph->pen();
+    pen.setColor(store->LineColor(0, TupleVoltage));
+    graph->setPen(pen);
     graph->setAdaptiveSampling(true);
     QVector<double> keys(n);
     QVector<double> values(n);
     for (int i = 0; i < n; ++i) {
         keys[i] = store->RecordTime(i);
-        values[i] = store->Value(i, TupleVoltage) / 1000.0;
+        values[i] = store->Value(i, TupleVoltage); // in the unit the chart shows: V
     }
     graph->setData(keys, values, true);
     // The same key and value ranges as the curve chart's (which leaves a
@@ -210,9 +205,54 @@ void BM_QCustomPlotRepaint(benchmark::State& state)
     plot.xAxis->setRange(chart->keyTicker()->range().first, chart->keyTicker()->range().second);
     plot.yAxis->setRange(chart->valueTicker()->range().first, chart->valueTicker()->range().second);
     plot.replot(QCustomPlot::rpQueuedRefresh);
+    return owned;
+}
+
+void BM_QCustomPlotRepaint(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const bool full = state.range(1) != 0;
+    const int spikeEvery = static_cast<int>(state.range(2));
+    const auto plot = MakeQCustomPlot(n, full, spikeEvery);
     for (auto _ : state)
-        plot.replot(QCustomPlot::rpQueuedRefresh);
+        plot->replot(QCustomPlot::rpQueuedRefresh);
     state.SetLabel(Label(n, full, spikeEvery));
+}
+
+// The 60 s window as a test runs: each new sample moves the window on and
+// the chart repaints (the time axis moves with it).
+void BM_CurveChartFollow(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    QSharedPointer<SampleData> store(new SampleData);
+    Fill(*store, n);
+    auto chart = MakeChart(store, Window(n, false), TupleVoltage);
+    int next = n;
+    for (auto _ : state) {
+        const double t = next * 0.1;
+        store->AddSampleFromFile(t, 230000.0 + (next % 97) * 10.0, 1500.0, 330.0, 0.95, 50.0, 0.0, 0.0, 0.0);
+        ++next;
+        chart->keyTicker()->setRange({t - 60.0, t});
+        chart->drawChart(chart->rect());
+    }
+    state.SetLabel(std::to_string(n) + " samples, 60 s window moving with each new sample");
+}
+
+// QCustomPlot the same way.
+void BM_QCustomPlotFollow(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const auto plot = MakeQCustomPlot(n, false, 1000);
+    QCPGraph* graph = plot->graph(0);
+    int next = n;
+    for (auto _ : state) {
+        const double t = next * 0.1;
+        graph->addData(t, (230000.0 + (next % 97) * 10.0) / 1000.0);
+        ++next;
+        plot->xAxis->setRange(t - 60.0, t);
+        plot->replot(QCustomPlot::rpQueuedRefresh);
+    }
+    state.SetLabel(std::to_string(n) + " samples, 60 s window moving with each new sample");
 }
 
 // The energy chart: three lines.
@@ -230,32 +270,44 @@ void BM_EnergyChartRepaint(benchmark::State& state)
 // The six charts of the main window (the main chart and the previews of
 // voltage, current, power, power factor and energy) on each new sample, all
 // showing the whole test, as while a test runs.
-void BM_SixChartsNewSample(benchmark::State& state)
+struct SixCharts
 {
-    const int n = static_cast<int>(state.range(0));
-    const int spikeEvery = static_cast<int>(state.range(1));
-    QSharedPointer<SampleData> store(new SampleData);
-    // Room for the new samples: no growing copy of the store inside the loop.
-    Fill(*store, n, spikeEvery);
-    const std::pair<double, double> all(0.0, (n - 1) * 0.1);
-    std::vector<std::unique_ptr<KCurveChart>> charts;
-    charts.push_back(MakeChart(store, all, TupleVoltage));
-    for (int graph : {1, 2, 3, 4, 6}) {
-        charts.push_back(MakeChart(store, all, graph, QSize(400, 220)));
-        charts.back()->keyTicker()->setTickLabels(false);
-        charts.back()->valueTicker()->setSubTicks(false);
+    SixCharts(int n, int spikeEvery)
+        : store(new SampleData)
+        , next(n)
+    {
+        Fill(*store, n, spikeEvery);
+        const std::pair<double, double> all(0.0, (n - 1) * 0.1);
+        charts.push_back(MakeChart(store, all, TupleVoltage));
+        for (int graph : {1, 2, 3, 4, 6}) {
+            charts.push_back(MakeChart(store, all, graph, QSize(400, 220)));
+            charts.back()->keyTicker()->setTickLabels(false);
+            charts.back()->valueTicker()->setSubTicks(false);
+        }
     }
-    int i = n;
-    for (auto _ : state) {
-        const double t = i * 0.1;
-        store->AddSampleFromFile(t, 230000.0 + (i % 97) * 10.0, 1500.0, 330.0, 0.95, 50.0, 0.0, 0.0, 0.0);
-        ++i;
+    void NewSample()
+    {
+        const double t = next * 0.1;
+        store->AddSampleFromFile(t, 230000.0 + (next % 97) * 10.0, 1500.0, 330.0, 0.95, 50.0, 0.0, 0.0, 0.0);
+        ++next;
         for (auto& chart : charts) {
             chart->keyTicker()->setRange({0.0, t});
             chart->rescaleValueAxis(false);
             chart->drawChart(chart->rect());
         }
     }
+    QSharedPointer<SampleData> store;
+    std::vector<std::unique_ptr<KCurveChart>> charts;
+    int next;
+};
+
+void BM_SixChartsNewSample(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const int spikeEvery = static_cast<int>(state.range(1));
+    SixCharts six(n, spikeEvery);
+    for (auto _ : state)
+        six.NewSample();
     state.SetLabel(std::to_string(n) + " samples, full range, spikes every " + std::to_string(spikeEvery));
 }
 
@@ -314,17 +366,18 @@ public:
                 return;
             std::printf("%-72s %6.2f\n", (a + " / " + b).c_str(), ia->second / ib->second);
         };
-        std::printf("\nRatios of CPU time (curve chart goal: <= 1.0 against QCustomPlot at 1,000,000 full range,\n"
-                    "<= 1.5 against itself at 10,000 full range):\n");
+        std::printf("\nRatios of CPU time (goals: our chart <= 1.0 x QCustomPlot in a 60 s window at 1,000,000\n"
+                    "samples and in the full range of 10,000, <= 0.6 x in the full range of 1,000,000; the six\n"
+                    "charts at 1,000,000 <= 1.2 x at 10,000 on the same picture):\n");
         for (const char* spikes : {"1000", "20000"}) {
             for (const char* n : {"10000", "1000000"})
                 for (const char* full : {"1", "0"}) {
                     const std::string args = std::string("/") + n + "/" + full + "/" + spikes;
                     ratio("BM_CurveChartRepaint" + args, "BM_QCustomPlotRepaint" + args);
                 }
-            ratio(std::string("BM_CurveChartRepaint/1000000/1/") + spikes,
-                  std::string("BM_CurveChartRepaint/10000/1/") + spikes);
         }
+        for (const char* n : {"10000", "1000000"})
+            ratio(std::string("BM_CurveChartFollow/") + n, std::string("BM_QCustomPlotFollow/") + n);
         std::printf("The same picture (1,000 spikes) from 10,000 and 1,000,000 samples:\n");
         ratio("BM_CurveChartRepaint/1000000/1/1000", "BM_CurveChartRepaint/10000/1/10");
         ratio("BM_SixChartsNewSample/1000000/1000", "BM_SixChartsNewSample/10000/10");
@@ -347,6 +400,8 @@ BENCHMARK(BM_CurveChartRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}, {1000, 2
 // million do, so both draw the same ink and only the samples behind it differ.
 BENCHMARK(BM_CurveChartRepaint)->Args({10000, 1, 10})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QCustomPlotRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}, {1000, 20000}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurveChartFollow)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QCustomPlotFollow)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnergyChartRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
 // A spike every 1,000 samples puts a tall stroke into half the pixel columns
 // of a million-sample full range (ten strokes at 10,000): the ink, not the
@@ -357,12 +412,59 @@ BENCHMARK(BM_SixChartsNewSample)->ArgsProduct({{10000, 1000000}, {1000, 20000}})
 BENCHMARK(BM_SixChartsNewSample)->Args({10000, 10})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkScrollBarPaint)->Arg(10)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+namespace {
+
+// The pictures the benchmarks time, as PNG files in the folder: to look at
+// them, and to compare the drawing before and after a change, pixel by pixel.
+int SavePictures(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        return 1;
+    const auto save = [&folder](const QImage& picture, const std::string& name) {
+        return picture.save(QDir(folder).filePath(QString::fromStdString(name) + ".png"));
+    };
+    bool ok = true;
+    for (int n : {10000, 1000000})
+        for (bool full : {true, false})
+            for (int spikeEvery : {10, 1000, 20000}) {
+                if (spikeEvery == 10 && n != 10000)
+                    continue;
+                const std::string name = std::to_string(n) + (full ? "-full" : "-60s") + "-spikes"
+                                       + std::to_string(spikeEvery);
+                ok = save(MakeChart(Store(n, spikeEvery), Window(n, full), TupleVoltage)->chartImage(),
+                          "voltage-" + name)
+                  && ok;
+                ok = save(MakeQCustomPlot(n, full, spikeEvery)->toPixmap().toImage(), "qcustomplot-" + name) && ok;
+            }
+    for (int n : {10000, 1000000})
+        for (bool full : {true, false}) {
+            auto chart = MakeChart(Store(n), Window(n, full), 6);
+            chart->setShowLegend(true);
+            chart->drawChart(chart->rect());
+            ok = save(chart->chartImage(), "energy-" + std::to_string(n) + (full ? "-full" : "-60s")) && ok;
+        }
+    for (const auto& size : {std::make_pair(10000, 10), std::make_pair(1000000, 1000)}) {
+        SixCharts six(size.first, size.second);
+        six.NewSample();
+        for (std::size_t i = 0; i < six.charts.size(); ++i)
+            ok = save(six.charts[i]->chartImage(),
+                      "six-" + std::to_string(size.first) + "-chart" + std::to_string(i))
+              && ok;
+    }
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     KFonts::InstallSimSunSubstitute();
+    // ORPEX_CHART_PNG=<folder>: save the pictures instead of timing them.
+    if (!qEnvironmentVariableIsEmpty("ORPEX_CHART_PNG"))
+        return SavePictures(qEnvironmentVariable("ORPEX_CHART_PNG"));
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -24,12 +24,6 @@
 #include "StoreFile.h"
 #include "TestSupport.h"
 
-// The window's insides the benchmark sets up.
-struct ORPEXProbe
-{
-    static void RefreshModels(ORPEX& w) { w.RefreshModels(); }
-};
-
 namespace {
 
 const int kPages = 10;
@@ -84,7 +78,7 @@ bool ShowRecordFile(ORPEX& window, const QString& path)
     Store().SetCalcElectricEnergy(true);
     Store().SetLimit(TupleVoltage, {200000.0, 240000.0});
     Store().SetStartTime(QDateTime::currentDateTime().addSecs(-(n / 2 + 1)));
-    ORPEXProbe::RefreshModels(window);
+    window.Tables().RefreshModels();
     window.Ui().mtableWidgetHistory->scrollToBottom();
     Settle();
     return true;

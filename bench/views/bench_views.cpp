@@ -15,13 +15,6 @@
 #include "QtuHttpWebSocket.h"
 #include "TestSupport.h"
 
-// The window's insides the benchmark drives.
-struct ORPEXProbe
-{
-    static void RefreshViewsAfterSample(ORPEX& w) { w.RefreshViewsAfterSample(); }
-    static void RefreshModels(ORPEX& w) { w.RefreshModels(); }
-};
-
 namespace {
 
 std::unique_ptr<TestAppFolder> g_app;
@@ -64,7 +57,7 @@ ORPEX& Window(int n)
         Store().SetTestMode(TestModeNormal);
         for (int i = 0; i < n; ++i)
             AddSample(i);
-        ORPEXProbe::RefreshModels(*g_window);
+        g_window->Tables().RefreshModels();
         g_window->Ui().mtableWidgetHistory->scrollToBottom();
         Settle();
         g_stored = n;
@@ -82,7 +75,7 @@ void BM_OneSample(benchmark::State& state)
     int next = Store().Count();
     for (auto _ : state) {
         AddSample(next++);
-        ORPEXProbe::RefreshViewsAfterSample(window);
+        window.RefreshViewsAfterSample();
         if (bPaint)
             Settle(); // the layout and the repaint of tables and charts
     }

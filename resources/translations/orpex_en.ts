@@ -21,6 +21,25 @@
     </message>
 </context>
 <context>
+    <name>DialogSupport</name>
+    <message>
+        <source>请输入数值</source>
+        <translation>Enter a number</translation>
+    </message>
+    <message>
+        <source>请输入整数</source>
+        <translation>Enter a whole number</translation>
+    </message>
+    <message>
+        <source>最多 %1 位小数</source>
+        <translation>At most %1 decimals</translation>
+    </message>
+    <message>
+        <source>请输入 %1 范围内的数值</source>
+        <translation>Enter a value in the range %1</translation>
+    </message>
+</context>
+<context>
     <name>ExcelWorkbook</name>
     <message>
         <source>获取需要导出的数据列失败</source>
@@ -1641,10 +1660,6 @@ Time: %4</translation>
     <message>
         <source>触发</source>
         <translation>trigger</translation>
-    </message>
-    <message>
-        <source>请输入 %1 范围内的数值</source>
-        <translation>Enter a value in the range %1</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 #include <QWheelEvent>
 #include <QtTest>
 #include <cmath>
+#include <functional>
 
 #include "FakeDatas.h"
 #include "KCurveChart.h"
@@ -19,19 +20,20 @@ namespace {
 
 struct Chart
 {
-    explicit Chart(bool withSource = true)
+    explicit Chart(bool withSource = true, bool paint = true)
         : datas(new FakeDatas)
     {
         chart.resize(500, 300);
         if (withSource)
             chart.setGraphDatas(datas);
         chart.setGraphId(2);
-        Paint();
+        if (paint)
+            Paint();
     }
     QImage Paint()
     {
         chart.drawChart(chart.rect());
-        return chart.chartPixmap().toImage();
+        return chart.chartImage();
     }
     void Mouse(QEvent::Type type, QPoint pos, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
@@ -86,6 +88,9 @@ bool Dark(QRgb pixel)
 }
 
 } // namespace
+
+using Change = std::function<void(Chart&)>;
+Q_DECLARE_METATYPE(Change)
 
 class TestCurveChart : public QObject
 {
@@ -354,14 +359,14 @@ private slots:
 
         const QRect plot = c.chart.plotRect();
         const double keyScale = c.chart.keyTicker()->scale();
-        const QImage before = c.chart.chartPixmap().toImage();
+        const QImage before = c.chart.chartImage();
         QVERIFY(c.chart.SaveImageFile(dir.filePath("wide.png"), QSize(1000, 300)));
         const QImage saved(dir.filePath("wide.png"));
         QCOMPARE(saved.size(), QSize(1000, 300));
         // The saved chart has its curve; the widget is as it was.
         QCOMPARE(c.chart.plotRect(), plot);
         QCOMPARE(c.chart.keyTicker()->scale(), keyScale);
-        QCOMPARE(c.chart.chartPixmap().toImage(), before);
+        QCOMPARE(c.chart.chartImage(), before);
         bool blue = false;
         for (int y = 0; y < saved.height() && !blue; ++y)
             blue = qBlue(saved.pixel(500, y)) > 200 && qRed(saved.pixel(500, y)) < 60;
@@ -405,7 +410,65 @@ private slots:
         QCOMPARE(shown.size(), QSize(500, 300));
         const QPoint on(int(c.chart.keyTicker()->coordToPixel(10)), int(c.chart.valueTicker()->coordToPixel(10)));
         QVERIFY(qBlue(shown.pixel(on)) > 200 && qRed(shown.pixel(on)) < 100);
-        QCOMPARE(shown.pixel(on), c.chart.chartPixmap().toImage().pixel(on));
+        QCOMPARE(shown.pixel(on), c.chart.chartImage().pixel(on));
+    }
+
+    // A repaint keeps what lies under the curves and puts back what the last
+    // curves covered: after any change it is the picture a chart painting
+    // the same state for the first time has.
+    void repaintIsAFirstPaint_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::newRow("nothing") << Change([](Chart&) {});
+        QTest::newRow("the curve moves") << Change([](Chart& c) { c.datas->lines[0].points = {{0, 15}, {20, 3}}; });
+        QTest::newRow("a line goes") << Change([](Chart& c) { c.datas->lines.remove(1); });
+        QTest::newRow("a line is disabled") << Change([](Chart& c) { c.datas->lines[1].enabled = false; });
+        QTest::newRow("a line is renamed")
+            << Change([](Chart& c) { c.datas->lines[1].name = QStringLiteral("电流"); });
+        QTest::newRow("thicker, with points") << Change([](Chart& c) {
+            c.datas->lines[0].width = 4;
+            c.datas->lines[0].pointType = 1;
+            c.datas->lines[0].pointSize = 5;
+        });
+        QTest::newRow("smooth") << Change([](Chart& c) { c.datas->lines[0].curveType = 2; });
+        QTest::newRow("the mark moves") << Change([](Chart& c) { c.chart.setMarkLine(true, 12); });
+        QTest::newRow("the mark goes") << Change([](Chart& c) { c.chart.setMarkLine(false, 0); });
+        QTest::newRow("new title") << Change([](Chart& c) { c.chart.setTitle(QStringLiteral("Voltage")); });
+        QTest::newRow("no title") << Change([](Chart& c) { c.chart.setTitle(QString()); });
+        QTest::newRow("no legend") << Change([](Chart& c) { c.chart.setShowLegend(false); });
+        QTest::newRow("frame pen") << Change([](Chart& c) { c.chart.setFramePen(QPen(Qt::red, 3)); });
+        QTest::newRow("time moves on") << Change([](Chart& c) { c.chart.keyTicker()->setRange({1, 21}); });
+        QTest::newRow("values rescaled") << Change([](Chart& c) { c.chart.valueTicker()->setRange({-5, 30}); });
+        QTest::newRow("axis selected") << Change([](Chart& c) { c.chart.valueTicker()->setSelected(true); });
+        QTest::newRow("no time labels") << Change([](Chart& c) { c.chart.keyTicker()->setTickLabels(false); });
+        QTest::newRow("no sub-ticks") << Change([](Chart& c) { c.chart.valueTicker()->setSubTicks(false); });
+        QTest::newRow("resized") << Change([](Chart& c) { c.chart.resize(420, 260); });
+        QTest::newRow("'.' for a decimal point") << Change([](Chart& c) {
+            c.chart.setLocale(QLocale(QLocale::German));
+            c.chart.valueTicker()->setRange({0.5, 1.5});
+        });
+    }
+    void repaintIsAFirstPaint()
+    {
+        QFETCH(Change, change);
+        const Change setUp = [](Chart& c) {
+            c.datas->lines[0] = LineOf({{0, 5}, {20, 15}});
+            c.datas->lines[0].name = QStringLiteral("电压");
+            c.datas->lines[1] = LineOf({{0, 12}, {10, 2}, {20, 12}}, Qt::magenta);
+            c.datas->lines[1].name = QStringLiteral("功率");
+            c.chart.setMarkLine(true, 5);
+            c.chart.valueTicker()->setRange({0, 20});
+        };
+        Chart painted(true, false);
+        setUp(painted);
+        painted.Paint();
+        change(painted);
+        const QImage repainted = painted.Paint();
+
+        Chart first(true, false);
+        setUp(first);
+        change(first);
+        QCOMPARE(repainted, first.Paint());
     }
 
     void emptySourceDrawsFrameAndAxes()

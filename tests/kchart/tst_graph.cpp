@@ -32,8 +32,8 @@ struct Scene
         chart.drawChart(chart.rect());
         static int n = 0;
         if (qEnvironmentVariableIsSet("KCHART_DUMP"))
-            chart.chartPixmap().save(QString("/tmp/kchart_%1.png").arg(n++));
-        return chart.chartPixmap().toImage();
+            chart.chartImage().save(QString("/tmp/kchart_%1.png").arg(n++));
+        return chart.chartImage();
     }
     QPointF Pixel(double key, double value) const
     {
@@ -83,7 +83,7 @@ QImage PaintStore(QSharedPointer<SampleData> store, int graph, std::pair<double,
     chart.keyTicker()->setRange(range);
     chart.valueTicker()->setRange(graph == 6 ? std::make_pair(-10.0, 60.0) : std::make_pair(140.0, 310.0));
     chart.drawChart(chart.rect());
-    return chart.chartPixmap().toImage();
+    return chart.chartImage();
 }
 
 // A source that thins even sparse data: the chart must fetch every point.
@@ -100,6 +100,20 @@ public:
         return true;
     }
 };
+
+// The largest difference of any colour channel of any pixel.
+int MaxDifference(const QImage& a, const QImage& b)
+{
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q))});
+        }
+    return most;
+}
 
 bool IsColor(QRgb pixel, QColor color)
 {
@@ -213,6 +227,56 @@ private slots:
         FillStore(*whole, samples);
         const QImage expected = PaintStore(whole, graph, {from, to});
         QVERIFY(PaintStore(thinned, graph, {from, to}) == expected);
+    }
+
+    // The line drawn straight into the chart's image is the line QPainter
+    // draws (on a pixmap, where the graph leaves every stroke to it), for
+    // reduced columns and for the polyline of sparse points alike: to within
+    // a few steps of 255 at the antialiased edges.
+    void drawsQPaintersPicture_data()
+    {
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<int>("graph");
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::newRow("reduced columns, full range") << 200000 << int(TupleVoltage) << 0.0 << 19999.9;
+        QTest::newRow("reduced columns, zoomed past the end") << 200000 << int(TupleVoltage) << 15000.0 << 21000.0;
+        QTest::newRow("polyline, 60 s window") << 200000 << int(TupleVoltage) << 9000.0 << 9060.0;
+        QTest::newRow("polyline, energy") << 200000 << 6 << 9000.0 << 9060.0;
+    }
+    void drawsQPaintersPicture()
+    {
+        QFETCH(int, samples);
+        QFETCH(int, graph);
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QSharedPointer<SampleData> store(new SampleData);
+        FillStore(*store, samples);
+        KCurveChart host;
+        host.resize(900, 360);
+        host.setGraphId(graph);
+        host.setGraphDatas(store);
+        host.keyTicker()->setRange({from, to});
+        host.valueTicker()->setRange(graph == 6 ? std::make_pair(-10.0, 60.0) : std::make_pair(140.0, 310.0));
+        host.drawChart(host.rect());
+        QImage drawn(host.size(), QImage::Format_RGB32);
+        QPixmap painted(host.size());
+        drawn.fill(Qt::white);
+        painted.fill(Qt::white);
+        for (int line : store->LineIds(false, graph)) {
+            KGraph graphLine(&host, line, host.keyTicker(), host.valueTicker(), store);
+            {
+                QPainter p(&drawn);
+                graphLine.DrawGraph(&p, host.plotRect(), host.rect());
+            }
+            QPainter p(&painted);
+            graphLine.DrawGraph(&p, host.plotRect(), host.rect());
+        }
+        QImage white(host.size(), QImage::Format_RGB32);
+        white.fill(Qt::white);
+        QVERIFY(MaxDifference(drawn, white) > 200);
+        const int difference = MaxDifference(drawn, painted.toImage().convertToFormat(QImage::Format_RGB32));
+        QVERIFY2(difference <= 4, qPrintable(QString("differs by %1").arg(difference)));
     }
 
     void overThinnedSparseDataFetchedWhole()

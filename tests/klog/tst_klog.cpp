@@ -130,6 +130,104 @@ private slots:
         QCOMPARE(lines.count(b), perThread);
     }
 
+    void excerpt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("logged");
+        const QString a200(200, QLatin1Char('a'));
+        const QString han = QStringLiteral("电");         // 3 bytes
+        const QString face = QStringLiteral("\U0001F600"); // 4 bytes, a surrogate pair
+        QTest::newRow("short") << "abc" << "abc";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("200 bytes") << a200 << a200;
+        QTest::newRow("201 bytes") << a200 + "b" << a200 + "\u2026(201 bytes)";
+        QTest::newRow("1 MiB") << QString(1048576, QLatin1Char('{')) << QString(200, QLatin1Char('{')) + "\u2026(1048576 bytes)";
+        QTest::newRow("Chinese, 201 bytes") << han.repeated(67) << han.repeated(66) + "\u2026(201 bytes)";
+        QTest::newRow("pairs, 200 bytes") << face.repeated(50) << face.repeated(50);
+        QTest::newRow("pairs, 204 bytes") << face.repeated(51) << face.repeated(50) + "\u2026(204 bytes)";
+        QTest::newRow("pair across the cut") << QString(199, QLatin1Char('a')) + face
+                                             << QString(199, QLatin1Char('a')) + "\u2026(203 bytes)";
+    }
+    // An outside text enters the log as its first 200 bytes (whole
+    // characters) and its length, from text and from raw bytes alike.
+    void excerpt()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, logged);
+        QCOMPARE(QtKLog::Excerpt(text), logged);
+        QCOMPARE(QtKLog::Excerpt(text.toUtf8()), logged);
+    }
+
+    void excerptOfBytesThatAreNoText()
+    {
+        QCOMPARE(QtKLog::Excerpt(QByteArray(300, '\x80')), QStringLiteral("\u2026(300 bytes)"));
+        QCOMPARE(QtKLog::Excerpt(QByteArray(300, '\xff')).size(), 200 + QStringLiteral("\u2026(300 bytes)").size());
+    }
+
+    // 200 page messages of 1 MiB that fail to parse, logged as the program
+    // logs them, grow the log by their excerpts only.
+    void floodOfLargeTextsStaysSmall()
+    {
+        TestAppFolder folder(false);
+        QtKLog log;
+        QVERIFY(log.CreateLog());
+        const qint64 before = QFileInfo(log.FileName()).size();
+        const QString message = QStringLiteral("{\"msgType\":\"") + QString(1048576, QLatin1Char('x'));
+        QMessageLogContext context("ORPEXWeb.cpp", 168, "SlotWebMsg", "default");
+        for (int i = 0; i < 200; ++i)
+            log.WriteLog(QtKLog::FormatLine(QtDebugMsg, context, "json parse failed. json:" + QtKLog::Excerpt(message)));
+        const QStringList lines = LogLines(log.FileName());
+        QCOMPARE(lines.size(), 200);
+        QVERIFY(lines.last().contains(QStringLiteral("xxx\u2026(1048588 bytes)")));
+        QVERIFY2(QFileInfo(log.FileName()).size() - before < 1000000, qPrintable(QString::number(QFileInfo(log.FileName()).size())));
+    }
+
+    // A full file is closed and the run goes on in the next; the folder keeps
+    // the newest files within its bound, whole lines in order, and never
+    // touches files that are not logs.
+    void rotatesAtItsBound()
+    {
+        TestAppFolder folder(false);
+        const QDir logs(folder.FilePath(QStringLiteral("log")));
+        QVERIFY(logs.mkpath(QStringLiteral(".")));
+        auto write = [&logs](const QString& name, int size) {
+            QFile f(logs.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(size, 'o'));
+        };
+        write(QStringLiteral("log_2020-01-01-000000.log"), 3000);      // an older run
+        write(QStringLiteral("log_2020-01-01-000000_1.log"), 3000);
+        write(QStringLiteral("notes.txt"), 50000);                     // not a log
+        write(QStringLiteral("log_backup.log"), 50000);
+
+        QtKLog log;
+        log.SetBounds(4096, 3);
+        QVERIFY(log.CreateLog());
+        // 101 bytes a line: 40 lines a file, five files for 200 lines.
+        for (int i = 0; i < 200; ++i)
+            log.WriteLog(QStringLiteral("line %1 ").arg(i, 3, 10, QLatin1Char('0')) + QString(90, QLatin1Char('x')));
+
+        QVERIFY(QFileInfo(log.FileName()).fileName().endsWith(QStringLiteral("_4.log")));
+        const QStringList names = logs.entryList({QStringLiteral("log_2*.log")}, QDir::Files, QDir::Name);
+        QStringList lines;
+        qint64 total = 0;
+        for (const QString& name : names) {
+            const qint64 size = QFileInfo(logs.filePath(name)).size();
+            QVERIFY2(size <= 4096, qPrintable(name));
+            total += size;
+        }
+        QVERIFY(total <= 3 * 4096);
+        QCOMPARE(names.size(), 3);
+        // Oldest first: _2, _3, _4 of this run (names sort as the files came).
+        for (const QString& name : names)
+            lines += LogLines(logs.filePath(name));
+        QCOMPARE(lines.size(), 120);
+        for (int i = 0; i < lines.size(); ++i)
+            QCOMPARE(lines[i].left(9), QStringLiteral("line %1 ").arg(80 + i, 3, 10, QLatin1Char('0')));
+        QVERIFY(logs.exists(QStringLiteral("notes.txt")));
+        QVERIFY(logs.exists(QStringLiteral("log_backup.log")));
+    }
+
     void creationFailureReportedOnce()
     {
         TestAppFolder folder(false);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "FakeClock.h"
+#include "ChartWindow.h"
 #include "KCurveChart.h"
 #include "KMenu.h"
 #include "KModal.h"
@@ -31,8 +32,6 @@
 // The window's insides that these tests look at.
 struct ORPEXProbe
 {
-    static const QVector<KCurveChart*>& Charts(ORPEX& w) { return w.mCharts; }
-    static QLabel* FileName(ORPEX& w) { return w.mLabelFileName; }
     static QMenu* HistoryMenu(ORPEX& w) { return w.mMenuHistory; }
     static QMenu* ChartMenu(ORPEX& w) { return w.mMenuChart; }
 };
@@ -88,7 +87,7 @@ class TestOrpexFiles : public QObject
     QList<QUrl> mOpened;
 
     Ui_ORPEXClass& Ui() { return mWindow->Ui(); }
-    KCurveChart* Chart(int i) { return ORPEXProbe::Charts(*mWindow).at(i); }
+    KCurveChart* Chart(int i) { return mWindow->Charts().Charts().at(i); }
     QString Message() { return mWindow->statusBar()->currentMessage(); }
     bool MessageIsRed() { return mWindow->statusBar()->styleSheet().contains(QStringLiteral("color: red")); }
 
@@ -287,7 +286,7 @@ private slots:
         if (replaced) {
             QCOMPARE(Rows(Sql()->GetFileName(), QStringLiteral("data")), 0);
             QCOMPARE(Message(), QStringLiteral("新建文件成功"));
-            QCOMPARE(ORPEXProbe::FileName(*mWindow)->toolTip(), Sql()->GetFileName());
+            QCOMPARE(mWindow->StatusView().Label(StatusBarView::FileName)->toolTip(), Sql()->GetFileName());
         }
     }
 
@@ -368,7 +367,7 @@ private slots:
             QCOMPARE(Ui().mtableWidgetHistory->model()->rowCount(), 5);
             QCOMPARE(SampleData::RecordValueOriginal(Store()->Record(0), TupleCurrent), 700.0);
             QCOMPARE(Message(), QStringLiteral("打开文件成功"));
-            QCOMPARE(ORPEXProbe::FileName(*mWindow)->toolTip(), strOther);
+            QCOMPARE(mWindow->StatusView().Label(StatusBarView::FileName)->toolTip(), strOther);
             QVERIFY(!Chart(0)->markShown());
             QCOMPARE(Chart(0)->keyTicker()->range(), Range(0, 60));
             // Both files keep their rows.
@@ -384,7 +383,7 @@ private slots:
         QCOMPARE(Ui().mtableWidgetHistory->model()->rowCount(), 3);
         QVERIFY(Chart(0)->markShown());
         QCOMPARE(Chart(0)->keyTicker()->range(), Range(100, 160));
-        QCOMPARE(ORPEXProbe::FileName(*mWindow)->toolTip(), strBefore);
+        QCOMPARE(mWindow->StatusView().Label(StatusBarView::FileName)->toolTip(), strBefore);
         if (error.isEmpty()) {
             QCOMPARE(Message(), QString());
             return;
@@ -628,7 +627,7 @@ private slots:
     void closedFileHidesItsName()
     {
         ShowThreeSamples();
-        QLabel* label = ORPEXProbe::FileName(*mWindow);
+        QLabel* label = mWindow->StatusView().Label(StatusBarView::FileName);
         QVERIFY(!label->isHidden());
         Sql()->CloseFile();
         QVERIFY(label->isHidden());
@@ -657,7 +656,7 @@ private slots:
         QFETCH(Range, window);
         QFETCH(double, t);
         QFETCH(Range, expected);
-        QCOMPARE(ORPEX::RangeBringingIntoView(window, t), expected);
+        QCOMPARE(ChartWindow::BringIntoView(window, t), expected);
     }
 
     void clickHistory_data()
@@ -684,7 +683,7 @@ private slots:
         QVERIFY(model->rowCount() > 150);
 
         emit Ui().mtableWidgetHistory->clicked(model->index(7, 1));
-        for (KCurveChart* chart : ORPEXProbe::Charts(*mWindow)) {
+        for (KCurveChart* chart : mWindow->Charts().Charts()) {
             QCOMPARE(chart->markShown(), marks);
             if (marks)
                 QCOMPARE(chart->markKey(), bTrigger ? 14.0 : 7.0);
@@ -821,14 +820,14 @@ private slots:
         QFETCH(bool, marksStay);
         QFETCH(QString, menu);
         Store()->SetTestMode(EnumTestMode(mode));
-        for (KCurveChart* chart : ORPEXProbe::Charts(*mWindow))
+        for (KCurveChart* chart : mWindow->Charts().Charts())
             chart->setMarkLine(true, 3.0);
         QWidget* source = where == QLatin1String("history") ? static_cast<QWidget*>(Ui().mtableWidgetHistory)
                           : where == QLatin1String("minmax") ? static_cast<QWidget*>(Ui().mtableWidgetMinMax)
                                                              : static_cast<QWidget*>(Ui().mChartMain2);
         const bool bAutoScale = Ui().actionAutoScaleY->isChecked();
         emit source->customContextMenuRequested(QPoint(1, 1));
-        for (KCurveChart* chart : ORPEXProbe::Charts(*mWindow))
+        for (KCurveChart* chart : mWindow->Charts().Charts())
             QCOMPARE(chart->markShown(), marksStay);
         QList<QMenu*> expected;
         if (menu == QLatin1String("history"))

@@ -1,6 +1,8 @@
 #include <QtTest>
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableView>
 #include <QTranslator>
 
@@ -12,6 +14,7 @@
 #include "KSql.h"
 #include "ORPEX.h"
 #include "OrpexResources.h"
+#include "PageAddress.h"
 #include "QtuHttpWebSocket.h"
 #include "StoreSettings.h"
 #include "TestPageClient.h"
@@ -24,10 +27,7 @@
 // The window's insides that these tests look at.
 struct ORPEXProbe
 {
-    static const QVector<KCurveChart*>& Charts(ORPEX& w) { return w.mCharts; }
-    static QLabel* SerialPort(ORPEX& w) { return w.mLabelSerialPort; }
-    static QLabel* CountDown(ORPEX& w) { return w.mLabelCountDown; }
-    static WidgetQrcode* Qrcode(ORPEX& w) { return w.mWidgetQrcode.get(); }
+    static WidgetQrcode* Qrcode(ORPEX& w) { return w.mAddress->Dialog(); }
 };
 
 namespace {
@@ -71,12 +71,14 @@ private:
     // The texts that follow the language, in the order of the rows below.
     QStringList ShownTexts()
     {
-        const QVector<KCurveChart*>& charts = ORPEXProbe::Charts(*mWindow);
+        const QVector<KCurveChart*>& charts = mWindow->Charts().Charts();
         WidgetLimit limit(mWindow.get());
         WidgetSearchDevice search(mWindow.get(), false);
         mWindow->SetCountDown({0, 0, 1, 0});
         const QString strMessage = Ui().statusBar->currentMessage();
         mWindow->SetCountDown({0, 0, 0, 0});
+        // A button Qt names itself, as in message boxes and file choosers.
+        QDialogButtonBox qtButtons(QDialogButtonBox::Cancel);
         return {mWindow->windowTitle(),
                 Ui().action_New->iconText(),
                 Ui().action_Start->toolTip(),
@@ -89,8 +91,9 @@ private:
                 search.windowTitle(),
                 ORPEXProbe::Qrcode(*mWindow)->windowTitle(),
                 strMessage,
-                ORPEXProbe::SerialPort(*mWindow)->text(),
-                Store().DeviceConfigs().value(0).strDisplayName};
+                mWindow->StatusView().Label(StatusBarView::SerialPort)->text(),
+                Store().DeviceConfigs().value(0).strDisplayName,
+                qtButtons.button(QDialogButtonBox::Cancel)->text()};
     }
 
     static QStringList Chinese()
@@ -108,7 +111,8 @@ private:
                 QStringLiteral("二维码"),
                 QStringLiteral("定时器设置成功"),
                 QStringLiteral("串口未打开"),
-                QStringLiteral("功率计 类型1")};
+                QStringLiteral("功率计 类型1"),
+                QStringLiteral("取消")};
     }
 
     static QStringList English()
@@ -126,7 +130,8 @@ private:
                 QStringLiteral("Qr Code"),
                 QStringLiteral("Timer set successfully"),
                 QStringLiteral("serial port unopen"),
-                QStringLiteral("Power meter type 1")};
+                QStringLiteral("Power meter type 1"),
+                QStringLiteral("Cancel")};
     }
 
     void VerifyLanguage(bool bEnglish)
@@ -264,7 +269,7 @@ private slots:
     {
         Switch(0, false);
         mWindow->SetCountDown({0, 0, 5, 0});
-        QLabel* label = ORPEXProbe::CountDown(*mWindow);
+        QLabel* label = mWindow->StatusView().Label(StatusBarView::CountDown);
         QCOMPARE(label->toolTip(), QStringLiteral("定时器"));
         mWindow->SlotLanguageChanged(1);
         QCOMPARE(label->toolTip(), QStringLiteral("The timer"));

@@ -179,8 +179,8 @@ private slots:
     {
         Start(0, TestModeNormal, CountDown{0, 0, 0, 0}, 0);
         QVERIFY(mWindow->IsOnTest());
-        QCOMPARE(mWindow->SampleTimer().interval(), 100);
-        QCOMPARE(mWindow->SampleTimer().timerType(), Qt::PreciseTimer);
+        QCOMPARE(mWindow->Test().SampleTimer().interval(), 100);
+        QCOMPARE(mWindow->Test().SampleTimer().timerType(), Qt::PreciseTimer);
     }
 
     // The count-down runs out on the monotonic clock, at the millisecond.

@@ -8,6 +8,7 @@
 
 #include <json/json.h>
 
+#include "KCurveChart.h"
 #include "KModal.h"
 #include "KPdf.h"
 #include "KSql.h"
@@ -533,9 +534,10 @@ private slots:
         QTest::newRow("start type 4") << "\"btnType\":4" << failed << "btnType";
         QTest::newRow("trigger duration -1") << "\"selected\":1,\"triggerDuration\":-1" << failed
                                              << "triggerDuration";
-        QTest::newRow("trigger current over 1 A") << "\"selected\":1,\"triggerCurrent\":1000.5" << failed
+        QTest::newRow("trigger current over 100 A") << "\"selected\":1,\"triggerCurrent\":100000.5" << failed
                                                   << "triggerCurrent";
-        QTest::newRow("trigger test") << "\"selected\":1,\"triggerDuration\":2,\"triggerCurrent\":12.5"
+        // 5 A: mains loads draw more than 1 A.
+        QTest::newRow("trigger test") << "\"selected\":1,\"triggerDuration\":2,\"triggerCurrent\":5000.5"
                                       << "测试开始成功" << "";
     }
 
@@ -555,7 +557,7 @@ private slots:
         if (bStarted) {
             QCOMPARE(int(Store().TestMode()), int(TestModeTrigger));
             QCOMPARE(Store().TriggerDurationTimeMs(), 2000);
-            QCOMPARE(Store().TriggerCurrent(), 12.5);
+            QCOMPARE(Store().TriggerCurrent(), 5000.5);
         }
     }
 
@@ -804,6 +806,52 @@ private slots:
         Drain();
         QVERIFY2(mStatusPushes.contains(QStringLiteral("搜索设备成功")), qPrintable(mStatusPushes.join(',')));
         QCOMPARE(Store().PortName(), mSim->SlavePath());
+    }
+
+    // A device a page's search finds brings its units and decimals, as on the
+    // desktop: the window's charts and tables show them, and so does every
+    // page, the one that searched and any other.
+    void pageSearchShowsTheDevicesUnits()
+    {
+        TestPageClient other;
+        QVERIFY(other.Open(QtuHttpWebSocket::GetInstance()->Port()));
+        Store().CloseSerialPort();
+        Store().SetAutoUnit(TupleVoltage, false);
+        Store().SetVoltageUnit(0);
+        Store().SetPrecision(TupleVoltage, 5);
+        mWindow->SlotUnitChanged();
+        const QString strTitleBefore = mWindow->Charts().Charts().at(0)->title();
+        // Both pages read up to here; the first page's markers reach the
+        // other page too.
+        Drain();
+        QVERIFY(other.Received([] {}).size() > 0);
+
+        Json::Value request;
+        request["msgType"] = "modalSearchDevice-comfirm";
+        request["comText"] = mSim->SlavePath().toStdString();
+        request["comIndex"] = 1;
+        request["deviceText"] = "功率计 类型1";
+        request["deviceType"] = 1;
+        request["deviceIndex"] = 0;
+        // The search may end before the page's message is seen as handled.
+        QStringList searching = Exchange(ToText(request));
+        QTRY_VERIFY_WITH_TIMEOUT(!mWindow->WebSession().pWebSearchDialog, 10000);
+        searching << Drain();
+        QCOMPARE(Store().PortName(), mSim->SlavePath());
+
+        // The desktop: the voltage chart is titled in the device's unit.
+        QCOMPARE(mWindow->Charts().Charts().at(0)->title(), Store().TupleTitle(TupleVoltage, true) + "曲线");
+        QVERIFY(mWindow->Charts().Charts().at(0)->title() != strTitleBefore);
+        // Every page. (The other page also holds the markers the first one's
+        // reading sends, so it is read as it stands.)
+        QTRY_VERIFY_WITH_TIMEOUT(!other.Held().filter(QStringLiteral("\"unitPrecision\"")).isEmpty(), 5000);
+        for (const QStringList& got : {searching, other.Held()}) {
+            const QStringList units = got.filter(QStringLiteral("\"unitPrecision\""));
+            QVERIFY2(!units.isEmpty(), qPrintable(Types(got).join(',')));
+            const Json::Value last = Parse(units.last());
+            QCOMPARE(last["voltage-precision"].asInt(), 2);
+            QCOMPARE(QString::fromStdString(last["voltage-unit"].asString()), Store().TupleUnit(TupleVoltage));
+        }
     }
 
     void searchWithoutPorts()

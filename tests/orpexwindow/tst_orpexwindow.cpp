@@ -28,25 +28,6 @@
 struct ORPEXProbe
 {
     static void ApplyToolBarState(ORPEX& w, bool bPort, bool bRun, bool bFile) { w.ApplyToolBarState(bPort, bRun, bFile); }
-    static void RefreshViewsAfterSample(ORPEX& w) { w.RefreshViewsAfterSample(); }
-    static void RefreshModels(ORPEX& w) { w.RefreshModels(); }
-    static const QVector<KCurveChart*>& Charts(ORPEX& w) { return w.mCharts; }
-    // The status-bar labels, left to right.
-    static QList<QLabel*> StatusLabels(ORPEX& w)
-    {
-        return {w.mLabelFileName,        w.mSeparatorFileName,       w.mLabelTrigger,     w.mSeparatorTrigger,
-                w.mLabelTriggerDuration, w.mSeparatorTriggerDuration, w.mLabelInterval,   w.mSeparatorInterval,
-                w.mLabelSerialPort,      w.mSeparatorSerialPort,      w.mLabelExceed,     w.mSeparatorExceed,
-                w.mLabelTotal,           w.mSeparatorTotal,           w.mLabelCountDown,  w.mSeparatorCountDown,
-                w.mLabelCurrentTime};
-    }
-    static QLabel* FileName(ORPEX& w) { return w.mLabelFileName; }
-    static QLabel* Total(ORPEX& w) { return w.mLabelTotal; }
-    static QLabel* Exceed(ORPEX& w) { return w.mLabelExceed; }
-    static QLabel* SerialPort(ORPEX& w) { return w.mLabelSerialPort; }
-    static QLabel* Trigger(ORPEX& w) { return w.mLabelTrigger; }
-    static QLabel* TriggerDuration(ORPEX& w) { return w.mLabelTriggerDuration; }
-    static QLabel* Clock(ORPEX& w) { return w.mLabelCurrentTime; }
 };
 
 namespace {
@@ -81,7 +62,7 @@ private:
     int miBeeps = 0;
 
     Ui_ORPEXClass& Ui() { return mWindow->Ui(); }
-    KCurveChart* Chart(int i) { return ORPEXProbe::Charts(*mWindow).at(i); }
+    KCurveChart* Chart(int i) { return mWindow->Charts().Charts().at(i); }
     KCurveChart* Main() { return Chart(0); }
 
     // The texts the page received since the last call.
@@ -133,7 +114,7 @@ private slots:
         Store().SetTestMode(TestModeNormal);
         for (int q = 1; q < TupleCount; ++q)
             Store().SetLimit(SampleTupleIndex(q), {0.0, 0.0});
-        ORPEXProbe::RefreshModels(*mWindow);
+        mWindow->Tables().RefreshModels();
         mWindow->ResetChartRanges();
         miBeeps = 0;
         Received(); // drop what earlier steps pushed
@@ -227,7 +208,7 @@ private slots:
         mWindow->UpdateToolBarState();
         QCOMPARE(LastStatus(), StatusText(true, false, true));
         // The record file names itself in the status bar.
-        QLabel* fileName = ORPEXProbe::FileName(*mWindow);
+        QLabel* fileName = mWindow->StatusView().Label(StatusBarView::FileName);
         QVERIFY(!fileName->isHidden());
         QVERIFY2(fileName->text().startsWith(QStringLiteral("Records_")) && fileName->text().endsWith(QStringLiteral(".ed")),
                  qPrintable(fileName->text()));
@@ -298,7 +279,7 @@ private slots:
         mWindow->resize(1600, 800);
         mWindow->show();
         QVERIFY(QTest::qWaitForWindowExposed(mWindow.get()));
-        const QList<QLabel*> labels = ORPEXProbe::StatusLabels(*mWindow);
+        const QList<QLabel*> labels = mWindow->StatusView().LabelsOnScreen();
         QCOMPARE(labels.size(), 17);
         for (QLabel* label : labels) {
             QCOMPARE(label->parentWidget(), mWindow->statusBar());
@@ -322,34 +303,34 @@ private slots:
     void clock()
     {
         mWindow->TimerCurrentTime();
-        const QString text = ORPEXProbe::Clock(*mWindow)->text();
+        const QString text = mWindow->StatusView().Label(StatusBarView::Clock)->text();
         QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d$")).match(text).hasMatch(),
                  qPrintable(text));
-        QCOMPARE(ORPEXProbe::Clock(*mWindow)->toolTip(), QStringLiteral("当前时间：") + text);
+        QCOMPARE(mWindow->StatusView().Label(StatusBarView::Clock)->toolTip(), QStringLiteral("当前时间：") + text);
     }
 
     void statusBarCounters()
     {
         ORPEX& w = *mWindow;
         mWindow->UpdateStatusBarInfo();
-        QCOMPARE(ORPEXProbe::Total(w)->text(), QStringLiteral("总数：0"));
-        QCOMPARE(ORPEXProbe::Total(w)->toolTip(), QStringLiteral("样本总数：0"));
-        QVERIFY(ORPEXProbe::Exceed(w)->text().contains(QStringLiteral("color:#009900;\">超限制：0<")));
-        QCOMPARE(ORPEXProbe::SerialPort(w)->text(), QStringLiteral("串口未打开"));
-        QCOMPARE(ORPEXProbe::SerialPort(w)->textFormat(), Qt::PlainText);
-        QVERIFY(!ORPEXProbe::Total(w)->isHidden());
-        QVERIFY(ORPEXProbe::Trigger(w)->isHidden());
-        QVERIFY(ORPEXProbe::TriggerDuration(w)->isHidden());
+        QCOMPARE(w.StatusView().Label(StatusBarView::Total)->text(), QStringLiteral("总数：0"));
+        QCOMPARE(w.StatusView().Label(StatusBarView::Total)->toolTip(), QStringLiteral("样本总数：0"));
+        QVERIFY(w.StatusView().Label(StatusBarView::Exceed)->text().contains(QStringLiteral("color:#009900;\">超限制：0<")));
+        QCOMPARE(w.StatusView().Label(StatusBarView::SerialPort)->text(), QStringLiteral("串口未打开"));
+        QCOMPARE(w.StatusView().Label(StatusBarView::SerialPort)->textFormat(), Qt::PlainText);
+        QVERIFY(!w.StatusView().Label(StatusBarView::Total)->isHidden());
+        QVERIFY(w.StatusView().Label(StatusBarView::Trigger)->isHidden());
+        QVERIFY(w.StatusView().Label(StatusBarView::TriggerDuration)->isHidden());
 
         Store().SetLimit(TupleCurrent, {0, 1500});
         Stored(0, 230000, 1000);
         Stored(1, 230000, 2000);
         Stored(2, 230000, 3000);
         mWindow->UpdateStatusBarInfo();
-        QCOMPARE(ORPEXProbe::Total(w)->text(), QStringLiteral("总数：3"));
-        QCOMPARE(ORPEXProbe::Exceed(w)->text(),
+        QCOMPARE(w.StatusView().Label(StatusBarView::Total)->text(), QStringLiteral("总数：3"));
+        QCOMPARE(w.StatusView().Label(StatusBarView::Exceed)->text(),
                  QStringLiteral("<html><body><p><span style = \"color:#ff0000;\">超限制：2</span></p></body></html>"));
-        QCOMPARE(ORPEXProbe::Exceed(w)->toolTip(), QStringLiteral("超出限制范围样本数：2"));
+        QCOMPARE(w.StatusView().Label(StatusBarView::Exceed)->toolTip(), QStringLiteral("超出限制范围样本数：2"));
 
         // Trigger mode: trigger records are counted, the trigger labels show.
         Store().SetTestMode(TestModeTrigger);
@@ -357,21 +338,21 @@ private slots:
         Store().SetTriggerDurationTimeMs(1500);
         Store().SetTriggerCurrentMa(250);
         mWindow->UpdateStatusBarInfo();
-        QCOMPARE(ORPEXProbe::Total(w)->text(), QStringLiteral("总数：1"));
-        QVERIFY(!ORPEXProbe::Trigger(w)->isHidden());
-        QCOMPARE(ORPEXProbe::TriggerDuration(w)->text(), QStringLiteral("触发持续：1.5s"));
-        QCOMPARE(ORPEXProbe::TriggerDuration(w)->toolTip(), QStringLiteral("触发持续时间：1.5s"));
+        QCOMPARE(w.StatusView().Label(StatusBarView::Total)->text(), QStringLiteral("总数：1"));
+        QVERIFY(!w.StatusView().Label(StatusBarView::Trigger)->isHidden());
+        QCOMPARE(w.StatusView().Label(StatusBarView::TriggerDuration)->text(), QStringLiteral("触发持续：1.5s"));
+        QCOMPARE(w.StatusView().Label(StatusBarView::TriggerDuration)->toolTip(), QStringLiteral("触发持续时间：1.5s"));
         const QString current =
             QString::number(Store().TriggerCurrent(), 'f', Store().Precision(TupleCurrent));
-        QCOMPARE(ORPEXProbe::Trigger(w)->text(),
+        QCOMPARE(w.StatusView().Label(StatusBarView::Trigger)->text(),
                  QStringLiteral("触发%1：%2").arg(Store().TupleTitle(TupleCurrent, true), current));
         Store().SetTriggerDurationTimeMs(2000);
         mWindow->UpdateStatusBarInfo();
-        QCOMPARE(ORPEXProbe::TriggerDuration(w)->text(), QStringLiteral("触发持续：2s"));
+        QCOMPARE(w.StatusView().Label(StatusBarView::TriggerDuration)->text(), QStringLiteral("触发持续：2s"));
         Store().SetTestMode(TestModeNormal);
         mWindow->UpdateStatusBarInfo();
-        QVERIFY(ORPEXProbe::Trigger(w)->isHidden());
-        QVERIFY(ORPEXProbe::TriggerDuration(w)->isHidden());
+        QVERIFY(w.StatusView().Label(StatusBarView::Trigger)->isHidden());
+        QVERIFY(w.StatusView().Label(StatusBarView::TriggerDuration)->isHidden());
     }
 
     void fileName_data()
@@ -388,7 +369,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, name);
         mWindow->ShowOpenFileName(path);
-        QLabel* label = ORPEXProbe::FileName(*mWindow);
+        QLabel* label = mWindow->StatusView().Label(StatusBarView::FileName);
         QCOMPARE(label->text(), name);
         QCOMPARE(label->toolTip(), path);
         QCOMPARE(label->textFormat(), Qt::PlainText);
@@ -534,13 +515,13 @@ private slots:
         QFETCH(int, mode);
         QFETCH(Range, expected);
         Store().SetTestMode(EnumTestMode(mode));
-        ORPEXProbe::RefreshModels(*mWindow);
+        mWindow->Tables().RefreshModels();
         for (int k = 0; k <= 57; ++k)
             Stored(k);
-        ORPEXProbe::RefreshViewsAfterSample(*mWindow);
+        mWindow->RefreshViewsAfterSample();
         QCOMPARE(Main()->keyTicker()->range(), Range(0, 60));
         Stored(58);
-        ORPEXProbe::RefreshViewsAfterSample(*mWindow);
+        mWindow->RefreshViewsAfterSample();
         QCOMPARE(Main()->keyTicker()->range(), expected);
         QCOMPARE(Chart(3)->keyTicker()->range(), expected);
         QCOMPARE(Ui().mtableWidgetHistory->model()->rowCount(), mode == TestModeTrigger ? 0 : 59);
@@ -553,7 +534,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(mWindow.get()));
         for (int k = 0; k < 300; ++k)
             Stored(k);
-        ORPEXProbe::RefreshViewsAfterSample(*mWindow);
+        mWindow->RefreshViewsAfterSample();
         QScrollBar* bar = Ui().mtableWidgetHistory->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum());
@@ -563,14 +544,14 @@ private slots:
         bar->setValue(99);
         QCOMPARE(Main()->keyTicker()->range(), Range(70, 130));
         Stored(300);
-        ORPEXProbe::RefreshViewsAfterSample(*mWindow);
+        mWindow->RefreshViewsAfterSample();
         QCOMPARE(bar->value(), 99);
         QCOMPARE(Main()->keyTicker()->range(), Range(70, 130));
 
         // Back at the bottom it follows again.
         bar->setValue(bar->maximum());
         Stored(301);
-        ORPEXProbe::RefreshViewsAfterSample(*mWindow);
+        mWindow->RefreshViewsAfterSample();
         QCOMPARE(bar->value(), bar->maximum());
         QCOMPARE(Main()->keyTicker()->range(), Range(244, 304));
         mWindow->hide();
@@ -598,7 +579,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(mWindow.get()));
         for (int k = 0; k < stored; ++k)
             Stored(k);
-        ORPEXProbe::RefreshModels(*mWindow);
+        mWindow->Tables().RefreshModels();
         QTableView* view = Ui().mtableWidgetHistory;
         view->scrollToBottom();
         QCoreApplication::processEvents();
@@ -608,7 +589,7 @@ private slots:
             const int first = Store().Count();
             for (int k = 0; k < added; ++k)
                 Stored(first + k);
-            ORPEXProbe::RefreshViewsAfterSample(*mWindow);
+            mWindow->RefreshViewsAfterSample();
             QCoreApplication::processEvents();
             const int last = Store().Count() - 1;
             QCOMPARE(view->model()->rowCount(), last + 1);
@@ -640,10 +621,10 @@ private slots:
             Stored(k, 230000 + k * 100);
         Ui().actionAutoScaleY->setChecked(false);
         Chart(2)->valueTicker()->setRange({0, 1});
-        ORPEXProbe::RefreshViewsAfterSample(*mWindow);
+        mWindow->RefreshViewsAfterSample();
         QCOMPARE(Chart(2)->valueTicker()->range(), Range(0, 1));
         Ui().actionAutoScaleY->setChecked(true);
-        ORPEXProbe::RefreshViewsAfterSample(*mWindow);
+        mWindow->RefreshViewsAfterSample();
         QVERIFY(Chart(2)->valueTicker()->range() != Range(0, 1));
     }
 };

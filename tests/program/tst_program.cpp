@@ -64,7 +64,10 @@ QStringList RecordFiles(const QString& strFolder)
 class Run
 {
 public:
-    Run(int iWebPort, const QStringList& args, LastDevice lastDevice, const QString& strMeterPath)
+    // strStartFolder: the working folder the program is started from (the
+    // test's own when empty).
+    Run(int iWebPort, const QStringList& args, LastDevice lastDevice, const QString& strMeterPath,
+        const QString& strStartFolder = QString())
         : mFolder(new TestAppFolder)
     {
         WriteLastDevice(lastDevice, strMeterPath);
@@ -73,6 +76,8 @@ public:
         env.insert(QStringLiteral("ORPEX_WEB_PORT"), QString::number(iWebPort));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         mProcess.setProcessEnvironment(env);
+        if (!strStartFolder.isEmpty())
+            mProcess.setWorkingDirectory(strStartFolder);
         QObject::connect(&mProcess, &QProcess::readyReadStandardOutput, [this] { ReadOutput(); });
         mProcess.start(QStringLiteral(ORPEX_BIN_DIR "/ORPEX"), args);
     }
@@ -270,17 +275,23 @@ private slots:
         QVERIFY(MakeRecordFile());
         const QString missing = mFixtures->FilePath(QStringLiteral("RecordFiles/none.ed"));
 
+        // The record file as a user names it from the folder above its own.
+        const QDir above = QFileInfo(QFileInfo(mRecordFile).absolutePath()).dir();
+        const QString relative = above.relativeFilePath(mRecordFile);
+
         struct Start
         {
             const char* name;
             QStringList args;
             LastDevice lastDevice;
+            QString startFolder = QString();
         };
         // The command-line runs name a port that is not there, so the
         // reconnection leaves its message in the log whenever it runs.
         const std::vector<Start> starts{
             {"args: none", {}, LastDevice::AbsentPort},
             {"args: record file", {mRecordFile}, LastDevice::AbsentPort},
+            {"args: relative path", {relative}, LastDevice::AbsentPort, above.path()},
             {"args: missing file", {missing}, LastDevice::AbsentPort},
             {"args: two", {mRecordFile, mRecordFile}, LastDevice::AbsentPort},
             {"device: none", {}, LastDevice::None},
@@ -291,7 +302,8 @@ private slots:
         // Ports of their own, 50 apart (the server moves on from a taken one).
         int iPort = 4410;
         for (const Start& s : starts) {
-            mRuns[QString::fromLatin1(s.name)] = std::make_unique<Run>(iPort, s.args, s.lastDevice, mMeter.SlavePath());
+            mRuns[QString::fromLatin1(s.name)] =
+                std::make_unique<Run>(iPort, s.args, s.lastDevice, mMeter.SlavePath(), s.startFolder);
             iPort += 50;
         }
         mPathRun = std::make_unique<Run>(iPort);
@@ -316,6 +328,7 @@ private slots:
         const QString reconnect = QStringLiteral("打开串口失败");
         QTest::newRow("none") << "args: none" << reconnect << QStringList{opened, failed};
         QTest::newRow("existing record file") << "args: record file" << opened << QStringList{reconnect, failed};
+        QTest::newRow("relative path") << "args: relative path" << opened << QStringList{reconnect, failed};
         QTest::newRow("missing file") << "args: missing file" << failed << QStringList{reconnect, opened};
         QTest::newRow("two arguments") << "args: two" << reconnect << QStringList{opened, failed};
     }

@@ -133,7 +133,7 @@ private slots:
         WriteSettings(QStringLiteral("startTestConfig.xml"),
                       {Edit("mIntervalTimeMs", QStringLiteral("99999999")),
                        Edit("miTriggerDurationTimeMs", QStringLiteral("-5")),
-                       Edit("mdbTriggerCurrentMa", QStringLiteral("5000")),
+                       Edit("mdbTriggerCurrentMa", QStringLiteral("500000")),
                        Edit("mbCalcElectricEnergy", QStringLiteral("2")),
                        Edit("unknown", QStringLiteral("1")),
                        Edit("mIntervalTimeMs", QStringLiteral("abc"))}); // later duplicate wins
@@ -142,7 +142,7 @@ private slots:
         settings.ReadStartTestConfig();
         QCOMPARE(store.IntervalTimeMs(), 0);
         QCOMPARE(store.TriggerDurationTimeMs(), 0);
-        QCOMPARE(store.TriggerCurrentMa(), 1000.0);
+        QCOMPARE(store.TriggerCurrentMa(), 100000.0); // 100 A, the top
         QVERIFY(store.IsCalcElectricEnergy());
 
         WriteSettings(QStringLiteral("startTestConfig.xml"), {Edit("mIntervalTimeMs", QStringLiteral("7200000")),

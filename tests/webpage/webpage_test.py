@@ -17,6 +17,7 @@ program carries it out, the step must pass. Exit codes: 0 all passed, 1 a step f
 or steps waiting for the program).
 """
 import argparse
+import json
 import os
 import shutil
 import signal
@@ -222,7 +223,9 @@ def main():
     for exe, what in ((CHROMIUM, "chromium"), (CHROMEDRIVER, "chromedriver (Debian's chromium-driver)")):
         if not os.access(exe, os.X_OK):
             skip("%s is not installed (scripts/install-deps.sh installs it)" % what)
-    for exe in ("ORPEX", "meter-sim"):
+    global BIN_DIR
+    BIN_DIR = args.bin_dir
+    for exe in ("ORPEX", "meter-sim", "action-states"):
         if not os.access(os.path.join(args.bin_dir, exe), os.X_OK):
             print("FAIL: %s is not built in %s" % (exe, args.bin_dir))
             return 1
@@ -350,6 +353,21 @@ def check_time_ticks(drv):
 
 # ---- The steps --------------------------------------------------------------
 
+# Each button of the page's tool bar and the window's action whose state it
+# takes (app/ActionStates.h): enabled, and shown (None: always shown).
+TOOLBAR_ACTIONS = {
+    "btnStart": ("bStartEnabled", "bStartVisible"),
+    "btnStop": ("bStopVisible", "bStopVisible"),
+    "btnOneShot": ("bOneShot", None),
+    "btnNewFile": ("bNew", None),
+    "btnTimer": ("bTimer", None),
+    "btnLimit": ("bSetLimit", None),
+    "btnUnit": ("bSetUnit", None),
+    "btnExport": ("bExportExcel", None),
+    "btnPrint": ("bPrint", None),
+    "btnSearch": ("bSearch", None),
+}
+
 LOAD = "load the page (script, style, uPlot)"
 HELLO = "hello and state (Status, units, limits, rows per page)"
 START = "start a normal test from the page"
@@ -379,6 +397,43 @@ def run_steps(drv, steps, url, out_dir, downloads):
         assert drv.find_element(By.ID, "btnStart").is_enabled()
         assert not drv.find_element(By.ID, "btnStop").is_displayed()
     steps.run(HELLO, ["btnSetHistoryRowsPerPage"], hello)
+
+    def toolbar_rule():
+        # The window's rule, from the C++ itself.
+        table = json.loads(subprocess.run([os.path.join(BIN_DIR, "action-states")], check=True,
+                                          stdout=subprocess.PIPE).stdout)
+        assert len(table) == 8, table
+        # The page's buttons for each combination, pushed as "Status" in one
+        # turn of the page's script (nothing the program pushes comes between)
+        # and put back as they were.
+        shown = js(drv, """
+            var S = window.orpexPage.state, was = [S.serialOpen, S.onTest, S.fileOpen], out = [];
+            var status = function (p, r, f) {
+              window.orpexPage.receive({ msgType: 'Status', SerialOpenStatus: p ? 1 : 0, IsOnTest: r ? 1 : 0, FileIsOpen: f ? 1 : 0 });
+            };
+            try {
+              arguments[0].forEach(function (c) {
+                status(c.port, c.run, c.file);
+                var buttons = {};
+                document.querySelectorAll('#toolbar button').forEach(function (b) {
+                  buttons[b.id] = { enabled: !b.disabled, shown: !b.hidden };
+                });
+                out.push({ rule: window.orpexPage.actionStates(c.port, c.run, c.file), buttons: buttons });
+              });
+            } finally {
+              status(was[0], was[1], was[2]);
+            }
+            return out;""", table)
+        for row, page in zip(table, shown):
+            facts = "port %(port)s, run %(run)s, file %(file)s" % row
+            assert page["rule"] == row["states"], "the page's rule (%s): %r, the window's: %r" % (
+                facts, page["rule"], row["states"])
+            assert sorted(page["buttons"]) == sorted(TOOLBAR_ACTIONS), sorted(page["buttons"])
+            for button, (enabled, shown_by) in TOOLBAR_ACTIONS.items():
+                want = {"enabled": row["states"][enabled], "shown": row["states"][shown_by] if shown_by else True}
+                assert page["buttons"][button] == want, "%s (%s): %r, the window's rule: %r" % (
+                    button, facts, page["buttons"][button], want)
+    steps.run("the tool bar follows the window's rule", [], toolbar_rule, after=[HELLO])
 
     def start():
         click(drv, "btnStart")
@@ -602,6 +657,7 @@ def run_steps(drv, steps, url, out_dir, downloads):
 
 PROGRAM = None
 CURRENT_NEEDS = []
+BIN_DIR = None
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -160,10 +160,10 @@ private:
             "POST / HTTP/1.1\r\nContent-Length: 18446744073709551621\r\n\r\n",
             "GET / HTTP/1.1\r\nContent-Length: 4294967295\r\n\r\n",
             "POST /x HTTP/1.1\r\nContent-Length: 5\r\n\r\nhelloGET / HTTP/1.1\r\n\r\n",
-            "GET /../secret.txt HTTP/1.1\r\n\r\n",
-            "GET /%2e%2e/%2e%2e/etc/passwd HTTP/1.1\r\n\r\n",
-            "GET /link.txt HTTP/1.1\r\n\r\n",
-            "GET /pipe.txt HTTP/1.1\r\n\r\n",
+            "GET /../secret.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+            "GET /%2e%2e/%2e%2e/etc/passwd HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+            "GET /link.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+            "GET /pipe.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
             "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n",
             "GET / HTTP/1.1\r\nHost: evil.example:3000\r\nOrigin: http://evil.example:3000\r\nUpgrade: websocket\r\n"
@@ -171,6 +171,9 @@ private:
             "GET / HTTP/1.1\r\nUpgrade: websocket\r\nSec-WebSocket-Key: short\r\n\r\n",
             "GET / HTTP/1.1\r\nHost: [::1\r\nUpgrade: websocket\r\nOrigin: null\r\n"
             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Extensions: permessage-deflate\r\n\r\n",
+            "GET /.hidden.txt HTTP/1.1\r\nHost: localhost\r\n\r\n",
+            "GET /app.js HTTP/1.1\r\nHost: evil.example\r\n\r\n",
+            "\x16\x03\x01\x02\x10\x01\x7f\x01\xfc\x03\x03\r\n\r\n",
             "\r\n\r\n",
             ":\r\n\r\n",
         };

@@ -329,6 +329,11 @@ private slots:
         WriteFile(QStringLiteral("www/data.json"), "{\"a\":1}");
         WriteFile(QStringLiteral("www/a b 中文.txt"), mSpaced);
         WriteFile(QStringLiteral("www/sub/x.txt"), "x");
+        // Hidden files: never served, whatever points at them.
+        WriteFile(QStringLiteral("www/.hidden.txt"), "hidden");
+        WriteFile(QStringLiteral("www/exportExcel/.Records.xlsx.a1B2c3.tmp"), "half an export");
+        WriteFile(QStringLiteral("www/.git/config"), "hidden folder");
+        WriteFile(QStringLiteral("www/a.b.txt"), "dots inside");
         WriteFile(QStringLiteral("secret.txt"), "secret");
         WriteFile(QStringLiteral("wwwEvil/f.txt"), "evil");
         // Links: inside the web folder they are served, out of it they are not.
@@ -338,6 +343,8 @@ private slots:
         QCOMPARE(symlink("../wwwEvil", www + "/evilDir"), 0);
         QCOMPARE(symlink("sub/x.txt", www + "/alias.txt"), 0);
         QCOMPARE(symlink("sub", www + "/subLink"), 0);
+        QCOMPARE(symlink(".hidden.txt", www + "/toHidden.txt"), 0);
+        QCOMPARE(symlink(".git", www + "/gitLink"), 0);
         // Opening a FIFO for reading waits for a writer.
         QCOMPARE(mkfifo(www + "/pipe.txt", 0600), 0);
     }
@@ -450,13 +457,27 @@ private slots:
         QTest::newRow("encoded backslash") << QByteArray("/sub/..%5c..%5csecret.txt") << nf << QByteArray() << QByteArray();
         QTest::newRow("dot dot at end") << QByteArray("/sub/..") << nf << QByteArray() << QByteArray();
         QTest::newRow("nul") << QByteArray("/app.js%00.txt") << nf << QByteArray() << QByteArray();
-        QTest::newRow("no leading slash") << QByteArray("Evil/f.txt") << nf << QByteArray() << QByteArray();
+        // A target that is not a path makes the request line not HTTP.
+        QTest::newRow("no leading slash") << QByteArray("Evil/f.txt") << QByteArray("HTTP/1.1 400 Bad Request") << QByteArray()
+                                          << QByteArray();
         QTest::newRow("link out of the folder") << QByteArray("/link.txt") << nf << QByteArray() << QByteArray();
         QTest::newRow("link to /etc") << QByteArray("/etc/passwd") << nf << QByteArray() << QByteArray();
         QTest::newRow("link to a look-alike folder") << QByteArray("/evilDir/f.txt") << nf << QByteArray() << QByteArray();
         QTest::newRow("link inside") << QByteArray("/alias.txt") << ok << QByteArray("text/plain") << QByteArray("x");
         QTest::newRow("folder link inside") << QByteArray("/subLink/x.txt") << ok << QByteArray("text/plain") << QByteArray("x");
         QTest::newRow("fifo") << QByteArray("/pipe.txt") << nf << QByteArray() << QByteArray();
+        QTest::newRow("hidden file") << QByteArray("/.hidden.txt") << nf << QByteArray() << QByteArray();
+        QTest::newRow("hidden, encoded dot") << QByteArray("/%2ehidden.txt") << nf << QByteArray() << QByteArray();
+        QTest::newRow("half-written export") << QByteArray("/exportExcel/.Records.xlsx.a1B2c3.tmp") << nf << QByteArray()
+                                             << QByteArray();
+        QTest::newRow("in a hidden folder") << QByteArray("/.git/config") << nf << QByteArray() << QByteArray();
+        QTest::newRow("dot segment") << QByteArray("/sub/./x.txt") << nf << QByteArray() << QByteArray();
+        QTest::newRow("backslash before the dot") << QByteArray("/sub\\.hidden.txt") << nf << QByteArray() << QByteArray();
+        QTest::newRow("link to a hidden file") << QByteArray("/toHidden.txt") << nf << QByteArray() << QByteArray();
+        QTest::newRow("through a link to a hidden folder") << QByteArray("/gitLink/config") << nf << QByteArray()
+                                                           << QByteArray();
+        QTest::newRow("dots inside a name") << QByteArray("/a.b.txt") << ok << QByteArray("text/plain")
+                                            << QByteArray("dots inside");
     }
     void httpGet()
     {
@@ -473,6 +494,118 @@ private slots:
         QCOMPARE(a.headers.value("content-type"), type);
         QCOMPARE(a.headers.value("content-length"), QByteArray::number(body.size()));
         QCOMPARE(a.body, body);
+    }
+
+    void hostChecked_data()
+    {
+        QTest::addColumn<QByteArray>("request");   // HOST: the Host line, PORT: the server's port
+        QTest::addColumn<QByteArray>("host");      // "-": no Host line; HOSTNAME: this machine's name
+        QTest::addColumn<QByteArray>("status");
+        const QByteArray get = "GET /app.js HTTP/1.1\r\nHOST\r\n";
+        const QByteArray ok = "HTTP/1.1 200 OK";
+        const QByteArray refused = "HTTP/1.1 421 Misdirected Request";
+        QTest::newRow("loopback") << get << QByteArray("127.0.0.1:PORT") << ok;
+        QTest::newRow("LAN address") << get << QByteArray("192.168.1.20:PORT") << ok;
+        QTest::newRow("address, no port") << get << QByteArray("10.0.0.7") << ok;
+        QTest::newRow("IPv6 address") << get << QByteArray("[::1]:PORT") << ok;
+        QTest::newRow("localhost") << get << QByteArray("localhost:PORT") << ok;
+        QTest::newRow("localhost, upper case") << get << QByteArray("LOCALHOST:PORT") << ok;
+        QTest::newRow("own host name") << get << QByteArray("HOSTNAME:PORT") << ok;
+        QTest::newRow("own .local name") << get << QByteArray("HOSTNAME.local") << ok;
+        QTest::newRow("rebound name") << get << QByteArray("evil.example:PORT") << refused;
+        QTest::newRow("address-like name") << get << QByteArray("127.0.0.1.evil.example:PORT") << refused;
+        QTest::newRow("localhost as a prefix") << get << QByteArray("localhost.evil.example") << refused;
+        QTest::newRow("own name as a prefix") << get << QByteArray("HOSTNAME.evil.example:PORT") << refused;
+        QTest::newRow("bad port") << get << QByteArray("127.0.0.1:PORT@evil") << refused;
+        QTest::newRow("empty") << get << QByteArray("") << refused;
+        QTest::newRow("no Host") << get << QByteArray("-") << refused;
+        QTest::newRow("report, rebound") << QByteArray("GET /PDFReport/x.pdf HTTP/1.1\r\nHOST\r\n")
+                                         << QByteArray("evil.example:PORT") << refused;
+        QTest::newRow("report, own") << QByteArray("GET /PDFReport/x.pdf HTTP/1.1\r\nHOST\r\n")
+                                     << QByteArray("127.0.0.1:PORT") << ok;
+        QTest::newRow("default page, rebound") << QByteArray("GET / HTTP/1.1\r\nHOST\r\n")
+                                               << QByteArray("evil.example:PORT") << refused;
+        QTest::newRow("HEAD, rebound") << QByteArray("HEAD /app.js HTTP/1.1\r\nHOST\r\n")
+                                       << QByteArray("evil.example:PORT") << refused;
+        QTest::newRow("missing file, rebound") << QByteArray("GET /missing.txt HTTP/1.1\r\nHOST\r\n")
+                                               << QByteArray("evil.example") << refused;
+    }
+    // A page of another site whose name was pointed at this machine (DNS
+    // rebinding) reads no file: only names that someone else's DNS cannot
+    // point here are served.
+    void hostChecked()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, host);
+        QFETCH(QByteArray, status);
+        char name[256] = {};
+        QCOMPARE(gethostname(name, sizeof name - 1), 0);
+        WriteFile(QStringLiteral("www/PDFReport/x.pdf"), "%PDF-1.4 report");
+        uWS::uHttpWebSocket server;
+        server.SetDownloadFolders({"PDFReport"});
+        QVERIFY(server.Start("127.0.0.1", PortBlock(29), Root(), "websocket.html"));
+        host.replace("HOSTNAME", name).replace("PORT", QByteArray::number(server.Port()));
+        request.replace("HOST\r\n", host == "-" ? QByteArray() : "Host: " + host + "\r\n");
+        const HttpAnswer a = RawRequest(server.Port(), request + "\r\n", 300);
+        QCOMPARE(a.statusLine, status);
+        if (status != "HTTP/1.1 200 OK") {
+            QCOMPARE(a.headers.value("content-length"), QByteArray("0"));
+            QVERIFY(a.body.isEmpty() && a.extra.isEmpty());
+        }
+    }
+
+    void requestLineNotHttp_data()
+    {
+        QTest::addColumn<QByteArray>("line");   // the request line, before its CR LF
+        QTest::addColumn<QByteArray>("status");   // the answer's status line
+        const QByteArray ok = "HTTP/1.1 200 OK";
+        const QByteArray bad = "HTTP/1.1 400 Bad Request";
+        QTest::newRow("GET") << QByteArray("GET /app.js HTTP/1.1") << ok;
+        QTest::newRow("HTTP/1.0") << QByteArray("GET /app.js HTTP/1.0") << ok;
+        QTest::newRow("method in lower case") << QByteArray("get /app.js HTTP/1.1") << ok;
+        QTest::newRow("absolute URL") << QByteArray("GET http://127.0.0.1/app.js HTTP/1.1")
+                                      << QByteArray("HTTP/1.1 404 Not Found");
+        QTest::newRow("OPTIONS *") << QByteArray("OPTIONS * HTTP/1.1") << ok;
+        QTest::newRow("binary") << QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\x8e\xa7", 13) << bad;
+        QTest::newRow("TLS record with letters") << QByteArray("\x16\x03\x01GET / HTTP/1.1") << bad;
+        QTest::newRow("no version") << QByteArray("GET /app.js") << bad;
+        QTest::newRow("HTTP/2") << QByteArray("PRI * HTTP/2.0") << bad;
+        QTest::newRow("HTTP/1.2") << QByteArray("GET /app.js HTTP/1.2") << bad;
+        QTest::newRow("other protocol") << QByteArray("GET /app.js RTSP/1.0") << bad;
+        QTest::newRow("version in lower case") << QByteArray("GET /app.js http/1.1") << bad;
+        QTest::newRow("two spaces") << QByteArray("GET  /app.js HTTP/1.1") << bad;
+        QTest::newRow("space in the target") << QByteArray("GET /a b.txt HTTP/1.1") << bad;
+        QTest::newRow("tab in the target") << QByteArray("GET /a\tb HTTP/1.1") << bad;
+        QTest::newRow("control in the method") << QByteArray("G\x01/ HTTP/1.1") << bad;
+        QTest::newRow("colon after the method") << QByteArray("GET: /app.js HTTP/1.1") << bad;
+        QTest::newRow("digits as the method") << QByteArray("123 /app.js HTTP/1.1") << bad;
+        QTest::newRow("target not a path") << QByteArray("GET app.js HTTP/1.1") << bad;
+        QTest::newRow("no target") << QByteArray("GET HTTP/1.1") << bad;
+        QTest::newRow("blank first") << QByteArray(" GET /app.js HTTP/1.1") << bad;
+        QTest::newRow("upgrade, garbage line") << QByteArray("\xff\xfe / HTTP/1.1\r\nUpgrade: websocket\r\n"
+                                                             "Connection: Upgrade\r\n"
+                                                             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                                             "Sec-WebSocket-Version: 13") << bad;
+    }
+    // A request line that is not HTTP gets 400 and its connection is closed;
+    // nothing is served for it.
+    void requestLineNotHttp()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, status);
+        uWS::uHttpWebSocket server;
+        QVERIFY(server.Start("127.0.0.1", PortBlock(30), Root(), "websocket.html"));
+        {
+            RawClient client(server.Port());
+            QVERIFY(client.Send(line + "\r\nHost: 127.0.0.1\r\n\r\n"));
+            const QByteArray answer = client.ReadUntil(0);
+            QVERIFY2(answer.startsWith(status + "\r\n"), answer.left(60).constData());
+            if (status.contains("400")) {
+                client.ReadUntil(1);
+                QVERIFY(client.ended);
+            }
+        }
+        QCOMPARE(Get(server.Port(), "/app.js").body, mScript);
     }
 
     void downloadNames_data()

@@ -1,7 +1,9 @@
 #include <QtTest>
 #include <QDateTimeEdit>
+#include <QLineEdit>
 #include <QPushButton>
 
+#include "TestLayout.h"
 #include "WidgetCountDownTimer.h"
 
 using CountDown = std::tuple<int, int, int, int>;
@@ -17,6 +19,18 @@ QDateTimeEdit* Editor(QDialog& dialog)
 void Press(QDialog& dialog, const char* name)
 {
     dialog.findChild<QPushButton*>(QLatin1String(name))->click();
+}
+
+// A point on the editor's text between the first and the second character
+// from iIndex on; (-1, -1) when that place is not shown.
+QPoint InsideCharacter(QLineEdit* text, int iIndex)
+{
+    const int y = text->height() / 2;
+    for (int x = 0; x < text->width(); ++x) {
+        if (text->cursorPositionAt(QPoint(x, y)) == iIndex + 1)
+            return QPoint(x, y);
+    }
+    return QPoint(-1, -1);
 }
 
 } // namespace
@@ -75,18 +89,46 @@ private slots:
         QCOMPARE(dialog.GetTime(), result);
     }
 
-    // Typed days are two digits of this century: 05 is five days.
-    void typedDays()
+    // A click on a section selects it, so that two digits typed then replace
+    // it; typed days are two digits of this century: 05 is five days.
+    void clickAndType_data()
     {
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<CountDown>("result");
+        // The editor shows "40天 00:00:07".
+        QTest::newRow("days") << 0 << "05" << CountDown(5, 0, 0, 7);
+        QTest::newRow("hours") << 4 << "12" << CountDown(40, 12, 0, 7);
+        QTest::newRow("minutes") << 7 << "30" << CountDown(40, 0, 30, 7);
+        QTest::newRow("seconds") << 10 << "45" << CountDown(40, 0, 0, 45);
+    }
+    void clickAndType()
+    {
+        QFETCH(int, at);
+        QFETCH(QString, typed);
         WidgetCountDownTimer dialog(CountDown(40, 0, 0, 7));
         dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QDateTimeEdit* edit = Editor(dialog);
-        edit->setFocus();
-        edit->setCurrentSection(QDateTimeEdit::YearSection);
-        edit->setSelectedSection(QDateTimeEdit::YearSection);
-        QTest::keyClicks(edit, QStringLiteral("05"));
+        QLineEdit* text = edit->findChild<QLineEdit*>();
+        const QPoint click = InsideCharacter(text, at);
+        QVERIFY(click.x() >= 0);
+        QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, click);
+        QTRY_COMPARE(text->selectedText(), text->text().mid(at, 2));
+        QTest::keyClicks(edit, typed);
         Press(dialog, "btnSet");
-        QCOMPARE(dialog.GetTime(), CountDown(5, 0, 0, 7));
+        QTEST(dialog.GetTime(), "result");
+    }
+
+    // Every text shows whole in either language, the editor's digits too,
+    // beside its arrows.
+    void layout_data() { AddLanguageRows(); }
+    void layout()
+    {
+        QFETCH(int, language);
+        const QStringList faults = ShownLayoutFaults(
+            language, [] { return std::make_unique<WidgetCountDownTimer>(CountDown(99, 23, 59, 59)); });
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     void cancelRejects()

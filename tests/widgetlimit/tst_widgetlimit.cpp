@@ -12,6 +12,7 @@
 #include "KModal.h"
 #include "SampleData.h"
 #include "StoreSettings.h"
+#include "TestLayout.h"
 #include "TestSupport.h"
 #include "WidgetLimit.h"
 #include "WidgetSave.h"
@@ -198,8 +199,12 @@ private slots:
         QCOMPARE(QFile::exists(DialogFile()), outcome == QLatin1String("accepted"));
         QCOMPARE(DialogSupport::IsMarkedInvalid(lowerEdit), outcome == QLatin1String("open"));
         if (outcome == QLatin1String("open")) {
-            QCOMPARE(mMessages, QStringList{QStringLiteral("提示|电流 下限值不能大于上限值！")});
+            const QString reason = QStringLiteral("电流 下限值不能大于上限值！");
+            QCOMPARE(mMessages, QStringList{QStringLiteral("提示|") + reason});
             QCOMPARE(lowerEdit->text(), lower);
+            // Said once, beside the pair.
+            QCOMPARE(DialogSupport::ShownReason(upperEdit), reason);
+            QCOMPARE(DialogSupport::ShownReason(lowerEdit), QString());
         } else {
             QVERIFY(mMessages.isEmpty());
         }
@@ -245,37 +250,55 @@ private slots:
         }
     }
 
-    // What can be typed: the quantity's decimals, in the C locale; a user's
-    // decimal comma is taken as the point.
+    // What can be typed and saved: numbers with the quantity's decimals, read
+    // in the C locale; a comma is the decimal point in every locale. What
+    // does not fit stays as typed and is refused with the reason beside it.
     void typing_data()
     {
         QTest::addColumn<int>("precision");
-        QTest::addColumn<bool>("germanLocale");
+        QTest::addColumn<bool>("commaLocale");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("third decimal refused") << 2 << false << "1.234" << "1.23";
-        QTest::newRow("precision 0: whole numbers") << 0 << false << "1.5" << "15";
-        QTest::newRow("precision 6") << 6 << false << "0.1234567" << "0.123456";
-        QTest::newRow("letters refused") << 2 << false << "1a2" << "12";
-        QTest::newRow("decimal comma") << 2 << true << "0,5" << "0.5";
-        QTest::newRow("no group separator") << 2 << true << "1.000" << "1.00";
+        QTest::addColumn<QString>("reason");
+        for (bool comma : {false, true}) {
+            const char* locale = comma ? "comma locale: " : "C locale: ";
+            QTest::addRow("%sdecimal comma", locale) << 2 << comma << "0,5" << "0.5" << QString();
+            QTest::addRow("%sdecimal point", locale) << 2 << comma << "0.5" << "0.5" << QString();
+            QTest::addRow("%scomma, precision 0", locale) << 0 << comma << "0,5" << "0.5" << "请输入整数";
+            QTest::addRow("%sthird decimal", locale) << 2 << comma << "1.234" << "1.234" << "最多 2 位小数";
+        }
+        QTest::newRow("precision 6") << 6 << false << "0.1234567" << "0.1234567" << "最多 6 位小数";
+        QTest::newRow("letters refused") << 2 << false << "1a2" << "12" << QString();
+        QTest::newRow("two points") << 2 << false << "1.2.3" << "1.2.3" << "请输入数值";
+        QTest::newRow("exponent") << 2 << false << "1e1" << "1e1" << QString();
     }
     void typing()
     {
         QFETCH(int, precision);
-        QFETCH(bool, germanLocale);
+        QFETCH(bool, commaLocale);
         QFETCH(QString, typed);
-        if (germanLocale)
+        QFETCH(QString, shown);
+        QFETCH(QString, reason);
+        if (commaLocale)
             QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         SampleData::GetInstance()->SetPrecision(TuplePowerFactor, precision);
         WidgetLimit dialog;
         dialog.show();
-        Type(Edit(dialog, "lineEditPowerFactorUpper"), typed);
-        QTEST(Edit(dialog, "lineEditPowerFactorUpper")->text(), "shown");
+        QLineEdit* edit = Edit(dialog, "lineEditPowerFactorUpper");
+        Type(edit, typed);
+        QCOMPARE(edit->text(), shown);
         Press(dialog, "btnLimitSave");
-        QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QFETCH(QString, shown);
-        QCOMPARE(LimitInForce(TuplePowerFactor).second, shown.toDouble());
+        QCOMPARE(DialogSupport::ShownReason(edit), reason);
+        QVERIFY(mMessages.isEmpty());
+        if (reason.isEmpty()) {
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(LimitInForce(TuplePowerFactor).second, shown.toDouble());
+        } else {
+            QVERIFY(dialog.isVisible());
+            QVERIFY(DialogSupport::IsMarkedInvalid(edit));
+            QCOMPARE(LimitInForce(TuplePowerFactor).second, 0.0);
+            QVERIFY(!QFile::exists(DialogFile()));
+        }
     }
 
     void resetClearsEveryField()
@@ -385,6 +408,35 @@ private slots:
             QCOMPARE(Products(dialog)->currentIndex(), -1);
         Press(dialog, qPrintable(button));
         QTEST(Names(settings.ReadLimitXml()), "kept");
+    }
+
+    // Every text shows whole in either language, the reason beside a field
+    // too, on the smallest screen.
+    void layout_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("Chinese") << 0 << false;
+        QTest::newRow("English") << 1 << false;
+        QTest::newRow("Chinese, refused") << 0 << true;
+        QTest::newRow("English, refused") << 1 << true;
+    }
+    void layout()
+    {
+        QFETCH(int, language);
+        QFETCH(bool, refused);
+        const QStringList faults = ShownLayoutFaults(
+            language, [] { return std::make_unique<WidgetLimit>(); },
+            [&](QWidget& window) {
+                if (!refused)
+                    return;
+                auto& dialog = static_cast<QDialog&>(window);
+                Type(Edit(dialog, "lineEditEQuatityInvalidLower"), QStringLiteral("10"));
+                Type(Edit(dialog, "lineEditEQuatityInvalidUpper"), QStringLiteral("5"));
+                Press(dialog, "btnLimitSave");
+                QVERIFY(!DialogSupport::ShownReason(Edit(dialog, "lineEditEQuatityInvalidUpper")).isEmpty());
+            });
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 };
 

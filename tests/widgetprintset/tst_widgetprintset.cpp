@@ -15,6 +15,7 @@
 #include "KPdfPages.h"
 #include "SampleData.h"
 #include "StoreSettings.h"
+#include "TestLayout.h"
 #include "TestSupport.h"
 #include "WidgetPrintSet.h"
 
@@ -248,7 +249,8 @@ private slots:
         QCOMPARE(Child<QCheckBox>(dialog, "checkBoxEnergy")->isChecked(), energy);
         QCOMPARE(Child<QCheckBox>(dialog, "checkBoxEnergy")->isVisible(), energy);
         QCOMPARE(Child<QTabWidget>(dialog, "tabWidget")->tabBar()->isVisible(), tabBarShown);
-        QCOMPARE(dialog.size(), QSize(757, 560));
+        // The form's size at the least, more where the texts need it.
+        QVERIFY(dialog.width() >= 757 && dialog.height() >= 560);
     }
 
     // ---- messages of the automatic mode ----------------------------------
@@ -600,6 +602,15 @@ private slots:
         p.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), mBoxes.strSavePath});
         QVERIFY(p.waitForFinished(30000));
         QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')).size() > 3);
+    }
+
+    // Every text shows whole in either language, on the smallest screen.
+    void layout_data() { AddLanguageRows(); }
+    void layout()
+    {
+        QFETCH(int, language);
+        const QStringList faults = ShownLayoutFaults(language, [] { return std::make_unique<WidgetPrintSet>(false); });
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 };
 

@@ -11,6 +11,7 @@
 #include "QtKSerialPort.h"
 #include "SampleData.h"
 #include "TestLinkTimeouts.h"
+#include "TestLayout.h"
 #include "TestSupport.h"
 #include "WidgetSave.h"
 #include "WidgetSearchDevice.h"
@@ -608,6 +609,15 @@ private slots:
             QVERIFY(!dlg->isVisible());
             QVERIFY(!KSql::GetInstance()->IsOpen());
         }
+    }
+
+    // Every text shows whole in either language, on the smallest screen.
+    void layout_data() { AddLanguageRows(); }
+    void layout()
+    {
+        QFETCH(int, language);
+        const QStringList faults = ShownLayoutFaults(language, [] { return std::make_unique<WidgetSearchDevice>(nullptr, false); });
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 };
 

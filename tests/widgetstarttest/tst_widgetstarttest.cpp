@@ -8,6 +8,7 @@
 
 #include "DialogSupport.h"
 #include "SampleData.h"
+#include "TestLayout.h"
 #include "TestSupport.h"
 #include "WidgetStartTest.h"
 
@@ -158,6 +159,13 @@ private slots:
         QTest::newRow("typed current in A")
             << 3 << 1 << false << false << "" << kKeep << kKeep << "0.25" << "btnNewAndStart" << 0 << 3 << 1
             << 3000 << 0.25 << false;
+        // Mains loads draw more than 1 A; the top is 100 A in either unit.
+        QTest::newRow("mains load in A")
+            << 3 << 1 << false << false << "" << kKeep << kKeep << "16" << "btnNewAndStart" << 0 << 3 << 1 << 3000
+            << 16.0 << false;
+        QTest::newRow("highest current in mA")
+            << 3 << 0 << false << false << "" << kKeep << kKeep << "100000" << "btnNewAndStart" << 0 << 3 << 1
+            << 3000 << 100000.0 << false;
         // A current-sum test integrates no energy, whatever the caller passed.
         QTest::newRow("current sum stored")
             << 4 << 0 << true << true << "" << "2" << kKeep << kKeep << "btnContinue" << 3 << 4 << 2 << 3000
@@ -168,9 +176,6 @@ private slots:
         QTest::newRow("current sum back to normal")
             << 4 << 0 << true << false << "radioButton_normal" << kKeep << kKeep << kKeep << "btnClearAndStart" << 1
             << 1 << 1 << 3000 << 100.0 << true;
-        // Digits only: a sign cannot be typed.
-        QTest::newRow("no sign") << 0 << 0 << false << false << "" << "-5" << kKeep << kKeep << "btnStart" << 2 << 1
-                                 << 5 << 3000 << 100.0 << false;
     }
     void getters()
     {
@@ -205,25 +210,35 @@ private slots:
     }
 
     // A field of the chosen test that holds no acceptable value keeps the
-    // dialog open with that field marked; fields of the other kind of test
-    // do not count.
+    // dialog open with that field marked and the reason beside it; fields of
+    // the other kind of test do not count.
     void refusesUnacceptableInput_data()
     {
         QTest::addColumn<int>("storeMode");
         QTest::addColumn<int>("currentUnit");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("interval 0") << 1 << 0 << "lineEdit_Interval" << "0" << true;
-        QTest::newRow("interval empty") << 1 << 0 << "lineEdit_Interval" << "" << true;
-        QTest::newRow("interval 3601") << 1 << 0 << "lineEdit_Interval" << "3601" << true;
-        QTest::newRow("duration empty") << 3 << 0 << "lineEditDurationTime" << "" << true;
-        QTest::newRow("duration 3601") << 3 << 0 << "lineEditDurationTime" << "3601" << true;
-        QTest::newRow("current empty") << 3 << 0 << "lineEditCurrent" << "" << true;
-        QTest::newRow("current above 1 A in mA") << 3 << 0 << "lineEditCurrent" << "1000.01" << true;
-        QTest::newRow("current above 1 A in A") << 3 << 1 << "lineEditCurrent" << "1.5" << true;
-        QTest::newRow("interval unused by a trigger test") << 3 << 0 << "lineEdit_Interval" << "" << false;
-        QTest::newRow("current unused by a normal test") << 1 << 0 << "lineEditCurrent" << "" << false;
+        QTest::addColumn<QString>("reason");
+        const QString seconds = QStringLiteral("请输入 1 - 3600 范围内的数值");
+        const QString number = QStringLiteral("请输入数值");
+        QTest::newRow("interval 0") << 1 << 0 << "lineEdit_Interval" << "0" << seconds;
+        QTest::newRow("interval empty") << 1 << 0 << "lineEdit_Interval" << "" << number;
+        QTest::newRow("interval 3601") << 1 << 0 << "lineEdit_Interval" << "3601" << seconds;
+        // A sign stays as typed rather than vanishing from "-5".
+        QTest::newRow("interval with a sign") << 1 << 0 << "lineEdit_Interval" << "-5" << seconds;
+        QTest::newRow("duration empty") << 3 << 0 << "lineEditDurationTime" << "" << number;
+        QTest::newRow("duration 3601") << 3 << 0 << "lineEditDurationTime" << "3601"
+                                       << "请输入 0 - 3600 范围内的数值";
+        QTest::newRow("current empty") << 3 << 0 << "lineEditCurrent" << "" << number;
+        QTest::newRow("current above 100 A in mA") << 3 << 0 << "lineEditCurrent" << "100000.01"
+                                                   << "请输入 0.00 - 100000.00 范围内的数值";
+        QTest::newRow("current above 100 A in A") << 3 << 1 << "lineEditCurrent" << "100.5"
+                                                  << "请输入 0.00 - 100.00 范围内的数值";
+        QTest::newRow("current far above") << 3 << 1 << "lineEditCurrent" << "1e9"
+                                           << "请输入 0.00 - 100.00 范围内的数值";
+        QTest::newRow("third decimal") << 3 << 1 << "lineEditCurrent" << "0.125" << "最多 2 位小数";
+        QTest::newRow("interval unused by a trigger test") << 3 << 0 << "lineEdit_Interval" << "" << QString();
+        QTest::newRow("current unused by a normal test") << 1 << 0 << "lineEditCurrent" << "" << QString();
     }
     void refusesUnacceptableInput()
     {
@@ -231,56 +246,80 @@ private slots:
         QFETCH(int, currentUnit);
         QFETCH(QString, field);
         QFETCH(QString, text);
-        QFETCH(bool, refused);
+        QFETCH(QString, reason);
+        const bool refused = !reason.isEmpty();
         ResetStore(EnumTestMode(storeMode), currentUnit, false);
         WidgetStartTest dialog(CountDown(0, 0, 1, 0), false);
         dialog.show();
         QLineEdit* edit = Child<QLineEdit>(dialog, field);
         Type(dialog, field, text);
+        QCOMPARE(edit->text(), text);
         Child<QPushButton>(dialog, "btnNewAndStart")->click();
         QCOMPARE(dialog.result() == QDialog::Accepted, !refused);
         QCOMPARE(DialogSupport::IsMarkedInvalid(edit), refused);
+        QCOMPARE(DialogSupport::ShownReason(edit), reason);
         QCOMPARE(dialog.GetStartType(), refused ? -1 : 0);
         QCOMPARE(dialog.GetTime(), refused ? CountDown(0, 0, 0, 0) : CountDown(0, 0, 1, 0));
         if (!refused)
             return;
-        // Mended, the same press starts, and the mark is gone.
+        // The reason stands in the dialog, right of the field.
+        QLabel* label = dialog.findChild<QLabel*>(field + QStringLiteral("_reason"));
+        QVERIFY(label && label->isVisible());
+        QVERIFY(label->mapTo(&dialog, QPoint(0, 0)).x() >= edit->mapTo(&dialog, QPoint(edit->width(), 0)).x());
+        // Mended, the same press starts, and mark and reason are gone.
         Type(dialog, field, QStringLiteral("1"));
         QVERIFY(!DialogSupport::IsMarkedInvalid(edit));
+        QCOMPARE(DialogSupport::ShownReason(edit), QString());
         Child<QPushButton>(dialog, "btnNewAndStart")->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.GetStartType(), 0);
     }
 
-    // In a comma-decimal locale the typed numbers still mean what the user
-    // sees: "0,5" is half a unit and "1.000" no thousand.
-    void commaDecimalLocale_data()
+    // A decimal comma is the decimal point, in the C locale as in a locale
+    // that writes one: "0,5" is half a unit, never five; where only whole
+    // numbers fit, it is refused with the reason.
+    void decimalComma_data()
     {
+        QTest::addColumn<bool>("commaLocale");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("decimal comma") << "lineEditCurrent" << "0,5" << "0.5";
-        QTest::newRow("no group separator") << "lineEdit_Interval" << "1.000" << "1000";
+        QTest::addColumn<QString>("reason");
+        for (bool comma : {false, true}) {
+            const char* locale = comma ? "comma locale: " : "C locale: ";
+            QTest::addRow("%scurrent", locale) << comma << "lineEditCurrent" << "0,5" << "0.5" << QString();
+            QTest::addRow("%sinterval", locale) << comma << "lineEdit_Interval" << "0,5" << "0.5" << "请输入整数";
+            QTest::addRow("%sduration", locale) << comma << "lineEditDurationTime" << "2,5" << "2.5" << "请输入整数";
+            QTest::addRow("%spoint and comma", locale) << comma << "lineEditCurrent" << "1.000,5" << "1.000.5"
+                                                       << "请输入数值";
+        }
+        // Read as a decimal point, a thousands dot is no whole number.
+        QTest::newRow("comma locale: thousands dot") << true << "lineEdit_Interval" << "1.000" << "1.000"
+                                                     << "请输入整数";
     }
-    void commaDecimalLocale()
+    void decimalComma()
     {
+        QFETCH(bool, commaLocale);
         QFETCH(QString, field);
         QFETCH(QString, text);
         QFETCH(QString, shown);
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        ResetStore(TestModeTrigger, 0, false);
+        QFETCH(QString, reason);
+        // What the dialogs read of the user's locale is Qt's default locale
+        // (cleanup sets the C locale back).
+        if (commaLocale)
+            QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const bool bTrigger = field != QLatin1String("lineEdit_Interval");
+        ResetStore(bTrigger ? TestModeTrigger : TestModeNormal, 0, false);
         WidgetStartTest dialog(CountDown(0, 0, 0, 0), false);
         dialog.show();
         Type(dialog, field, text);
-        QCOMPARE(Child<QLineEdit>(dialog, field)->text(), shown);
-        if (field == QLatin1String("lineEdit_Interval"))
-            Child<QRadioButton>(dialog, "radioButton_normal")->click();
+        QLineEdit* edit = Child<QLineEdit>(dialog, field);
+        QCOMPARE(edit->text(), shown);
         Child<QPushButton>(dialog, "btnNewAndStart")->click();
-        QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        if (field == QLatin1String("lineEditCurrent"))
+        QCOMPARE(DialogSupport::ShownReason(edit), reason);
+        QCOMPARE(dialog.result() == QDialog::Accepted, reason.isEmpty());
+        if (reason.isEmpty())
             QCOMPARE(dialog.GetTriggerCurrent(), 0.5);
-        else
-            QCOMPARE(dialog.GetInterval(), 1000);
     }
 
     void fieldsShowTheStore()
@@ -314,6 +353,43 @@ private slots:
         QTest::keyClick(&dialog, Qt::Key_Escape);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(dialog.GetStartType(), -1);
+    }
+
+    // Every text shows whole in either language, the reason beside a field
+    // too, on the smallest screen.
+    void layout_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("storeMode");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        for (int language : {0, 1}) {
+            const char* name = language ? "English" : "Chinese";
+            QTest::addRow("%s, no test yet", name) << language << 0 << QString() << QString();
+            QTest::addRow("%s, normal", name) << language << 1 << QString() << QString();
+            QTest::addRow("%s, trigger", name) << language << 3 << QString() << QString();
+            QTest::addRow("%s, interval refused", name) << language << 1 << "lineEdit_Interval" << "0";
+            QTest::addRow("%s, current refused", name) << language << 3 << "lineEditCurrent" << "100001";
+        }
+    }
+    void layout()
+    {
+        QFETCH(int, language);
+        QFETCH(int, storeMode);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        ResetStore(EnumTestMode(storeMode), 0, true);
+        const QStringList faults = ShownLayoutFaults(
+            language, [] { return std::make_unique<WidgetStartTest>(CountDown(99, 23, 59, 59), true); },
+            [&](QWidget& window) {
+                if (field.isEmpty())
+                    return;
+                auto& dialog = static_cast<QDialog&>(window);
+                Type(dialog, field, text);
+                Child<QPushButton>(dialog, storeMode ? "btnNewAndStart" : "btnStart")->click();
+                QVERIFY(!DialogSupport::ShownReason(Child<QLineEdit>(dialog, field)).isEmpty());
+            });
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 };
 

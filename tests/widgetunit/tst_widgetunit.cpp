@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "SampleData.h"
+#include "TestLayout.h"
 #include "TestSupport.h"
 #include "WidgetLimit.h"
 #include "WidgetStartTest.h"
@@ -198,6 +199,15 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(SampleData::GetInstance()->IsAutoUnit(TupleVoltage));
         QCOMPARE(SampleData::GetInstance()->Precision(TupleFrequency), 1);
+    }
+
+    // Every text shows whole in either language, on the smallest screen.
+    void layout_data() { AddLanguageRows(); }
+    void layout()
+    {
+        QFETCH(int, language);
+        const QStringList faults = ShownLayoutFaults(language, [] { return std::make_unique<WidgetUnit>(); });
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 };
 

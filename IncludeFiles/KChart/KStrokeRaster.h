@@ -1,0 +1,74 @@
+#pragma once
+#include <QImage>
+#include <QLineF>
+#include <QPointF>
+#include <QRect>
+#include <QVector>
+#include <vector>
+
+#include "KAreaCoverage.h"
+#include "KPixelBlend.h"
+
+class QPainter;
+class QPen;
+
+// Draws the solid antialiased strokes of a chart line straight into the
+// painter's 32-bit image, thousands per paint, at a fraction of what QPainter
+// takes for them, and with QPainter's pixels for the same pen:
+// - DrawLine is QPainter::drawLine with a square cap: each stroke is blended
+//   on its own, so where two strokes overlap the edge pixels take both;
+// - DrawPolyline is QPainter::drawPolyline with square caps and bevel joins:
+//   the polyline is one shape, blended once.
+// Strokes along a pixel axis are rectangles and take exactly QPainter's
+// pixels; other strokes take the exact area they cover of each pixel, on the
+// grid of 1/64 pixel QPainter puts their corners on, which is QPainter's
+// coverage to within a step or two at the antialiased edges. The few strokes
+// QPainter's rasterizer reckons in a way of its own go to the painter itself:
+// a stroke within a hair of the vertical whose caps lie along the grid, and
+// whose cap rows QPainter's fixed point cannot reckon (a cap on the edge of a
+// row, one nearly filling its row, one at the clip's edges); a stroke the
+// clip narrows to a sliver within one pixel column; a closed polyline.
+class KStrokeRaster
+{
+public:
+    // Whether the painter's strokes with the pen can be drawn here instead:
+    // a raster painter on a 32-bit image (RGB32 or premultiplied ARGB32),
+    // antialiased, moved at most (no scaling or rotation), with a plain
+    // clip rectangle or none, opaque, source-over, and a solid pen with a
+    // square cap and bevel joins, wider than one pixel (QPainter draws the
+    // thinner ones with a fast stroker of its own).
+    static bool CanDraw(const QPainter& painter, const QPen& pen);
+
+    // Strokes in the painter's coordinates and clip with the pen (CanDraw
+    // true); the painter takes the pen, for the strokes it draws itself.
+    KStrokeRaster(QPainter& painter, const QPen& pen);
+
+    void DrawLine(const QLineF& line);
+    void DrawLines(const QVector<QLineF>& lines);
+    void DrawPolyline(const QPointF* points, int count);
+
+private:
+    struct Segment
+    {
+        QPointF a, b;   // device pixels
+        QPointF normal; // half the width, to the left
+        QPointF along;  // half the width, forwards
+    };
+
+    void Stroke(const QLineF& line, const QPointF& a, const QPointF& b, double width, bool squareCaps);
+    // A rectangle (device pixels), coverage reckoned as QPainter reckons it
+    // for a stroke along an axis; false, drawing nothing, where only QPainter
+    // can.
+    bool FillRect(double left, double top, double right, double bottom);
+    // A slanted stroke's corners in order around (device pixels, on the
+    // 1/64 grid), but for pixel row skipRow.
+    void FillQuad(const QPointF (&corners)[4], int skipRow);
+
+    QPainter& mPainter;
+    KPixelBlend mPixels;
+    QPointF mOffset; // device pixels from the painter's coordinates
+    double mHalfWidth = 0.0;
+    KAreaCoverage mArea;
+    std::vector<Segment> mSegments;
+    std::vector<QPointF> mOutline;
+};

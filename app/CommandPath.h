@@ -1,0 +1,82 @@
+#pragma once
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+#include "ActionStates.h"
+#include "StatusBarMsgColor.h"
+
+class QWidget;
+
+// The one path every command of the tool bar takes, whether the desktop or a
+// page gives it. Before the command, and again after any question, dialog or
+// file chooser it shows, the command's action state (ActionStates) is
+// checked: while a question is open the event loop runs, and a page may have
+// started a test or a device search may have lost the port meanwhile. After
+// the store was replaced, the window and the pages are refreshed in one way
+// (StoreReplaced), whichever side replaced it.
+class CommandPath : public QObject
+{
+    Q_OBJECT
+public:
+    // The three facts the action states follow.
+    struct Facts {
+        bool bPort = false; // a meter is connected
+        bool bRun = false;  // a test is running
+        bool bFile = false; // a record file is open
+    };
+    using FactsNow = std::function<Facts()>;
+
+    // How the store's records were replaced, and what else came with them.
+    enum class StoreChange {
+        NewFile,     // emptied for a new record file; units and interval stay
+        NewDevice,   // emptied for the device a search found, which brought its units
+        OpenedFile,  // filled from a record file, which brought its units and interval
+        RowsRemoved, // checked rows taken out
+    };
+
+    CommandPath(FactsNow facts, QWidget* dialogParent, QObject* parent = nullptr);
+
+    Facts FactsOfNow() const { return mFacts(); }
+    ActionStates States() const;
+
+    // True, after a red message saying why, when the action is disabled now.
+    // strWhileRunning names the command while a test runs: the desktop's
+    // messages say which command waits for the test's end, the pages show one
+    // text for every command (empty: that text).
+    bool Refused(bool ActionStates::*action, const QString& strWhileRunning = QString());
+    // The question "提示" with "继续" and "取消": true for "继续" when the
+    // action is still allowed afterwards.
+    bool AskToContinue(bool ActionStates::*action, const QString& strQuestion,
+                       const QString& strWhileRunning = QString());
+    // After a dialog or file chooser ran: true when it was accepted and the
+    // action is still allowed.
+    bool AcceptedAndAllowed(bool bAccepted, bool ActionStates::*action, const QString& strWhileRunning = QString());
+
+    void ShowMessage(const QString& strMessage, StatusBarMsgColor level, int iTimeoutMs = 8000);
+    // The shown test is emptied, the store, the views and the pages, before
+    // something else fills them.
+    void ClearShownTest() { emit ClearRequested(); }
+    // The store's records were replaced: the window and the pages show them.
+    void ShowReplacedStore(StoreChange change) { emit StoreReplaced(change); }
+    // A fact the tool bar follows may have changed (a record file saved under
+    // another name, a workbook written): tool bar, pages and counters again.
+    void ShowFacts() { emit FactsChanged(); }
+    // The limits were changed: violations counted again, shown everywhere.
+    void ShowNewLimits() { emit LimitsChanged(); }
+    // Units or decimals were changed: shown everywhere.
+    void ShowNewUnits() { emit UnitsChanged(); }
+
+signals:
+    void Message(QString strMessage, StatusBarMsgColor level, int iTimeoutMs);
+    void ClearRequested();
+    void StoreReplaced(CommandPath::StoreChange change);
+    void FactsChanged();
+    void LimitsChanged();
+    void UnitsChanged();
+
+private:
+    FactsNow mFacts;
+    QWidget* mDialogParent;
+};

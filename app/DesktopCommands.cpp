@@ -1,0 +1,230 @@
+#include "DesktopCommands.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "CommandPath.h"
+#include "FileCommands.h"
+#include "KAppFolder.h"
+#include "KModal.h"
+#include "KSql.h"
+#include "SampleData.h"
+#include "TestControl.h"
+#include "WidgetAbout.h"
+#include "WidgetCountDownTimer.h"
+#include "WidgetLimit.h"
+#include "WidgetPrintSet.h"
+#include "WidgetSearchDevice.h"
+#include "WidgetStartTest.h"
+#include "WidgetUnit.h"
+#include "WindowText.h"
+#include "StoreSettings.h"
+
+namespace {
+using A = ActionStates;
+
+// The user's name with the suffix added when none was given, so the file can
+// be found and opened by its type.
+QString WithSuffix(const QString& strPath, const QString& strSuffix)
+{
+    if (strPath.isEmpty() || !QFileInfo(strPath).suffix().isEmpty())
+        return strPath;
+    return strPath + QLatin1Char('.') + strSuffix;
+}
+
+// The desktop's own texts for a command that waits for the running test.
+QString StartWhileRunning()
+{
+    return WindowText::tr("测试中不能再次开始");
+}
+
+QString StopTestFirst()
+{
+    return WindowText::tr("请先停止测试");
+}
+
+bool Accepted(int result)
+{
+    return result == QDialog::Accepted;
+}
+} // namespace
+
+DesktopCommands::DesktopCommands(CommandPath& path, TestControl& test, FileCommands& files,
+                                 QSharedPointer<SampleData> store, KSql* file, QWidget* window)
+    : QObject(window)
+    , mPath(path)
+    , mTest(test)
+    , mFiles(files)
+    , mStore(std::move(store))
+    , mFile(file)
+    , mWindow(window)
+{
+}
+
+void DesktopCommands::Start()
+{
+    if (mPath.Refused(&A::bStartEnabled, StartWhileRunning()))
+        return;
+    WidgetStartTest dialog(mTest.CountDown(), mStore->IsCalcElectricEnergy(), mWindow);
+    if (!mPath.AcceptedAndAllowed(Accepted(KModal::Exec(&dialog)), &A::bStartEnabled, StartWhileRunning()))
+        return;
+    mTest.Start(dialog.GetStartType(), dialog.GetTestMode(), dialog.GetInterval(), dialog.GetTriggerDuration(),
+                dialog.GetTriggerCurrent(), dialog.GetTime(), dialog.IsCalcEnergy());
+}
+
+void DesktopCommands::OneShot()
+{
+    if (mPath.Refused(&A::bOneShot, StartWhileRunning()))
+        return;
+    if (!mTest.OneShotClearsShownTest()) {
+        mTest.OneShot();
+        return;
+    }
+    if (mPath.AskToContinue(&A::bOneShot, WindowText::tr("单次测试将会清空当前显示的测试记录，是否继续？"),
+                            StartWhileRunning()))
+        mTest.ClearAndShoot();
+}
+
+void DesktopCommands::CountDown()
+{
+    WidgetCountDownTimer dialog(mTest.CountDown(), mWindow);
+    if (mPath.AcceptedAndAllowed(Accepted(KModal::Exec(&dialog)), &A::bTimer))
+        mTest.SetCountDown(dialog.GetTime());
+}
+
+void DesktopCommands::NewFile()
+{
+    const QString strWhileRunning = WindowText::tr("测试中不能新建文件");
+    if (mPath.Refused(&A::bNew, strWhileRunning))
+        return;
+    if (mFiles.NewFileClosesRecords()
+        && !mPath.AskToContinue(&A::bNew, WindowText::tr("新建文件将会关闭当前文件，是否继续？"), strWhileRunning))
+        return;
+    mFiles.NewFile();
+}
+
+void DesktopCommands::OpenFile()
+{
+    const QString strWhileRunning = WindowText::tr("测试中不能打开新文件");
+    if (mPath.Refused(&A::bOpen, strWhileRunning))
+        return;
+    QString strFolder = KAppFolder::FilePath(QStringLiteral("RecordFiles"));
+    const QString strLast = StoreSettings::GetInstance().ReadLastSaveFolder();
+    if (!strLast.isEmpty())
+        strFolder = strLast;
+    if (!QDir(strFolder).exists())
+        strFolder.clear();
+    const QString strFile =
+        KModal::OpenFileName(mWindow, WindowText::tr("打开文件"), strFolder, WindowText::tr("电参数 (*.ed)"));
+    if (!mPath.AcceptedAndAllowed(!strFile.isEmpty(), &A::bOpen, strWhileRunning))
+        return;
+    qDebug() << strFile;
+    mFiles.OpenFile(strFile);
+}
+
+bool DesktopCommands::SaveAs()
+{
+    const QString strProposed = StoreSettings::GetInstance().ReadLastSaveFolder() + QStringLiteral("test.ed");
+    const QString strFile = WithSuffix(
+        KModal::SaveFileName(mWindow, WindowText::tr("保存文件"), strProposed, WindowText::tr("电参数 (*.ed)")),
+        QStringLiteral("ed"));
+    if (strFile.isEmpty())
+        return true;
+    // A copy taken while a test a page started writes into the file would
+    // miss the samples that follow.
+    if (mPath.Refused(&A::bSaveAs, StopTestFirst()))
+        return false;
+    qDebug() << strFile;
+    return mFiles.SaveAs(strFile);
+}
+
+void DesktopCommands::ExportExcel()
+{
+    const QString strProposed = StoreSettings::GetInstance().ReadLastSaveFolder() + QStringLiteral("test.xlsx");
+    const QString strFile =
+        WithSuffix(KModal::SaveFileName(mWindow, WindowText::tr("导出Excel文件"), strProposed,
+                                        WindowText::tr("EXCEL files(*.xlsx)")),
+                   QStringLiteral("xlsx"));
+    if (!mPath.AcceptedAndAllowed(!strFile.isEmpty(), &A::bExportExcel))
+        return;
+    qDebug() << strFile;
+    // The desktop's user sees the workbook at once; a page's user gets it as
+    // a download instead.
+    if (mFiles.ExportExcel(strFile))
+        KModal::OpenUrl(QUrl::fromLocalFile(strFile));
+    StoreSettings::GetInstance().SaveLastSaveFile(strFile);
+}
+
+void DesktopCommands::SetLimits()
+{
+    // The dialog sets the limits itself when it is accepted; nothing is left
+    // to check afterwards.
+    WidgetLimit dialog(mWindow);
+    if (Accepted(KModal::Exec(&dialog)))
+        mPath.ShowNewLimits();
+}
+
+void DesktopCommands::SetUnits()
+{
+    // The dialog sets units and decimals itself when it is accepted.
+    WidgetUnit dialog(mWindow);
+    if (Accepted(KModal::Exec(&dialog)))
+        mPath.ShowNewUnits();
+}
+
+void DesktopCommands::SearchDevice()
+{
+    // The search replaces the record file and clears the shown test.
+    if (mPath.Refused(&A::bSearch, StopTestFirst()))
+        return;
+    if (!mStore->IsEmpty()
+        && !mPath.AskToContinue(&A::bSearch, WindowText::tr("打开新的串口将会关闭当前文件，是否继续？"),
+                                StopTestFirst()))
+        return;
+    WidgetSearchDevice dialog(mWindow, false);
+    dialog.SetTestRunning(mPath.FactsOfNow().bRun);
+    mSearchDialog = &dialog;
+    const int result = KModal::Exec(&dialog);
+    mSearchDialog = nullptr;
+    // No check after the dialog: an accepted search has already connected
+    // the device and begun its record file, which the views must show; the
+    // dialog itself refuses to search while a test runs.
+    if (Accepted(result))
+        mFiles.ShowFoundDevice(false);
+}
+
+void DesktopCommands::Print()
+{
+    // The dialog writes the report itself.
+    WidgetPrintSet dialog(false, mWindow);
+    KModal::Exec(&dialog);
+}
+
+void DesktopCommands::About()
+{
+    WidgetAbout about(mWindow);
+    KModal::Exec(&about);
+}
+
+bool DesktopCommands::MayClose()
+{
+    // A running test's end time must reach its record file first.
+    if (mPath.Refused(&A::bClose, StopTestFirst()))
+        return false;
+    if (!mFile->IsNewFile() || mStore->IsEmpty())
+        return true;
+    const int answer =
+        KModal::Question(mWindow, WindowText::tr("提示"), WindowText::tr("是否保存文件？"),
+                         {WindowText::tr("保存"), WindowText::tr("退出"), WindowText::tr("取消")}, 0, -1);
+    if (answer == 0 && !SaveAs())
+        return false;
+    return mPath.AcceptedAndAllowed(answer != 2, &A::bClose, StopTestFirst());
+}
+
+void DesktopCommands::TellRunning(bool bRun)
+{
+    if (mSearchDialog)
+        mSearchDialog->SetTestRunning(bRun);
+}

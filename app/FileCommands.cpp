@@ -1,0 +1,189 @@
+#include "FileCommands.h"
+
+#include <QDebug>
+
+#include <vector>
+
+#include "KSql.h"
+#include "SampleData.h"
+#include "WidgetSearchDevice.h"
+#include "WindowText.h"
+#include "StoreFile.h"
+#include "StoreSettings.h"
+#include "ExcelWorkbook.h"
+
+using StoreChange = CommandPath::StoreChange;
+
+namespace {
+// While a test runs nothing replaces the records it writes.
+QString NewFileWhileRunning()
+{
+    return WindowText::tr("测试中不能新建文件");
+}
+} // namespace
+
+FileCommands::FileCommands(CommandPath& path, QSharedPointer<SampleData> store, KSql* file, QObject* parent)
+    : QObject(parent)
+    , mPath(path)
+    , mStore(std::move(store))
+    , mFile(file)
+{
+}
+
+bool FileCommands::NewFileClosesRecords() const
+{
+    return !mStore->IsEmpty();
+}
+
+void FileCommands::NewFile()
+{
+    if (mPath.Refused(&ActionStates::bNew, NewFileWhileRunning()))
+        return;
+    if (!StoreFile::NewFile()) {
+        mPath.ShowMessage(mFile->GetErr(), MsgColorRed);
+        return;
+    }
+    mPath.ShowReplacedStore(StoreChange::NewFile);
+    mPath.ShowMessage(WindowText::tr("新建文件成功"), MsgColorGreen);
+}
+
+bool FileCommands::OpenFile(const QString& strFile)
+{
+    // A file that cannot be opened changes nothing: it is checked before the
+    // shown test is cleared. The open adds the file's records to the store,
+    // so the store is emptied only once the file has passed.
+    if (!mFile->CheckFile(strFile)) {
+        mPath.ShowMessage(WindowText::tr("打开失败，错误：%1").arg(mFile->GetErr()), MsgColorRed);
+        return false;
+    }
+    const QString strPrevious = mFile->IsOpen() ? mFile->GetFileName() : QString();
+    mPath.ClearShownTest();
+    return OpenInStore(strFile, strPrevious);
+}
+
+void FileCommands::OpenAtStart(const QString& strFile)
+{
+    OpenInStore(strFile, QString());
+}
+
+bool FileCommands::OpenInStore(const QString& strFile, const QString& strPrevious)
+{
+    if (!StoreFile::OpenFile(strFile)) {
+        const QString strErr = mFile->GetErr();
+        // The file changed after its check: the previous file, still open,
+        // fills the store again, so window and file keep agreeing.
+        if (!strPrevious.isEmpty() && StoreFile::OpenFile(strPrevious))
+            mPath.ShowReplacedStore(StoreChange::OpenedFile);
+        mPath.ShowMessage(WindowText::tr("打开失败，错误：%1").arg(strErr), MsgColorRed);
+        return false;
+    }
+    mPath.ShowReplacedStore(StoreChange::OpenedFile);
+    mPath.ShowMessage(WindowText::tr("打开文件成功"), MsgColorGreen);
+    return true;
+}
+
+bool FileCommands::SaveAs(const QString& strFile)
+{
+    if (!mFile->SaveAs(strFile)) {
+        mPath.ShowMessage(WindowText::tr("保存失败，错误：%1").arg(mFile->GetErr()), MsgColorRed);
+        return false;
+    }
+    mPath.ShowFacts();
+    mPath.ShowMessage(WindowText::tr("保存文件成功"), MsgColorGreen);
+    StoreSettings::GetInstance().SaveLastSaveFile(strFile);
+    return true;
+}
+
+bool FileCommands::ExportExcel(const QString& strFile)
+{
+    QString strErr;
+    if (!ExcelWorkbook::ExportExcel(*mStore, strFile, strErr)) {
+        mPath.ShowMessage(WindowText::tr("导出Excel失败，错误：%1").arg(strErr), MsgColorRed);
+        return false;
+    }
+    mPath.ShowFacts();
+    mPath.ShowMessage(WindowText::tr("导出Excel成功"), MsgColorGreen);
+    return true;
+}
+
+void FileCommands::RemoveCheckedRows()
+{
+    if (mPath.FactsOfNow().bRun)
+        return;
+    std::vector<int> checked;
+    for (int i = 0; i < mStore->Count(); ++i) {
+        if (mStore->IsChecked(i))
+            checked.push_back(i);
+    }
+    if (checked.empty())
+        return;
+    // The same rows leave the record file (in one transaction) first, so a
+    // reopened file shows what the window shows; when the file refuses,
+    // nothing is removed.
+    if (mFile->IsOpen() && !mFile->RemoveDataRows(checked)) {
+        mPath.ShowMessage(WindowText::tr("删除勾选数据失败：%1").arg(mFile->GetErr()), MsgColorRed);
+        return;
+    }
+    if (mStore->RemoveCheckedRecords() > 0)
+        mPath.ShowReplacedStore(StoreChange::RowsRemoved);
+}
+
+void FileCommands::ReconnectLastDevice()
+{
+    std::vector<ControlValue> records;
+    WidgetSearchDevice::ReadLastSearchSetting(records);
+    QString strPort;
+    QString strDevice;
+    int iBaud = -1;
+    int iProtocol = 1;
+    for (const ControlValue& record : records) {
+        const QString& name = std::get<1>(record);
+        const QString& value = std::get<2>(record);
+        bool bOk = false;
+        if (name == QLatin1String("lineEditBaudRate")) {
+            const int i = value.toInt(&bOk);
+            if (bOk)
+                iBaud = i;
+        } else if (name == QLatin1String("lineEditProtocol")) {
+            const int i = value.toInt(&bOk);
+            if (bOk)
+                iProtocol = i;
+        } else if (name == QLatin1String("lineEditDeviceName")) {
+            strDevice = value;
+        } else if (name == QLatin1String("lineEditSerialName")) {
+            strPort = value;
+        }
+    }
+    if (strPort.isEmpty() || strDevice.isEmpty() || iBaud == -1)
+        return;
+
+    QString strErr;
+    if (!mStore->ConnectDevice(strPort, static_cast<EnumProtocolType>(iProtocol), iBaud, strDevice, strErr)) {
+        // The connection has already closed the port; its own reason follows
+        // the short message so the user knows what to fix.
+        QString strMsg = WindowText::tr("打开串口失败");
+        if (!strErr.isEmpty())
+            strMsg += QStringLiteral(": ") + strErr;
+        mPath.ShowMessage(strMsg, MsgColorRed);
+        return;
+    }
+    // The device's catalogue entry brought its units: titles and pages follow.
+    mPath.ShowNewUnits();
+    if (!StoreFile::NewFile()) {
+        const QString strSqlErr = mFile->GetErr();
+        mStore->CloseSerialPort();
+        mPath.ShowMessage(strSqlErr, MsgColorRed);
+        return;
+    }
+    qInfo().noquote() << QStringLiteral("reconnected the last device %1 on %2 at %3 baud, recording to %4")
+                             .arg(strDevice, strPort)
+                             .arg(iBaud)
+                             .arg(mFile->GetFileName());
+}
+
+void FileCommands::ShowFoundDevice(bool bSayFound)
+{
+    mPath.ShowReplacedStore(StoreChange::NewDevice);
+    if (bSayFound)
+        mPath.ShowMessage(WindowText::tr("搜索设备成功"), MsgColorGreen);
+}

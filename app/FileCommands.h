@@ -1,0 +1,52 @@
+#pragma once
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+
+#include "CommandPath.h"
+
+class KSql;
+class SampleData;
+
+// The commands on the record file and the device that writes into it, as the
+// desktop and the pages share them once their questions and dialogs have
+// been answered: a new record file, opening one, saving it under another
+// name, the Excel export, removing checked rows, reconnecting the last device
+// at start-up and showing a device a search found. Each reports its outcome
+// in the status bar and goes through the command path.
+class FileCommands : public QObject
+{
+    Q_OBJECT
+public:
+    FileCommands(CommandPath& path, QSharedPointer<SampleData> store, KSql* file, QObject* parent = nullptr);
+
+    // A new record file would close the records shown: the user is asked first.
+    bool NewFileClosesRecords() const;
+    void NewFile();
+    // Opens a record file in place of the one shown. A file that cannot be
+    // opened changes nothing; false then.
+    bool OpenFile(const QString& strFile);
+    // Opens the record file named on the command line into the empty store.
+    void OpenAtStart(const QString& strFile);
+    // Copies the record file; false, after a red message, on failure.
+    bool SaveAs(const QString& strFile);
+    bool ExportExcel(const QString& strFile);
+    // The checked rows leave the record file and the store.
+    void RemoveCheckedRows();
+    // The device of the last search, connected again, with a new record file.
+    void ReconnectLastDevice();
+    // A device search found and connected a device and began a new record
+    // file. bSayFound: the search ran unseen on the desktop (a page's), so
+    // the status bar and the pages are told it succeeded; the desktop's
+    // search dialog has shown that itself.
+    void ShowFoundDevice(bool bSayFound);
+
+private:
+    // The file's records into the store; on failure the previous file, when
+    // one is named, fills it again.
+    bool OpenInStore(const QString& strFile, const QString& strPrevious);
+
+    CommandPath& mPath;
+    QSharedPointer<SampleData> mStore;
+    KSql* mFile;
+};

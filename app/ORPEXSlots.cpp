@@ -1,0 +1,331 @@
+// The window's slots and operations under the names the rest of the program
+// knows, each a forward to the part that does the work.
+#include "ORPEX.h"
+
+#include <QCursor>
+
+#include "DesktopCommands.h"
+#include "FileCommands.h"
+#include "KMenu.h"
+#include "KModal.h"
+#include "KSql.h"
+#include "PageAddress.h"
+#include "PageFields.h"
+#include "WebsocketProcess.h"
+
+// ---- Test control -----------------------------------------------------------
+
+void ORPEX::TimerSample()
+{
+    mTest->TakeReading();
+}
+
+void ORPEX::NewSample(double iTime, double dbVoltage, double dbCurrent, double dbPower, double dbPowerFactor,
+                      double dbFrequency)
+{
+    mTest->AddSample(iTime, dbVoltage, dbCurrent, dbPower, dbPowerFactor, dbFrequency);
+}
+
+void ORPEX::SlotActionStart()
+{
+    mDesktop->Start();
+}
+
+void ORPEX::StartTest(int iSelectedTestType, EnumTestMode testMode, int IntervalSecond, int TriggerDurationTimeMs,
+                      double TriggerCurrent, std::tuple<int, int, int, int> timeCountdownTuple,
+                      bool bCalcElectricEnergy)
+{
+    mTest->Start(iSelectedTestType, testMode, IntervalSecond, TriggerDurationTimeMs, TriggerCurrent,
+                 timeCountdownTuple, bCalcElectricEnergy);
+}
+
+void ORPEX::SlotActionStop()
+{
+    SlotStop(int(TestControl::StopReason::User));
+}
+
+void ORPEX::SlotStop(int iType)
+{
+    mTest->Stop(iType);
+}
+
+void ORPEX::SlotOneShot()
+{
+    mDesktop->OneShot();
+}
+
+void ORPEX::OneShot()
+{
+    mTest->OneShot();
+}
+
+void ORPEX::SlotTestTimerCountDown()
+{
+    mDesktop->CountDown();
+}
+
+void ORPEX::SetCountDown(std::tuple<int, int, int, int> countDown)
+{
+    mTest->SetCountDown(countDown);
+}
+
+void ORPEX::TimerCurrentTime()
+{
+    mStatusView->ShowClock(SampleData::GetInstance()->Clock().Now());
+    mTest->TickCountDown();
+}
+
+void ORPEX::SlotTestModeChanged(EnumTestMode mode)
+{
+    WebsocketProcess::Instance()->SendModeChanged();
+    mCharts->ShowQuantitiesOfMode(mode);
+    mTables->ShowQuantitiesOfMode(mode);
+}
+
+void ORPEX::SlotCalcElectricEnergyChanged(bool bCalc)
+{
+    mCharts->ShowEnergy(bCalc);
+    mTables->ShowEnergy(bCalc);
+    // Without energy calculation the energies have no limits.
+    if (!bCalc) {
+        auto store = SampleData::GetInstance();
+        for (int q : {TupleEValidEnergy, TupleETheoryEnergy, TupleEInvalidEnergy})
+            store->SetLimit(SampleTupleIndex(q), {0.0, 0.0});
+    }
+    WebsocketProcess::Instance()->SendCalcElectricEnergyChanged();
+}
+
+void ORPEX::SlotSerialPortStatusChanged(bool bOpen)
+{
+    if (!bOpen && IsOnTest())
+        emit SignalStop(int(TestControl::StopReason::PortLost));
+    UpdateToolBarState();
+    UpdateStatusBarInfo();
+}
+
+// ---- Record file, export, settings and search --------------------------------
+
+void ORPEX::SlotActionNewFile()
+{
+    mDesktop->NewFile();
+}
+
+void ORPEX::NewFile()
+{
+    mFiles->NewFile();
+}
+
+void ORPEX::SlotActionOpenFile()
+{
+    mDesktop->OpenFile();
+}
+
+void ORPEX::SlotActionSave()
+{
+    SlotStatusBarMessage(tr("保存文件成功"), MsgColorGreen, 8000);
+}
+
+void ORPEX::SlotActionSaveAs()
+{
+    SaveAs();
+}
+
+bool ORPEX::SaveAs()
+{
+    return mDesktop->SaveAs();
+}
+
+void ORPEX::SlotExportExcel()
+{
+    mDesktop->ExportExcel();
+}
+
+bool ORPEX::ExportExcel(QString fileName)
+{
+    return mFiles->ExportExcel(fileName);
+}
+
+void ORPEX::SlotActionSetLimit()
+{
+    mDesktop->SetLimits();
+}
+
+void ORPEX::SlotSearchDevice()
+{
+    mDesktop->SearchDevice();
+}
+
+void ORPEX::SlotSetUnit()
+{
+    mDesktop->SetUnits();
+}
+
+void ORPEX::SlotPrint()
+{
+    mDesktop->Print();
+}
+
+void ORPEX::SlotAbout()
+{
+    mDesktop->About();
+}
+
+void ORPEX::SlotSqlOpenStatusChanged(bool bOpen)
+{
+    UpdateToolBarState();
+    UpdateStatusBarInfo();
+    if (!bOpen)
+        mStatusView->HideFileName();
+}
+
+void ORPEX::SlotRemoveHistoryCheckRow()
+{
+    mFiles->RemoveCheckedRows();
+}
+
+// ---- Views ------------------------------------------------------------------
+
+void ORPEX::UpdateStatusBarInfo()
+{
+    mStatusView->UpdateInfo();
+}
+
+void ORPEX::ShowOpenFileName(QString strFile)
+{
+    mStatusView->ShowFileName(strFile);
+}
+
+void ORPEX::UpdateIntervalLabel()
+{
+    mStatusView->ShowInterval();
+}
+
+void ORPEX::SlotStatusBarMessage(QString strMessage, StatusBarMsgColor iLevel, int iTimeoutMs)
+{
+    mStatusView->ShowMessage(strMessage, iLevel, iTimeoutMs);
+    WebsocketProcess::Instance()->SendStatusBarMsg(strMessage, iLevel, iTimeoutMs);
+}
+
+void ORPEX::SlotClear()
+{
+    mCharts->ResetTimeRanges();
+    SampleData::GetInstance()->Clear();
+    mTables->RefreshModels();
+    mCharts->HideMarkLines();
+    WebsocketProcess::Instance()->SendClearData();
+}
+
+void ORPEX::SlotRefresh()
+{
+    mTables->Refresh();
+}
+
+void ORPEX::SlotUnitChanged()
+{
+    mCharts->ShowUnits();
+    mTables->RefreshModels();
+    WebsocketProcess::Instance()->SendUnitPrecision();
+}
+
+void ORPEX::ResetChartRanges()
+{
+    mCharts->ResetTimeRanges();
+}
+
+void ORPEX::RefreshViewsAfterSample()
+{
+    mCharts->ShowNewSample(mTables->ShowNewSample());
+}
+
+void ORPEX::SlotCustomContextMenuRequested(QPoint pos)
+{
+    Q_UNUSED(pos);
+    // The chart's menu: automatic Y range; the mark lines stay.
+    if (sender() == ui.mChartMain2) {
+        KModal::ExecMenu(mMenuChart, QCursor::pos());
+        return;
+    }
+    mCharts->HideMarkLines();
+    // Checked rows are removed from single shots only.
+    if (sender() == ui.mtableWidgetHistory && SampleData::GetInstance()->TestMode() == TestModeOneShot)
+        KModal::ExecMenu(mMenuHistory, QCursor::pos());
+}
+
+void ORPEX::SlotTableVerticalScrollBarValueChanged(int value)
+{
+    mCharts->FollowHistory(value, mTables->HistoryScrollMaximum());
+}
+
+void ORPEX::SlotTableHorizontalHeaderSectionResized(int logicalIndex, int oldSize, int newSize)
+{
+    Q_UNUSED(oldSize);
+    mTables->AlignColumn(logicalIndex, newSize);
+}
+
+void ORPEX::SlotClickedHistory(QModelIndex index)
+{
+    mTables->ClickHistory(index);
+}
+
+void ORPEX::SlotClickedMinMax(QModelIndex index)
+{
+    mTables->ClickMinMax(index);
+}
+
+void ORPEX::SlotXAxisRangeChanged(std::pair<double, double> newRange)
+{
+    mCharts->FollowTimeRange(newRange);
+}
+
+void ORPEX::SlotYAxisRangeChanged(std::pair<double, double> newRange)
+{
+    mCharts->FollowValueRange(newRange);
+}
+
+void ORPEX::SlotMouseLeftButtonClicked(QMouseEvent* event)
+{
+    Q_UNUSED(event);
+    mCharts->ShowOnMain(mCharts->Charts().indexOf(qobject_cast<KCurveChart*>(sender())));
+}
+
+// ---- Pages ------------------------------------------------------------------
+
+void ORPEX::SlotWebMsg(QString strMsg)
+{
+    mPages->Receive(strMsg);
+}
+
+void ORPEX::CreateQrCode()
+{
+    mAddress->ShowOnAction();
+}
+
+void ORPEX::SlotActionQrCode()
+{
+    mAddress->ShowDialog();
+}
+
+bool ORPEX::CheckJsonField(const Json::Value& obj, const std::string& strField)
+{
+    return PageFields::Check(obj, strField);
+}
+
+double ORPEX::GetJsonDouble(const Json::Value& obj, const std::string& strField)
+{
+    return PageFields::Double(obj, strField);
+}
+
+int ORPEX::GetJsonInt(const Json::Value& obj, const std::string& strField)
+{
+    return PageFields::Int(obj, strField);
+}
+
+QString ORPEX::GetJsonString(const Json::Value& obj, const std::string& strField)
+{
+    return PageFields::String(obj, strField);
+}
+
+bool ORPEX::GetJsonBool(const Json::Value& obj, const std::string& strField)
+{
+    return PageFields::Bool(obj, strField);
+}

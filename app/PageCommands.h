@@ -1,0 +1,132 @@
+#pragma once
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ActionStates.h"
+#include "PageSession.h"
+
+namespace Json {
+class Value;
+}
+class CommandPath;
+class FileCommands;
+class KSql;
+class QWidget;
+class SampleData;
+class TestControl;
+
+// The messages the web pages send, carried out on the window's thread one at
+// a time: the greeting, the history paging, the language, the stop, the
+// dialog shown on the pages, and the tool bar's commands. Most commands run
+// in two steps: the tool-bar message opens a question or dialog on every page
+// (kept for pages that greet later), and the page answers with the user's
+// input, whose every field is read and checked before anything is applied.
+// The commands themselves are test control's and the file commands', which
+// the desktop uses too; each is checked against its action state through the
+// command path first. Every answer is broadcast to all pages.
+//
+// PageCommands.cpp holds the receipt, the route table, the greeting, the
+// paging and the dialog relay; PageToolCommands.cpp the tool bar's commands.
+class PageCommands : public QObject
+{
+    Q_OBJECT
+public:
+    // languageIndex: the language the window shows (0 Chinese, 1 English).
+    // dialogParent: the parent of the print and search dialogs run for a page.
+    PageCommands(CommandPath& path, TestControl& test, FileCommands& files, QSharedPointer<SampleData> store,
+                 KSql* file, QString strWebRoot, std::function<int()> languageIndex, QWidget* dialogParent,
+                 QObject* parent = nullptr);
+
+    // One page message, the whole text a page sent.
+    void Receive(const QString& strMsg);
+    PageSession& Session() { return mSession; }
+    // A test started: the page's device search, if one runs, ends; it would
+    // take the test's port.
+    void TellRunning(bool bRun);
+
+signals:
+    // A page greeted: it has been reached, the page address is not needed.
+    void Greeted();
+    void LanguageRequested(int index);
+
+private:
+    // Every page message type has one entry, in the order of comparison. A
+    // tool-bar command names the action whose state it obeys: it is carried
+    // out only while the desktop's action is enabled.
+    using Handler = void (PageCommands::*)(const Json::Value& msg);
+    struct Route {
+        const char* msgType;
+        Handler handler;
+        bool ActionStates::*action = nullptr;
+    };
+    static const std::vector<Route>& Routes();
+
+    void Hello(const Json::Value& msg);
+    void ModalClose(const Json::Value& msg);
+    void StopTest(const Json::Value& msg);
+    void PageChanged(const Json::Value& msg);
+    void GotoPage(const Json::Value& msg);
+    void SetRowsPerPage(const Json::Value& msg);
+    void TranslateEn(const Json::Value& msg);
+    void TranslateCh(const Json::Value& msg);
+    // The tool bar's commands (PageToolCommands.cpp).
+    void NewFile(const Json::Value& msg);
+    void NewFileConfirm(const Json::Value& msg);
+    void OneShot(const Json::Value& msg);
+    void OneShotConfirm(const Json::Value& msg);
+    void StartDialog(const Json::Value& msg);
+    void StartTest(const Json::Value& msg);
+    void CountDownDialog(const Json::Value& msg);
+    void SetCountDown(const Json::Value& msg);
+    void ExportDialog(const Json::Value& msg);
+    void ExportExcel(const Json::Value& msg);
+    void LimitDialog(const Json::Value& msg);
+    void SaveLimits(const Json::Value& msg);
+    void UnitDialog(const Json::Value& msg);
+    void SaveUnits(const Json::Value& msg);
+    void PrintDialog(const Json::Value& msg);
+    void Print(const Json::Value& msg);
+    void SearchDialog(const Json::Value& msg);
+    void SearchDevice(const Json::Value& msg);
+    // The page's print and device-search dialogs have ended: they are kept
+    // until the next request of their kind. A written report is offered to
+    // the pages for download.
+    void PrintFinished(int result, const QString& strFileName);
+    void SearchFinished(int result);
+    // A status message of a page's dialog, shown for 8000 ms.
+    void DialogStatus(const QString& strMsg, int iType);
+
+    // Opens a dialog on every page and keeps its text for pages that greet
+    // later. CloseModal closes it on every page and forgets it: called for a
+    // page's close button and by every branch that carries a dialog out.
+    void OpenModal(std::string strText);
+    void CloseModal();
+    // The name of a file a page asks for (PageFields::FileName); empty after
+    // a red message when it cannot be taken.
+    QString FileName(const Json::Value& msg, const std::string& strField, const QString& strSuffix,
+                     const QString& strEmpty);
+    // The path of a download in its folder of the web root (made when
+    // missing), and the message that offers it to the pages.
+    QString DownloadPath(const char* folder, const QString& strName) const;
+    void SendDownload(const char* folder, const QString& strName);
+    // The records the history pages divide: trigger records in a trigger
+    // test, samples otherwise.
+    qint64 RecordCount() const;
+    void SendHistoryPage();
+    void SendRowsPerPage(int iRows, int iPageIndex);
+
+    CommandPath& mPath;
+    TestControl& mTest;
+    FileCommands& mFiles;
+    QSharedPointer<SampleData> mStore;
+    KSql* mFile;
+    QString mstrWebRoot;
+    std::function<int()> mLanguageIndex;
+    QWidget* mDialogParent;
+    PageSession mSession;
+};

@@ -1,0 +1,100 @@
+#include "PageFields.h"
+
+#include <json/json.h>
+
+#include <cmath>
+
+namespace {
+constexpr int kMaxCountDownDays = 99;
+} // namespace
+
+bool PageFields::Check(const Json::Value& obj, const std::string& strField)
+{
+    if (!obj.isMember(strField) || obj[strField].isNull())
+        throw tr("json中%1字段不存在").arg(QString::fromStdString(strField));
+    return true;
+}
+
+double PageFields::Double(const Json::Value& obj, const std::string& strField)
+{
+    Check(obj, strField);
+    const Json::Value& value = obj[strField];
+    const Json::ValueType type = value.type();
+    if (type != Json::intValue && type != Json::uintValue && type != Json::realValue)
+        throw tr("json字段(%1)的值不是double类型").arg(QString::fromStdString(strField));
+    return value.asDouble();
+}
+
+int PageFields::Int(const Json::Value& obj, const std::string& strField)
+{
+    Check(obj, strField);
+    const Json::Value& value = obj[strField];
+    // isInt: an integer, or an integral real, inside the signed 32-bit range.
+    if (!value.isInt())
+        throw tr("json字段(%1)的值不是整数").arg(QString::fromStdString(strField));
+    return value.asInt();
+}
+
+QString PageFields::String(const Json::Value& obj, const std::string& strField)
+{
+    Check(obj, strField);
+    const Json::Value& value = obj[strField];
+    if (!value.isString())
+        throw tr("json字段(%1)的值不是字符串").arg(QString::fromStdString(strField));
+    return QString::fromStdString(value.asString());
+}
+
+bool PageFields::Bool(const Json::Value& obj, const std::string& strField)
+{
+    Check(obj, strField);
+    const Json::Value& value = obj[strField];
+    if (!value.isBool())
+        throw tr("json字段(%1)的值不是布尔型").arg(QString::fromStdString(strField));
+    return value.asBool();
+}
+
+int PageFields::IntIn(const Json::Value& obj, const std::string& strField, int iMin, int iMax)
+{
+    const int i = Int(obj, strField);
+    if (i < iMin || i > iMax)
+        throw tr("json字段(%1)的值超出范围%2 - %3").arg(QString::fromStdString(strField)).arg(iMin).arg(iMax);
+    return i;
+}
+
+double PageFields::DoubleIn(const Json::Value& obj, const std::string& strField, double dbMin, double dbMax)
+{
+    const double db = Double(obj, strField);
+    if (!std::isfinite(db) || db < dbMin || db > dbMax)
+        throw tr("json字段(%1)的值超出范围").arg(QString::fromStdString(strField));
+    return db;
+}
+
+std::tuple<int, int, int, int> PageFields::CountDown(const Json::Value& obj)
+{
+    const int d = IntIn(obj, "day", 0, kMaxCountDownDays);
+    const int h = IntIn(obj, "hour", 0, 23);
+    const int m = IntIn(obj, "minute", 0, 59);
+    const int s = IntIn(obj, "second", 0, 59);
+    return {d, h, m, s};
+}
+
+QString PageFields::FileName(const Json::Value& obj, const std::string& strField, const QString& strSuffix,
+                             const QString& strEmpty, QString& strWhy)
+{
+    const QString name = String(obj, strField).trimmed();
+    if (name.isEmpty()) {
+        strWhy = strEmpty;
+        return QString();
+    }
+    bool bControl = false;
+    for (const QChar c : name)
+        bControl = bControl || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
+    // Nothing else than the file type the folder holds can be made to be
+    // served from it either.
+    if (bControl || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || name.contains(QLatin1String(".."))) {
+        strWhy = tr("文件名称不能包含路径分隔符、\"..\"或控制字符");
+        return QString();
+    }
+    return name.endsWith(strSuffix, Qt::CaseInsensitive) ? name : name + strSuffix;
+}

@@ -1,0 +1,386 @@
+// The tool bar's commands as the pages give them: new record file, single
+// shot, start of a test, Excel export, count-down, limits, units and
+// decimals, PDF report and device search. Most run in two steps: the
+// tool-bar message opens a question or dialog on the pages, the page answers
+// with the user's input. Every field of an answer is read and checked before
+// anything is applied, within the same ranges the desktop dialogs allow.
+#include "PageCommands.h"
+
+#include <QDebug>
+
+#include <json/json.h>
+
+#include <array>
+#include <cmath>
+
+#include "CommandPath.h"
+#include "FileCommands.h"
+#include "PageFields.h"
+#include "PageProtocol.h"
+#include "QtKSerialPort.h"
+#include "SampleData.h"
+#include "TestControl.h"
+#include "TriggerCurrentRange.h"
+#include "WebsocketProcess.h"
+#include "WidgetPrintSet.h"
+#include "WidgetSearchDevice.h"
+#include "WindowText.h"
+#include "StoreSettings.h"
+
+namespace {
+// The ranges of the start and count-down dialogs and of the unit dialog.
+constexpr int kMaxIntervalSeconds = 3600;
+constexpr int kMaxTriggerDurationSeconds = 3600;
+constexpr int kMaxPrecision = 6;
+
+std::string Key(int q, const char* suffix)
+{
+    return SampleData::TupleKey(q).toStdString() + suffix;
+}
+
+std::string CountDownFields(const std::tuple<int, int, int, int>& countDown)
+{
+    return "\"day\":" + std::to_string(std::get<0>(countDown)) + ",\"hour\":" + std::to_string(std::get<1>(countDown))
+           + ",\"minute\":" + std::to_string(std::get<2>(countDown))
+           + ",\"second\":" + std::to_string(std::get<3>(countDown));
+}
+
+std::string WriteJson(const Json::Value& value)
+{
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, value);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// New record file and single shot
+// ---------------------------------------------------------------------------
+
+void PageCommands::NewFile(const Json::Value&)
+{
+    if (mFiles.NewFileClosesRecords()) {
+        OpenModal(PageMsg::Plain(PageMsg::NewFileQuestion));
+        return;
+    }
+    mFiles.NewFile();
+}
+
+void PageCommands::NewFileConfirm(const Json::Value&)
+{
+    mFiles.NewFile();
+    CloseModal();
+}
+
+void PageCommands::OneShot(const Json::Value&)
+{
+    // A shot clears a test of another mode that is shown: the user is asked.
+    if (mTest.OneShotClearsShownTest()) {
+        OpenModal(PageMsg::Plain(PageMsg::OneShotQuestion));
+        return;
+    }
+    mTest.OneShot();
+}
+
+void PageCommands::OneShotConfirm(const Json::Value&)
+{
+    mTest.ClearAndShoot();
+    CloseModal();
+}
+
+// ---------------------------------------------------------------------------
+// Start of a test and count-down
+// ---------------------------------------------------------------------------
+
+void PageCommands::StartDialog(const Json::Value&)
+{
+    const int iInterval = mStore->IntervalTimeMs() < 1000 ? 5 : mStore->IntervalTimeMs() / 1000;
+    OpenModal(PageMsg::Head(PageMsg::StartDialog) + ",\"interval\":" + std::to_string(iInterval) + ","
+              + CountDownFields(mTest.CountDown())
+              + ",\"triggerDuration\":" + std::to_string(mStore->TriggerDurationTimeMs() / 1000)
+              + ",\"triggerCurrent\":" + WebsocketProcess::JsonNumber(mStore->TriggerCurrent())
+              + ",\"calcElectricEnergy\":" + (mStore->IsCalcElectricEnergy() ? "1" : "0") + "}");
+}
+
+void PageCommands::StartTest(const Json::Value& msg)
+{
+    const int iSelected = PageFields::Int(msg, "selected");
+    const int iStartType = PageFields::IntIn(msg, "btnType", 0, 3);
+    EnumTestMode mode = TestModeNormal;
+    int iInterval = 0;
+    int iTriggerDurationMs = 0;
+    double dbTriggerCurrent = 0.0;
+    std::tuple<int, int, int, int> countDown{0, 0, 0, 0};
+    if (iSelected == 0) {
+        mode = TestModeNormal;
+        iInterval = PageFields::IntIn(msg, "interval", 1, kMaxIntervalSeconds);
+        countDown = PageFields::CountDown(msg);
+    } else if (iSelected == 1) {
+        mode = TestModeTrigger;
+        iTriggerDurationMs = PageFields::IntIn(msg, "triggerDuration", 0, kMaxTriggerDurationSeconds) * 1000;
+        dbTriggerCurrent =
+            PageFields::DoubleIn(msg, "triggerCurrent", 0.0, mStore->ToDisplayUnit(TriggerCurrentRange::kMaxMa, TupleCurrent));
+    } else {
+        mPath.ShowMessage(WindowText::tr("未知测试模式"), MsgColorRed);
+        return;
+    }
+    const bool bEnergy = PageFields::Int(msg, "calcElectricEnergy") != 0;
+    CloseModal();
+    mTest.Start(iStartType, mode, iInterval, iTriggerDurationMs, dbTriggerCurrent, countDown, bEnergy);
+}
+
+void PageCommands::CountDownDialog(const Json::Value&)
+{
+    OpenModal(PageMsg::Head(PageMsg::CountDownDialog) + "," + CountDownFields(mTest.CountDown()) + "}");
+}
+
+void PageCommands::SetCountDown(const Json::Value& msg)
+{
+    const std::tuple<int, int, int, int> countDown = PageFields::CountDown(msg);
+    CloseModal();
+    mTest.SetCountDown(countDown);
+}
+
+// ---------------------------------------------------------------------------
+// Excel export
+// ---------------------------------------------------------------------------
+
+void PageCommands::ExportDialog(const Json::Value&)
+{
+    OpenModal(PageMsg::Plain(PageMsg::ExportQuestion));
+}
+
+void PageCommands::ExportExcel(const Json::Value& msg)
+{
+    const QString name = FileName(msg, "excelName", QStringLiteral(".xlsx"), WindowText::tr("Excel名称不能为空"));
+    if (name.isEmpty())
+        return;
+    const QString path = DownloadPath(PageSession::ExcelFolder, name);
+    CloseModal();
+    if (mFiles.ExportExcel(path))
+        SendDownload(PageSession::ExcelFolder, name);
+}
+
+// ---------------------------------------------------------------------------
+// Limits, units and decimals
+// ---------------------------------------------------------------------------
+
+void PageCommands::LimitDialog(const Json::Value&)
+{
+    OpenModal(PageMsg::Plain(PageMsg::LimitDialog));
+}
+
+void PageCommands::SaveLimits(const Json::Value& msg)
+{
+    std::array<std::pair<double, double>, TupleCount> bounds;
+    for (int q = TupleVoltage; q <= TupleCurrentSum; ++q) {
+        bounds[q].first = PageFields::DoubleIn(msg, Key(q, "-lower"), -HUGE_VAL, HUGE_VAL);
+        bounds[q].second = PageFields::DoubleIn(msg, Key(q, "-upper"), -HUGE_VAL, HUGE_VAL);
+    }
+    for (int q = TupleVoltage; q <= TupleCurrentSum; ++q) {
+        if (bounds[q].first > bounds[q].second) {
+            mPath.ShowMessage(WindowText::tr("%1 下限值不能大于上限值！").arg(mStore->TupleTitle(q, false)), MsgColorRed);
+            return;
+        }
+    }
+    const bool bEnergy = mStore->IsCalcElectricEnergy();
+    int iChanged = 0;
+    for (int q = TupleVoltage; q <= TupleCurrentSum; ++q) {
+        const auto index = static_cast<SampleTupleIndex>(q);
+        const std::pair<double, double> current = mStore->Limit(index);
+        const int iDiffer = (bounds[q].first != current.first ? 1 : 0) + (bounds[q].second != current.second ? 1 : 0);
+        if (iDiffer == 0)
+            continue;
+        iChanged += iDiffer;
+        // Without energy calculation the energies have no limits.
+        const bool bEnergyQuantity = q >= TupleEValidEnergy && q <= TupleEInvalidEnergy;
+        if (!bEnergy && bEnergyQuantity)
+            mStore->SetLimit(index, {0.0, 0.0});
+        else
+            mStore->SetLimit(index, {mStore->FromDisplayUnit(bounds[q].first, q),
+                                     mStore->FromDisplayUnit(bounds[q].second, q)});
+    }
+    CloseModal();
+    if (iChanged > 0)
+        mPath.ShowNewLimits();
+}
+
+void PageCommands::UnitDialog(const Json::Value&)
+{
+    OpenModal(PageMsg::Plain(PageMsg::UnitDialog));
+}
+
+void PageCommands::SaveUnits(const Json::Value& msg)
+{
+    std::array<int, TupleCount> unitIndex{};
+    std::array<int, TupleCount> precision{};
+    for (int q = TupleVoltage; q <= TupleCurrentSum; ++q) {
+        PageFields::Bool(msg, Key(q, "-auto"));
+        PageFields::String(msg, Key(q, "-unit"));
+        // Only voltage, current and power have a choice of unit.
+        unitIndex[q] = q <= TuplePower ? PageFields::IntIn(msg, Key(q, "-unit-index"), 0, 2)
+                                       : PageFields::Int(msg, Key(q, "-unit-index"));
+        precision[q] = PageFields::IntIn(msg, Key(q, "-precision"), 0, kMaxPrecision);
+    }
+    const std::array<int, 3> fixedUnit = {mStore->VoltageUnit(), mStore->CurrentUnit(), mStore->PowerUnit()};
+    int iChanged = 0;
+    for (int q = TupleVoltage; q <= TupleCurrentSum; ++q) {
+        const int i = unitIndex[q];
+        if (q <= TuplePower && i == 0 && !mStore->IsAutoUnit(q)) {
+            mStore->SetAutoUnit(q, true);
+            ++iChanged;
+        } else if (q <= TuplePower && i != 0 && i != fixedUnit[q - 1] + 1) {
+            mStore->SetAutoUnit(q, false);
+            if (q == TupleVoltage)
+                mStore->SetVoltageUnit(i - 1);
+            else if (q == TupleCurrent)
+                mStore->SetCurrentUnit(i - 1);
+            else
+                mStore->SetPowerUnit(i - 1);
+            ++iChanged;
+        }
+        if (mStore->Precision(q) != precision[q]) {
+            mStore->SetPrecision(q, precision[q]);
+            ++iChanged;
+        }
+    }
+    CloseModal();
+    if (iChanged > 0)
+        mPath.ShowNewUnits();
+}
+
+// ---------------------------------------------------------------------------
+// PDF report
+// ---------------------------------------------------------------------------
+
+void PageCommands::PrintDialog(const Json::Value&)
+{
+    std::vector<ControlValue> values;
+    WidgetPrintSet::ReadPrintSetting(values);
+    Json::Value out;
+    out["msgType"] = PageMsg::PrintDialog;
+    out["calcElectricEnergy"] = mStore->IsCalcElectricEnergy() ? 1 : 0;
+    for (const ControlValue& value : values) {
+        Json::Value item;
+        item["type"] = std::get<0>(value).toStdString();
+        item["name"] = std::get<1>(value).toStdString();
+        item["val"] = std::get<2>(value).toStdString();
+        out["printSet"].append(item);
+    }
+    OpenModal(WriteJson(out));
+}
+
+void PageCommands::Print(const Json::Value& msg)
+{
+    std::vector<ControlValue> values;
+    if (msg.isMember("printSet")) {
+        const Json::Value& list = msg["printSet"];
+        if (!list.isArray())
+            throw WindowText::tr("json字段(%1)的值不是数组").arg(QStringLiteral("printSet"));
+        for (const Json::Value& item : list) {
+            if (!item.isObject())
+                throw WindowText::tr("json字段(%1)的值不是数组").arg(QStringLiteral("printSet"));
+            values.emplace_back(PageFields::String(item, "type"), PageFields::String(item, "name"),
+                                PageFields::String(item, "val"));
+        }
+    }
+    const QString name = FileName(msg, "fileName", QStringLiteral(".pdf"), WindowText::tr("PDF名称不能为空"));
+    if (name.isEmpty())
+        return;
+    if (mSession.pWebPrintDialog) {
+        mPath.ShowMessage(WindowText::tr("正在打印中。。。"), MsgColorRed);
+        return;
+    }
+    const QString path = DownloadPath(PageSession::ReportFolder, name);
+    delete mSession.pPrevWebPrintDialog;
+    mSession.pPrevWebPrintDialog = nullptr;
+    mPath.ShowMessage(WindowText::tr("开始打印"), MsgColorGreen);
+    CloseModal();
+
+    // The page's logo path is not taken: the automatic dialog ignores it, so
+    // no local file a page names can end up in a report it downloads.
+    auto* dialog = new WidgetPrintSet(true, mDialogParent);
+    mSession.pWebPrintDialog = dialog;
+    dialog->ApplySetting(values);
+    connect(dialog, &QDialog::finished, this, [this, name](int result) { PrintFinished(result, name); });
+    connect(dialog, &WidgetPrintSet::StatusMsg, this, &PageCommands::DialogStatus);
+    dialog->AutoPrint(path);
+}
+
+void PageCommands::PrintFinished(int result, const QString& strFileName)
+{
+    qDebug().noquote() << WindowText::tr("非模态打印结束：") << result;
+    if (mSession.pWebPrintDialog) {
+        mSession.pPrevWebPrintDialog = mSession.pWebPrintDialog;
+        mSession.pWebPrintDialog = nullptr;
+    }
+    if (result == QDialog::Accepted)
+        SendDownload(PageSession::ReportFolder, strFileName);
+}
+
+void PageCommands::DialogStatus(const QString& strMsg, int iType)
+{
+    mPath.ShowMessage(strMsg, static_cast<StatusBarMsgColor>(iType));
+}
+
+// ---------------------------------------------------------------------------
+// Device search
+// ---------------------------------------------------------------------------
+
+void PageCommands::SearchDialog(const Json::Value&)
+{
+    const QStringList ports = QtKSerialPort::AvailablePorts();
+    if (ports.isEmpty()) {
+        mPath.ShowMessage(WindowText::tr("没有找到串口设备"), MsgColorRed);
+        return;
+    }
+    StoreSettings::GetInstance().ReadDeviceConfig();
+    Json::Value out;
+    out["msgType"] = PageMsg::SearchDialog;
+    out["com"].append(WindowText::tr("自动").toStdString());
+    for (const QString& port : ports)
+        out["com"].append(port.toStdString());
+    for (const DeviceConfig& device : mStore->DeviceConfigs()) {
+        Json::Value item;
+        item["name"] = device.strDisplayName.toStdString();
+        item["protocolType"] = static_cast<int>(device.protocolType);
+        out["device"].append(item);
+    }
+    OpenModal(WriteJson(out));
+}
+
+void PageCommands::SearchDevice(const Json::Value& msg)
+{
+    const QString comText = PageFields::String(msg, "comText");
+    const int comIndex = PageFields::Int(msg, "comIndex");
+    const QString deviceText = PageFields::String(msg, "deviceText");
+    PageFields::Int(msg, "deviceType");
+    PageFields::Int(msg, "deviceIndex");
+    if (mSession.pWebSearchDialog) {
+        mPath.ShowMessage(WindowText::tr("正在搜索设备中。。。"), MsgColorRed);
+        return;
+    }
+    delete mSession.pPrevWebSearchDialog;
+    mSession.pPrevWebSearchDialog = nullptr;
+    mPath.ShowMessage(WindowText::tr("开始搜索设备"), MsgColorGreen);
+    CloseModal();
+
+    auto* dialog = new WidgetSearchDevice(mDialogParent, true);
+    mSession.pWebSearchDialog = dialog;
+    dialog->SetTestRunning(mPath.FactsOfNow().bRun);
+    connect(dialog, &QDialog::finished, this, &PageCommands::SearchFinished);
+    connect(dialog, &WidgetSearchDevice::StatusMsg, this, &PageCommands::DialogStatus);
+    dialog->AutoSearchDevice(comText, comIndex, deviceText);
+}
+
+void PageCommands::SearchFinished(int result)
+{
+    qDebug().noquote() << WindowText::tr("非模态搜索设备结束：") << result;
+    if (mSession.pWebSearchDialog) {
+        mSession.pPrevWebSearchDialog = mSession.pWebSearchDialog;
+        mSession.pWebSearchDialog = nullptr;
+    }
+    // The search ran unseen on the desktop: the user is told it succeeded.
+    if (result == QDialog::Accepted)
+        mFiles.ShowFoundDevice(true);
+}

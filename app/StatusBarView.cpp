@@ -1,0 +1,177 @@
+#include "StatusBarView.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QLabel>
+#include <QLocale>
+#include <QStatusBar>
+
+#include <algorithm>
+
+#include "KModal.h"
+#include "SampleData.h"
+#include "WindowText.h"
+
+namespace {
+
+const char* const kStatusBarStyles[] = {
+    "QStatusBar{color: black;font-size: 14px;}",
+    "QStatusBar{color: green;font-size: 14px;}",
+    "QStatusBar{color: blue;font-size: 14px;}",
+    "QStatusBar{color: red;font-size: 14px;}",
+};
+
+// The clock's label before its first tick.
+const char kClockPlaceholder[] = " 2018-00-00 00:00:00 ";
+constexpr int kClockTickMs = 500;
+
+// A status-bar label, centred; its text is shown as given, never as markup.
+QLabel* CreateLabel(const QString& strText = QString())
+{
+    auto* label = new QLabel(strText);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+QLabel* StatusBarView::CreateSeparator()
+{
+    QLabel* separator = CreateLabel(QStringLiteral("|"));
+    QPalette palette = separator->palette();
+    palette.setColor(QPalette::All, QPalette::WindowText, Qt::lightGray);
+    separator->setPalette(palette);
+    return separator;
+}
+
+StatusBarView::StatusBarView(QStatusBar* bar, QSharedPointer<SampleData> store, QObject* parent)
+    : QObject(parent)
+    , mBar(bar)
+    , mStore(std::move(store))
+{
+    for (int f = FileName; f <= Clock; ++f) {
+        mLabels << CreateLabel(f == Clock ? QString::fromLatin1(kClockPlaceholder) : QString());
+        mSeparators << (f == Clock ? nullptr : CreateSeparator());
+        mOnScreen << mLabels.last();
+        if (mSeparators.last())
+            mOnScreen << mSeparators.last();
+    }
+    mLabels[CountDown]->setStyleSheet(QStringLiteral("color:red;"));
+    mLabels[Exceed]->setTextFormat(Qt::RichText); // the count in red or green; numbers only
+    // Only the clock shows from the start; each other label with its first
+    // refresh.
+    for (QLabel* label : qAsConst(mOnScreen)) {
+        mBar->addPermanentWidget(label, 0);
+        if (label != mLabels[Clock])
+            label->hide();
+    }
+    Retranslate();
+
+    connect(&mClockTimer, &QTimer::timeout, this, &StatusBarView::ClockTicked);
+    mClockTimer.start(kClockTickMs);
+}
+
+QLabel* StatusBarView::Label(Field field) const
+{
+    return mLabels.at(field);
+}
+
+void StatusBarView::ShowField(Field field, bool bShow)
+{
+    mLabels[field]->setVisible(bShow);
+    if (mSeparators[field])
+        mSeparators[field]->setVisible(bShow);
+}
+
+void StatusBarView::Retranslate()
+{
+    mLabels[CountDown]->setToolTip(WindowText::tr("定时器"));
+}
+
+void StatusBarView::ShowMessage(const QString& strMessage, StatusBarMsgColor level, int iTimeoutMs)
+{
+    qDebug().noquote() << strMessage;
+    const int i = (level >= MsgColorBlack && level <= MsgColorRed) ? level : MsgColorBlack;
+    if (i == MsgColorRed)
+        KModal::Beep();
+    mBar->setStyleSheet(QString::fromLatin1(kStatusBarStyles[i]));
+    mBar->showMessage(strMessage, iTimeoutMs);
+}
+
+void StatusBarView::UpdateInfo()
+{
+    const bool bTrigger = mStore->TestMode() == TestModeTrigger;
+
+    const int total = mStore->Count(!bTrigger);
+    mLabels[Total]->setText(WindowText::tr("总数：%1").arg(total));
+    mLabels[Total]->setToolTip(WindowText::tr("样本总数：%1").arg(total));
+    ShowField(Total, true);
+
+    const int exceed = mStore->ExceedRecordCount();
+    const QString strExceed = WindowText::tr("超限制：%1").arg(exceed);
+    mLabels[Exceed]->setText(
+        QStringLiteral("<html><body><p><span style = \"color:%1;\">%2</span></p></body></html>")
+            .arg(exceed > 0 ? QStringLiteral("#ff0000") : QStringLiteral("#009900"), strExceed.toHtmlEscaped()));
+    mLabels[Exceed]->setToolTip(WindowText::tr("超出限制范围样本数：%1").arg(exceed));
+    ShowField(Exceed, true);
+
+    const QString strPort = mStore->PortName();
+    if (strPort.isEmpty()) {
+        mLabels[SerialPort]->setText(WindowText::tr("串口未打开"));
+        mLabels[SerialPort]->setToolTip(QString());
+    } else {
+        mLabels[SerialPort]->setText(strPort);
+        mLabels[SerialPort]->setToolTip(WindowText::tr("串口名称：") + strPort);
+    }
+    ShowField(SerialPort, true);
+
+    const QString strCurrent = QString::number(mStore->TriggerCurrent(), 'f', mStore->Precision(TupleCurrent));
+    const QString strTrigger = WindowText::tr("触发%1：%2").arg(mStore->TupleTitle(TupleCurrent, true), strCurrent);
+    mLabels[Trigger]->setText(strTrigger);
+    mLabels[Trigger]->setToolTip(strTrigger);
+    ShowField(Trigger, bTrigger);
+
+    const QString strDuration =
+        QString::number(mStore->TriggerDurationTimeMs() / 1000.0, 'g', QLocale::FloatingPointShortest);
+    mLabels[TriggerDuration]->setText(WindowText::tr("触发持续：%1s").arg(strDuration));
+    mLabels[TriggerDuration]->setToolTip(WindowText::tr("触发持续时间：%1s").arg(strDuration));
+    ShowField(TriggerDuration, bTrigger);
+}
+
+void StatusBarView::ShowFileName(const QString& strPath)
+{
+    const int slash = std::max(strPath.lastIndexOf(QLatin1Char('/')), strPath.lastIndexOf(QLatin1Char('\\')));
+    mLabels[FileName]->setText(strPath.mid(slash + 1));
+    mLabels[FileName]->setToolTip(strPath);
+    ShowField(FileName, true);
+}
+
+void StatusBarView::HideFileName()
+{
+    mLabels[FileName]->setText(QString());
+    mLabels[FileName]->setToolTip(QString());
+    ShowField(FileName, false);
+}
+
+void StatusBarView::ShowInterval()
+{
+    const QString strSeconds = QString::number(mStore->IntervalTimeMs() / 1000.0, 'g', 6);
+    mLabels[Interval]->setText(WindowText::tr("采样：%1s").arg(strSeconds));
+    mLabels[Interval]->setToolTip(WindowText::tr("采样间隔时间：%1s").arg(strSeconds));
+    ShowField(Interval, mStore->TestMode() == TestModeNormal || mStore->TestMode() == TestModeTrigger);
+}
+
+void StatusBarView::ShowCountDown(bool bShow, qint64 llSeconds)
+{
+    if (bShow)
+        mLabels[CountDown]->setText(SampleData::TimeToString(double(llSeconds), false));
+    ShowField(CountDown, bShow);
+}
+
+void StatusBarView::ShowClock(const QDateTime& now)
+{
+    const QString strNow = now.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    mLabels[Clock]->setText(strNow);
+    mLabels[Clock]->setToolTip(WindowText::tr("当前时间：") + strNow);
+}

@@ -1,0 +1,64 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QSharedPointer>
+#include <QTimer>
+
+#include "StatusBarMsgColor.h"
+
+class QDateTime;
+class QLabel;
+class QStatusBar;
+class SampleData;
+
+// The main window's status bar: the temporary message on its left and, on
+// its right, the permanent labels, each with its grey separator: record file,
+// trigger current, trigger duration, sampling interval, serial port,
+// over-limit count, total, count-down and the clock. It reads the store for
+// the counters and settings it shows, and ticks every 500 ms for the clock.
+class StatusBarView : public QObject
+{
+    Q_OBJECT
+public:
+    // The permanent labels, in their order on screen.
+    enum Field { FileName, Trigger, TriggerDuration, Interval, SerialPort, Exceed, Total, CountDown, Clock };
+
+    StatusBarView(QStatusBar* bar, QSharedPointer<SampleData> store, QObject* parent = nullptr);
+
+    // The message, in the level's colour, for iTimeoutMs (0: until the next
+    // one); logged; a red one beeps.
+    void ShowMessage(const QString& strMessage, StatusBarMsgColor level, int iTimeoutMs);
+    // Total, over-limit count, serial port and the two trigger labels.
+    void UpdateInfo();
+    // The record file's name, its full path as tool tip; or nothing.
+    void ShowFileName(const QString& strPath);
+    void HideFileName();
+    // The store's sampling interval, shown in normal and trigger tests.
+    void ShowInterval();
+    void ShowCountDown(bool bShow, qint64 llSeconds);
+    void ShowClock(const QDateTime& now);
+    // The texts set once (tool tips), again in the language now in force.
+    void Retranslate();
+
+    QLabel* Label(Field field) const;
+    // Every label and separator, left to right.
+    const QList<QLabel*>& LabelsOnScreen() const { return mOnScreen; }
+
+    // A separator: a light grey "|", without parent.
+    static QLabel* CreateSeparator();
+
+signals:
+    // Every 500 ms.
+    void ClockTicked();
+
+private:
+    // The label of a field and its separator, shown or hidden together.
+    void ShowField(Field field, bool bShow);
+
+    QStatusBar* mBar;
+    QSharedPointer<SampleData> mStore;
+    QTimer mClockTimer;
+    QList<QLabel*> mLabels;     // by Field
+    QList<QLabel*> mSeparators; // by Field; the clock has none (nullptr)
+    QList<QLabel*> mOnScreen;
+};

@@ -1,0 +1,214 @@
+#include "TablePanel.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+
+#include "CurrentValViewModel.h"
+#include "HistoryViewHeaderModel.h"
+#include "HistoryViewMinMaxModel.h"
+#include "HistoryViewModel.h"
+#include "QKMarkScrollBar.h"
+
+namespace {
+const char* kHeaderStyle =
+    "QHeaderView::section{padding: 4px; border-style: none;border-bottom: 1px solid gray;border-right: 1px solid gray;}";
+
+// What every table shares: read only, sorted as stored.
+void SetUpTable(QTableView* view, QAbstractItemModel* model, QAbstractItemView::SelectionBehavior behavior,
+                QAbstractItemView::SelectionMode mode)
+{
+    view->setModel(model);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(behavior);
+    view->setSelectionMode(mode);
+    view->setSortingEnabled(false);
+}
+} // namespace
+
+TablePanel::TablePanel(QTableView* current, QTableView* header, QTableView* minMax, QTableView* history,
+                       QSharedPointer<SampleData> store, QObject* parent)
+    : QObject(parent)
+    , mCurrent(current)
+    , mHeader(header)
+    , mMinMax(minMax)
+    , mHistory(history)
+    , mStore(std::move(store))
+    , mModelCurrent(new CurrentValViewModel)
+    , mModelHeader(new HistoryViewHeaderModel)
+    , mModelMinMax(new HistoryViewMinMaxModel)
+    , mModelHistory(new HistoryViewModel)
+{
+    // Current values: nothing selectable, names sized to fit, values stretched.
+    SetUpTable(mCurrent, mModelCurrent, QAbstractItemView::SelectRows, QAbstractItemView::NoSelection);
+    mCurrent->setStyleSheet(QString::fromLatin1(kHeaderStyle));
+    mCurrent->horizontalHeader()->hide();
+    mCurrent->verticalHeader()->hide();
+    mCurrent->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    mCurrent->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    mCurrent->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+
+    SetUpTable(mHeader, mModelHeader, QAbstractItemView::SelectRows, QAbstractItemView::SingleSelection);
+    mHeader->setStyleSheet(QString::fromLatin1(kHeaderStyle));
+    mHeader->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    mHeader->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+
+    SetUpTable(mMinMax, mModelMinMax, QAbstractItemView::SelectItems, QAbstractItemView::SingleSelection);
+    mMinMax->setStyleSheet(QString::fromLatin1(kHeaderStyle));
+    mMinMax->setAlternatingRowColors(true);
+    mMinMax->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    mMinMax->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    mMinMax->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(mMinMax, &QTableView::clicked, this, &TablePanel::ClickMinMax);
+
+    SetUpTable(mHistory, mModelHistory, QAbstractItemView::SelectRows, QAbstractItemView::SingleSelection);
+    mHistory->setAlternatingRowColors(true);
+    mHistory->horizontalHeader()->hide();
+    mHistory->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    mHistory->setAutoScroll(true);
+    mHistory->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto* scrollBar = new QKMarkScrollBar(mHistory);
+    mHistory->setVerticalScrollBar(scrollBar);
+    connect(scrollBar, &QScrollBar::valueChanged, this,
+            [this, scrollBar](int value) { emit HistoryScrolled(value, scrollBar->maximum()); });
+    connect(mHistory->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int logicalIndex, int, int newSize) { AlignColumn(logicalIndex, newSize); });
+    connect(mHistory, &QTableView::clicked, this, &TablePanel::ClickHistory);
+}
+
+void TablePanel::RefreshModels()
+{
+    mModelCurrent->Refresh();
+    mModelHeader->Refresh();
+    mModelMinMax->Refresh();
+    mModelHistory->Refresh();
+}
+
+void TablePanel::Refresh()
+{
+    RefreshModels();
+    mHistory->verticalScrollBar()->update();
+}
+
+bool TablePanel::ShowNewSample()
+{
+    QScrollBar* scrollBar = mHistory->verticalScrollBar();
+    // Read before the new rows arrive: a user who scrolled up keeps the view.
+    const bool bFollow = scrollBar->value() == scrollBar->maximum();
+
+    const int rowsBefore = mModelHistory->rowCount();
+    mModelCurrent->Refresh();
+    mModelMinMax->Refresh();
+    mModelHistory->RefreshNewRecords();
+    if (bFollow)
+        FollowNewestHistoryRow(mModelHistory->rowCount() - rowsBefore);
+    scrollBar->update(); // the limit marks
+    return bFollow;
+}
+
+void TablePanel::FollowNewestHistoryRow(int iAdded)
+{
+    QScrollBar* scrollBar = mHistory->verticalScrollBar();
+    // After rows were inserted the view lays itself out and puts its row
+    // header at the scroll bar's value. Unless that value is the maximum, the
+    // header first recomputes the position of every one of its rows (Qt does
+    // that after each insertion), so one sample cost time in proportion to
+    // the rows shown. At the maximum the header is simply aligned to its end.
+    // The scroll bar is therefore moved to where the new rows put its maximum
+    // before the layout runs (all rows are equally high, so each new row adds
+    // one step); should that be too far, the layout pulls it back to the
+    // maximum, which is where it belongs anyway.
+    if (iAdded > 0 && scrollBar->maximum() > 0) {
+        scrollBar->setMaximum(scrollBar->maximum() + iAdded);
+        scrollBar->setValue(scrollBar->maximum());
+    }
+    mHistory->scrollToBottom();
+}
+
+int TablePanel::HistoryScrollMaximum() const
+{
+    return mHistory->verticalScrollBar()->maximum();
+}
+
+void TablePanel::SetQuantityShown(int q, bool bShow)
+{
+    // Row q of the current values, column q of the header and history
+    // tables, column q - 1 of the statistics (it has no time column).
+    mCurrent->setRowHidden(q, !bShow);
+    mHeader->setColumnHidden(q, !bShow);
+    mMinMax->setColumnHidden(q - 1, !bShow);
+    mHistory->setColumnHidden(q, !bShow);
+}
+
+void TablePanel::AlignAllColumns()
+{
+    QHeaderView* header = mHistory->horizontalHeader();
+    for (int i = 0; i < header->count(); ++i)
+        AlignColumn(i, header->sectionSize(i));
+}
+
+void TablePanel::ShowQuantitiesOfMode(EnumTestMode mode)
+{
+    // Power, power factor and frequency, or the current sum.
+    const bool bSum = mode == TestModeCurrentSum;
+    for (int q : {TuplePower, TuplePowerFactor, TupleFrequency})
+        SetQuantityShown(q, !bSum);
+    SetQuantityShown(TupleCurrentSum, bSum);
+    AlignAllColumns();
+}
+
+void TablePanel::ShowEnergy(bool bCalc)
+{
+    for (int q : {TupleEValidEnergy, TupleETheoryEnergy, TupleEInvalidEnergy})
+        SetQuantityShown(q, bCalc);
+    AlignAllColumns();
+}
+
+void TablePanel::Retranslate()
+{
+    mModelMinMax->InitRowLabels();
+    // The quantity names of the current values, the column titles and the
+    // statistics' row labels.
+    emit mModelCurrent->dataChanged(mModelCurrent->index(0, 0),
+                                    mModelCurrent->index(mModelCurrent->rowCount() - 1, 0));
+    emit mModelHeader->headerDataChanged(Qt::Horizontal, 0, mModelHeader->columnCount() - 1);
+    emit mModelMinMax->headerDataChanged(Qt::Vertical, 0, mModelMinMax->rowCount() - 1);
+}
+
+void TablePanel::AlignColumn(int logicalIndex, int newSize)
+{
+    if (logicalIndex == 0) {
+        int w = newSize;
+        QHeaderView* rows = mHistory->verticalHeader();
+        if (rows->isVisible())
+            w += rows->width();
+        mMinMax->verticalHeader()->setFixedWidth(w);
+        mHeader->setColumnWidth(0, w);
+        return;
+    }
+    mMinMax->setColumnWidth(logicalIndex - 1, newSize);
+    mHeader->setColumnWidth(logicalIndex, newSize);
+}
+
+void TablePanel::ClickHistory(const QModelIndex& index)
+{
+    const int mode = mStore->TestMode();
+    if ((mode != TestModeNormal && mode != TestModeTrigger) || !index.isValid())
+        return;
+    const bool bSamples = mode == TestModeNormal;
+    if (index.row() >= mStore->Count(bSamples))
+        return;
+    emit MarkRequested(mStore->RecordTime(index.row(), bSamples));
+}
+
+void TablePanel::ClickMinMax(const QModelIndex& index)
+{
+    const int mode = mStore->TestMode();
+    if ((mode != TestModeNormal && mode != TestModeTrigger) || !index.isValid() || index.row() > 1)
+        return;
+    bool bOk = false;
+    const double t = index.data(Qt::UserRole).toDouble(&bOk);
+    if (!bOk || !(t >= 0))
+        return;
+    emit MarkRequested(t);
+}

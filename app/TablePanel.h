@@ -1,0 +1,70 @@
+#pragma once
+#include <QModelIndex>
+#include <QObject>
+#include <QSharedPointer>
+
+#include "SampleData.h"
+
+class CurrentValViewModel;
+class HistoryViewHeaderModel;
+class HistoryViewMinMaxModel;
+class HistoryViewModel;
+class QTableView;
+
+// The main window's four tables: the current values, the history's column
+// titles, the statistics and the history, each with its model. The header
+// and statistics tables keep their columns lined up with the history's; the
+// history follows its newest row while it stands at its bottom. A click on a
+// history row or a statistic asks the charts to mark that moment. The models
+// read the store.
+class TablePanel : public QObject
+{
+    Q_OBJECT
+public:
+    TablePanel(QTableView* current, QTableView* header, QTableView* minMax, QTableView* history,
+               QSharedPointer<SampleData> store, QObject* parent = nullptr);
+
+    // The four models show the store again (after an open or a clear).
+    void RefreshModels();
+    // The same, and the history's scroll bar repaints its limit marks.
+    void Refresh();
+    // Everything a new sample changes in the tables; true when the history
+    // followed its newest row.
+    bool ShowNewSample();
+    // The quantities of the mode and the energies shown or hidden.
+    void ShowQuantitiesOfMode(EnumTestMode mode);
+    void ShowEnergy(bool bCalc);
+    // The texts that come from the translation, in the language now in force.
+    void Retranslate();
+
+    // The header and statistics tables line up with the history's column.
+    void AlignColumn(int logicalIndex, int newSize);
+    void ClickHistory(const QModelIndex& index);
+    void ClickMinMax(const QModelIndex& index);
+    int HistoryScrollMaximum() const;
+
+signals:
+    // A history row or statistic was clicked: the moment t, in seconds.
+    void MarkRequested(double t);
+    // The history table was scrolled to the row value of maximum.
+    void HistoryScrolled(int value, int maximum);
+
+private:
+    // Shows or hides one quantity in all four tables.
+    void SetQuantityShown(int q, bool bShow);
+    // The header and statistics tables line up with the history again.
+    void AlignAllColumns();
+    // Keeps the history table at its bottom after iAdded rows arrived.
+    void FollowNewestHistoryRow(int iAdded);
+
+    QTableView* mCurrent;
+    QTableView* mHeader;
+    QTableView* mMinMax;
+    QTableView* mHistory;
+    QSharedPointer<SampleData> mStore;
+    // Created without parent; they live as long as the process.
+    CurrentValViewModel* mModelCurrent;
+    HistoryViewHeaderModel* mModelHeader;
+    HistoryViewMinMaxModel* mModelMinMax;
+    HistoryViewModel* mModelHistory;
+};

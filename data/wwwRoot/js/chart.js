@@ -1,0 +1,177 @@
+// The live chart (uPlot): one quantity at a time, or the three energies,
+// from every sample that arrived since the page opened.
+(function (O) {
+  'use strict';
+  var S = O.S, $ = O.$, t = O.t, el = O.el, KEYS = O.KEYS, NAMES = O.NAMES, unitText = O.unitText,
+    toDisplay = O.toDisplay, fmt = O.fmt, clockText = O.clockText, fmtTime = O.fmtTime;
+
+  // ---- Live chart (uPlot) ---------------------------------------------------
+  // Like the program's large chart: one quantity at a time on a value axis of
+  // its own, labelled with its unit, or the three energies together on one.
+  // Every quantity is kept, so a switch shows the whole past at once.
+  var VIEWS = [
+    { id: 'voltage', qs: [1] }, { id: 'current', qs: [2] }, { id: 'power', qs: [3] },
+    { id: 'powerFactor', qs: [4] }, { id: 'Frequency', qs: [5] }, { id: 'energy', qs: [6, 7, 8] }
+  ];
+  // The program's curve colours (current darker than its light orange, so
+  // that its axis reads on white); the energies share a neutral axis.
+  var COLORS = ['', '#e01b1b', '#c98a12', '#009944', '#920738', '#002e37', '#e4007f', '#6a3906', '#ff9944'];
+  var AXIS_FONT = '12px system-ui, -apple-system, "Segoe UI", "Noto Sans CJK SC", "Microsoft YaHei", sans-serif';
+  // Time ticks in seconds: tenths only while the range is a few seconds.
+  var TIME_INCRS = [0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200,
+    10800, 21600, 43200, 86400, 172800, 432000, 864000];
+  var WHOLE_SECONDS = TIME_INCRS.filter(function (i) { return i >= 1; });
+  function timeIncrs(u, ai, min, max) { return max - min < 3 ? TIME_INCRS : WHOLE_SECONDS; }
+  function timeSpace(u, ai, min, max) { return max - min < 3 ? 70 : 54; } // px for a label
+  var VIEW_KEY = 'orpex.chartView';
+  var MAX_POINTS = 20000;
+  var chart = null, cdata = null, chartPending = false, chartViewId = loadView();
+
+  function viewById(id) {
+    for (var i = 0; i < VIEWS.length; i++) if (VIEWS[i].id === id) return VIEWS[i];
+    return null;
+  }
+  function loadView() {
+    try { var id = window.localStorage.getItem(VIEW_KEY); if (viewById(id)) return id; } catch (e) { /* no storage */ }
+    return VIEWS[0].id;
+  }
+  function shownView() {
+    var v = viewById(chartViewId) || VIEWS[0];
+    return v.id === 'energy' && !S.energy ? VIEWS[0] : v;
+  }
+  function viewTitle(v) {
+    return v.id === 'energy' ? t('curveTitle', t('energyName'), unitText(6))
+      : t('curveTitle', NAMES[S.lang][v.qs[0]], unitText(v.qs[0]));
+  }
+  function axisLabel(v) {
+    return (v.id === 'energy' ? t('energyName') : NAMES[S.lang][v.qs[0]]) + ' (' + unitText(v.qs[0]) + ')';
+  }
+  function pickView(id) {
+    chartViewId = id;
+    try { window.localStorage.setItem(VIEW_KEY, id); } catch (e) { /* kept for this page only */ }
+    chartRebuild();
+  }
+  function renderChartPick() {
+    var box = $('chartPick'), cur = shownView().id;
+    box.textContent = '';
+    box.setAttribute('aria-label', t('chartPick'));
+    VIEWS.forEach(function (v) {
+      if (v.id === 'energy' && !S.energy) return;
+      box.appendChild(el('button', { type: 'button', id: 'chartPick-' + v.id, 'data-view': v.id, class: v.id === cur ? 'sel' : '',
+        'aria-pressed': v.id === cur ? 'true' : 'false', title: viewTitle(v), text: t('pick_' + v.id),
+        onclick: function () { pickView(v.id); } }));
+    });
+  }
+
+  function chartData() { return [cdata[0]].concat(shownView().qs.map(function (q) { return cdata[q]; })); }
+  function chartReset() {
+    cdata = [[], [], [], [], [], [], [], [], []];
+    S.chartPoints = 0;
+    $('chart').setAttribute('data-points', '0');
+    if (chart) chart.setData(chartData());
+  }
+  function chartSize() {
+    var w = Math.max(280, $('chart').clientWidth);
+    return { width: w, height: Math.round(Math.min(360, Math.max(220, w * 0.6))) };
+  }
+  // The newest value of a series: the legend shows it while the cursor is
+  // not on the chart.
+  function newestOf(u, si) {
+    var a = u.data[si];
+    for (var i = a.length - 1; i >= 0; i--) if (a[i] != null) return a[i];
+    return null;
+  }
+  function decimalsOf(step) {
+    for (var d = 0; d < 8; d++) {
+      var s = step * Math.pow(10, d);
+      if (Math.abs(s - Math.round(s)) < 1e-6 * Math.max(1, Math.abs(s))) return d;
+    }
+    return 8;
+  }
+  // The widest of the tick labels (the value axis is made as wide).
+  var measure = null;
+  function textWidth(texts) {
+    if (!measure) { measure = document.createElement('canvas').getContext('2d'); measure.font = AXIS_FONT; }
+    var w = 0;
+    (texts || []).forEach(function (s) { w = Math.max(w, measure.measureText(String(s)).width); });
+    return w;
+  }
+  function timeRange(u, min, max) {
+    if (min == null || max == null) return [0, 1];
+    return max - min < 1 ? [min, min + 1] : [min, max];
+  }
+  // A flat line gets a band around it instead of an axis from zero.
+  function valueRange(u, min, max) {
+    if (min == null || max == null) return [0, 1];
+    if (max - min <= Math.abs(max) * 1e-9) {
+      if (max === 0) return [0, 1];
+      var d = Math.abs(max) * 0.05;
+      min -= d; max += d;
+    }
+    return uPlot.rangeNum(min, max, 0.1, true);
+  }
+  function chartRebuild() {
+    renderChartPick();
+    if (typeof uPlot === 'undefined') return;
+    if (!cdata) chartReset();
+    if (chart) { chart.destroy(); chart = null; }
+    var v = shownView(), q0 = v.qs[0], sz = chartSize();
+    var color = v.qs.length > 1 ? '#1c2430' : COLORS[q0];
+    var series = [{ label: NAMES[S.lang][0],
+      value: function (u, x, si, idx) { return fmtTime(idx == null ? newestOf(u, 0) : x); } }];
+    v.qs.forEach(function (q) {
+      series.push({ label: NAMES[S.lang][q] + ' (' + unitText(q) + ')', scale: 'y', stroke: COLORS[q], width: 1.5, spanGaps: true,
+        value: function (u, y, si, idx) { return fmt(q, idx == null ? newestOf(u, si) : y); } });
+    });
+    var axes = [
+      { space: timeSpace, incrs: timeIncrs, font: AXIS_FONT,
+        values: function (u, vals, ai, space, incr) { return vals.map(function (x) { return clockText(x, incr < 1 ? 1 : 0); }); } },
+      { scale: 'y', stroke: color, font: AXIS_FONT, label: axisLabel(v), labelSize: 22, labelFont: 'bold ' + AXIS_FONT,
+        size: function (u, vals) { return Math.max(36, Math.ceil(textWidth(vals)) + 20); },
+        values: function (u, vals, ai, space, incr) {
+          var step = toDisplay(q0, incr), dec = decimalsOf(step);
+          return vals.map(function (y) { var d = toDisplay(q0, y); return (Math.abs(d) < step / 2 ? 0 : d).toFixed(dec); });
+        } }
+    ];
+    var scales = { x: { time: false, range: timeRange }, y: { range: valueRange } };
+    // Room on the right for half of the newest time label.
+    chart = new uPlot({ title: viewTitle(v), width: sz.width, height: sz.height, series: series, axes: axes, scales: scales,
+      padding: [null, 30, null, null], legend: { live: true }, cursor: { drag: { x: true, y: false } } }, chartData(), $('chart'));
+    $('chart').setAttribute('data-view', v.id);
+  }
+  function chartAdd(rec, firstOfNew) {
+    if (!cdata) chartReset();
+    if (firstOfNew && cdata[0].length && rec.index === 0) chartReset();
+    var xs = cdata[0];
+    if (xs.length && rec.time < xs[xs.length - 1]) chartReset();
+    else if (xs.length && rec.time === xs[xs.length - 1]) return;
+    cdata[0].push(rec.time);
+    for (var q = 1; q <= 8; q++) { var v = rec[KEYS[q]]; cdata[q].push(typeof v === 'number' ? v : null); }
+    if (cdata[0].length > MAX_POINTS) cdata.forEach(function (a) { a.splice(0, a.length - MAX_POINTS); });
+    S.chartPoints = cdata[0].length;
+    $('chart').setAttribute('data-points', String(S.chartPoints));
+    if (!chartPending) {
+      chartPending = true;
+      requestAnimationFrame(function () { chartPending = false; if (chart) chart.setData(chartData()); });
+    }
+  }
+  var resizeTimer = null;
+  window.addEventListener('resize', function () {
+    clearTimeout(resizeTimer);
+    resizeTimer = setTimeout(function () { if (chart) chart.setSize(chartSize()); }, 100);
+  });
+
+  // What the chart shows: its quantity, title, value axis and the tick labels drawn.
+  function chartInfo() {
+    if (!chart) return null;
+    return { view: shownView().id, title: chart.root.querySelector('.u-title').textContent,
+      series: chart.series.slice(1).map(function (s) { return s.label; }),
+      axisLabel: chart.axes[1].label, axisColor: chart.axes[1].stroke(chart, 1),
+      xTicks: (chart.axes[0]._values || []).slice(), yTicks: (chart.axes[1]._values || []).slice() };
+  }
+
+  O.chartReset = chartReset;
+  O.chartRebuild = chartRebuild;
+  O.chartAdd = chartAdd;
+  O.chartInfo = chartInfo;
+})(window.Orpex);

@@ -1,0 +1,52 @@
+// The live page: talks to the program over the WebSocket of the host that
+// served it, shows every state the program pushes and offers its tool-bar
+// commands with their questions and dialogs. No build step, no outside host:
+// websocket.html loads the scripts of js/ in order, this one last.
+(function (O) {
+  'use strict';
+  var S = O.S, $ = O.$;
+
+  // ---- Page controls --------------------------------------------------------
+  function wire() {
+    var bar = $('toolbar').querySelectorAll('button[data-cmd]');
+    for (var i = 0; i < bar.length; i++) (function (b) {
+      b.addEventListener('click', function () { O.send({ msgType: b.getAttribute('data-cmd') }); });
+    })(bar[i]);
+    $('btnLang').addEventListener('click', function () { O.send({ msgType: S.lang === 'en' ? 'toolbar-btnTranslateCh' : 'toolbar-btnTranslateEn' }); });
+    var page = function (p) { O.send({ msgType: 'pageChanged', newPageIndex: p }); };
+    $('pgNewest').addEventListener('click', function () { page(0); });
+    $('pgNewer').addEventListener('click', function () { page(Math.max(0, S.pageIndex - 1)); });
+    $('pgOlder').addEventListener('click', function () { page(Math.min(O.pageCount() - 1, S.pageIndex + 1)); });
+    $('pgOldest').addEventListener('click', function () { page(Math.max(0, O.pageCount() - 1)); });
+    $('pgForm').addEventListener('submit', function (e) {
+      e.preventDefault();
+      var g = parseInt($('pgGoto').value, 10);
+      if (isFinite(g)) O.send({ msgType: 'btnGotoPage', GotoPage: g });
+    });
+    $('pgRowsSet').addEventListener('click', function () {
+      var r = parseInt($('pgRows').value, 10);
+      if (isFinite(r)) O.send({ msgType: 'btnSetHistoryRowsPerPage', RowsPerPage: r });
+    });
+  }
+
+  // State for the page's own checks and for a curious technician's console.
+  window.orpexPage = {
+    state: S,
+    chartPoints: function () { return S.chartPoints; },
+    // What the chart shows: its quantity, title, value axis and the tick labels drawn.
+    chart: function () { return O.chartInfo(); },
+    connected: function () { return S.connected && S.greeted; },
+    dropConnection: function () { O.dropConnection(); },
+    // Shows a message as if the program had pushed it (for trying the page out).
+    receive: function (m) { O.handle(m); },
+    // The tool-bar rule for the three facts: the window's action states.
+    actionStates: function (port, run, file) { return O.actionStates(!!port, !!run, !!file); }
+  };
+
+  wire();
+  $('pgRows').value = S.rowsPerPage;
+  O.setLanguage('zh');
+  // Connect once the page has loaded, so its first paint is not held up.
+  if (document.readyState === 'complete') O.connect();
+  else window.addEventListener('load', function () { setTimeout(O.connect, 100); });
+})(window.Orpex);

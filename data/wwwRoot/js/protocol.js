@@ -1,0 +1,129 @@
+// The page's side of the program's page protocol: the WebSocket to the host
+// that served the page (reconnecting by itself), what the page sends, and
+// what each pushed message does.
+(function (O) {
+  'use strict';
+  var S = O.S, $ = O.$, t = O.t, KEYS = O.KEYS;
+
+  // ---- Connection ---------------------------------------------------------
+  var ws = null, retryDelay = 1000, retryTimer = null, countdownTimer = null;
+  function wsUrl() { return (location.protocol === 'https:' ? 'wss://' : 'ws://') + (location.host || '127.0.0.1:3000') + '/'; }
+  function setConn(cls, text) { var c = $('conn'); c.className = 'conn ' + cls; c.textContent = text; }
+  function connect() {
+    clearTimeout(retryTimer); clearInterval(countdownTimer);
+    setConn('conn-wait', t(S.greeted ? 'reconnecting' : 'connecting'));
+    try { ws = new WebSocket(wsUrl()); } catch (e) { scheduleReconnect(); return; }
+    ws.onopen = function () {
+      S.connected = true; retryDelay = 1000;
+      setConn('conn-ok', t('online'));
+      send({ msgType: 'hello' });
+      O.updateToolbar();
+    };
+    ws.onmessage = function (ev) { var m; try { m = JSON.parse(ev.data); } catch (e) { return; } handle(m); };
+    ws.onclose = function () {
+      // A dialog belongs to the program: after a drop, the greeting shows it again.
+      if (S.connected) O.closeModal();
+      ws = null; S.connected = false;
+      O.updateToolbar(); O.renderPager(); scheduleReconnect();
+    };
+    ws.onerror = function () { /* onclose follows */ };
+  }
+  function scheduleReconnect() {
+    clearTimeout(retryTimer); clearInterval(countdownTimer);
+    var left = Math.round(retryDelay / 1000);
+    setConn('conn-down', t('offline', left));
+    countdownTimer = setInterval(function () { left = Math.max(0, left - 1); setConn('conn-down', t('offline', left)); }, 1000);
+    retryTimer = setTimeout(connect, retryDelay);
+    retryDelay = Math.min(retryDelay * 2, 5000);
+  }
+  function send(obj) {
+    if (!ws || ws.readyState !== 1) return false;
+    ws.send(JSON.stringify(obj));
+    return true;
+  }
+
+  function dropConnection() { if (ws) ws.close(); }
+
+  // ---- Incoming messages --------------------------------------------------
+  var handlers = {
+    'hello': function () { S.greeted = true; S.hellos++; },
+    'ShowCompany': function () { $('company').hidden = false; },
+    'HideCompany': function () { $('company').hidden = true; },
+    'Status': function (m) {
+      S.serialOpen = !!m.SerialOpenStatus; S.onTest = !!m.IsOnTest; S.fileOpen = !!m.FileIsOpen;
+      O.updateToolbar(); O.updateChips();
+    },
+    'statusBarMsg': function (m) { O.showStatusMsg(m); },
+    'languageChange': function (m) { O.setLanguage(m.languageIndex === 1 ? 'en' : 'zh'); },
+    'modeChanged': function (m) { S.mode = m.mode | 0; O.renderAll(); },
+    'CalcElectricEnergyChanged': function (m) { S.energy = !!m.calcElectricEnergy; O.renderAll(); O.chartRebuild(); },
+    'unitPrecision': function (m) {
+      for (var q = 1; q <= 9; q++) {
+        var k = KEYS[q];
+        if (k + '-unit' in m) S.units[q] = String(m[k + '-unit']);
+        if (k + '-auto' in m) S.auto[q] = !!m[k + '-auto'];
+        if (k + '-precision' in m) S.precision[q] = m[k + '-precision'] | 0;
+      }
+      O.renderAll(); O.chartRebuild();
+    },
+    'limit': function (m) {
+      for (var q = 1; q <= 9; q++) {
+        var k = KEYS[q];
+        if (typeof m[k + '-lower'] === 'number' && typeof m[k + '-upper'] === 'number') S.limits[q] = [m[k + '-lower'], m[k + '-upper']];
+      }
+      O.renderAll();
+    },
+    'newestSampleData': function (m) {
+      var firstOfNew = !S.newest || m.index < S.newest.index;
+      S.newest = m;
+      S.count = m.index + 1;
+      if (S.mode !== 3) O.chartAdd(m, firstOfNew);
+      O.historyFollow(m);
+      O.renderNewest(); O.renderPager();
+    },
+    'newestSampleDataNormal': function (m) {
+      var firstOfNew = !S.newestNormal || m.index < S.newestNormal.index;
+      S.newestNormal = m;
+      O.chartAdd(m, firstOfNew);
+      O.renderNewest();
+    },
+    'MinMaxAverageData': function (m) { S.stats = m; O.renderStats(); },
+    'exceedLimit': function (m) { S.exceed = m.count | 0; O.updateChips(); },
+    'clearData': function (m) {
+      S.exceed = m.count | 0; S.newest = null; S.newestNormal = null; S.count = 0; S.stats = null;
+      S.pageRows = []; S.pageIndex = 0;
+      O.chartReset(); O.renderAll();
+    },
+    'pageSampleData': function (m) {
+      S.pageIndex = m.newPageIndex | 0;
+      S.pageRows = Array.isArray(m.data) ? m.data : [];
+      O.renderHistory(); O.renderPager();
+    },
+    'btnSetHistoryRowsPerPage': function (m) {
+      S.rowsPerPage = m.RowsPerPage | 0 || 30; S.pageIndex = m.PageIndex | 0;
+      $('pgRows').value = S.rowsPerPage; O.renderPager();
+    },
+    'modal-btnClose': function () { O.closeModal(); },
+    'toolbar-btnNewFile-question': function (m) { O.openQuestion(m.msgType, t('qNewFile'), 'toolbar-btnNewFile-confirm'); },
+    'toolbar-btnStartOneTest-question': function (m) { O.openQuestion(m.msgType, t('qOneShot'), 'toolbar-btnStartOneTest-confirm'); },
+    'toolbar-btnExportExcel-question': function (m) { O.openExport(m); },
+    'toolbar-btnStartNewTest': function (m) { O.openStart(m); },
+    'toolbar-btnTestTimer': function (m) { O.openCountDown(m); },
+    'toolbar-btnLimitSet': function (m) { O.openLimits(m); },
+    'toolbar-btnUnitPrecisionSet': function (m) { O.openUnits(m); },
+    'toolbar-btnPrintReport': function (m) { O.openPrint(m); },
+    'toolbar-btnSearchDevice': function (m) { O.openSearch(m); },
+    'downLoadFile': function (m) { O.showDownload(m); }
+  };
+  function handle(m) {
+    if (!m || typeof m.msgType !== 'string') return;
+    var h = handlers[m.msgType];
+    if (h) h(m);
+  }
+
+  O.connect = connect;
+  O.send = send;
+  O.setConn = setConn;
+  O.handle = handle;
+  O.dropConnection = dropConnection;
+})(window.Orpex);

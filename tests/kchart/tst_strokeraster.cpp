@@ -1,0 +1,259 @@
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QRandomGenerator>
+#include <QtTest>
+#include <cmath>
+#include <functional>
+
+#include "KStrokeRaster.h"
+#include "TestMain.h"
+
+namespace {
+
+// What a case draws, once through QPainter (the chart's picture as it was)
+// and once through the raster, with the same painter state.
+struct Strokes
+{
+    QVector<QLineF> lines;
+    QVector<QVector<QPointF>> polylines; // each drawn on its own
+};
+
+QPen ChartPen(const QColor& color, double width)
+{
+    return QPen(QBrush(color, Qt::SolidPattern), width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+}
+
+// The largest difference of any channel of any pixel.
+int MaxDifference(const QImage& a, const QImage& b)
+{
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            most = std::max({most, std::abs(qRed(pa[x]) - qRed(pb[x])), std::abs(qGreen(pa[x]) - qGreen(pb[x])),
+                             std::abs(qBlue(pa[x]) - qBlue(pb[x])), std::abs(qAlpha(pa[x]) - qAlpha(pb[x]))});
+        }
+    }
+    return most;
+}
+
+QImage Draw(const Strokes& strokes, const QPen& pen, QImage::Format format, const QRect& clip, bool raster)
+{
+    QImage image(640, 480, format);
+    image.fill(format == QImage::Format_RGB32 ? QColor(Qt::white) : QColor(Qt::transparent));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(clip);
+    painter.setPen(pen);
+    if (raster) {
+        KStrokeRaster r(painter, pen);
+        for (const QLineF& line : strokes.lines)
+            r.DrawLine(line);
+        for (const auto& polyline : strokes.polylines)
+            r.DrawPolyline(polyline.constData(), polyline.size());
+    } else {
+        for (const QLineF& line : strokes.lines)
+            painter.drawLine(line);
+        for (const auto& polyline : strokes.polylines)
+            painter.drawPolyline(polyline.constData(), polyline.size());
+    }
+    return image;
+}
+
+// The strokes a chart line makes of dense samples: per pixel column one from
+// the previous column's last sample to the column's first, one from its
+// lowest to its highest; tall ones where a sample spikes.
+Strokes ColumnStrokes(int samplesPerPixel, int spikeEvery)
+{
+    QRandomGenerator rng(11);
+    Strokes s;
+    QPointF last(40.0, 240.0);
+    for (int column = 40; column < 600; ++column) {
+        double low = 1e9, high = -1e9, lowX = 0, highX = 0;
+        QPointF first;
+        for (int i = 0; i < samplesPerPixel; ++i) {
+            const QPointF p(column + (i + rng.bounded(1.0)) / samplesPerPixel,
+                            rng.bounded(spikeEvery) == 0 ? 30.0 + rng.bounded(400.0) : 235.0 + rng.bounded(9.0));
+            if (i == 0)
+                first = p;
+            if (p.y() < low) {
+                low = p.y();
+                lowX = p.x();
+            }
+            if (p.y() > high) {
+                high = p.y();
+                highX = p.x();
+            }
+            if (i == samplesPerPixel - 1) {
+                s.lines << QLineF(last, first) << QLineF(lowX, low, highX, high);
+                last = p;
+            }
+        }
+    }
+    return s;
+}
+
+// Lines from random points, in any direction and of any length up to reach.
+Strokes Slanted(double reach, int count)
+{
+    QRandomGenerator rng(5);
+    Strokes s;
+    for (int i = 0; i < count; ++i) {
+        const QPointF a(60 + rng.bounded(520.0), 60 + rng.bounded(360.0));
+        const double angle = rng.bounded(2 * M_PI);
+        const double length = rng.bounded(reach);
+        s.lines << QLineF(a, a + QPointF(std::cos(angle), std::sin(angle)) * length);
+    }
+    return s;
+}
+
+// A 60 s window's line: a sample every 2.5 pixels, drawn a few segments at a
+// time as the chart does.
+Strokes Window(double swing)
+{
+    QRandomGenerator rng(3);
+    QVector<QPointF> points;
+    for (double x = 20; x < 630; x += 2.5)
+        points << QPointF(x, 240 + (rng.bounded(50) == 0 ? swing * 10 : rng.bounded(swing)) - swing / 2);
+    Strokes s;
+    for (int from = 0; from + 1 < points.size(); from += 4)
+        s.polylines << points.mid(from, 5);
+    return s;
+}
+
+} // namespace
+
+using SetUp = std::function<void(QPainter&, QPen&)>;
+Q_DECLARE_METATYPE(Strokes)
+Q_DECLARE_METATYPE(QImage::Format)
+Q_DECLARE_METATYPE(SetUp)
+
+class TestStrokeRaster : public QObject
+{
+    Q_OBJECT
+private slots:
+    // The strokes drawn straight into the image are QPainter's: exactly
+    // along the pixel axes, to within a few steps of 255 at the
+    // antialiased edges of slanted ones.
+    void drawsWhatQPainterDraws_data()
+    {
+        QTest::addColumn<Strokes>("strokes");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<QImage::Format>("format");
+        QTest::addColumn<QRect>("clip");
+        QTest::addColumn<int>("tolerance");
+        const QRect all(0, 0, 640, 480);
+        const QRect plot(40, 30, 560, 420);
+        const QColor red(Qt::red);
+        const QColor orange(0xff, 0x99, 0x44);
+        const auto rgb = QImage::Format_RGB32;
+        Strokes axes;
+        QRandomGenerator rng(7);
+        for (int i = 0; i < 300; ++i) {
+            const QPointF a(30 + rng.bounded(580.0), 20 + rng.bounded(440.0));
+            const double length = rng.bounded(3) == 0 ? 0.0 : rng.bounded(200.0);
+            axes.lines << QLineF(a, a + (i % 2 ? QPointF(0, length) : QPointF(length, 0)));
+        }
+        QTest::newRow("along the axes, dots") << axes << 1.5 << red << rgb << plot << 0;
+        QTest::newRow("along the axes, wide pen") << axes << 3.0 << orange << rgb << plot << 0;
+        QTest::newRow("columns, 7 samples a pixel") << ColumnStrokes(7, 1000) << 1.5 << red << rgb << plot << 4;
+        QTest::newRow("columns, spikes everywhere") << ColumnStrokes(7, 8) << 1.5 << orange << rgb << plot << 4;
+        QTest::newRow("columns, 700 samples a pixel") << ColumnStrokes(700, 400) << 1.5 << red << rgb << plot << 4;
+        QTest::newRow("columns, cut by the clip") << ColumnStrokes(7, 8) << 1.5 << red << rgb << QRect(70, 200, 300, 40)
+                                                  << 4;
+        QTest::newRow("slanted, short") << Slanted(60, 400) << 1.5 << red << rgb << all << 4;
+        QTest::newRow("slanted, wide pen") << Slanted(60, 400) << 2.5 << orange << rgb << plot << 4;
+        QTest::newRow("onto a transparent image")
+            << ColumnStrokes(7, 8) << 1.5 << orange << QImage::Format_ARGB32_Premultiplied << plot << 4;
+        QTest::newRow("60 s window") << Window(10) << 1.5 << red << rgb << plot << 4;
+        QTest::newRow("60 s window, steep") << Window(120) << 1.5 << orange << rgb << plot << 4;
+        QTest::newRow("60 s window, cut by the clip") << Window(120) << 1.5 << red << rgb << QRect(100, 200, 200, 60)
+                                                      << 4;
+        Strokes repeats;
+        repeats.polylines << QVector<QPointF>{{50, 50}, {50, 50}, {60, 70}, {60, 70}, {70, 50}}
+                          << QVector<QPointF>{{100, 100}, {100, 100}} << QVector<QPointF>{{200, 100}}
+                          << QVector<QPointF>{{300, 300}, {340, 310}, {320, 350}, {300, 300}};
+        QTest::newRow("repeated points, a dot, a closed polyline") << repeats << 1.5 << red << rgb << plot << 4;
+    }
+    void drawsWhatQPainterDraws()
+    {
+        QFETCH(Strokes, strokes);
+        QFETCH(double, width);
+        QFETCH(QColor, color);
+        QFETCH(QImage::Format, format);
+        QFETCH(QRect, clip);
+        QFETCH(int, tolerance);
+        const QPen pen = ChartPen(color, width);
+        const QImage expected = Draw(strokes, pen, format, clip, false);
+        const QImage drawn = Draw(strokes, pen, format, clip, true);
+        const int difference = MaxDifference(expected, drawn);
+        QVERIFY2(difference <= tolerance, qPrintable(QString("differs by %1").arg(difference)));
+        // Something was drawn at all, and inside the clip only.
+        QImage blank(expected.size(), format);
+        blank.fill(format == QImage::Format_RGB32 ? QColor(Qt::white) : QColor(Qt::transparent));
+        QVERIFY(drawn != blank);
+        QImage outside = drawn;
+        {
+            QPainter painter(&outside);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(clip, format == QImage::Format_RGB32 ? QColor(Qt::white) : QColor(Qt::transparent));
+        }
+        QCOMPARE(outside, blank);
+    }
+
+    // Only what it draws as QPainter does passes.
+    void canDraw_data()
+    {
+        QTest::addColumn<SetUp>("setUp");
+        QTest::addColumn<bool>("can");
+        QTest::newRow("the chart's pen") << SetUp([](QPainter&, QPen&) {}) << true;
+        QTest::newRow("moved") << SetUp([](QPainter& p, QPen&) { p.translate(-3, 5); }) << true;
+        QTest::newRow("clipped to a rectangle")
+            << SetUp([](QPainter& p, QPen&) { p.setClipRect(10, 10, 50, 50); }) << true;
+        QTest::newRow("scaled") << SetUp([](QPainter& p, QPen&) { p.scale(2, 2); }) << false;
+        QTest::newRow("clipped to two rectangles")
+            << SetUp([](QPainter& p, QPen&) { p.setClipRegion(QRegion(0, 0, 10, 10) + QRegion(20, 20, 10, 10)); })
+            << false;
+        QTest::newRow("not antialiased")
+            << SetUp([](QPainter& p, QPen&) { p.setRenderHint(QPainter::Antialiasing, false); }) << false;
+        QTest::newRow("half opaque painter") << SetUp([](QPainter& p, QPen&) { p.setOpacity(0.5); }) << false;
+        QTest::newRow("1 px pen") << SetUp([](QPainter&, QPen& pen) { pen.setWidthF(1.0); }) << false;
+        QTest::newRow("dashed") << SetUp([](QPainter&, QPen& pen) { pen.setStyle(Qt::DashLine); }) << false;
+        QTest::newRow("round cap") << SetUp([](QPainter&, QPen& pen) { pen.setCapStyle(Qt::RoundCap); }) << false;
+        QTest::newRow("miter join") << SetUp([](QPainter&, QPen& pen) { pen.setJoinStyle(Qt::MiterJoin); }) << false;
+        QTest::newRow("translucent colour") << SetUp([](QPainter&, QPen& pen) { pen.setColor(QColor(0, 0, 255, 128)); })
+                                            << false;
+    }
+    void canDraw()
+    {
+        QFETCH(SetUp, setUp);
+        QFETCH(bool, can);
+        QImage image(100, 100, QImage::Format_RGB32);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen = ChartPen(Qt::red, 1.5);
+        setUp(painter, pen);
+        QCOMPARE(KStrokeRaster::CanDraw(painter, pen), can);
+    }
+
+    void onlyRasterPaintersOnImages()
+    {
+        const QPen pen = ChartPen(Qt::red, 1.5);
+        QPixmap pixmap(50, 50);
+        QPainter onPixmap(&pixmap);
+        onPixmap.setRenderHint(QPainter::Antialiasing);
+        QVERIFY(!KStrokeRaster::CanDraw(onPixmap, pen));
+        QImage rgb888(50, 50, QImage::Format_RGB888);
+        QPainter onRgb888(&rgb888);
+        onRgb888.setRenderHint(QPainter::Antialiasing);
+        QVERIFY(!KStrokeRaster::CanDraw(onRgb888, pen));
+        QPainter inactive;
+        QVERIFY(!KStrokeRaster::CanDraw(inactive, pen));
+    }
+};
+
+KCHART_TEST(TestStrokeRaster)
+#include "tst_strokeraster.moc"
