@@ -5,6 +5,7 @@
 #include "QtKSerialPort.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QThread>
 #include <QtEndian>
@@ -28,6 +29,31 @@ MeterLink::LinkTimeouts Timeouts()
 {
     QMutexLocker lock(&g_timeoutsMutex);
     return g_timeouts;
+}
+
+// The longest an exchange waits without looking whether it was called off.
+constexpr int kAbortCheckMs = 20;
+
+bool Aborted(const std::atomic<bool>* pAbort)
+{
+    return pAbort && pAbort->load();
+}
+
+// Waits up to iMs for the answer to start, in short steps when the wait can
+// be called off.
+bool WaitForAnswer(QtKSerialPort& port, int iMs, const std::atomic<bool>* pAbort)
+{
+    if (!pAbort)
+        return port.WaitReadable(iMs);
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        const qint64 left = iMs - timer.elapsed();
+        if (port.WaitReadable(int(qBound<qint64>(0, left, kAbortCheckMs))))
+            return true;
+        if (left <= 0 || !port.isOpen() || pAbort->load())
+            return false;
+    }
 }
 
 QString Hex(const QByteArray& bytes)
@@ -80,7 +106,8 @@ void MeterLink::DecodeAnswer(const QByteArray& body, EnumProtocolType protocol, 
     values.push_back(raw4 / 10.0);
 }
 
-bool MeterLink::Exchange(QtKSerialPort& port, EnumProtocolType protocol, std::vector<double>& values, QString& err)
+bool MeterLink::Exchange(QtKSerialPort& port, EnumProtocolType protocol, std::vector<double>& values, QString& err,
+                         const std::atomic<bool>* pAbort)
 {
     // Every failure says why; an earlier text, of this exchange or of the
     // port, is never left standing.
@@ -96,6 +123,10 @@ bool MeterLink::Exchange(QtKSerialPort& port, EnumProtocolType protocol, std::ve
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         if (attempt > 1)
             QThread::msleep(ulong(qMax(0, t.iRetrySleepMs)));
+        if (Aborted(pAbort)) {
+            err = tr("读取已取消");
+            return false;
+        }
         if (!port.isOpen()) {
             err = strGone;
             return false;
@@ -109,8 +140,8 @@ bool MeterLink::Exchange(QtKSerialPort& port, EnumProtocolType protocol, std::ve
             err = port.isOpen() ? port.GetErr() : strGone;
             return false;
         }
-        if (!port.WaitReadable(t.iWaitMs)) {
-            err = port.isOpen() ? tr("等待数据可读失败") : strGone;
+        if (!WaitForAnswer(port, t.iWaitMs, pAbort)) {
+            err = !port.isOpen() ? strGone : Aborted(pAbort) ? tr("读取已取消") : tr("等待数据可读失败");
             qDebug().noquote() << err;
             return false;
         }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <atomic>
 #include <vector>
 
 #include "SampleTypes.h"
@@ -34,8 +35,10 @@ public:
     static void DecodeAnswer(const QByteArray& body, EnumProtocolType protocol, std::vector<double>& values);
 
     // One reading (voltage mV, current mA, power W, power factor, frequency
-    // Hz) appended to values. On failure err says why.
-    static bool Exchange(QtKSerialPort& port, EnumProtocolType protocol, std::vector<double>& values, QString& err);
+    // Hz) appended to values. On failure err says why. pAbort, when given,
+    // ends the exchange within a few tens of milliseconds once it is set.
+    static bool Exchange(QtKSerialPort& port, EnumProtocolType protocol, std::vector<double>& values, QString& err,
+                         const std::atomic<bool>* pAbort = nullptr);
     // Opens port on strPort at iBaud and takes one reading: a meter answers
     // there. On failure the port is left closed.
     static bool Connect(QtKSerialPort& port, const QString& strPort, int iBaud, EnumProtocolType protocol,

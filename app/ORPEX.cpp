@@ -17,6 +17,7 @@
 #include "KMenu.h"
 #include "KQtTranslation.h"
 #include "KSql.h"
+#include "MeterPort.h"
 #include "OrpexResources.h"
 #include "PageAddress.h"
 #include "QtuHttpWebSocket.h"
@@ -43,11 +44,8 @@ ORPEX::ORPEX(QWidget* parent)
     ui.setupUi(this);
     auto store = SampleData::GetInstance();
     KSql* sql = KSql::GetInstance();
-    // The meter is read through the store's shared serial port.
-    mTest = new TestControl(
-        store, sql,
-        [store](std::vector<double>& values, QString& strErr) { return store->GetElectircData(values, strErr); },
-        this);
+    // The meter is read on its own thread, through the shared serial port.
+    mTest = new TestControl(store, sql, &MeterPort::Instance(), this);
     InitTables();
     StoreSettings::GetInstance().ReadSoftConfig();
     InitToolBar();
@@ -148,10 +146,8 @@ void ORPEX::InitStatusBar()
     mStatusView = new StatusBarView(ui.statusBar, SampleData::GetInstance(), this);
     connect(mStatusView, &StatusBarView::ClockTicked, this, &ORPEX::TimerCurrentTime);
     connect(mTest, &TestControl::CountDownShown, mStatusView, &StatusBarView::ShowCountDown);
-    // Failures of the record file that the user must see.
-    KSql* sql = KSql::GetInstance();
-    connect(sql, &KSql::SignalWriteFailed, this,
-            [this](QString strErr) { SlotStatusBarMessage(strErr, MsgColorRed, 8000); });
+    // A record file that fails a test's writes is told by test control, which
+    // stops the test; a device that cannot be reconnected is told here.
     connect(SampleData::GetInstance().data(), &SampleData::SignalReconnectFailed, this,
             [this](QString strErr) { SlotStatusBarMessage(strErr, MsgColorRed, 8000); });
 }

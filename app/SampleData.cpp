@@ -1,7 +1,7 @@
 // The sample store's intake: samples, trigger records, energy integration,
 // statistics and limits.
 #include "SampleData.h"
-#include "QtKSerialPort.h"
+#include "MeterPort.h"
 
 #include "KSql.h"
 
@@ -10,11 +10,20 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 
 namespace {
 // Trigger thresholds in mA.
 constexpr double kFireMargin = 0.000001;
 constexpr double kRearmLevel = 0.00001;
+
+// The rows of one record committed together when a record file is open; a
+// store without one (of a test or a tool) keeps its records in memory only.
+bool StoredIfOpen(const std::function<bool(KSql&)>& write)
+{
+    KSql& file = *KSql::GetInstance();
+    return !file.IsOpen() || file.WriteTogether([&] { return write(file); }) == KSql::WriteOutcome::Written;
+}
 
 std::vector<QColor> DefaultCurveColors()
 {
@@ -53,8 +62,12 @@ SampleData::SampleData(QObject* parent)
 {
     mAutoUnits.fill(true);
     Clear();
-    // A port that closes by itself (device gone) ends the connection.
-    connect(QtKSerialPort::GetInstance(), &QtKSerialPort::StateChanged, this, &SampleData::SlotSerialStateChanged);
+    // A port that closes by itself (device gone) ends the connection, unless
+    // the store has connected or closed it again since.
+    connect(&MeterPort::Instance(), &MeterPort::PortLost, this, [this](quint64 llConnection) {
+        if (llConnection == MeterPort::Instance().Connection())
+            SlotSerialStateChanged(false);
+    });
 }
 
 SampleData::~SampleData() = default;
@@ -67,13 +80,20 @@ void SampleData::SetClock(std::shared_ptr<SampleClock> clock)
 
 qint64 SampleData::MsSinceStart()
 {
-    const qint64 mono = mClock->MonotonicMs();
+    return MsSinceStartAt(mClock->MonotonicMs());
+}
+
+// The mapping from the monotonic clock to the test's time is anchored once
+// and then holds for any moment, also one before the anchoring (a reading
+// that waited for the record file).
+qint64 SampleData::MsSinceStartAt(qint64 llMonoMs)
+{
     if (!mbTimeBaseValid) {
         miTimeBaseOffsetMs = mStartTime.isValid() ? mStartTime.msecsTo(mClock->Now()) : 0;
-        miTimeBaseMonoMs = mono;
+        miTimeBaseMonoMs = mClock->MonotonicMs();
         mbTimeBaseValid = true;
     }
-    return miTimeBaseOffsetMs + (mono - miTimeBaseMonoMs);
+    return miTimeBaseOffsetMs + (llMonoMs - miTimeBaseMonoMs);
 }
 
 double SampleData::SecondsSinceStart()
@@ -81,40 +101,37 @@ double SampleData::SecondsSinceStart()
     return MsSinceStart() / 1000.0;
 }
 
-void SampleData::WriteFailed(const char* pszWhat)
+// ---------------------------------------------------------------------------
+// Adding records: computed, written, taken
+// ---------------------------------------------------------------------------
+
+SampleReading SampleData::ReadingNow(double dbVoltage, double dbCurrent, double dbPower, double dbPowerFactor,
+                                     double dbFrequency) const
 {
-    qDebug() << pszWhat << KSql::GetInstance()->GetErr();
+    SampleReading reading;
+    reading.values = {dbVoltage, dbCurrent, dbPower, dbPowerFactor, dbFrequency};
+    reading.at = mClock->Now();
+    reading.llMonoMs = mClock->MonotonicMs();
+    return reading;
 }
 
-// ---------------------------------------------------------------------------
-// Adding records
-// ---------------------------------------------------------------------------
-
-void SampleData::AddSample(double dbTime, double dbVoltage, double dbCurrent, double dbPower,
-                           double dbPowerFactor, double dbFrequency)
+SampleStep SampleData::ComputeSample(const SampleReading& reading)
 {
-    SampleTuple r;
-    Values& v = r.values;
-    v[TupleVoltage] = dbVoltage;
-    v[TupleCurrent] = dbCurrent;
-    v[TuplePower] = dbPower;
-    v[TuplePowerFactor] = dbPowerFactor;
-    v[TupleFrequency] = dbFrequency;
+    SampleStep step;
+    step.reading = reading;
+    Values& v = step.sample.values;
+    const double dbCurrent = reading.values[1];
+    for (int q = TupleVoltage; q <= TupleFrequency; ++q)
+        v[q] = reading.values[size_t(q - TupleVoltage)];
 
     const bool bTimed = mTestMode == TestModeNormal || mTestMode == TestModeTrigger
                         || mTestMode == TestModeCurrentSum;
+    double dbTime = reading.dbTime;
     if (mTestMode == TestModeOneShot) {
-        if (mSamples.empty()) {
-            dbTime = 0.0;
-            SetStartTime(mClock->Now());
-            if (mbCalcElectricEnergy)
-                SetCalcElectricEnergy(false);
-        } else {
-            dbTime = SecondsSinceStart();
-            mEndTime = mClock->Now();
-        }
+        step.bFirstShot = mSamples.empty();
+        dbTime = step.bFirstShot ? 0.0 : MsSinceStartAt(reading.llMonoMs) / 1000.0;
     } else if (bTimed) {
-        dbTime = SecondsSinceStart();
+        dbTime = MsSinceStartAt(reading.llMonoMs) / 1000.0;
     }
     v[TupleTime] = dbTime;
 
@@ -134,59 +151,99 @@ void SampleData::AddSample(double dbTime, double dbVoltage, double dbCurrent, do
                 dbFrom = std::max(dbFrom, mInterrupts.back().dbEnd);
         }
         const double h = std::max(0.0, dbTime - dbFrom) / 3600.0;
-        dbActive += dbPower / 1000.0 * h;
-        dbApparent += (dbVoltage / 1000.0) * (dbCurrent / 1000.0) / 1000.0 * h;
+        dbActive += v[TuplePower] / 1000.0 * h;
+        dbApparent += (v[TupleVoltage] / 1000.0) * (dbCurrent / 1000.0) / 1000.0 * h;
         v[TupleEValidEnergy] = dbActive;
         v[TupleETheoryEnergy] = dbApparent;
         v[TupleEInvalidEnergy] = dbApparent - dbActive;
     }
 
-    KSql* sql = KSql::GetInstance();
+    step.iTriggerState = miTriggerState;
+    step.iTriggerIndex = miTriggerIndex;
+    step.triggerStart = mTriggerStart;
+    step.llTriggerStartMonoMs = miTriggerStartMonoMs;
     if (mTestMode == TestModeTrigger) {
+        const int count = static_cast<int>(mTriggerRecords.size());
         // Re-arm once the current has fallen back to about zero.
-        if (miTriggerState == 2 && dbCurrent - kRearmLevel < kRearmLevel) {
-            miTriggerState = 0;
-            if (miTriggerIndex == static_cast<int>(mTriggerRecords.size()) - 1)
-                miTriggerIndex = static_cast<int>(mTriggerRecords.size());
+        if (step.iTriggerState == 2 && dbCurrent - kRearmLevel < kRearmLevel) {
+            step.iTriggerState = 0;
+            if (step.iTriggerIndex == count - 1)
+                step.iTriggerIndex = count;
         }
-        bool bFiring = false;
-        if (miTriggerState == 0 && dbCurrent - mdbTriggerCurrentMa > kFireMargin) {
-            miTriggerState = 1;
-            mTriggerStart = mClock->Now();
-            miTriggerStartMonoMs = mClock->MonotonicMs();
-            mTriggerRecords.push_back(r);
-            miTriggerIndex = static_cast<int>(mTriggerRecords.size()) - 1;
-            bFiring = true;
-            if (!sql->InsertDataPeak(miTriggerIndex, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]))
-                WriteFailed("InsertDataPeak");
+        if (step.iTriggerState == 0 && dbCurrent - mdbTriggerCurrentMa > kFireMargin) {
+            step.iTriggerState = 1;
+            step.triggerStart = reading.at;
+            step.llTriggerStartMonoMs = reading.llMonoMs;
+            step.peak = SampleStep::Peak::Insert;
+            step.iPeakIndex = count;
+            step.iTriggerIndex = count;
+        } else if (step.iTriggerState == 1 && count > 0) {
+            step.peak = SampleStep::Peak::Update;
+            step.iPeakIndex = count - 1;
         }
-        if (miTriggerState == 1 && !mTriggerRecords.empty()) {
-            if (!bFiring) {
-                mTriggerRecords.back() = r;
-                const int id = static_cast<int>(mTriggerRecords.size()) - 1;
-                if (!sql->UpdateDataPeak(id, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]))
-                    WriteFailed("UpdateDataPeak");
-            }
-            const qint64 elapsed = mClock->MonotonicMs() - miTriggerStartMonoMs;
-            if (elapsed >= static_cast<qint64>(miTriggerDurationTimeMs)) {
-                miTriggerState = 2;
-                UpdateStatistics(mTriggerRecords.back().values,
-                                 static_cast<int>(mTriggerRecords.size()) - 1);
-            }
+        if (step.iTriggerState == 1 && step.peak != SampleStep::Peak::None
+            && reading.llMonoMs - step.llTriggerStartMonoMs >= static_cast<qint64>(miTriggerDurationTimeMs)) {
+            step.iTriggerState = 2;
+            step.bPeakFinished = true;
         }
     }
-
-    AppendSample(r, true);
+    return step;
 }
 
-void SampleData::AppendSample(SampleTuple r, bool bWrite)
+bool SampleData::WriteStep(KSql& file, const SampleStep& step)
+{
+    // A trigger record is the sample itself (its current sum is 0).
+    const Values& v = step.sample.values;
+    if (step.peak == SampleStep::Peak::Insert
+        && !file.InsertDataPeak(step.iPeakIndex, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]))
+        return false;
+    if (step.peak == SampleStep::Peak::Update
+        && !file.UpdateDataPeak(step.iPeakIndex, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]))
+        return false;
+    return file.InsertData(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+}
+
+void SampleData::TakeStep(const SampleStep& step)
+{
+    if (mTestMode == TestModeOneShot) {
+        if (step.bFirstShot) {
+            SetStartTime(step.reading.at);
+            if (mbCalcElectricEnergy)
+                SetCalcElectricEnergy(false);
+        } else {
+            mEndTime = step.reading.at;
+        }
+    }
+    miTriggerState = step.iTriggerState;
+    miTriggerIndex = step.iTriggerIndex;
+    mTriggerStart = step.triggerStart;
+    miTriggerStartMonoMs = step.llTriggerStartMonoMs;
+    if (step.peak == SampleStep::Peak::Insert)
+        mTriggerRecords.push_back(step.sample);
+    else if (step.peak == SampleStep::Peak::Update)
+        mTriggerRecords.back() = step.sample;
+    if (step.bPeakFinished)
+        UpdateStatistics(mTriggerRecords.back().values, static_cast<int>(mTriggerRecords.size()) - 1);
+    AppendSample(step.sample);
+}
+
+bool SampleData::AddSample(double dbTime, double dbVoltage, double dbCurrent, double dbPower,
+                           double dbPowerFactor, double dbFrequency)
+{
+    SampleReading reading = ReadingNow(dbVoltage, dbCurrent, dbPower, dbPowerFactor, dbFrequency);
+    reading.dbTime = dbTime;
+    const SampleStep step = ComputeSample(reading);
+    if (!StoredIfOpen([&](KSql& file) { return WriteStep(file, step); }))
+        return false;
+    TakeStep(step);
+    return true;
+}
+
+void SampleData::AppendSample(SampleTuple r)
 {
     Values& v = r.values;
     v[TupleCurrentSum] = (mSamples.empty() ? 0.0 : mSamples.back().values[TupleCurrentSum]) + v[TupleCurrent];
     mSamples.push_back(r);
-    if (bWrite && !KSql::GetInstance()->InsertData(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]))
-        WriteFailed("InsertData");
-
     if (mTestMode == TestModeTrigger)
         UpdateMinMaxAll(v);
     else
@@ -208,8 +265,7 @@ void SampleData::AddSampleFromFile(double dbTime, double dbVoltage, double dbCur
                                    double dbETheoryEnergy, double dbEInvalidEnergy)
 {
     AppendSample(StoredTuple(dbTime, dbVoltage, dbCurrent, dbPower, dbPowerFactor, dbFrequency,
-                             dbEValidEnergy, dbETheoryEnergy, dbEInvalidEnergy),
-                 false);
+                             dbEValidEnergy, dbETheoryEnergy, dbEInvalidEnergy));
 }
 
 void SampleData::AddPeakFromFile(double dbTime, double dbVoltage, double dbCurrent, double dbPower,
@@ -221,19 +277,38 @@ void SampleData::AddPeakFromFile(double dbTime, double dbVoltage, double dbCurre
     UpdateStatistics(mTriggerRecords.back().values, static_cast<int>(mTriggerRecords.size()) - 1);
 }
 
-void SampleData::AddInterrupt()
+bool SampleData::ComputeInterrupt(InterruptRecord& rec)
 {
     if (mSamples.empty())
-        return;
+        return false;
     // A continued test may follow a long pause: take the wall-clock offset anew.
     ResetTimeBase();
-    InterruptRecord rec;
     rec.iIndex = static_cast<int>(mSamples.size()) - 1;
     rec.dbStart = mSamples.back().values[TupleTime];
     rec.dbEnd = SecondsSinceStart();
     rec.dbGap = rec.dbEnd - rec.dbStart;
+    return true;
+}
+
+bool SampleData::WriteInterrupt(KSql& file, const InterruptRecord& rec)
+{
+    return file.InsertInterrupt(rec.dbStart, rec.dbEnd, rec.dbGap, rec.iIndex);
+}
+
+void SampleData::TakeInterrupt(const InterruptRecord& rec)
+{
     mInterrupts.push_back(rec);
-    KSql::GetInstance()->InsertInterrupt(rec.dbStart, rec.dbEnd, rec.dbGap, rec.iIndex);
+}
+
+bool SampleData::AddInterrupt()
+{
+    InterruptRecord rec;
+    if (!ComputeInterrupt(rec))
+        return false;
+    if (!StoredIfOpen([&](KSql& file) { return WriteInterrupt(file, rec); }))
+        return false;
+    TakeInterrupt(rec);
+    return true;
 }
 
 void SampleData::AddInterruptFromFile(double dbStart, double dbEnd, double dbGap, int iIndex)

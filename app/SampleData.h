@@ -19,6 +19,8 @@
 #include "SampleSummary.h"
 #include "SampleTypes.h"
 
+class KSql;
+
 namespace Json {
 class Value;
 }
@@ -33,6 +35,35 @@ class Value;
 struct ExceedRecord {
     int iIndex = 0;
     int iMask = 0;
+};
+
+// One reading of the meter as it reached the store's side: the five values
+// and the moment it came (wall clock and monotonic clock), so that a sample
+// that waits for the record file keeps the time it was taken at.
+struct SampleReading {
+    // Voltage mV, current mA, power W, power factor, frequency Hz.
+    std::array<double, 5> values{};
+    // The sample's time in a test without a clock of its own (no test mode).
+    double dbTime = 0.0;
+    QDateTime at;
+    qint64 llMonoMs = 0;
+};
+
+// What one reading makes of the store, worked out before any of it is
+// shown: the sample, what it does to the trigger records and to the test's
+// times. The store takes it (TakeStep) once its rows are in the record file.
+struct SampleStep {
+    enum class Peak { None, Insert, Update };
+    SampleReading reading;
+    SampleTuple sample;
+    Peak peak = Peak::None;
+    int iPeakIndex = 0;           // the trigger record inserted or updated
+    bool bPeakFinished = false;   // ... and its duration is over: it counts
+    int iTriggerState = 0;        // the trigger state after this sample
+    int iTriggerIndex = 0;
+    QDateTime triggerStart;
+    qint64 llTriggerStartMonoMs = 0;
+    bool bFirstShot = false;      // the first single shot: the test starts
 };
 
 // A device catalogue entry of "deviceConfig.xml".
@@ -87,7 +118,20 @@ signals:
     // ---- Intake: samples, trigger records, energy, statistics, limits
     //      (SampleData.cpp) ----------------------------------------------
 public:
-    void AddSample(double dbTime, double dbVoltage, double dbCurrent, double dbPower,
+    // The way of a reading into the store: ComputeSample works out the
+    // sample from the store as it stands and shows nothing; WriteStep hands
+    // its rows to the record file; TakeStep, once they are committed, makes
+    // it the store's newest sample. A step is computed only after the one
+    // before it was taken, so it continues from it.
+    SampleReading ReadingNow(double dbVoltage, double dbCurrent, double dbPower, double dbPowerFactor,
+                             double dbFrequency) const;
+    SampleStep ComputeSample(const SampleReading& reading);
+    static bool WriteStep(KSql& file, const SampleStep& step);
+    void TakeStep(const SampleStep& step);
+    // The three at once, stored then shown: false, and nothing taken, when
+    // the rows were not committed. A store without an open record file (a
+    // store of a test or a tool) takes the sample without writing it.
+    bool AddSample(double dbTime, double dbVoltage, double dbCurrent, double dbPower,
                    double dbPowerFactor, double dbFrequency);
     void AddSampleFromFile(double dbTime, double dbVoltage, double dbCurrent, double dbPower,
                            double dbPowerFactor, double dbFrequency, double dbEValidEnergy,
@@ -95,7 +139,13 @@ public:
     void AddPeakFromFile(double dbTime, double dbVoltage, double dbCurrent, double dbPower,
                          double dbPowerFactor, double dbFrequency, double dbEValidEnergy,
                          double dbETheoryEnergy, double dbEInvalidEnergy);
-    void AddInterrupt();
+    // The pause before a test that goes on after the samples there are: the
+    // same three steps as a sample (the time base is taken anew by
+    // ComputeInterrupt), and all three at once. Nothing without samples.
+    bool ComputeInterrupt(InterruptRecord& rec);
+    static bool WriteInterrupt(KSql& file, const InterruptRecord& rec);
+    void TakeInterrupt(const InterruptRecord& rec);
+    bool AddInterrupt();
     // A stored pause, read back when a record file is opened.
     void AddInterruptFromFile(double dbStart, double dbEnd, double dbGap, int iIndex);
     void Clear();
@@ -257,8 +307,8 @@ private:
     SampleSummary mSummary;
 
     // ---- The connected device (SampleDataDevice.cpp) -----------------------
-    // The shared serial port carries the connected device; MeterLink speaks
-    // the meter's protocol on it.
+    // The shared serial port carries the connected device; MeterPort runs it
+    // on a thread of its own, and MeterLink speaks the meter's protocol.
 public:
     QString PortName() const { return mstrPortName; }
     int BaudRate() const { return miBaudRate; }
@@ -267,7 +317,8 @@ public:
 
     // One reading of the connected device (voltage mV, current mA, power W,
     // power factor, frequency Hz) appended to values, decoded with the
-    // store's protocol type.
+    // store's protocol type; waited for (a test asks MeterPort without
+    // waiting). Connecting and closing wait for the meter's thread too.
     bool GetElectircData(std::vector<double>& values, QString& err);
     // Opens the shared port at iBaud and takes one reading; on success the
     // catalogue entry of (deviceName, protocol) sets units and precisions.
@@ -294,15 +345,15 @@ private:
     // when the time base is (re)anchored plus monotonic time since then.
     qint64 MsSinceStart();
     void ResetTimeBase() { mbTimeBaseValid = false; }
-    // Appends a sample (current sum, optional record-file row, statistics).
-    void AppendSample(SampleTuple r, bool bWrite);
+    qint64 MsSinceStartAt(qint64 llMonoMs);
+    // Appends a sample (current sum, statistics).
+    void AppendSample(SampleTuple r);
     void ResetStatistics();
     void RebuildStatistics();
     int StatisticsDivisor() const;
     // The averages are now the sums over iDivisor records (none below 1).
     void RecomputeAverages(int iDivisor);
     double AverageOf(int index) const { return miAverageDivisor > 0 ? mSums[index] / miAverageDivisor : 0.0; }
-    void WriteFailed(const char* pszWhat);
     SampleBlocks& List(bool bSamples) { return bSamples ? mSamples : mTriggerRecords; }
     const SampleBlocks& List(bool bSamples) const { return bSamples ? mSamples : mTriggerRecords; }
     static void MinMaxStep(std::vector<MinMaxEntry>& table, bool& bFirst, const Values& values);

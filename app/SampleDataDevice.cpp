@@ -1,14 +1,13 @@
 // The sample store's connected device: the connection of the shared serial
-// port to a meter (MeterLink speaks the protocol), the device catalogue's
-// units and precisions, and the reaction to the port closing.
+// port to a meter (MeterPort runs it on the meter's thread), the device
+// catalogue's units and precisions, and the reaction to the port closing.
 #include "SampleData.h"
 
-#include "MeterLink.h"
-#include "QtKSerialPort.h"
+#include "MeterPort.h"
 
 bool SampleData::GetElectircData(std::vector<double>& values, QString& err)
 {
-    return MeterLink::Exchange(*QtKSerialPort::GetInstance(), mProtocolType, values, err);
+    return MeterPort::Instance().Read(mProtocolType, values, err);
 }
 
 const DeviceConfig* SampleData::FindDeviceConfig(EnumProtocolType protocol, const QString& strDeviceName) const
@@ -44,7 +43,7 @@ bool SampleData::ConnectDevice(QString strPort, EnumProtocolType protocol, int& 
                                QString& err)
 {
     // On failure the scaling of the device the store knew stays.
-    if (!MeterLink::Connect(*QtKSerialPort::GetInstance(), strPort, iBaud, protocol, err))
+    if (!MeterPort::Instance().Connect(strPort, iBaud, protocol, err))
         return false;
     ApplyCatalogueEntry(protocol, strDeviceName);
     mstrPortName = strPort;
@@ -64,7 +63,7 @@ void SampleData::ApplyDeviceConfig(EnumProtocolType protocol, QString strDeviceN
 
 void SampleData::CloseSerialPort()
 {
-    QtKSerialPort::GetInstance()->close();
+    MeterPort::Instance().Close();
     mstrPortName.clear();
     emit SignalSerialPortStatusChanged(false);
 }
@@ -73,7 +72,7 @@ void SampleData::SlotSerialStateChanged(bool bOpen)
 {
     if (bOpen)
         return;
-    QtKSerialPort::GetInstance()->close();
+    // The port has closed by itself already; the connection ends here.
     mstrPortName.clear();
     emit SignalSerialPortStatusChanged(false);
 }

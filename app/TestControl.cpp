@@ -29,14 +29,33 @@ qint64 CountDownSeconds(const CountDownTuple& t)
 }
 } // namespace
 
-TestControl::TestControl(QSharedPointer<SampleData> store, KSql* file, MeterReading readMeter, QObject* parent)
+TestControl::TestControl(QSharedPointer<SampleData> store, KSql* file, MeterReader* meter, QObject* parent)
     : QObject(parent)
     , mStore(std::move(store))
     , mFile(file)
-    , mReadMeter(std::move(readMeter))
+    , mMeter(meter)
+    , mQueue(*mStore, *mFile)
 {
     mTimerSample.setTimerType(Qt::PreciseTimer);
     connect(&mTimerSample, &QTimer::timeout, this, &TestControl::TakeReading);
+    connect(mMeter, &MeterReader::ReadingArrived, this, &TestControl::ReadingArrived);
+    connect(&mQueue, &RecordQueue::SampleShown, this, [this] {
+        emit SampleAdded();
+        // A single shot moves the test's start or end time.
+        if (mStore->TestMode() == TestModeOneShot)
+            mQueue.UpdateTestInfo();
+    });
+    connect(&mQueue, &RecordQueue::WriteFailed, this, &TestControl::RecordFileFailed);
+    // Readings that wait for a record file that was closed or replaced have
+    // nowhere to go.
+    connect(mFile, &KSql::SignalOpenStatusChanged, this, [this](bool bOpen) {
+        const int waiting = mQueue.Waiting();
+        if (bOpen)
+            return;
+        mQueue.Drop();
+        if (waiting > 0)
+            emit Message(WindowText::tr("记录文件已关闭，%1个等待写入的样本未能写入").arg(waiting), MsgColorRed, 8000);
+    });
 }
 
 void TestControl::Start(int iStartType, EnumTestMode mode, int iIntervalS, int iTriggerDurationMs,
@@ -48,11 +67,14 @@ void TestControl::Start(int iStartType, EnumTestMode mode, int iIntervalS, int i
         return;
     const auto startType = StartType(iStartType);
     // Samples that cannot be stored are not taken: the record file must be
-    // open before a test starts (a new one is made by StartType::NewFile).
+    // open before a test starts (a new one is made by StartType::NewFile),
+    // and take a write.
     if (startType != StartType::NewFile && !mFile->IsOpen()) {
         emit Message(WindowText::tr("没有打开的记录文件，无法开始测试"), MsgColorRed, 8000);
         return;
     }
+    if (!NothingWaiting() || (startType != StartType::NewFile && !FileWritable()))
+        return;
 
     qint64 llIntervalMs = qint64(iIntervalS) * 1000;
     switch (startType) {
@@ -64,8 +86,11 @@ void TestControl::Start(int iStartType, EnumTestMode mode, int iIntervalS, int i
         emit ClearRequested();
         break;
     case StartType::ClearAndStart:
+        // The file first: a file that cannot be cleared leaves the shown
+        // test as it is.
+        if (!FileCleared())
+            return;
         emit ClearRequested();
-        mFile->ClearData();
         break;
     case StartType::Start:
         break;
@@ -86,18 +111,26 @@ void TestControl::Start(int iStartType, EnumTestMode mode, int iIntervalS, int i
         mStore->SetTriggerCurrent(dbTriggerCurrent);
     }
     mTimerSample.start(mStore->IntervalTimeMs() > 0 ? mStore->IntervalTimeMs() : kShortestIntervalMs);
+    ++mllRun;
+    mbReadingAsked = false;
+    miShotsAsked = 0;
+    miReadFailures = 0;
 
     // "Start" on samples already there goes on after them, as "continue"
     // does: sample times keep rising from the first start and no energy is
     // integrated over the pause (restarting the times at 0 would leave the
     // samples out of order for the charts, the energy and the file).
-    if (startType == StartType::Continue || (startType == StartType::Start && !mStore->IsEmpty()))
-        mStore->AddInterrupt();
-    else
+    InterruptRecord pause;
+    if ((startType == StartType::Continue || startType == StartType::Start) && mStore->ComputeInterrupt(pause)) {
+        mQueue.AddInterrupt(pause);
+        // A pause the file did not take has stopped the test already.
+        if (!IsRunning())
+            return;
+    } else {
         mStore->SetStartTime(mStore->Clock().Now());
+    }
 
-    miReadFailures = 0;
-    TakeReading(); // the first reading does not wait for the first tick
+    AskMeter(); // the first reading does not wait for the first tick
 
     if (mode == TestModeNormal || mode == TestModeCurrentSum) {
         SetCountDown(countDown);
@@ -106,7 +139,7 @@ void TestControl::Start(int iStartType, EnumTestMode mode, int iIntervalS, int i
         mCountDownState = CountDownState::Off;
         emit CountDownShown(false, 0);
     }
-    StoreFile::UpdateTestInfo();
+    mQueue.UpdateTestInfo();
     emit Started(mode);
     emit Message(WindowText::tr("测试开始成功"), MsgColorGreen, 8000);
     StoreSettings::GetInstance().SaveStartTestConfig();
@@ -119,8 +152,11 @@ void TestControl::Stop(int iReason)
     if (!IsRunning())
         return;
     mTimerSample.stop();
+    // A reading on its way is no longer part of the test.
+    ++mllRun;
+    mbReadingAsked = false;
     mStore->SetEndTime(mStore->Clock().Now());
-    StoreFile::UpdateTestInfo();
+    mQueue.UpdateTestInfo();
     emit Stopped();
     switch (StopReason(iReason)) {
     case StopReason::User:
@@ -132,37 +168,106 @@ void TestControl::Stop(int iReason)
     case StopReason::PortLost:
         emit Message(WindowText::tr("串口已经断开，测试已经自动停止"), MsgColorRed, 0);
         break;
+    case StopReason::WriteFailed:
+        // Stays until the next message: the test has ended, and why.
+        emit Message(WindowText::tr("记录文件写入失败，测试已停止：%1").arg(mstrStopReason), MsgColorRed, 0);
+        break;
     }
 }
 
 void TestControl::TakeReading()
 {
-    const bool bWasRunning = IsRunning();
-    std::vector<double> values;
-    QString strErr;
-    if (!mReadMeter(values, strErr) || values.size() < 5) {
-        qDebug() << WindowText::tr("采样失败1") << strErr;
+    if (!IsRunning())
+        return;
+    // A slow meter is not asked again before it has answered: the answer,
+    // when it comes, is the sample of this tick.
+    if (mbReadingAsked) {
+        qDebug().noquote() << "the meter has not answered the last request yet";
+        return;
+    }
+    AskMeter();
+}
+
+void TestControl::AskMeter()
+{
+    if (IsRunning())
+        mbReadingAsked = true;
+    else
+        ++miShotsAsked;
+    mMeter->RequestReading(mllRun, mStore->ProtocolType());
+}
+
+void TestControl::ReadingArrived(quint64 llTicket, const MeterReading& reading)
+{
+    // A reading of a test that has stopped, or of single shots from before
+    // a start or a clear, is no part of what runs now.
+    if (llTicket != mllRun)
+        return;
+    if (IsRunning())
+        mbReadingAsked = false;
+    else if (miShotsAsked > 0)
+        --miShotsAsked;
+    else
+        return;
+    if (!reading.bOk || reading.values.size() < 5) {
+        qDebug() << WindowText::tr("采样失败1") << reading.strErr;
         // A failed reading is tried again at the next tick; a meter that
         // keeps failing is shown once per run of failures, so the user is
         // not left guessing.
         if (++miReadFailures == kReadFailuresShown)
-            emit Message(WindowText::tr("连续%1次采样失败：%2").arg(miReadFailures).arg(strErr), MsgColorRed, 8000);
+            emit Message(WindowText::tr("连续%1次采样失败：%2").arg(miReadFailures).arg(reading.strErr), MsgColorRed,
+                         8000);
         return;
     }
     miReadFailures = 0;
-    // The port may have been lost inside the exchange, which stops the test:
-    // a reading that finishes after the stop is not part of the test.
-    if (bWasRunning && !IsRunning())
-        return;
-    AddSample(0.0, values[0], values[1], values[2], values[3], values[4]);
+    const std::vector<double>& v = reading.values;
+    mQueue.AddReading(mStore->ReadingNow(v[0], v[1], v[2], v[3], v[4]));
 }
 
 void TestControl::AddSample(double dbTime, double dbVoltage, double dbCurrent, double dbPower, double dbPowerFactor,
                             double dbFrequency)
 {
-    // The store writes the row (and commits it) before anyone is told.
-    mStore->AddSample(dbTime, dbVoltage, dbCurrent, dbPower, dbPowerFactor, dbFrequency);
-    emit SampleAdded();
+    SampleReading reading = mStore->ReadingNow(dbVoltage, dbCurrent, dbPower, dbPowerFactor, dbFrequency);
+    reading.dbTime = dbTime;
+    mQueue.AddReading(reading);
+}
+
+void TestControl::RecordFileFailed(const QString& strReason)
+{
+    if (IsRunning()) {
+        mstrStopReason = strReason;
+        Stop(int(StopReason::WriteFailed));
+        return;
+    }
+    emit Message(WindowText::tr("记录文件写入失败：%1").arg(strReason), MsgColorRed, 8000);
+}
+
+bool TestControl::NothingWaiting()
+{
+    mQueue.Flush();
+    if (mQueue.Waiting() == 0)
+        return true;
+    // They belong to the test before; a new one would mix with them.
+    emit Message(WindowText::tr("记录文件被其他程序占用，还有%1个样本等待写入，请稍后再试").arg(mQueue.Waiting()),
+                 MsgColorRed, 8000);
+    return false;
+}
+
+bool TestControl::FileWritable()
+{
+    // A file that is only locked for the moment takes the samples later.
+    if (mFile->CheckWritable() != KSql::WriteOutcome::Failed)
+        return true;
+    emit Message(WindowText::tr("记录文件无法写入：%1").arg(mFile->GetErr()), MsgColorRed, 8000);
+    return false;
+}
+
+bool TestControl::FileCleared()
+{
+    if (mFile->ClearData())
+        return true;
+    emit Message(WindowText::tr("清空记录文件失败：%1").arg(mFile->GetErr()), MsgColorRed, 8000);
+    return false;
 }
 
 bool TestControl::OneShotClearsShownTest() const
@@ -173,21 +278,31 @@ bool TestControl::OneShotClearsShownTest() const
 
 void TestControl::OneShot()
 {
-    if (IsRunning())
+    if (IsRunning() || !NothingWaiting() || !FileWritable())
         return;
-    if (mStore->TestMode() != TestModeOneShot)
-        mStore->SetTestMode(TestModeOneShot);
-    TakeReading();
-    StoreFile::UpdateTestInfo();
+    Shoot();
 }
 
 void TestControl::ClearAndShoot()
 {
-    if (IsRunning())
+    if (IsRunning() || !NothingWaiting() || !FileWritable() || !FileCleared())
         return;
+    // Shots asked for before the clear come to nothing.
+    ++mllRun;
+    miShotsAsked = 0;
     emit ClearRequested();
-    mFile->ClearData();
-    OneShot();
+    Shoot();
+}
+
+void TestControl::Shoot()
+{
+    if (mStore->TestMode() != TestModeOneShot) {
+        mStore->SetTestMode(TestModeOneShot);
+        ++mllRun;
+        miShotsAsked = 0;
+        mQueue.UpdateTestInfo();
+    }
+    AskMeter();
 }
 
 void TestControl::SetCountDown(CountDownTuple countDown)

@@ -4,10 +4,10 @@
 #include <QString>
 #include <QTimer>
 
-#include <functional>
 #include <tuple>
-#include <vector>
 
+#include "MeterPort.h"
+#include "RecordQueue.h"
 #include "SampleData.h"
 #include "StatusBarMsgColor.h"
 
@@ -23,8 +23,13 @@ using CountDownTuple = std::tuple<int, int, int, int>;
 //
 // It shows nothing itself: every change goes out through the signals, in the
 // order the changes happen, to the window and the pages. The meter is read
-// through the function given at construction, so a test can put a meter of
-// its own in its place; the clock is the store's (SampleData::Clock).
+// through the reader given at construction (the meter's thread in the
+// program, a meter of a test's own in tests): each tick asks for a reading
+// and goes on; the reading arrives later and becomes a sample only when the
+// test (or single shot) it was asked for is still the one running. A sample
+// is shown only once the record file holds it (RecordQueue); a record file
+// that cannot be written stops the test and says why. The clock is the
+// store's (SampleData::Clock).
 class TestControl : public QObject
 {
     Q_OBJECT
@@ -34,41 +39,42 @@ public:
     enum class StartType { NewFile = 0, ClearAndStart = 1, Start = 2, Continue = 3 };
     // Why a test stopped, as the stop requests give it. Other numbers stop
     // too, without a message.
-    enum class StopReason { User = 0, CountDownEnded = 1, PortLost = 2 };
+    enum class StopReason { User = 0, CountDownEnded = 1, PortLost = 2, WriteFailed = 3 };
     enum class CountDownState { Off, Armed, RanOut };
 
-    // One reading of the meter: voltage (mV), current (mA), power (W), power
-    // factor, frequency (Hz) in this order; false, with the reason, when the
-    // meter gave none.
-    using MeterReading = std::function<bool(std::vector<double>& values, QString& strErr)>;
-
-    TestControl(QSharedPointer<SampleData> store, KSql* file, MeterReading readMeter, QObject* parent = nullptr);
+    TestControl(QSharedPointer<SampleData> store, KSql* file, MeterReader* meter, QObject* parent = nullptr);
 
     bool IsRunning() const { return mTimerSample.isActive(); }
     const QTimer& SampleTimer() const { return mTimerSample; }
+    // Readings waiting for the record file (another program holds it).
+    int WaitingReadings() const { return mQueue.Waiting(); }
 
     // Starts a test. iStartType is a StartType's number; any other number, or
     // a test already running, does nothing. The interval is in seconds, the
-    // trigger current in the store's display unit.
+    // trigger current in the store's display unit. A record file that cannot
+    // be written (or cleared, for start type 1) refuses the start with its
+    // reason, and nothing has changed.
     void Start(int iStartType, EnumTestMode mode, int iIntervalS, int iTriggerDurationMs, double dbTriggerCurrent,
                CountDownTuple countDown, bool bCalcEnergy);
     // Stops a running test for the reason (a StopReason's number); nothing
     // happens when no test runs.
     void Stop(int iReason);
 
-    // One reading of the meter; a good one becomes a sample (AddSample).
+    // A tick: asks the meter for a reading, unless the last one asked for
+    // has not come yet (a slow meter is not asked twice at once).
     void TakeReading();
-    // The store takes the sample and writes it to the record file; then the
-    // views and pages are told (SampleAdded).
+    // A reading that is to become a sample now (of a running test or a
+    // single shot); shown once it is in the record file (SampleAdded).
     void AddSample(double dbTime, double dbVoltage, double dbCurrent, double dbPower, double dbPowerFactor,
                    double dbFrequency);
 
     // A single shot would clear a shown test of another mode: the user is
     // asked first.
     bool OneShotClearsShownTest() const;
-    // One reading in single-shot mode; nothing while a test runs.
+    // Asks for one reading in single-shot mode; nothing while a test runs.
     void OneShot();
-    // The shown test and the record file's samples cleared, then one shot.
+    // The record file's samples and the shown test cleared, then one shot;
+    // a record file that cannot be cleared refuses it with its reason.
     void ClearAndShoot();
 
     // Arms the count-down (a length above 0) or switches it off.
@@ -85,9 +91,10 @@ signals:
     // The shown test is to be emptied, the store and every view (start types
     // 0 and 1, a single shot that clears).
     void ClearRequested();
-    // The store took a new sample.
+    // The store took a new sample, which the record file holds.
     void SampleAdded();
-    // A test has started with its first reading; the store holds its settings.
+    // A test has started (its first reading is asked for); the store holds
+    // its settings.
     void Started(EnumTestMode mode);
     void Stopped();
     // The count-down's label: shown with the seconds left, or hidden.
@@ -95,11 +102,30 @@ signals:
 
 private:
     qint64 CountDownRemainingMs() const;
+    void ReadingArrived(quint64 llTicket, const MeterReading& reading);
+    void RecordFileFailed(const QString& strReason);
+    // Nothing waits for the record file, or a red message says why not.
+    bool NothingWaiting();
+    // The record file takes a write now, or a red message says why not.
+    bool FileWritable();
+    // The record file's samples deleted, or a red message says why not.
+    bool FileCleared();
+    void AskMeter();
+    // One reading asked for in single-shot mode.
+    void Shoot();
 
     QSharedPointer<SampleData> mStore;
     KSql* mFile;
-    MeterReading mReadMeter;
+    MeterReader* mMeter;
+    RecordQueue mQueue;
     QTimer mTimerSample;
+    // The test or run of single shots the readings are asked for: a new
+    // one with every start, stop and clear, so that a reading asked for
+    // before comes to nothing.
+    quint64 mllRun = 0;
+    bool mbReadingAsked = false; // a reading of the running test is on its way
+    int miShotsAsked = 0;        // readings of single shots on their way
+    QString mstrStopReason;      // the reason of a record file that failed
     CountDownTuple mCountDown{0, 0, 0, 0};
     CountDownState mCountDownState = CountDownState::Off;
     qint64 mllCountDownDeadlineMs = 0; // on the store's monotonic clock

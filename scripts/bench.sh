@@ -65,6 +65,7 @@ GOALS = {
     "BM_ScrollHistory": FLAT,
     "BM_CurveChartRepaint": FLAT,
     "BM_SixChartsNewSample": FLAT,
+    "BM_SilentMeterStall": ("< 100 ms", lambda r: r["large_s"] is not None and r["large_s"] < 0.1),
     "BM_ExportExcel": ("< 15 s, < 50 MB above the store",
                        lambda r: r["large_s"] is not None and r["large_s"] < 15
                        and r["counters"].get("peak_above_store_MB", 1e9) < 50),
@@ -214,6 +215,7 @@ def label(key):
         "BM_AddSampleToOpenFile": lambda: "store and record file: one sample",
         "BM_Exchange": lambda: "meter: one request and answer (pseudo-terminal)",
         "BM_DecodeAnswer": lambda: "meter: one answer decoded",
+        "BM_SilentMeterStall": lambda: "a silent meter: longest stall of the window",
         "BM_LogLine": lambda: "log: one line written",
         "BM_ReadStartupSettings": lambda: "settings read at start-up",
         "BM_NewSample": lambda: "one sample, whole path: store, file, tables, charts, 10 pages",

@@ -436,7 +436,10 @@ void KSql::SwitchToSpare(const QString& strFile)
     miConnection = 1 - miConnection;
     mstrFileName = strFile;
     mbNewFile = false;
-    mbWriteFailReported = false;
+    {
+        QSqlDatabase db = GetDatabase();
+        SetBusyWait(db);
+    }
     // The row statements are made now, so that the first row written costs
     // what every row costs; one that cannot be made is tried again (and
     // reported) at its first row.
@@ -471,7 +474,6 @@ void KSql::CloseFile()
     ReleaseStatements();
     GetDatabase().close();
     mstrFileName.clear();
-    mbWriteFailReported = false;
     emit SignalOpenStatusChanged(false);
 }
 

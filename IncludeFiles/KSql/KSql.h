@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -98,6 +99,7 @@ public:
     bool CheckFile(const QString& strFile);
     void CloseFile();
     bool SaveAs(const QString& strTarget);
+    // Deletes every sample, trigger record and pause, all or none.
     bool ClearData();
     // Deletes the sample rows at these positions (0 = the first sample, in
     // the order they were written), all or none.
@@ -106,8 +108,28 @@ public:
     QString GetFileName() const;
     bool IsNewFile() const { return mbNewFile; }
 
+    // How a write went: committed; not done because another program holds
+    // the file locked for the moment (nothing was written, try again); or
+    // failed (disk full, file gone, replaced or read-only, I/O error), with
+    // the reason in GetErr.
+    enum class WriteOutcome { Written, Busy, Failed };
+    // How long a write waits for another program's lock before it gives up
+    // as Busy: a lock held for a moment (that program's own commit) is
+    // waited out; a longer one is the caller's to try again later, so that
+    // the window's thread is never held up for seconds.
+    static constexpr int kBusyWaitMs = 20;
+
+    // Runs the row writers that writers calls in one transaction: their rows
+    // are committed together or not at all. A failure other than Busy is
+    // reported (SignalWriteFailed).
+    WriteOutcome WriteTogether(const std::function<bool()>& writers);
+    // Whether the open file takes a write now: a trial write, rolled back.
+    // Reports nothing itself; Failed says why in GetErr.
+    WriteOutcome CheckWritable();
+
     // Row writers; false with the reason in GetErr when the row is not stored.
-    // Every row is committed when its writer returns.
+    // Outside WriteTogether every row is committed when its writer returns,
+    // and every failure is reported.
     bool InsertData(double dbTime, double dbVoltage, double dbCurrent, double dbPower,
                     double dbPowerFactor, double dbFrequency, double dbEValidEnergy,
                     double dbETheoryEnergy, double dbEInvalidEnergy);
@@ -128,8 +150,8 @@ public:
 signals:
     void SignalOpenStatusChanged(bool bOpen);
     void SignalOpenFile(QString strFile);
-    // The first failed row write since the file was opened (or closed):
-    // samples are being lost, the user must see it (a red status message).
+    // A row write failed (each time, also logged): the rows are not in the
+    // file. A lock of another program (Busy) is no failure.
     void SignalWriteFailed(QString strErr);
 
 private:
@@ -163,6 +185,12 @@ private:
     bool Prepare(Statement which, QString& strErr);
     bool RunPrepared(Statement which, std::initializer_list<QVariant> values);
     bool WriteFailed(const QString& strErr);
+    // A statement of a write failed: its reason becomes the last error, and
+    // whether it was another program's lock is kept for WriteTogether.
+    bool ExecFailed(const QSqlError& error);
+    bool ExecWrite(QSqlDatabase& db, const char* pszSql);
+    // A lock held by another program, waited for kBusyWaitMs (SwitchToSpare).
+    static void SetBusyWait(QSqlDatabase& db);
     bool QueryFailed(const QSqlQuery& query);
     // The same for a statement run on the connection's SQLite handle.
     bool StatementFailed(const QSqlDatabase& db, const char* pszSql);
@@ -181,7 +209,10 @@ private:
     QString mstrErr;
     bool mbNewFile = false;
     QString mstrFileName;
-    bool mbWriteFailReported = false;
+    // Inside WriteTogether: its writers' failures are reported by it, once.
+    bool mbInWrite = false;
+    // The last failed write statement met another program's lock.
+    bool mbLastBusy = false;
     // File ID of trigger record 0: the records read from a file whose IDs
     // have gaps are followed by new IDs past the highest one, so that a new
     // record never lands on a stored one.

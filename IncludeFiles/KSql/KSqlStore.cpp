@@ -343,16 +343,6 @@ bool KSql::RemoveDataRows(std::vector<int> indexes)
 // Writers
 // ---------------------------------------------------------------------------
 
-bool KSql::WriteFailed(const QString& strErr)
-{
-    SetErr(strErr);
-    if (!mbWriteFailReported) {
-        mbWriteFailReported = true;
-        emit SignalWriteFailed(tr("记录文件写入失败：%1").arg(strErr));
-    }
-    return false;
-}
-
 bool KSql::Prepare(Statement which, QString& strErr)
 {
     auto query = std::make_unique<QSqlQuery>(GetDatabase());
@@ -377,8 +367,11 @@ bool KSql::RunPrepared(Statement which, std::initializer_list<QVariant> values)
     int i = 0;
     for (const QVariant& value : values)
         query->bindValue(i++, value);
-    if (!query->exec())
-        return WriteFailed(query->lastError().text());
+    if (!query->exec()) {
+        ExecFailed(query->lastError());
+        query->finish();
+        return WriteFailed(mstrErr);
+    }
     query->finish();
     return true;
 }
@@ -470,7 +463,10 @@ bool KSql::UpdateTestInfoOn(QSqlDatabase& db, const RecordTestInfo& test)
     }
     query.addBindValue(test.bCalcElectricEnergy ? 1 : 0);
     if (!query.exec()) {
-        SetErr(query.lastError().text());
+        ExecFailed(query.lastError());
+        // Inside WriteTogether the write is reported (or retried) there.
+        if (!mbInWrite)
+            SetErr(mstrErr);
         return false;
     }
     return true;

@@ -1,18 +1,28 @@
 // The per-sample costs of the measurement core outside the store: one meter
 // exchange over a pseudo-terminal, decoding an answer, one log line written
-// and flushed, and reading the settings files the program reads at start.
+// and flushed, and reading the settings files the program reads at start;
+// and how long a silent meter holds up the window during a test.
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
 
 #include "BenchSupport.h"
 #include "KAppFolder.h"
+#include "KSql.h"
 #include "MeterLink.h"
+#include "MeterPort.h"
 #include "MeterSim.h"
 #include "QtKLog.h"
 #include "QtKSerialPort.h"
 #include "SampleData.h"
+#include "StoreFile.h"
 #include "StoreSettings.h"
+#include "TestControl.h"
 #include "WidgetSave.h"
 
 namespace {
@@ -95,6 +105,64 @@ void BM_ReadStartupSettings(benchmark::State& state)
     KAppFolder::SetOverride(QString());
 }
 BENCHMARK(BM_ReadStartupSettings)->Unit(benchmark::kMicrosecond);
+
+// A test running against a meter that has gone silent: the window's thread
+// asks for a reading every 100 ms (the shortest interval) while the meter's
+// thread waits through the exchange's attempts with the field's time-outs
+// (5 x 5 s). The measure is the longest the window's event loop was held up
+// meanwhile: the largest gap between two runs of a 10 ms timer over 3 s,
+// less those 10 ms.
+void BM_SilentMeterStall(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    KAppFolder::SetOverride(dir.path());
+    MeterSim sim;
+    if (!sim.Start()) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    sim.SetRaw(kCounts);
+    const QSharedPointer<SampleData> store = SampleData::GetInstance();
+    int iBaud = 9600;
+    QString err;
+    if (!store->ConnectDevice(sim.SlavePath(), ProtocolType1, iBaud, QStringLiteral("m"), err)
+        || !StoreFile::NewFile()) {
+        state.SkipWithError("no meter or no record file");
+        return;
+    }
+    const MeterLink::LinkTimeouts saved = MeterLink::GetLinkTimeouts();
+    MeterLink::SetLinkTimeouts(MeterLink::LinkTimeouts());
+    sim.StaySilent(1 << 20);
+    TestControl test(store, KSql::GetInstance(), &MeterPort::Instance());
+    for (auto _ : state) {
+        test.Start(2, TestModeNormal, 0, 0, 0.0, CountDownTuple{0, 0, 0, 0}, false);
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longest = 0;
+        QTimer probe;
+        probe.setTimerType(Qt::PreciseTimer);
+        probe.setInterval(10);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        QEventLoop loop;
+        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+        clock.start();
+        probe.start();
+        loop.exec();
+        probe.stop();
+        test.Stop(int(TestControl::StopReason::User));
+        state.SetIterationTime(double(std::max<qint64>(0, longest - 10)) / 1000.0);
+    }
+    // Closing ends the exchange still waiting for the meter.
+    store->CloseSerialPort();
+    MeterLink::SetLinkTimeouts(saved);
+    KSql::GetInstance()->CloseFile();
+    KAppFolder::SetOverride(QString());
+}
+BENCHMARK(BM_SilentMeterStall)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -299,6 +299,10 @@ Time: %4</translation>
         <source>, 错误：</source>
         <translation>, error：</translation>
     </message>
+    <message>
+        <source>读取已取消</source>
+        <translation>Reading cancelled</translation>
+    </message>
 </context>
 <context>
     <name>ORPEX</name>
@@ -645,6 +649,30 @@ Time: %4</translation>
     <message>
         <source>没有连接设备，也没有打开记录文件</source>
         <translation>No device connected and no record file open</translation>
+    </message>
+    <message>
+        <source>记录文件已关闭，%1个等待写入的样本未能写入</source>
+        <translation>The record file was closed: %1 samples waiting to be written were not written</translation>
+    </message>
+    <message>
+        <source>记录文件写入失败，测试已停止：%1</source>
+        <translation>Writing the record file failed, the test has stopped: %1</translation>
+    </message>
+    <message>
+        <source>记录文件写入失败：%1</source>
+        <translation>Failed to write the record file: %1</translation>
+    </message>
+    <message>
+        <source>记录文件被其他程序占用，还有%1个样本等待写入，请稍后再试</source>
+        <translation>Another program is using the record file and %1 samples are still waiting to be written; please try again shortly</translation>
+    </message>
+    <message>
+        <source>记录文件无法写入：%1</source>
+        <translation>The record file cannot be written: %1</translation>
+    </message>
+    <message>
+        <source>清空记录文件失败：%1</source>
+        <translation>Clearing the record file failed: %1</translation>
     </message>
 </context>
 <context>

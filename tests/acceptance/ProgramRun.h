@@ -70,6 +70,7 @@ public:
     // ends the process too); kills it when it does not end in time.
     void Stop();
     bool IsRunning() const;
+    qint64 ProcessId() const { return mProcess.processId(); }
     int WebPort() const { return miWebPort; }
     // The log of this run (empty until the file exists).
     QString Log() const;

@@ -46,3 +46,30 @@ int Rows(const QString& strFile, const QString& strTable)
     const QStringList n = Column(strFile, QStringLiteral("select count(*) from [%1]").arg(strTable));
     return n.isEmpty() ? -1 : n[0].toInt();
 }
+
+RecordFileReader::RecordFileReader(const QString& strFile, bool bWriting)
+    : mConnection(QStringLiteral("reader-%1").arg(quintptr(this)))
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), mConnection);
+    db.setDatabaseName(strFile);
+    // A read in a transaction keeps its shared lock until the transaction
+    // ends; an immediate one takes the writers' lock at once.
+    mbHolding = db.open() && Run(db, QLatin1String(bWriting ? "BEGIN IMMEDIATE" : "BEGIN"))
+                && Run(db, QStringLiteral("select count(*) from [data]"));
+}
+
+RecordFileReader::~RecordFileReader()
+{
+    Release();
+    QSqlDatabase::removeDatabase(mConnection);
+}
+
+void RecordFileReader::Release()
+{
+    QSqlDatabase db = QSqlDatabase::database(mConnection, false);
+    if (db.isOpen()) {
+        Run(db, QStringLiteral("ROLLBACK"));
+        db.close();
+    }
+    mbHolding = false;
+}

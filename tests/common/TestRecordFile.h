@@ -15,3 +15,20 @@ bool Run(QSqlDatabase& db, const QString& strSql);
 QStringList Column(const QString& strFile, const QString& strSql);
 // The rows of a table, -1 when it cannot be counted.
 int Rows(const QString& strFile, const QString& strTable);
+
+// Another program reading a record file: a read transaction held open on a
+// connection of its own, so that a writer's commit meets a lock until
+// Release (or the end of the object). bWriting: another program writing it,
+// which holds off a writer from its first row on.
+class RecordFileReader
+{
+public:
+    explicit RecordFileReader(const QString& strFile, bool bWriting = false);
+    ~RecordFileReader();
+    bool IsHolding() const { return mbHolding; }
+    void Release();
+
+private:
+    QString mConnection;
+    bool mbHolding = false;
+};

@@ -435,18 +435,114 @@ private slots:
         QCOMPARE(Rows(path, QStringLiteral("dataPeak")), 1);
     }
 
-    void writeFailureReportedOnce()
+    void everyWriteFailureReported()
     {
         QSignalSpy failed(mSql, &KSql::SignalWriteFailed);
         QVERIFY(!mSql->InsertData(1, 2, 3, 4, 5, 6, 7, 8, 9));
         QVERIFY(!mSql->GetErr().isEmpty());
         mSql->InsertData(0, 1, 2, 3, 4, 5, 0, 0, 0);
-        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.count(), 2);
         QVERIFY(!mSql->ClearData());
         QVERIFY(!mSql->UpdateTestInfo(NormalTest()));
         Collected read;
         QVERIFY(!mSql->OpenFile(QString(), read));
         QVERIFY(!QFileInfo::exists(QString()));
+    }
+
+    // Rows written together are committed together or not at all. Another
+    // program's lock is Busy: nothing written, nothing reported, and the
+    // next attempt starts clean; anything else is a failure, reported once.
+    void writeTogether_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("reports");
+        const int written = int(KSql::WriteOutcome::Written);
+        const int busy = int(KSql::WriteOutcome::Busy);
+        const int failed = int(KSql::WriteOutcome::Failed);
+        QTest::newRow("nothing in the way") << "" << written << 0;
+        QTest::newRow("another program reads the file") << "reader" << busy << 0;
+        QTest::newRow("another program writes the file") << "writer" << busy << 0;
+        QTest::newRow("the second row refused") << "duplicate" << failed << 1;
+        QTest::newRow("file deleted") << "deleted" << failed << 1;
+    }
+
+    void writeTogether()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, outcome);
+        QFETCH(int, reports);
+        QVERIFY(NewFile());
+        const QString path = mSql->GetFileName();
+        QVERIFY(mSql->InsertDataPeak(0, 1, 2, 3, 4, 5, 6, 7, 8, 9));
+        std::unique_ptr<RecordFileReader> other;
+        if (fault == QLatin1String("reader") || fault == QLatin1String("writer")) {
+            other = std::make_unique<RecordFileReader>(path, fault == QLatin1String("writer"));
+            QVERIFY(other->IsHolding());
+        }
+        if (fault == QLatin1String("deleted"))
+            QVERIFY(QFile::remove(path));
+        QSignalSpy failures(mSql, &KSql::SignalWriteFailed);
+        const auto rows = [this](int iPeakId) {
+            return [this, iPeakId] {
+                return mSql->InsertData(1, 2, 3, 4, 5, 6, 7, 8, 9)
+                       && mSql->InsertDataPeak(iPeakId, 1, 2, 3, 4, 5, 6, 7, 8, 9);
+            };
+        };
+        QCOMPARE(int(mSql->WriteTogether(rows(fault == QLatin1String("duplicate") ? 0 : 1))), outcome);
+        QCOMPARE(failures.count(), reports);
+        if (outcome != int(KSql::WriteOutcome::Written))
+            QVERIFY(!mSql->GetErr().isEmpty());
+        other.reset();
+        if (fault == QLatin1String("deleted"))
+            return;
+        const bool bWritten = outcome == int(KSql::WriteOutcome::Written);
+        QCOMPARE(Rows(path, QStringLiteral("data")), bWritten ? 1 : 0);
+        QCOMPARE(Rows(path, QStringLiteral("dataPeak")), bWritten ? 2 : 1);
+        if (outcome == int(KSql::WriteOutcome::Busy)) {
+            QCOMPARE(mSql->WriteTogether(rows(1)), KSql::WriteOutcome::Written);
+            QCOMPARE(Rows(path, QStringLiteral("data")), 1);
+        }
+    }
+
+    // The check before a test: a trial write, taken back. Readers do not
+    // keep a test from starting (its samples wait for them); a writer is
+    // Busy for the moment; a file that cannot be written says why.
+    void checkWritable_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("nothing in the way") << "" << int(KSql::WriteOutcome::Written);
+        QTest::newRow("another program reads the file") << "reader" << int(KSql::WriteOutcome::Written);
+        QTest::newRow("another program writes the file") << "writer" << int(KSql::WriteOutcome::Busy);
+        QTest::newRow("file deleted") << "deleted" << int(KSql::WriteOutcome::Failed);
+        QTest::newRow("no file open") << "closed" << int(KSql::WriteOutcome::Failed);
+    }
+
+    void checkWritable()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, outcome);
+        QVERIFY(NewFile());
+        const QString path = mSql->GetFileName();
+        QVERIFY(mSql->InsertData(1, 2, 3, 4, 5, 6, 7, 8, 9));
+        std::unique_ptr<RecordFileReader> other;
+        if (fault == QLatin1String("reader") || fault == QLatin1String("writer"))
+            other = std::make_unique<RecordFileReader>(path, fault == QLatin1String("writer"));
+        if (fault == QLatin1String("deleted"))
+            QVERIFY(QFile::remove(path));
+        if (fault == QLatin1String("closed"))
+            mSql->CloseFile();
+        QSignalSpy failures(mSql, &KSql::SignalWriteFailed);
+        QCOMPARE(int(mSql->CheckWritable()), outcome);
+        QCOMPARE(failures.count(), 0);
+        if (outcome == int(KSql::WriteOutcome::Failed))
+            QVERIFY(!mSql->GetErr().isEmpty());
+        other.reset();
+        if (fault == QLatin1String("deleted"))
+            return;
+        QCOMPARE(Rows(path, QStringLiteral("data")), 1);
+        QCOMPARE(Column(path, QStringLiteral("select count(*) from [version]")), QStringList{QStringLiteral("1")});
     }
 
     void newFileFolderFails()

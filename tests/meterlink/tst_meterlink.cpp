@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "MeterLink.h"
+#include "MeterPort.h"
 #include "MeterSim.h"
 #include "QtKSerialPort.h"
 #include "SampleData.h"
@@ -61,7 +62,8 @@ private slots:
     void cleanup()
     {
         qInstallMessageHandler(nullptr);
-        QtKSerialPort::GetInstance()->close();
+        MeterPort::Instance().Close();
+        UseShortLinkTimeouts();
     }
 
     void scaling_data()
@@ -376,8 +378,12 @@ private slots:
         QSignalSpy status(&store, &SampleData::SignalSerialPortStatusChanged);
         store.CloseSerialPort();
         QVERIFY(!QtKSerialPort::GetInstance()->isOpen());
+        QVERIFY(!MeterPort::Instance().IsOpen());
         QVERIFY(store.PortName().isEmpty());
-        QCOMPARE(status.count(), 2); // the port's own close, then the store's
+        QCOMPARE(status.count(), 1);
+        // The port's close, which the store asked for, is no loss.
+        QTest::qWait(50);
+        QCOMPARE(status.count(), 1);
         QCOMPARE(store.BaudRate(), 9600);
         QCOMPARE(store.DeviceName(), QStringLiteral("m"));
 
@@ -393,6 +399,95 @@ private slots:
         err.clear();
         QVERIFY(!store.GetElectircData(values, err));
         QCOMPARE(err, QStringLiteral("串口未打开"));
+    }
+
+    // Readings asked of the meter's thread come back one per request, in
+    // order, on the thread that asked, and the asking never waits.
+    void readingsComeInOrder()
+    {
+        MeterSim sim;
+        QVERIFY(sim.Start());
+        sim.SetScript([](std::uint64_t n) {
+            MeterSim::RawCounts c = kCounts;
+            c.current = int(100 + n);
+            return c;
+        });
+        SampleData store;
+        QString err;
+        int iBaud = 9600;
+        QVERIFY2(store.ConnectDevice(sim.SlavePath(), ProtocolType1, iBaud, QStringLiteral("m"), err), qPrintable(err));
+        QList<quint64> tickets;
+        QList<double> currents;
+        bool bOnThisThread = true;
+        QObject context;
+        connect(&MeterPort::Instance(), &MeterReader::ReadingArrived, &context,
+                [&](quint64 llTicket, MeterReading reading) {
+                    bOnThisThread = bOnThisThread && QThread::currentThread() == thread();
+                    tickets << llTicket;
+                    currents << (reading.bOk ? reading.values[1] : -1.0);
+                });
+        for (quint64 t : {7, 8, 9})
+            MeterPort::Instance().RequestReading(t, ProtocolType1);
+        QVERIFY(tickets.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(tickets.size(), 3, 10000);
+        QCOMPARE(tickets, (QList<quint64>{7, 8, 9}));
+        // Answer 0 was the connection's.
+        QCOMPARE(currents, (QList<double>{101, 102, 103}));
+        QVERIFY(bOnThisThread);
+    }
+
+    // A silent meter holds up only the meter's thread: the window's thread
+    // goes on while the exchange waits, and closing the port ends the
+    // exchange at once (its reading says so) instead of after its
+    // attempts' time-outs.
+    void silentMeterHoldsUpNothing()
+    {
+        MeterSim sim;
+        SampleData store;
+        QString err;
+        QVERIFY2(ConnectToMeter(store, sim, err), qPrintable(err));
+        UseShortLinkTimeouts(60000); // five attempts of a minute each
+        sim.StaySilent(100);
+        QList<MeterReading> readings;
+        QObject context;
+        connect(&MeterPort::Instance(), &MeterReader::ReadingArrived, &context,
+                [&](quint64, MeterReading reading) { readings << reading; });
+        MeterPort::Instance().RequestReading(1, ProtocolType1);
+        QVERIFY(sim.WaitForRequests(1, 10000));
+        bool bTimerRan = false;
+        QTimer::singleShot(0, this, [&] { bTimerRan = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(bTimerRan, 10000);
+        QVERIFY(readings.isEmpty());
+        QElapsedTimer timer;
+        timer.start();
+        store.CloseSerialPort();
+        QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(readings.size(), 1, 10000);
+        QVERIFY(!readings[0].bOk);
+        QCOMPARE(readings[0].strErr, QStringLiteral("读取已取消"));
+    }
+
+    // A loss reported for a connection the store has replaced since (the
+    // report was on its way while the store reconnected) changes nothing.
+    void lossOfAnEarlierConnectionIgnored()
+    {
+        MeterSim sim;
+        SampleData store;
+        QString err;
+        QVERIFY2(ConnectToMeter(store, sim, err), qPrintable(err));
+        const quint64 earlier = MeterPort::Instance().Connection();
+        int iBaud = 9600;
+        QVERIFY(store.ConnectDevice(sim.SlavePath(), ProtocolType1, iBaud, QStringLiteral("m"), err));
+        QSignalSpy status(&store, &SampleData::SignalSerialPortStatusChanged);
+        emit MeterPort::Instance().PortLost(earlier);
+        QTest::qWait(50);
+        QCOMPARE(status.count(), 0);
+        QCOMPARE(store.PortName(), sim.SlavePath());
+        QVERIFY(MeterPort::Instance().IsOpen());
+        // The loss of the connection now ends it.
+        emit MeterPort::Instance().PortLost(MeterPort::Instance().Connection());
+        QTRY_VERIFY_WITH_TIMEOUT(store.PortName().isEmpty(), 10000);
+        QCOMPARE(status.count(), 1);
     }
 };
 

@@ -621,7 +621,8 @@ private slots:
         QVERIFY(mDialogs.isEmpty());
         QVERIFY(MessageIsRed());
         QVERIFY(mWindow->IsOnTest());
-        QCOMPARE(Store()->Count(), 4); // the three and the start's first reading
+        // The three and the start's first reading, which comes from the meter's thread.
+        QTRY_COMPARE_WITH_TIMEOUT(Store()->Count(), 4, 10000);
     }
 
     void closedFileHidesItsName()

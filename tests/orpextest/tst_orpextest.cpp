@@ -58,6 +58,16 @@ class TestOrpexTest : public QObject
         mWindow->StartTest(iType, mode, iIntervalS, 1000, 100, countDown, false);
     }
 
+    // The meter answers on its own thread: a tick's sample is there once
+    // its reading has come, and the next tick asks only after that.
+    void WaitForSamples(int n) { QTRY_COMPARE_WITH_TIMEOUT(Store()->Count(), n, 10000); }
+    void Tick(int iMs, int samplesAfter)
+    {
+        mClock->Advance(iMs);
+        mWindow->TimerSample();
+        WaitForSamples(samplesAfter);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -123,10 +133,9 @@ private slots:
         QFETCH(int, interrupts);
         // A first test of three samples, stopped.
         Start(0, TestModeNormal);
-        mClock->Advance(1000);
-        mWindow->TimerSample();
-        mClock->Advance(1000);
-        mWindow->TimerSample();
+        WaitForSamples(1);
+        Tick(1000, 2);
+        Tick(1000, 3);
         mWindow->SlotStop(0);
         const QString strFirst = KSql::GetInstance()->GetFileName();
         QCOMPARE(Store()->Count(), 3);
@@ -136,7 +145,7 @@ private slots:
         Start(startType, TestModeNormal);
         QVERIFY(mWindow->IsOnTest());
         QCOMPARE(KSql::GetInstance()->GetFileName() != strFirst, newFile);
-        QCOMPARE(Store()->Count(), storeAfter);
+        WaitForSamples(storeAfter);
         QCOMPARE(Rows(KSql::GetInstance()->GetFileName(), QStringLiteral("data")), storeAfter);
         QCOMPARE(int(Store()->InterruptRecords().size()), interrupts);
         // Sample times never go backwards.
@@ -241,11 +250,9 @@ private slots:
     void unplugStopsTest()
     {
         Start(0, TestModeNormal);
-        for (int i = 0; i < 4; ++i) {
-            mClock->Advance(1000);
-            mWindow->TimerSample();
-        }
-        QCOMPARE(Store()->Count(), 5);
+        WaitForSamples(1);
+        for (int i = 0; i < 4; ++i)
+            Tick(1000, i + 2);
         mSim->Unplug();
         mClock->Advance(1000);
         mWindow->TimerSample();
@@ -259,10 +266,9 @@ private slots:
     {
         mSim->SetScript(MeterSim::Trigger(kReading, 2, 3, 1));
         mWindow->StartTest(0, TestModeTrigger, 1, 600, 100, CountDown{0, 0, 0, 0}, false);
-        for (int i = 0; i < 8; ++i) {
-            mClock->Advance(500);
-            mWindow->TimerSample();
-        }
+        WaitForSamples(1);
+        for (int i = 0; i < 8; ++i)
+            Tick(500, i + 2);
         QVERIFY(Store()->Count(false) >= 1);
         QVERIFY(Rows(KSql::GetInstance()->GetFileName(), QStringLiteral("dataPeak")) >= 1);
     }
@@ -280,15 +286,14 @@ private slots:
         QFETCH(int, answer);
         QFETCH(int, samplesAfter);
         Start(0, TestModeNormal);
-        mClock->Advance(1000);
-        mWindow->TimerSample();
-        mClock->Advance(1000);
-        mWindow->TimerSample();
+        WaitForSamples(1);
+        Tick(1000, 2);
+        Tick(1000, 3);
         mWindow->SlotStop(0);
         miAnswer = answer;
         mWindow->SlotOneShot();
         QCOMPARE(mQuestions.size(), 1);
-        QCOMPARE(Store()->Count(), samplesAfter);
+        WaitForSamples(samplesAfter);
         QCOMPARE(Store()->TestMode(), answer == 0 ? TestModeOneShot : TestModeNormal);
     }
 
@@ -296,10 +301,13 @@ private slots:
     void failedReadingAddsNothing()
     {
         Start(0, TestModeNormal);
+        WaitForSamples(1);
         mSim->StaySilent(100);
         g_log.clear();
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             mWindow->TimerSample();
+            QTRY_COMPARE_WITH_TIMEOUT(g_log.filter(QStringLiteral("采样失败1")).size(), i + 1, 10000);
+        }
         QCOMPARE(Store()->Count(), 1);
         QVERIFY(mWindow->IsOnTest());
         QCOMPARE(g_log.filter(QStringLiteral("采样失败1")).size(), 3);
@@ -331,6 +339,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, closes);
         Start(0, TestModeNormal);
+        WaitForSamples(1);
         mWindow->SlotStop(0);
         const QString strFile = KSql::GetInstance()->GetFileName();
         miAnswer = answer;

@@ -376,14 +376,13 @@ private slots:
         QVERIFY(!label->isHidden());
     }
 
-    void recordFileFailuresShowRed()
+    // A record file that fails a test's writes is told by test control (it
+    // stops the test); a device that is not reconnected is told here.
+    void reconnectFailureShowsRed()
     {
-        emit KSql::GetInstance()->SignalWriteFailed(QStringLiteral("disk full"));
-        QCOMPARE(mWindow->statusBar()->currentMessage(), QStringLiteral("disk full"));
-        QCOMPARE(miBeeps, 1);
         emit SampleData::GetInstance()->SignalReconnectFailed(QStringLiteral("no meter"));
         QCOMPARE(mWindow->statusBar()->currentMessage(), QStringLiteral("no meter"));
-        QCOMPARE(miBeeps, 2);
+        QCOMPARE(miBeeps, 1);
     }
 
     // ---- Tables -----------------------------------------------------------

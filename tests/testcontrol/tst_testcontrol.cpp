@@ -1,12 +1,15 @@
 #include <QtTest>
 
+#include <deque>
 #include <memory>
 
 #include "FakeClock.h"
 #include "KSql.h"
+#include "MeterPort.h"
 #include "SampleData.h"
 #include "StoreFile.h"
 #include "TestControl.h"
+#include "TestRecordFile.h"
 #include "TestSupport.h"
 
 using CountDown = std::tuple<int, int, int, int>;
@@ -14,7 +17,47 @@ using Reason = TestControl::StopReason;
 
 Q_DECLARE_METATYPE(EnumTestMode)
 
-// Test control on its own: no window, a meter that answers what the test
+namespace {
+
+// A meter that answers when the test says: every request waits until
+// Answer or Fail, as a real meter's answer comes on its own thread.
+class FakeMeter : public MeterReader
+{
+public:
+    void RequestReading(quint64 llTicket, EnumProtocolType) override { mRequests.push_back(llTicket); }
+    int Waiting() const { return int(mRequests.size()); }
+    int Asked() const { return miAsked + int(mRequests.size()); }
+    // Answers the oldest request with a reading of this current (mA).
+    void Answer(double dbCurrentMa = 500)
+    {
+        MeterReading reading;
+        reading.bOk = true;
+        reading.values = {230000, dbCurrentMa, 110, 0.96, 50};
+        Reply(reading);
+    }
+    void Fail(const QString& strErr)
+    {
+        MeterReading reading;
+        reading.strErr = strErr;
+        Reply(reading);
+    }
+
+private:
+    void Reply(const MeterReading& reading)
+    {
+        QVERIFY(!mRequests.empty());
+        const quint64 ticket = mRequests.front();
+        mRequests.pop_front();
+        ++miAsked;
+        emit ReadingArrived(ticket, reading);
+    }
+    std::deque<quint64> mRequests;
+    int miAsked = 0;
+};
+
+} // namespace
+
+// Test control on its own: no window, a meter that answers when the test
 // says, a clock the test moves by hand, the store and a real record file.
 class TestTestControl : public QObject
 {
@@ -22,34 +65,54 @@ class TestTestControl : public QObject
 
     std::unique_ptr<TestAppFolder> mFolder;
     std::shared_ptr<FakeClock> mClock;
+    std::unique_ptr<FakeMeter> mMeter;
     std::unique_ptr<TestControl> mTest;
-    // The fake meter: a reading, or a failure; onRead runs inside the read.
-    bool mbMeterAnswers = true;
-    std::function<void()> mOnRead;
-    int miReads = 0;
     // What the control told, in order: "clear", "sample", "started", "stopped",
     // "count-down <seconds>", "count-down off", and each message's text.
     QStringList mEvents;
+    // Rows in the record file each time a sample was shown.
+    QList<int> mRowsWhenShown;
 
     QSharedPointer<SampleData> Store() { return SampleData::GetInstance(); }
     KSql* File() { return KSql::GetInstance(); }
+    QString FilePath() { return File()->GetFileName(); }
 
+    // A trigger test fires above 100 mA and follows its record for a second.
     void Start(int iType, EnumTestMode mode, int iIntervalS = 1, CountDown countDown = CountDown{0, 0, 0, 0})
     {
         mTest->Start(iType, mode, iIntervalS, 1000, 100.0, countDown, false);
+        Store()->SetTriggerCurrentMa(100.0);
+    }
+
+    // The next tick one second later, answered.
+    void Tick(double dbCurrentMa = 500)
+    {
+        mClock->Advance(1000);
+        mTest->TakeReading();
+        mMeter->Answer(dbCurrentMa);
     }
 
     // A first test of n samples, stopped; the events are forgotten.
     void StoppedTestOf(int n)
     {
         Start(0, TestModeNormal);
-        for (int i = 1; i < n; ++i) {
-            mClock->Advance(1000);
-            mTest->TakeReading();
-        }
+        mMeter->Answer();
+        for (int i = 1; i < n; ++i)
+            Tick();
         mTest->Stop(int(Reason::User));
         QCOMPARE(Store()->Count(), n);
         mEvents.clear();
+        mRowsWhenShown.clear();
+    }
+
+    QStringList Messages() const
+    {
+        QStringList out;
+        for (const QString& e : mEvents) {
+            if (!e.contains(QRegularExpression(QStringLiteral("^(clear|sample|started|stopped|count-down.*)$"))))
+                out << e;
+        }
+        return out;
     }
 
 private slots:
@@ -58,27 +121,18 @@ private slots:
         mFolder = std::make_unique<TestAppFolder>();
         mClock = std::make_shared<FakeClock>();
         Store()->SetClock(mClock);
-        mbMeterAnswers = true;
-        mOnRead = nullptr;
-        miReads = 0;
         mEvents.clear();
-        mTest = std::make_unique<TestControl>(
-            Store(), File(), [this](std::vector<double>& values, QString& strErr) {
-                ++miReads;
-                if (mOnRead)
-                    mOnRead();
-                if (!mbMeterAnswers) {
-                    strErr = QStringLiteral("no answer");
-                    return false;
-                }
-                values = {230000, 500, 110, 0.96, 50};
-                return true;
-            });
+        mRowsWhenShown.clear();
+        mMeter = std::make_unique<FakeMeter>();
+        mTest = std::make_unique<TestControl>(Store(), File(), mMeter.get());
         connect(mTest.get(), &TestControl::ClearRequested, this, [this] {
             mEvents << QStringLiteral("clear");
             Store()->Clear();
         });
-        connect(mTest.get(), &TestControl::SampleAdded, this, [this] { mEvents << QStringLiteral("sample"); });
+        connect(mTest.get(), &TestControl::SampleAdded, this, [this] {
+            mEvents << QStringLiteral("sample");
+            mRowsWhenShown << Rows(FilePath(), QStringLiteral("data"));
+        });
         connect(mTest.get(), &TestControl::Started, this, [this] { mEvents << QStringLiteral("started"); });
         connect(mTest.get(), &TestControl::Stopped, this, [this] { mEvents << QStringLiteral("stopped"); });
         connect(mTest.get(), &TestControl::CountDownShown, this, [this](bool bShown, qint64 llSeconds) {
@@ -93,6 +147,7 @@ private slots:
     {
         mTest->Stop(int(Reason::User));
         mTest.reset();
+        mMeter.reset();
         File()->CloseFile();
         Store()->Clear();
         Store()->SetTestMode(TestModeNone);
@@ -100,7 +155,8 @@ private slots:
         mFolder.reset();
     }
 
-    // What a start tells, in order, and which interval the timer takes.
+    // What a start tells, in order, and which interval the timer takes; the
+    // first reading is asked for at once and shown when it comes.
     void start_data()
     {
         QTest::addColumn<int>("startType");
@@ -110,16 +166,16 @@ private slots:
         QTest::addColumn<QStringList>("events");
         const QString started = QStringLiteral("测试开始成功");
         QTest::newRow("new file, normal") << 0 << TestModeNormal << 5 << 5000
-                                          << QStringList{"clear", "sample", "count-down off", "started", started};
+                                          << QStringList{"clear", "count-down off", "started", started, "sample"};
         QTest::newRow("clear, current sum") << 1 << TestModeCurrentSum << 2 << 2000
-                                            << QStringList{"clear", "sample", "count-down off", "started", started};
+                                            << QStringList{"clear", "count-down off", "started", started, "sample"};
         QTest::newRow("start, interval 0") << 2 << TestModeNormal << 0 << 100
-                                           << QStringList{"sample", "count-down off", "started", started};
+                                           << QStringList{"count-down off", "started", started, "sample"};
         QTest::newRow("start, trigger") << 2 << TestModeTrigger << 7 << 500
-                                        << QStringList{"sample", "count-down off", "started", started};
+                                        << QStringList{"count-down off", "started", started, "sample"};
         // Continue keeps the interval the store has (1 s from the first test).
         QTest::newRow("continue") << 3 << TestModeNormal << 9 << 1000
-                                  << QStringList{"sample", "count-down off", "started", started};
+                                  << QStringList{"count-down off", "started", started, "sample"};
     }
 
     void start()
@@ -132,12 +188,14 @@ private slots:
         StoppedTestOf(2);
         Start(startType, mode, intervalS);
         QVERIFY(mTest->IsRunning());
+        QCOMPARE(mMeter->Waiting(), 1);
+        mMeter->Answer();
         QCOMPARE(mEvents, events);
         QCOMPARE(mTest->SampleTimer().interval(), timerMs);
         QCOMPARE(Store()->TestMode(), mode);
     }
 
-    // A start that cannot be carried out changes nothing and reads nothing.
+    // A start that cannot be carried out changes nothing and asks nothing.
     void startRefused_data()
     {
         QTest::addColumn<int>("startType");
@@ -159,8 +217,70 @@ private slots:
         Start(startType, TestModeNormal);
         QVERIFY(!mTest->IsRunning());
         QCOMPARE(mEvents, events);
-        QCOMPARE(miReads, 0);
+        QCOMPARE(mMeter->Asked(), 0);
         QCOMPARE(Store()->TestMode(), TestModeNone);
+    }
+
+    // A record file that does not take a write refuses every start that
+    // would write into it, and the single shot, with the reason; the shown
+    // test and the file stay as they were.
+    void unwritableFileRefuses_data()
+    {
+        QTest::addColumn<int>("startType"); // -1: a single shot, -2: clear and shoot
+        QTest::newRow("clear and start") << 1;
+        QTest::newRow("start") << 2;
+        QTest::newRow("continue") << 3;
+        QTest::newRow("single shot") << -1;
+        QTest::newRow("clear and shoot") << -2;
+    }
+
+    void unwritableFileRefuses()
+    {
+        QFETCH(int, startType);
+        StoppedTestOf(2);
+        // Deleted under the program: SQLite no longer writes to it.
+        QVERIFY(QFile::remove(FilePath()));
+        if (startType == -1)
+            mTest->OneShot();
+        else if (startType == -2)
+            mTest->ClearAndShoot();
+        else
+            Start(startType, TestModeNormal);
+        QVERIFY(!mTest->IsRunning());
+        QCOMPARE(mEvents.size(), 1);
+        QVERIFY2(mEvents[0].startsWith(QStringLiteral("记录文件无法写入：")), qPrintable(mEvents[0]));
+        QVERIFY(mEvents[0].size() > QStringLiteral("记录文件无法写入：").size());
+        QCOMPARE(mMeter->Waiting(), 0);
+        QCOMPARE(Store()->Count(), 2);
+        QCOMPARE(Store()->TestMode(), TestModeNormal);
+    }
+
+    // "Clear and start" and the clearing single shot on a file that another
+    // program reads: refused, nothing cleared, neither the store nor the file.
+    void clearOfLockedFileRefused_data()
+    {
+        QTest::addColumn<bool>("shot");
+        QTest::newRow("clear and start") << false;
+        QTest::newRow("clear and shoot") << true;
+    }
+
+    void clearOfLockedFileRefused()
+    {
+        QFETCH(bool, shot);
+        StoppedTestOf(3);
+        RecordFileReader reader(FilePath());
+        QVERIFY(reader.IsHolding());
+        if (shot)
+            mTest->ClearAndShoot();
+        else
+            Start(1, TestModeNormal);
+        QVERIFY(!mTest->IsRunning());
+        QCOMPARE(mEvents.size(), 1);
+        QVERIFY2(mEvents[0].startsWith(QStringLiteral("清空记录文件失败：")), qPrintable(mEvents[0]));
+        QCOMPARE(mMeter->Waiting(), 0);
+        QCOMPARE(Store()->Count(), 3);
+        reader.Release();
+        QCOMPARE(Rows(FilePath(), QStringLiteral("data")), 3);
     }
 
     // A second start (a page's) leaves the running test as it is.
@@ -174,6 +294,7 @@ private slots:
         QCOMPARE(mEvents, QStringList{});
         QCOMPARE(Store()->TestMode(), TestModeNormal);
         QCOMPARE(File()->GetFileName(), strFile);
+        QCOMPARE(mMeter->Waiting(), 1);
     }
 
     void stopReasons_data()
@@ -244,7 +365,7 @@ private slots:
                                              << QStringList{"count-down off", "定时器关闭成功"};
         QTest::newRow("off, switched off") << false << false << QStringList{"count-down off"};
         QTest::newRow("armed, trigger start")
-            << true << true << QStringList{"sample", "count-down off", "started", "测试开始成功"};
+            << true << true << QStringList{"count-down off", "started", "测试开始成功"};
     }
 
     void countDownOff()
@@ -269,32 +390,233 @@ private slots:
     void failedReadings()
     {
         Start(0, TestModeNormal);
-        mbMeterAnswers = false;
+        mMeter->Answer();
         mEvents.clear();
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             mTest->TakeReading();
+            mMeter->Fail(QStringLiteral("no answer"));
+        }
         QCOMPARE(mEvents, QStringList{QStringLiteral("连续3次采样失败：no answer")});
         QCOMPARE(Store()->Count(), 1);
         QVERIFY(mTest->IsRunning());
         // A good reading ends the run; the next run is told again.
-        mbMeterAnswers = true;
-        mTest->TakeReading();
-        mbMeterAnswers = false;
-        for (int i = 0; i < 3; ++i)
+        Tick();
+        for (int i = 0; i < 3; ++i) {
             mTest->TakeReading();
+            mMeter->Fail(QStringLiteral("no answer"));
+        }
         QCOMPARE(mEvents.filter(QStringLiteral("连续3次采样失败")).size(), 2);
     }
 
-    // A test stopped inside the exchange (the port was lost) takes no sample
-    // from that exchange.
-    void readingAfterStopIsDropped()
+    // A slow meter is asked once: ticks while it has not answered ask
+    // nothing more, and its answer is the tick's sample.
+    void slowMeterAskedOnce()
     {
         Start(0, TestModeNormal);
-        mOnRead = [this] { mTest->Stop(int(Reason::PortLost)); };
-        mEvents.clear();
-        mTest->TakeReading();
-        QCOMPARE(mEvents, (QStringList{"stopped", "串口已经断开，测试已经自动停止"}));
+        for (int i = 0; i < 5; ++i)
+            mTest->TakeReading();
+        QCOMPARE(mMeter->Waiting(), 1);
+        mMeter->Answer();
         QCOMPARE(Store()->Count(), 1);
+        mTest->TakeReading();
+        QCOMPARE(mMeter->Waiting(), 1);
+    }
+
+    // A reading asked for by a test that has stopped since (the port was
+    // lost, the user stopped it), or by single shots before a start, comes
+    // to nothing; the next test takes only its own.
+    void staleReadingsDropped_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("stopped test") << "stop";
+        QTest::newRow("stopped and started again") << "stop, start";
+        QTest::newRow("single shot, then a start") << "shot, start";
+    }
+
+    void staleReadingsDropped()
+    {
+        QFETCH(QString, before);
+        if (before.startsWith(QLatin1String("shot"))) {
+            mTest->OneShot();
+        } else {
+            Start(0, TestModeNormal);
+            mTest->Stop(int(Reason::PortLost));
+        }
+        if (before.endsWith(QLatin1String("start")))
+            Start(2, TestModeNormal);
+        mEvents.clear();
+        mMeter->Answer(111); // the stale one
+        QCOMPARE(Store()->Count(), 0);
+        QVERIFY(!mEvents.contains(QStringLiteral("sample")));
+        if (mMeter->Waiting() > 0) {
+            mMeter->Answer(222);
+            QCOMPARE(Store()->Count(), 1);
+            QCOMPARE(Store()->Record(0).values[TupleCurrent], 222.0);
+        }
+    }
+
+    // Every sample is in the record file when it is shown: the row is
+    // committed first, in every mode, trigger records included.
+    void storedThenShown_data()
+    {
+        QTest::addColumn<EnumTestMode>("mode");
+        QTest::newRow("normal") << TestModeNormal;
+        QTest::newRow("trigger") << TestModeTrigger;
+        QTest::newRow("current sum") << TestModeCurrentSum;
+    }
+
+    void storedThenShown()
+    {
+        QFETCH(EnumTestMode, mode);
+        Start(0, mode);
+        mMeter->Answer(50);
+        for (double mA : {150.0, 160.0, 0.0, 170.0})
+            Tick(mA);
+        QCOMPARE(mRowsWhenShown, (QList<int>{1, 2, 3, 4, 5}));
+        QCOMPARE(Store()->Count(false), mode == TestModeTrigger ? 2 : 0);
+        QCOMPARE(Rows(FilePath(), QStringLiteral("dataPeak")), Store()->Count(false));
+    }
+
+    // Another program reads the record file for a while: the readings wait,
+    // nothing is shown and nothing is lost; once the lock is gone they are
+    // committed and shown in order, with the times they were taken at, and
+    // the test went on all the while. A continued test's pause waits too.
+    void lockedFileWaitsInOrder_data()
+    {
+        QTest::addColumn<EnumTestMode>("mode");
+        QTest::addColumn<int>("startType");
+        QTest::newRow("normal") << TestModeNormal << 2;
+        QTest::newRow("trigger") << TestModeTrigger << 2;
+        QTest::newRow("continued") << TestModeNormal << 3;
+    }
+
+    void lockedFileWaitsInOrder()
+    {
+        QFETCH(EnumTestMode, mode);
+        QFETCH(int, startType);
+        StoppedTestOf(1);
+        mClock->Advance(5000);
+        Start(startType, mode);
+        mMeter->Answer(50);
+        QCOMPARE(Store()->Count(), 2);
+
+        RecordFileReader reader(FilePath());
+        QVERIFY(reader.IsHolding());
+        QList<double> times;
+        for (double mA : {150.0, 160.0, 0.0, 170.0}) {
+            Tick(mA);
+            times << Store()->SecondsSinceStart();
+        }
+        QVERIFY(mTest->IsRunning());
+        QCOMPARE(mTest->WaitingReadings(), 4);
+        QCOMPARE(Store()->Count(), 2);
+        QCOMPARE(Rows(FilePath(), QStringLiteral("data")), 2);
+        QVERIFY(!mEvents.contains(QStringLiteral("stopped")));
+
+        mClock->Advance(10000); // the lock is gone much later
+        reader.Release();
+        QTRY_COMPARE_WITH_TIMEOUT(mTest->WaitingReadings(), 0, 10000);
+        QCOMPARE(Store()->Count(), 6);
+        QCOMPARE(mRowsWhenShown.mid(1), (QList<int>{3, 4, 5, 6}));
+        const QStringList fileTimes = Column(FilePath(), QStringLiteral("select time from [data] order by rowid"));
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(Store()->RecordTime(2 + i), times[i]);
+            QCOMPARE(fileTimes[2 + i].toDouble(), times[i]);
+            QCOMPARE(Store()->Record(2 + i).values[TupleCurrent], QList<double>({150, 160, 0, 170})[i]);
+        }
+        QCOMPARE(Store()->Count(false), mode == TestModeTrigger ? 2 : 0);
+        QCOMPARE(Rows(FilePath(), QStringLiteral("dataPeak")), Store()->Count(false));
+        QCOMPARE(int(Store()->InterruptRecords().size()), startType == 3 || startType == 2 ? 1 : 0);
+        QCOMPARE(Rows(FilePath(), QStringLiteral("interrupt")), int(Store()->InterruptRecords().size()));
+        QVERIFY(mTest->IsRunning());
+    }
+
+    // A start with readings of the test before still waiting for a locked
+    // file is refused, then carried out once they are written.
+    void startWaitsForLastTestsReadings()
+    {
+        Start(0, TestModeNormal);
+        mMeter->Answer();
+        RecordFileReader reader(FilePath());
+        Tick();
+        mTest->Stop(int(Reason::User));
+        QCOMPARE(mTest->WaitingReadings(), 1);
+        mEvents.clear();
+        Start(2, TestModeNormal);
+        QVERIFY(!mTest->IsRunning());
+        QCOMPARE(Messages(), QStringList{QStringLiteral("记录文件被其他程序占用，还有1个样本等待写入，请稍后再试")});
+        reader.Release();
+        QTRY_COMPARE_WITH_TIMEOUT(Store()->Count(), 2, 10000);
+        Start(2, TestModeNormal);
+        QVERIFY(mTest->IsRunning());
+    }
+
+    // Readings that wait for a record file that is then closed (another
+    // file opened) have nowhere to go: the user is told how many.
+    void waitingReadingsOfAClosedFile()
+    {
+        Start(0, TestModeNormal);
+        mMeter->Answer();
+        {
+            RecordFileReader reader(FilePath());
+            Tick();
+            Tick();
+            mTest->Stop(int(Reason::User));
+        }
+        mEvents.clear();
+        File()->CloseFile();
+        QCOMPARE(mTest->WaitingReadings(), 0);
+        QCOMPARE(Messages(), QStringList{QStringLiteral("记录文件已关闭，2个等待写入的样本未能写入")});
+        QCOMPARE(Store()->Count(), 1);
+    }
+
+    // A write that fails for good (the file deleted or replaced under the
+    // program) stops the test with the reason, shows nothing of what was not
+    // stored, and every failure is reported; the message stays.
+    void writeFailureStops_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("replaced") << true;
+    }
+
+    void writeFailureStops()
+    {
+        QFETCH(bool, replaced);
+        Start(0, TestModeNormal);
+        mMeter->Answer();
+        Tick();
+        const QString path = FilePath();
+        QVERIFY(QFile::remove(path));
+        if (replaced) {
+            QFile other(path);
+            QVERIFY(other.open(QIODevice::WriteOnly));
+            other.write(QByteArray(4096, 'x'));
+        }
+        QSignalSpy failures(File(), &KSql::SignalWriteFailed);
+        QList<int> timeouts;
+        connect(mTest.get(), &TestControl::Message, this,
+                [&timeouts](QString, StatusBarMsgColor level, int iTimeoutMs) {
+                    timeouts << (level == MsgColorRed ? iTimeoutMs : -1);
+                });
+        mEvents.clear();
+        Tick();
+        QVERIFY(!mTest->IsRunning());
+        QCOMPARE(Store()->Count(), 2);
+        QCOMPARE(mEvents.size(), 2);
+        QCOMPARE(mEvents[0], QStringLiteral("stopped"));
+        QVERIFY2(mEvents[1].startsWith(QStringLiteral("记录文件写入失败，测试已停止：")), qPrintable(mEvents[1]));
+        QVERIFY(mEvents[1].size() > QStringLiteral("记录文件写入失败，测试已停止：").size());
+        QCOMPARE(timeouts, QList<int>{0});
+        QVERIFY(failures.count() >= 1);
+        // A late reading of the stopped test adds nothing either.
+        mTest->OneShot();
+        QCOMPARE(Store()->Count(), 2);
+        // Each failed write is reported, not only the first of the file.
+        const int before = failures.count();
+        QVERIFY(!File()->InsertData(1, 2, 3, 4, 5, 6, 7, 8, 9));
+        QVERIFY(!File()->InsertData(1, 2, 3, 4, 5, 6, 7, 8, 9));
+        QCOMPARE(failures.count(), before + 2);
     }
 
     // Whether a single shot clears what is shown, and so asks first.
@@ -326,10 +648,22 @@ private slots:
     {
         StoppedTestOf(3);
         mTest->ClearAndShoot();
+        QCOMPARE(mEvents, (QStringList{"clear"}));
+        mMeter->Answer();
         QCOMPARE(mEvents, (QStringList{"clear", "sample"}));
         QCOMPARE(Store()->TestMode(), TestModeOneShot);
         QCOMPARE(Store()->Count(), 1);
+        QCOMPARE(Rows(FilePath(), QStringLiteral("data")), 1);
         QVERIFY(!mTest->IsRunning());
+        // Two shots asked at once are two samples, each its own time.
+        mTest->OneShot();
+        mClock->Advance(2000);
+        mTest->OneShot();
+        mMeter->Answer();
+        mClock->Advance(1500);
+        mMeter->Answer();
+        QCOMPARE(Store()->Count(), 3);
+        QCOMPARE(Store()->RecordTime(2) - Store()->RecordTime(1), 1.5);
     }
 };
 

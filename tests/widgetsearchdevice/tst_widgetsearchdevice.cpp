@@ -152,7 +152,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        QtKSerialPort::GetInstance()->close();
+        SampleData::GetInstance()->CloseSerialPort();
         KSql::GetInstance()->Shutdown();
         QtKSerialPort::SetPortProvider({});
         KModal::SetHandler({});

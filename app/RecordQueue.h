@@ -1,0 +1,70 @@
+#pragma once
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <deque>
+
+#include "KSql.h"
+#include "SampleData.h"
+
+// The way of a test's readings into the record file and onto the screen: a
+// reading becomes a sample of the store (and is shown) only once its rows
+// are committed. While another program holds the record file locked, the
+// readings wait here in order, with the times they were taken at, and are
+// committed and shown as soon as the lock is gone (tried again every
+// kRetryMs and with every new reading). Any other failure drops what waits,
+// none of it shown, and says why.
+//
+// Each waiting reading is worked out by the store only when its turn to be
+// written comes, after the one before it was taken, so that energy, current
+// sum and trigger records continue from what the store shows.
+class RecordQueue : public QObject
+{
+    Q_OBJECT
+public:
+    // Often enough that a sample waits hardly longer than the lock; seldom
+    // enough that the window, which waits KSql::kBusyWaitMs each time, stays
+    // free.
+    static constexpr int kRetryMs = 100;
+
+    RecordQueue(SampleData& store, KSql& file, QObject* parent = nullptr);
+
+    void AddReading(const SampleReading& reading);
+    // The pause before a continued test, computed when the test went on.
+    void AddInterrupt(const InterruptRecord& rec);
+    // The store's test settings, written now or with the next commit.
+    void UpdateTestInfo();
+
+    // Commits what waits, in order; true when nothing waits any more.
+    bool Flush();
+    // Readings waiting for the record file.
+    int Waiting() const { return int(mItems.size()); }
+    // Forgets what waits (the record file it was for is no longer open).
+    void Drop();
+
+signals:
+    // One sample was committed and taken by the store.
+    void SampleShown();
+    // A write failed for another reason than a lock; what waited is gone.
+    void WriteFailed(QString strReason);
+
+private:
+    struct Item {
+        bool bInterrupt = false;
+        SampleReading reading;
+        InterruptRecord interrupt;
+    };
+
+    KSql::WriteOutcome Commit(const Item& item);
+    void Busy();
+
+    SampleData& mStore;
+    KSql& mFile;
+    std::deque<Item> mItems;
+    bool mbTestInfo = false; // the test settings wait to be written
+    bool mbFlushing = false;
+    QElapsedTimer mBusyFor; // valid while the file is locked
+    QTimer mRetry;
+};
