@@ -283,14 +283,17 @@ for key in order:
             c["x_floor"], fmt(c.get("floor_ms", 0) / 1e3), c.get("peak_x_store", 0), c.get("B_per_sample", 0))
     if "x_steady" in c:
         extra = " (%.2f x a steady %s)" % (c["x_steady"], fmt(c.get("steady_us", 0) / 1e6))
+    shown = fmt(r["large_s"])
     if "x_median" in c:
+        # The slowest single append, not the whole run.
+        shown = fmt(c.get("slowest_ns", 0) / 1e9)
         extra = " (%.2f x the median %s)" % (c["x_median"], fmt(c.get("median_ns", 0) / 1e9))
     if fn == "BM_AddSample" and c.get("bytes/sample"):
         extra = " (%.0f B/sample)" % c["bytes/sample"]
     n = r["small_n"] if isinstance(r["small_n"], str) else format(r["small_n"] or 0, ",")
     table.append((label(key),
                   ("%s @ %s" % (fmt(r["small"]), n)) if r["small"] is not None else "",
-                  fmt(r["large_s"]) + extra,
+                  shown + extra,
                   "%.2f" % r["ratio"] if r["ratio"] is not None else "",
                   "%.2f" % r["cpu_ratio"] if r["cpu_ratio"] is not None else "",
                   goal, met))
