@@ -10,25 +10,40 @@ CommandPath::CommandPath(FactsNow facts, QWidget* dialogParent, QObject* parent)
 {
 }
 
+CommandPath::Facts CommandPath::FactsOfNow() const
+{
+    Facts f = mFacts();
+    f.bBusy = mWork != Work::None;
+    return f;
+}
+
 ActionStates CommandPath::States() const
 {
-    const Facts f = mFacts();
-    return ActionStates::For(f.bPort, f.bRun, f.bFile);
+    const Facts f = FactsOfNow();
+    return ActionStates::For(f.bPort, f.bRun, f.bFile, f.bBusy);
+}
+
+QString CommandPath::WhyRefused(bool ActionStates::*action, const QString& strWhileRunning) const
+{
+    const Facts f = FactsOfNow();
+    if (ActionStates::For(f.bPort, f.bRun, f.bFile, f.bBusy).*action)
+        return QString();
+    // Allowed but for the long work: it says what runs.
+    if (f.bBusy && ActionStates::For(f.bPort, f.bRun, f.bFile, false).*action)
+        return mWork == Work::Report ? WindowText::tr("正在打印中。。。") : WindowText::tr("正在导出Excel中。。。");
+    // Every other refusal has one of these reasons, in this order.
+    if (f.bRun)
+        return strWhileRunning.isEmpty() ? WindowText::tr("测试中不能再次开始") : strWhileRunning;
+    if (f.bFile)
+        return WindowText::tr("没有连接设备");
+    return WindowText::tr("没有连接设备，也没有打开记录文件");
 }
 
 bool CommandPath::Refused(bool ActionStates::*action, const QString& strWhileRunning)
 {
-    const Facts f = mFacts();
-    if (ActionStates::For(f.bPort, f.bRun, f.bFile).*action)
+    const QString strWhy = WhyRefused(action, strWhileRunning);
+    if (strWhy.isEmpty())
         return false;
-    // Every action is disabled for one of these reasons, in this order.
-    QString strWhy;
-    if (f.bRun)
-        strWhy = strWhileRunning.isEmpty() ? WindowText::tr("测试中不能再次开始") : strWhileRunning;
-    else if (f.bFile)
-        strWhy = WindowText::tr("没有连接设备");
-    else
-        strWhy = WindowText::tr("没有连接设备，也没有打开记录文件");
     ShowMessage(strWhy, MsgColorRed);
     return true;
 }
@@ -49,4 +64,43 @@ bool CommandPath::AcceptedAndAllowed(bool bAccepted, bool ActionStates::*action,
 void CommandPath::ShowMessage(const QString& strMessage, StatusBarMsgColor level, int iTimeoutMs)
 {
     emit Message(strMessage, level, iTimeoutMs);
+}
+
+bool CommandPath::BeginWork(Work work, bool ActionStates::*action, const QString& strWhileRunning)
+{
+    if (work == Work::None || Refused(action, strWhileRunning))
+        return false;
+    mWork = work;
+    miLastPercent = -1;
+    mLastProgress.invalidate();
+    emit FactsChanged();
+    return true;
+}
+
+void CommandPath::EndWork()
+{
+    if (mWork == Work::None)
+        return;
+    mWork = Work::None;
+    emit WorkEnded();
+    emit FactsChanged();
+}
+
+void CommandPath::ShowWorkProgress(int iPercent, const QString& strText)
+{
+    if (mWork == Work::None)
+        return;
+    // A slice of work may end many times a second; the pages need not hear
+    // each one.
+    if (iPercent == miLastPercent && mLastProgress.isValid() && mLastProgress.elapsed() < ProgressIntervalMs)
+        return;
+    miLastPercent = iPercent;
+    mLastProgress.start();
+    emit WorkProgress(iPercent, strText);
+}
+
+void CommandPath::CancelWork()
+{
+    if (mWork != Work::None)
+        emit WorkCancelRequested();
 }

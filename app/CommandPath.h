@@ -1,4 +1,5 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -16,16 +17,25 @@ class QWidget;
 // started a test or a device search may have lost the port meanwhile. After
 // the store was replaced, the window and the pages are refreshed in one way
 // (StoreReplaced), whichever side replaced it.
+//
+// Long work (an Excel export, a PDF report) reads the store while the window
+// goes on; it is marked here for its whole run (BeginWork ... EndWork), so
+// that both sides refuse what would change the store meanwhile, with its
+// reason, and show its progress; either side's Cancel reaches it from here.
 class CommandPath : public QObject
 {
     Q_OBJECT
 public:
-    // The three facts the action states follow.
+    // The facts the action states follow: the window's three, and the busy
+    // state the command path keeps itself.
     struct Facts {
         bool bPort = false; // a meter is connected
         bool bRun = false;  // a test is running
         bool bFile = false; // a record file is open
+        bool bBusy = false; // long work reads the store
     };
+    // The long work that may run, one at a time.
+    enum class Work { None, Export, Report };
     using FactsNow = std::function<Facts()>;
 
     // How the store's records were replaced, and what else came with them.
@@ -38,7 +48,8 @@ public:
 
     CommandPath(FactsNow facts, QWidget* dialogParent, QObject* parent = nullptr);
 
-    Facts FactsOfNow() const { return mFacts(); }
+    // The window's facts with the busy state.
+    Facts FactsOfNow() const;
     ActionStates States() const;
 
     // True, after a red message saying why, when the action is disabled now.
@@ -46,6 +57,8 @@ public:
     // messages say which command waits for the test's end, the pages show one
     // text for every command (empty: that text).
     bool Refused(bool ActionStates::*action, const QString& strWhileRunning = QString());
+    // Why the action is disabled now; empty when it is allowed. Shows nothing.
+    QString WhyRefused(bool ActionStates::*action, const QString& strWhileRunning = QString()) const;
     // The question "提示" with "继续" and "取消": true for "继续" when the
     // action is still allowed afterwards.
     bool AskToContinue(bool ActionStates::*action, const QString& strQuestion,
@@ -68,6 +81,19 @@ public:
     // Units or decimals were changed: shown everywhere.
     void ShowNewUnits() { emit UnitsChanged(); }
 
+    // Long work begins when its action is allowed (after the red reason
+    // otherwise): until EndWork the store's commands are refused, the tool
+    // bar and the pages follow. EndWork may come more than once.
+    bool BeginWork(Work work, bool ActionStates::*action, const QString& strWhileRunning = QString());
+    void EndWork();
+    Work WorkNow() const { return mWork; }
+    // How far the work is, in percent, and in words ("page 3 of 40"). Passed
+    // on when the percentage moves, else at most every ProgressIntervalMs.
+    void ShowWorkProgress(int iPercent, const QString& strText);
+    static constexpr int ProgressIntervalMs = 250;
+    // The user asked to stop the work (a Cancel button of either side).
+    void CancelWork();
+
 signals:
     void Message(QString strMessage, StatusBarMsgColor level, int iTimeoutMs);
     void ClearRequested();
@@ -75,8 +101,14 @@ signals:
     void FactsChanged();
     void LimitsChanged();
     void UnitsChanged();
+    void WorkProgress(int iPercent, QString strText);
+    void WorkEnded();
+    void WorkCancelRequested();
 
 private:
     FactsNow mFacts;
     QWidget* mDialogParent;
+    Work mWork = Work::None;
+    int miLastPercent = -1;
+    QElapsedTimer mLastProgress;
 };

@@ -21,6 +21,7 @@
 #include "WidgetUnit.h"
 #include "WindowText.h"
 #include "StoreSettings.h"
+#include "QtKLog.h"
 
 namespace {
 using A = ActionStates;
@@ -120,7 +121,7 @@ void DesktopCommands::OpenFile()
         KModal::OpenFileName(mWindow, WindowText::tr("打开文件"), strFolder, WindowText::tr("电参数 (*.ed)"));
     if (!mPath.AcceptedAndAllowed(!strFile.isEmpty(), &A::bOpen, strWhileRunning))
         return;
-    qDebug() << strFile;
+    qDebug().noquote() << QtKLog::Excerpt(strFile);
     mFiles.OpenFile(strFile);
 }
 
@@ -136,7 +137,7 @@ bool DesktopCommands::SaveAs()
     // miss the samples that follow.
     if (mPath.Refused(&A::bSaveAs, StopTestFirst()))
         return false;
-    qDebug() << strFile;
+    qDebug().noquote() << QtKLog::Excerpt(strFile);
     return mFiles.SaveAs(strFile);
 }
 
@@ -149,11 +150,13 @@ void DesktopCommands::ExportExcel()
                    QStringLiteral("xlsx"));
     if (!mPath.AcceptedAndAllowed(!strFile.isEmpty(), &A::bExportExcel))
         return;
-    qDebug() << strFile;
-    // The desktop's user sees the workbook at once; a page's user gets it as
-    // a download instead.
-    if (mFiles.ExportExcel(strFile))
-        KModal::OpenUrl(QUrl::fromLocalFile(strFile));
+    qDebug().noquote() << QtKLog::Excerpt(strFile);
+    // The desktop's user sees the workbook once it is written; a page's user
+    // gets it as a download instead.
+    mFiles.ExportExcel(strFile, [strFile](bool bWritten) {
+        if (bWritten)
+            KModal::OpenUrl(QUrl::fromLocalFile(strFile));
+    });
     StoreSettings::GetInstance().SaveLastSaveFile(strFile);
 }
 
@@ -197,8 +200,9 @@ void DesktopCommands::SearchDevice()
 
 void DesktopCommands::Print()
 {
-    // The dialog writes the report itself.
+    // The dialog writes the report itself, as long work of the command path.
     WidgetPrintSet dialog(false, mWindow);
+    mFiles.FollowReport(dialog);
     KModal::Exec(&dialog);
 }
 

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include <dlfcn.h>
@@ -74,13 +75,18 @@ struct Formats {
     lxw_format* above = nullptr; // over the upper bound of an active limit
 };
 
-// One exported column: its quantity, title and limit in display units.
+// One exported column: its quantity, title and limit in display units, and
+// the factor of its display unit.
 struct Column {
     int q = 0;
     QString title;
     double lower = 0.0;
     double upper = 0.0;
     bool bLimit = false; // a limit is active when upper > lower
+    // A stored value divided by this is the value shown. The units are taken
+    // when the workbook begins: a unit changed while it is written does not
+    // reach half of its rows.
+    double scale = 1.0;
 };
 
 QString WithReason(const QString& text, const QString& reason)
@@ -182,19 +188,23 @@ public:
     const QByteArray& TempPath() const { return mTemp; }
     QByteArray Folder() const { return QFile::encodeName(QFileInfo(QFile::decodeName(mTarget)).absolutePath()); }
 
+    // The written workbook on the disk before it takes the name.
+    bool Sync(QString& reason) const
+    {
+        const int fd = ::open(mTemp.constData(), O_RDONLY | O_CLOEXEC);
+        const bool ok = fd >= 0 && ::fsync(fd) == 0;
+        const int syncErrno = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (!ok)
+            reason = SystemReason(syncErrno);
+        return ok;
+    }
+
     // Puts the written workbook in place. A file it replaces passes its
     // permissions on.
     bool Commit(QString& reason)
     {
-        const int fd = ::open(mTemp.constData(), O_RDONLY | O_CLOEXEC);
-        bool ok = fd >= 0 && ::fsync(fd) == 0;
-        const int syncErrno = errno;
-        if (fd >= 0)
-            ::close(fd);
-        if (!ok) {
-            reason = SystemReason(syncErrno);
-            return false;
-        }
         struct stat old;
         if (::stat(mTarget.constData(), &old) == 0 && S_ISREG(old.st_mode))
             ::chmod(mTemp.constData(), old.st_mode & 07777);
@@ -212,132 +222,76 @@ private:
 };
 } // namespace
 
-void ExcelWorkbook::SetExcelSheetRows(int iRows)
-{
-    gSheetRows = std::max(2, std::min(iRows, static_cast<int>(LXW_ROW_MAX)));
-}
 
-int ExcelWorkbook::ExcelSheetRows()
-{
-    return gSheetRows;
-}
-
-bool ExcelWorkbook::ExportExcel(const SampleData& store, const QString& fileName, QString& err)
-{
-    // The exported quantities, by test mode.
-    std::vector<int> quantities;
-    switch (store.TestMode()) {
-    case TestModeNormal:
-    case TestModeOneShot:
-    case TestModeTrigger:
-        for (int q = TupleTime; q <= (store.IsCalcElectricEnergy() ? TupleEInvalidEnergy : TupleFrequency); ++q)
-            quantities.push_back(q);
-        break;
-    case TestModeCurrentSum:
-        quantities = {TupleTime, TupleVoltage, TupleCurrent, TupleCurrentSum};
-        break;
-    default:
-        break;
-    }
-    if (quantities.empty()) {
-        err = tr("获取需要导出的数据列失败");
-        return false;
+// Everything one workbook holds between its steps.
+struct ExcelWorkbook::Impl {
+    Impl(const SampleData& data, const QString& fileName)
+        : store(data)
+        , target(fileName)
+    {
     }
 
-    TargetFile target(fileName);
-    QString reason;
-    if (!target.Create(reason)) {
-        err = WithReason(tr("创建excel表格失败！"), reason);
-        return false;
-    }
-    // The sheets' working files go beside the target too, not into a /tmp
-    // that may live in memory.
-    QByteArray tmpDir = target.Folder();
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    options.tmpdir = tmpDir.data();
-    Workbook workbook(workbook_new_opt(target.TempPath().constData(), &options));
-    if (!workbook) {
-        err = tr("创建excel表格失败！");
-        return false;
-    }
-
-    Formats formats;
-    formats.bold = workbook_add_format(workbook.get());
-    format_set_bold(formats.bold);
-    formats.below = workbook_add_format(workbook.get());
-    format_set_bold(formats.below);
-    format_set_font_color(formats.below, 0x0000FF);
-    formats.above = workbook_add_format(workbook.get());
-    format_set_bold(formats.above);
-    format_set_font_color(formats.above, 0xFF0000);
-
-    const bool bTrigger = store.TestMode() == TestModeTrigger;
-    std::vector<lxw_worksheet*> historySheets;
-    std::vector<lxw_worksheet*> triggerSheets;
-    if (!AddSheets(workbook.get(), tr("历史记录"), store.Records(true).size(), historySheets)) {
-        err = tr("历史记录表创建失败");
-        return false;
-    }
-    if (bTrigger && !AddSheets(workbook.get(), tr("触发记录"), store.Records(false).size(), triggerSheets)) {
-        err = tr("触发记录表创建失败");
-        return false;
-    }
-    lxw_worksheet* statistics = workbook_add_worksheet(workbook.get(), tr("统计").toUtf8().constData());
-    if (!statistics) {
-        err = tr("统计表创建失败");
-        return false;
-    }
-
-    std::vector<Column> columns;
-    int iActiveLimits = 0;
-    for (int q : quantities) {
-        Column column;
-        column.q = q;
-        column.title = store.TupleTitle(q, true);
-        const std::pair<double, double> limit = store.Limit(static_cast<SampleTupleIndex>(q));
-        column.lower = limit.first;
-        column.upper = limit.second;
-        column.bLimit = column.upper > column.lower;
-        if (column.bLimit && q != TupleTime)
-            ++iActiveLimits;
-        columns.push_back(column);
-    }
-
-    // History and trigger records: a header row on every sheet, then one
-    // row per record, the time as text and the values as numbers.
-    const auto writeRecords = [&](const std::vector<lxw_worksheet*>& sheets, const SampleBlocks& list) {
-        for (lxw_worksheet* sheet : sheets) {
-            worksheet_set_row(sheet, 0, kRowHeight, nullptr);
-            for (size_t j = 0; j < columns.size(); ++j) {
-                const lxw_col_t col = static_cast<lxw_col_t>(j);
-                WriteString(sheet, 0, col, columns[j].title, formats.bold);
-                if (kColumnWidths[columns[j].q] > 0)
-                    worksheet_set_column(sheet, col, col, kColumnWidths[columns[j].q], nullptr);
-            }
-        }
-        const size_t perSheet = static_cast<size_t>(RecordsPerSheet());
-        for (size_t i = 0; i < list.size(); ++i) {
-            lxw_worksheet* sheet = sheets[i / perSheet];
-            const lxw_row_t row = static_cast<lxw_row_t>(i % perSheet + 1);
-            const SampleTuple& record = list[i];
-            for (size_t j = 0; j < columns.size(); ++j) {
-                const lxw_col_t col = static_cast<lxw_col_t>(j);
-                if (columns[j].q == TupleTime) {
-                    if (std::isfinite(SampleData::TimeOf(record)))
-                        WriteString(sheet, row, col, SampleData::TimeToStringMs(SampleData::TimeOf(record)));
-                } else {
-                    WriteValue(sheet, row, col, store.RecordValue(record, columns[j].q), columns[j], formats);
-                }
-            }
-        }
+    // One list of records and the sheets it fills.
+    struct List {
+        bool bSamples = true;
+        int iTotal = 0;
+        std::vector<lxw_worksheet*> sheets;
     };
-    writeRecords(historySheets, store.Records(true));
-    if (bTrigger)
-        writeRecords(triggerSheets, store.Records(false));
 
-    // Statistics: the label rows, four empty rows, then the minimum, maximum
-    // and average of every exported quantity after the time.
+    const SampleData& store;
+    TargetFile target;
+    QByteArray tmpDir;
+    Workbook workbook;
+    Formats formats;
+    std::vector<Column> columns;
+    std::vector<List> lists; // the history, then the trigger records
+    std::vector<lxw_worksheet*> allSheets;
+    size_t iList = 0; // where WriteRecords goes on
+    int iNext = 0;
+    int iWritten = 0;
+    int iTotal = 0;
+
+    void WriteHeader(const List& list);
+    void WriteRecord(const List& list, int i);
+    void WriteStatistics(lxw_worksheet* statistics, bool bTrigger);
+};
+
+void ExcelWorkbook::Impl::WriteHeader(const List& list)
+{
+    for (lxw_worksheet* sheet : list.sheets) {
+        worksheet_set_row(sheet, 0, kRowHeight, nullptr);
+        for (size_t j = 0; j < columns.size(); ++j) {
+            const lxw_col_t col = static_cast<lxw_col_t>(j);
+            WriteString(sheet, 0, col, columns[j].title, formats.bold);
+            if (kColumnWidths[columns[j].q] > 0)
+                worksheet_set_column(sheet, col, col, kColumnWidths[columns[j].q], nullptr);
+        }
+    }
+}
+
+// One record in its row: the time as text and the values as numbers.
+void ExcelWorkbook::Impl::WriteRecord(const List& list, int i)
+{
+    const int perSheet = RecordsPerSheet();
+    lxw_worksheet* sheet = list.sheets[static_cast<size_t>(i / perSheet)];
+    const lxw_row_t row = static_cast<lxw_row_t>(i % perSheet + 1);
+    const SampleTuple record = store.Record(i, list.bSamples);
+    for (size_t j = 0; j < columns.size(); ++j) {
+        const lxw_col_t col = static_cast<lxw_col_t>(j);
+        if (columns[j].q == TupleTime) {
+            if (std::isfinite(SampleData::TimeOf(record)))
+                WriteString(sheet, row, col, SampleData::TimeToStringMs(SampleData::TimeOf(record)));
+        } else {
+            WriteValue(sheet, row, col, SampleData::RecordValueOriginal(record, columns[j].q) / columns[j].scale,
+                       columns[j], formats);
+        }
+    }
+}
+
+// The label rows, four empty rows, then the minimum, maximum and average of
+// every exported quantity after the time.
+void ExcelWorkbook::Impl::WriteStatistics(lxw_worksheet* statistics, bool bTrigger)
+{
     lxw_row_t row = 0;
     const auto labelRow = [&](const char* pszLabel) {
         worksheet_set_row(statistics, row, kRowHeight, nullptr);
@@ -352,10 +306,11 @@ bool ExcelWorkbook::ExportExcel(const SampleData& store, const QString& fileName
     WriteString(statistics, row++, 1, SampleData::TimeToString(store.EffectiveTestTime(), false));
     // In a trigger test the records are the trigger records, and so are the
     // violations the pass figures count.
-    const int iRecords = static_cast<int>(bTrigger ? store.Records(false).size() : store.Records(true).size());
+    const int iRecords = store.Count(!bTrigger);
     labelRow(QT_TR_NOOP("样本总数："));
     worksheet_write_number(statistics, row++, 1, iRecords, nullptr);
-    if (iActiveLimits > 0) {
+    const bool bAnyLimit = std::any_of(columns.begin() + 1, columns.end(), [](const Column& c) { return c.bLimit; });
+    if (bAnyLimit) {
         const int iFailed = std::min(store.ExceedRecordCount(), iRecords);
         const int iPassed = iRecords - iFailed;
         labelRow(QT_TR_NOOP("合格样本数："));
@@ -378,20 +333,163 @@ bool ExcelWorkbook::ExportExcel(const SampleData& store, const QString& fileName
         labelRow(rowLabels[k]);
         for (size_t j = 1; j < columns.size(); ++j) {
             const auto q = static_cast<SampleTupleIndex>(columns[j].q);
-            const double value = k == 0 ? store.MinMax(q).first.second : k == 1 ? store.MinMax(q).second.second : store.Average(q);
+            const double value = k == 0 ? store.MinMax(q).first.second
+                                 : k == 1 ? store.MinMax(q).second.second
+                                          : store.Average(q);
             WriteValue(statistics, row, static_cast<lxw_col_t>(j), value, columns[j], formats);
         }
         ++row;
     }
     worksheet_set_column(statistics, 0, kStatisticsLastColumn, kStatisticsWidth, nullptr);
+}
 
+void ExcelWorkbook::SetExcelSheetRows(int iRows)
+{
+    gSheetRows = std::max(2, std::min(iRows, static_cast<int>(LXW_ROW_MAX)));
+}
+
+int ExcelWorkbook::ExcelSheetRows()
+{
+    return gSheetRows;
+}
+
+ExcelWorkbook::ExcelWorkbook(const SampleData& store, const QString& fileName)
+    : d(std::make_unique<Impl>(store, fileName))
+{
+}
+
+ExcelWorkbook::~ExcelWorkbook() = default;
+
+int ExcelWorkbook::RecordsWritten() const
+{
+    return d->iWritten;
+}
+
+int ExcelWorkbook::RecordsTotal() const
+{
+    return d->iTotal;
+}
+
+bool ExcelWorkbook::Begin(QString& err)
+{
+    const SampleData& store = d->store;
+    // The exported quantities, by test mode.
+    std::vector<int> quantities;
+    switch (store.TestMode()) {
+    case TestModeNormal:
+    case TestModeOneShot:
+    case TestModeTrigger:
+        for (int q = TupleTime; q <= (store.IsCalcElectricEnergy() ? TupleEInvalidEnergy : TupleFrequency); ++q)
+            quantities.push_back(q);
+        break;
+    case TestModeCurrentSum:
+        quantities = {TupleTime, TupleVoltage, TupleCurrent, TupleCurrentSum};
+        break;
+    default:
+        break;
+    }
+    if (quantities.empty()) {
+        err = tr("获取需要导出的数据列失败");
+        return false;
+    }
+
+    QString reason;
+    if (!d->target.Create(reason)) {
+        err = WithReason(tr("创建excel表格失败！"), reason);
+        return false;
+    }
+    // The sheets' working files go beside the target too, not into a /tmp
+    // that may live in memory.
+    d->tmpDir = d->target.Folder();
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = d->tmpDir.data();
+    d->workbook.reset(workbook_new_opt(d->target.TempPath().constData(), &options));
+    if (!d->workbook) {
+        err = tr("创建excel表格失败！");
+        return false;
+    }
+    lxw_workbook* workbook = d->workbook.get();
+
+    Formats& formats = d->formats;
+    formats.bold = workbook_add_format(workbook);
+    format_set_bold(formats.bold);
+    formats.below = workbook_add_format(workbook);
+    format_set_bold(formats.below);
+    format_set_font_color(formats.below, 0x0000FF);
+    formats.above = workbook_add_format(workbook);
+    format_set_bold(formats.above);
+    format_set_font_color(formats.above, 0xFF0000);
+
+    const bool bTrigger = store.TestMode() == TestModeTrigger;
+    d->lists.resize(bTrigger ? 2 : 1);
+    d->lists[0].bSamples = true;
+    d->lists[0].iTotal = store.Count(true);
+    if (!AddSheets(workbook, tr("历史记录"), static_cast<size_t>(d->lists[0].iTotal), d->lists[0].sheets)) {
+        err = tr("历史记录表创建失败");
+        return false;
+    }
+    if (bTrigger) {
+        d->lists[1].bSamples = false;
+        d->lists[1].iTotal = store.Count(false);
+        if (!AddSheets(workbook, tr("触发记录"), static_cast<size_t>(d->lists[1].iTotal), d->lists[1].sheets)) {
+            err = tr("触发记录表创建失败");
+            return false;
+        }
+    }
+    lxw_worksheet* statistics = workbook_add_worksheet(workbook, tr("统计").toUtf8().constData());
+    if (!statistics) {
+        err = tr("统计表创建失败");
+        return false;
+    }
+
+    // The store shows a quantity as its stored value divided by the factor
+    // of the quantity's display unit: the factor in force now.
+    constexpr double kProbe = 1000.0;
+    for (int q : quantities) {
+        Column column;
+        column.q = q;
+        column.title = store.TupleTitle(q, true);
+        const std::pair<double, double> limit = store.Limit(static_cast<SampleTupleIndex>(q));
+        column.lower = limit.first;
+        column.upper = limit.second;
+        column.bLimit = column.upper > column.lower;
+        column.scale = q == TupleTime ? 1.0 : kProbe / store.ToDisplayUnit(kProbe, q);
+        d->columns.push_back(column);
+    }
+
+    for (const Impl::List& list : d->lists) {
+        d->WriteHeader(list);
+        d->iTotal += list.iTotal;
+        d->allSheets.insert(d->allSheets.end(), list.sheets.begin(), list.sheets.end());
+    }
+    d->allSheets.push_back(statistics);
+    d->WriteStatistics(statistics, bTrigger);
+    return true;
+}
+
+bool ExcelWorkbook::WriteRecords(int iRecords)
+{
+    for (int n = 0; n < iRecords && d->iList < d->lists.size();) {
+        const Impl::List& list = d->lists[d->iList];
+        if (d->iNext >= list.iTotal) {
+            ++d->iList;
+            d->iNext = 0;
+            continue;
+        }
+        d->WriteRecord(list, d->iNext++);
+        ++d->iWritten;
+        ++n;
+    }
+    return d->iWritten < d->iTotal;
+}
+
+bool ExcelWorkbook::Close(QString& err)
+{
     // The rows went into the sheets' working files, and libxlsxwriter does
     // not look at those writes: a full disk would give a cut sheet in a
     // workbook reported as written.
-    std::vector<lxw_worksheet*> sheets = historySheets;
-    sheets.insert(sheets.end(), triggerSheets.begin(), triggerSheets.end());
-    sheets.push_back(statistics);
-    for (lxw_worksheet* sheet : sheets) {
+    for (lxw_worksheet* sheet : d->allSheets) {
         if (!sheet->optimize_tmpfile)
             continue;
         errno = 0;
@@ -402,16 +500,38 @@ bool ExcelWorkbook::ExportExcel(const SampleData& store, const QString& fileName
             return false;
         }
     }
+    d->allSheets.clear();
 
     // workbook_close writes the file and frees the workbook either way.
-    const lxw_error result = workbook_close(workbook.release());
+    const lxw_error result = workbook_close(d->workbook.release());
     if (result != LXW_NO_ERROR) {
         err = WithReason(tr("保存EXCEL失败"), QString::fromUtf8(lxw_strerror(result)));
         return false;
     }
-    if (!target.Commit(reason)) {
+    QString reason;
+    if (!d->target.Sync(reason)) {
         err = WithReason(tr("保存EXCEL失败"), reason);
         return false;
     }
     return true;
+}
+
+bool ExcelWorkbook::Commit(QString& err)
+{
+    QString reason;
+    if (!d->target.Commit(reason)) {
+        err = WithReason(tr("保存EXCEL失败"), reason);
+        return false;
+    }
+    return true;
+}
+
+bool ExcelWorkbook::ExportExcel(const SampleData& store, const QString& fileName, QString& err)
+{
+    ExcelWorkbook book(store, fileName);
+    if (!book.Begin(err))
+        return false;
+    while (book.WriteRecords(std::numeric_limits<int>::max())) {
+    }
+    return book.Close(err) && book.Commit(err);
 }

@@ -4,13 +4,16 @@
 
 #include <vector>
 
+#include "ExcelExport.h"
 #include "KSql.h"
 #include "SampleData.h"
-#include "WidgetSearchDevice.h"
-#include "WindowText.h"
 #include "StoreFile.h"
 #include "StoreSettings.h"
+#include "WidgetPrintSet.h"
+#include "WidgetSearchDevice.h"
+#include "WindowText.h"
 #include "ExcelWorkbook.h"
+#include "QtKLog.h"
 
 using StoreChange = CommandPath::StoreChange;
 
@@ -94,21 +97,50 @@ bool FileCommands::SaveAs(const QString& strFile)
     return true;
 }
 
-bool FileCommands::ExportExcel(const QString& strFile)
+bool FileCommands::ExportExcel(const QString& strFile, std::function<void(bool bWritten)> done)
 {
-    QString strErr;
-    if (!ExcelWorkbook::ExportExcel(*mStore, strFile, strErr)) {
-        mPath.ShowMessage(WindowText::tr("导出Excel失败，错误：%1").arg(strErr), MsgColorRed);
+    if (!mPath.BeginWork(CommandPath::Work::Export, &ActionStates::bExportExcel))
         return false;
-    }
-    mPath.ShowFacts();
-    mPath.ShowMessage(WindowText::tr("导出Excel成功"), MsgColorGreen);
+    auto* job = new ExcelExport(*mStore, strFile, this);
+    connect(job, &ExcelExport::Progress, this, [this](int iPercent, int iWritten, int iTotal) {
+        mPath.ShowWorkProgress(iPercent, iWritten < iTotal
+                                             ? WindowText::tr("正在导出Excel：第 %1 行，共 %2 行").arg(iWritten).arg(iTotal)
+                                             : WindowText::tr("正在保存Excel文件……"));
+    });
+    connect(&mPath, &CommandPath::WorkCancelRequested, job, &ExcelExport::Cancel);
+    connect(job, &ExcelExport::Finished, this,
+            [this, job, done](bool bOk, bool bCancelled, const QString& strErr) {
+                job->deleteLater();
+                mPath.EndWork();
+                if (bCancelled)
+                    mPath.ShowMessage(WindowText::tr("导出Excel已取消"), MsgColorBlue);
+                else if (!bOk)
+                    mPath.ShowMessage(WindowText::tr("导出Excel失败，错误：%1").arg(strErr), MsgColorRed);
+                else
+                    mPath.ShowMessage(WindowText::tr("导出Excel成功"), MsgColorGreen);
+                if (done)
+                    done(bOk);
+            });
+    job->Start();
     return true;
+}
+
+void FileCommands::FollowReport(WidgetPrintSet& dialog)
+{
+    dialog.SetPrintGate([this]() -> QString {
+        const QString strWhy = mPath.WhyRefused(&ActionStates::bPrint);
+        if (strWhy.isEmpty())
+            mPath.BeginWork(CommandPath::Work::Report, &ActionStates::bPrint);
+        return strWhy;
+    });
+    connect(&dialog, &WidgetPrintSet::PrintProgress, &mPath, &CommandPath::ShowWorkProgress);
+    connect(&dialog, &WidgetPrintSet::PrintEnded, &mPath, &CommandPath::EndWork);
+    connect(&mPath, &CommandPath::WorkCancelRequested, &dialog, &WidgetPrintSet::CancelPrint);
 }
 
 void FileCommands::RemoveCheckedRows()
 {
-    if (mPath.FactsOfNow().bRun)
+    if (mPath.Refused(&ActionStates::bRemoveRows, WindowText::tr("请先停止测试")))
         return;
     std::vector<int> checked;
     for (int i = 0; i < mStore->Count(); ++i) {
@@ -175,10 +207,12 @@ void FileCommands::ReconnectLastDevice()
         mPath.ShowMessage(strSqlErr, MsgColorRed);
         return;
     }
-    qInfo().noquote() << QStringLiteral("reconnected the last device %1 on %2 at %3 baud, recording to %4")
-                             .arg(strDevice, strPort)
-                             .arg(iBaud)
-                             .arg(mFile->GetFileName());
+    // The window and the pages already open show the new file.
+    mPath.ShowReplacedStore(StoreChange::NewDevice);
+    qInfo().noquote() << QtKLog::Excerpt(QStringLiteral("reconnected the last device %1 on %2 at %3 baud, recording to %4")
+                                             .arg(strDevice, strPort)
+                                             .arg(iBaud)
+                                             .arg(mFile->GetFileName()));
 }
 
 void FileCommands::ShowFoundDevice(bool bSayFound)

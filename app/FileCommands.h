@@ -3,17 +3,21 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <functional>
+
 #include "CommandPath.h"
 
 class KSql;
 class SampleData;
+class WidgetPrintSet;
 
 // The commands on the record file and the device that writes into it, as the
 // desktop and the pages share them once their questions and dialogs have
 // been answered: a new record file, opening one, saving it under another
-// name, the Excel export, removing checked rows, reconnecting the last device
-// at start-up and showing a device a search found. Each reports its outcome
-// in the status bar and goes through the command path.
+// name, the Excel export and the report's long work, removing checked rows,
+// reconnecting the last device at start-up and showing a device a search
+// found. Each reports its outcome in the status bar and goes through the
+// command path.
 class FileCommands : public QObject
 {
     Q_OBJECT
@@ -30,7 +34,15 @@ public:
     void OpenAtStart(const QString& strFile);
     // Copies the record file; false, after a red message, on failure.
     bool SaveAs(const QString& strFile);
-    bool ExportExcel(const QString& strFile);
+    // Writes the workbook while the window goes on, as the command path's
+    // long work (with its progress and Cancel); done hears the outcome, true
+    // when the workbook was written. False, after a red message, when the
+    // export cannot start; a small workbook is written before this returns.
+    bool ExportExcel(const QString& strFile, std::function<void(bool bWritten)> done = {});
+    // A print dialog's report runs as the command path's long work: it
+    // begins only when printing is allowed, shows its progress on both
+    // sides and hears their Cancel.
+    void FollowReport(WidgetPrintSet& dialog);
     // The checked rows leave the record file and the store.
     void RemoveCheckedRows();
     // The device of the last search, connected again, with a new record file.

@@ -24,6 +24,8 @@
 #include "WebsocketProcess.h"
 #include "StoreFile.h"
 #include "StoreSettings.h"
+#include "WorkProgressView.h"
+#include "QtKLog.h"
 
 namespace {
 // The first port the server tries (it moves up to 49 ports further when one
@@ -77,7 +79,7 @@ ORPEX::ORPEX(QWidget* parent)
     // The store only keeps the reason; a damaged catalogue would otherwise
     // leave the device list empty without a word.
     if (!StoreSettings::GetInstance().ReadDeviceConfig())
-        qDebug().noquote() << "deviceConfig.xml:" << store->LastErr();
+        qDebug().noquote() << "deviceConfig.xml:" << QtKLog::Excerpt(store->LastErr());
     UpdateToolBarState();
 
     auto* translator = new QTranslator;
@@ -91,7 +93,7 @@ ORPEX::ORPEX(QWidget* parent)
     StoreSettings::GetInstance().ReadStartTestConfig();
 
     const QStringList args = QCoreApplication::arguments();
-    qDebug() << "QCoreApplication::arguments():" << args;
+    qDebug().noquote() << "QCoreApplication::arguments():" << QtKLog::Excerpt(args.join(QLatin1Char(' ')));
     // The window is the timers' context: a step can never run into a window
     // that has gone away.
     if (args.size() == 2)
@@ -193,6 +195,11 @@ void ORPEX::InitCommands()
     });
     connect(mPath, &CommandPath::LimitsChanged, this, &ORPEX::ShowNewLimits);
     connect(mPath, &CommandPath::UnitsChanged, this, &ORPEX::SlotUnitChanged);
+    // Long work's progress, on the status bar and on the pages.
+    ui.statusBar->insertPermanentWidget(0, new WorkProgressView(*mPath, ui.statusBar));
+    connect(mPath, &CommandPath::WorkProgress, this, [](int iPercent, QString strText) {
+        WebsocketProcess::Instance()->SendWorkProgress(iPercent, strText);
+    });
 
     connect(mTest, &TestControl::Message, this, message);
     connect(mTest, &TestControl::ClearRequested, this, &ORPEX::SlotClear);
@@ -212,6 +219,7 @@ void ORPEX::InitWebServer()
     connect(mPages, &PageCommands::LanguageRequested, this, &ORPEX::SlotLanguageChanged);
     QtuHttpWebSocket* server = QtuHttpWebSocket::GetInstance();
     connect(server, &QtuHttpWebSocket::SignalWebMsg, this, &ORPEX::SlotWebMsg);
+    server->SetMergeKey(&PageCommands::MergeKey);
     // Exports and reports are offered to the browser under their own names.
     server->SetDownloadFolders({PageSession::ExcelFolder, PageSession::ReportFolder});
     // In the file-name encoding the exports and reports are written with.
@@ -263,18 +271,19 @@ CommandPath::Facts ORPEX::FactsOfNow() const
 
 void ORPEX::UpdateToolBarState()
 {
-    const CommandPath::Facts facts = FactsOfNow();
+    const CommandPath::Facts facts = mPath->FactsOfNow();
     // A test that starts while a page's device search runs ends the search;
     // the desktop's search dialog, open beside a test a page started, stops
-    // its search and offers none until the test has ended.
-    mPages->TellRunning(facts.bRun);
-    mDesktop->TellRunning(facts.bRun);
-    ApplyToolBarState(facts.bPort, facts.bRun, facts.bFile);
+    // its search and offers none until the test has ended. Long work that
+    // reads the store holds it the same way: a search would replace it.
+    mPages->TellRunning(facts.bRun || facts.bBusy);
+    mDesktop->TellRunning(facts.bRun || facts.bBusy);
+    ApplyToolBarState(facts.bPort, facts.bRun, facts.bFile, facts.bBusy);
 }
 
-void ORPEX::ApplyToolBarState(bool bPort, bool bRun, bool bFile)
+void ORPEX::ApplyToolBarState(bool bPort, bool bRun, bool bFile, bool bBusy)
 {
-    const ActionStates s = ActionStates::For(bPort, bRun, bFile);
+    const ActionStates s = ActionStates::For(bPort, bRun, bFile, bBusy);
     ui.action_New->setEnabled(s.bNew);
     ui.action_Open->setEnabled(s.bOpen);
     ui.action_Save->setEnabled(s.bSave);
@@ -289,7 +298,8 @@ void ORPEX::ApplyToolBarState(bool bPort, bool bRun, bool bFile)
     ui.action_Timer->setEnabled(s.bTimer);
     ui.action_SetLimit->setEnabled(s.bSetLimit);
     ui.action_SetUnit->setEnabled(s.bSetUnit);
-    WebsocketProcess::Instance()->SendStatus(bPort, bRun, bFile);
+    ui.actionRemoveHistoryCheckRow->setEnabled(s.bRemoveRows);
+    WebsocketProcess::Instance()->SendStatus(bPort, bRun, bFile, bBusy);
 }
 
 void ORPEX::ShowReplacedStore(CommandPath::StoreChange change)

@@ -106,7 +106,7 @@ public slots:
     void SlotMouseLeftButtonClicked(QMouseEvent* event);
     void SlotTestModeChanged(EnumTestMode mode);
     void SlotCalcElectricEnergyChanged(bool bCalc);
-    void SlotWebMsg(QString strMsg);
+    void SlotWebMsg(QString strMsg, quint64 page);
     void SlotSerialPortStatusChanged(bool bOpen);
     void SlotSqlOpenStatusChanged(bool bOpen);
 
@@ -128,8 +128,8 @@ private:
     void ShowNewLimits(); // violations counted again, shown everywhere
     void ShowNewSample(); // the store took a sample: pages and views
     void ShowStartedTest(EnumTestMode mode);
-    // The tool bar for the three facts, and the same facts to the pages.
-    void ApplyToolBarState(bool bPort, bool bRun, bool bFile);
+    // The tool bar for the four facts, and the same facts to the pages.
+    void ApplyToolBarState(bool bPort, bool bRun, bool bFile, bool bBusy);
     CommandPath::Facts FactsOfNow() const;
     // Tests reach the window's own menus and dialogs through this.
     friend struct ORPEXProbe;

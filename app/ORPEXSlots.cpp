@@ -290,9 +290,9 @@ void ORPEX::SlotMouseLeftButtonClicked(QMouseEvent* event)
 
 // ---- Pages ------------------------------------------------------------------
 
-void ORPEX::SlotWebMsg(QString strMsg)
+void ORPEX::SlotWebMsg(QString strMsg, quint64 page)
 {
-    mPages->Receive(strMsg);
+    mPages->Receive(strMsg, page);
 }
 
 void ORPEX::CreateQrCode()
@@ -305,27 +305,38 @@ void ORPEX::SlotActionQrCode()
     mAddress->ShowDialog();
 }
 
+// The getters of the page protocol throw the reason as text.
+template <class Get>
+static auto ThrownAsText(Get get)
+{
+    try {
+        return get();
+    } catch (const PageFields::Error& error) {
+        throw error.strWhy;
+    }
+}
+
 bool ORPEX::CheckJsonField(const Json::Value& obj, const std::string& strField)
 {
-    return PageFields::Check(obj, strField);
+    return ThrownAsText([&] { return PageFields::Check(obj, strField); });
 }
 
 double ORPEX::GetJsonDouble(const Json::Value& obj, const std::string& strField)
 {
-    return PageFields::Double(obj, strField);
+    return ThrownAsText([&] { return PageFields::Double(obj, strField); });
 }
 
 int ORPEX::GetJsonInt(const Json::Value& obj, const std::string& strField)
 {
-    return PageFields::Int(obj, strField);
+    return ThrownAsText([&] { return PageFields::Int(obj, strField); });
 }
 
 QString ORPEX::GetJsonString(const Json::Value& obj, const std::string& strField)
 {
-    return PageFields::String(obj, strField);
+    return ThrownAsText([&] { return PageFields::String(obj, strField); });
 }
 
 bool ORPEX::GetJsonBool(const Json::Value& obj, const std::string& strField)
 {
-    return PageFields::Bool(obj, strField);
+    return ThrownAsText([&] { return PageFields::Bool(obj, strField); });
 }

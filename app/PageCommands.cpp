@@ -15,12 +15,22 @@
 #include "KSql.h"
 #include "PageFields.h"
 #include "PageProtocol.h"
+#include "QtKLog.h"
 #include "SampleData.h"
 #include "TestControl.h"
 #include "WebsocketProcess.h"
 #include "WidgetSearchDevice.h"
 #include "WindowText.h"
 #include "StoreSettings.h"
+
+namespace {
+// Why a command of the tool bar waits for the running test to end, as the
+// desktop names it.
+const char* const kNewFileWhileRunning = QT_TRANSLATE_NOOP("ORPEX", "测试中不能新建文件");
+const char* const kExportWhileRunning = QT_TRANSLATE_NOOP("ORPEX", "测试中不能导出Excel");
+const char* const kPrintWhileRunning = QT_TRANSLATE_NOOP("ORPEX", "测试中不能打印报告");
+const char* const kSearchWhileRunning = QT_TRANSLATE_NOOP("ORPEX", "测试中不能搜索设备");
+} // namespace
 
 PageCommands::PageCommands(CommandPath& path, TestControl& test, FileCommands& files,
                            QSharedPointer<SampleData> store, KSql* file, QString strWebRoot,
@@ -35,6 +45,11 @@ PageCommands::PageCommands(CommandPath& path, TestControl& test, FileCommands& f
     , mLanguageIndex(std::move(languageIndex))
     , mDialogParent(dialogParent)
 {
+    connect(&mPath, &CommandPath::Message, this,
+            [this](const QString& strMsg, StatusBarMsgColor level, int) { NoteMessage(strMsg, level); });
+    connect(&mTest, &TestControl::Message, this,
+            [this](const QString& strMsg, StatusBarMsgColor level, int) { NoteMessage(strMsg, level); });
+    connect(&mPath, &CommandPath::StoreReplaced, this, &PageCommands::ShowReplacedStore);
 }
 
 const std::vector<PageCommands::Route>& PageCommands::Routes()
@@ -44,37 +59,69 @@ const std::vector<PageCommands::Route>& PageCommands::Routes()
     static const std::vector<Route> routes = {
         {PageMsg::Hello, &P::Hello},
         {PageMsg::ModalClose, &P::ModalClose},
-        {PageMsg::NewFile, &P::NewFile, &A::bNew},
-        {PageMsg::NewFileConfirm, &P::NewFileConfirm, &A::bNew},
+        {PageMsg::NewFile, &P::NewFile, &A::bNew, kNewFileWhileRunning},
+        {PageMsg::NewFileConfirm, &P::NewFileConfirm, &A::bNew, kNewFileWhileRunning},
         {PageMsg::OneShot, &P::OneShot, &A::bOneShot},
         {PageMsg::OneShotConfirm, &P::OneShotConfirm, &A::bOneShot},
         {PageMsg::StartDialog, &P::StartDialog, &A::bStartEnabled},
         {PageMsg::StartTest, &P::StartTest, &A::bStartEnabled},
         {PageMsg::StopTest, &P::StopTest},
-        {PageMsg::ExportDialog, &P::ExportDialog, &A::bExportExcel},
-        {PageMsg::ExportExcel, &P::ExportExcel, &A::bExportExcel},
+        {PageMsg::ExportDialog, &P::ExportDialog, &A::bExportExcel, kExportWhileRunning},
+        {PageMsg::ExportExcel, &P::ExportExcel, &A::bExportExcel, kExportWhileRunning},
         {PageMsg::CountDownDialog, &P::CountDownDialog, &A::bTimer},
         {PageMsg::SetCountDown, &P::SetCountDown, &A::bTimer},
         {PageMsg::LimitDialog, &P::LimitDialog, &A::bSetLimit},
         {PageMsg::SaveLimits, &P::SaveLimits, &A::bSetLimit},
         {PageMsg::UnitDialog, &P::UnitDialog, &A::bSetUnit},
         {PageMsg::SaveUnits, &P::SaveUnits, &A::bSetUnit},
-        {PageMsg::PrintDialog, &P::PrintDialog, &A::bPrint},
-        {PageMsg::Print, &P::Print, &A::bPrint},
-        {PageMsg::SearchDialog, &P::SearchDialog, &A::bSearch},
-        {PageMsg::SearchDevice, &P::SearchDevice, &A::bSearch},
+        {PageMsg::PrintDialog, &P::PrintDialog, &A::bPrint, kPrintWhileRunning},
+        {PageMsg::Print, &P::Print, &A::bPrint, kPrintWhileRunning},
+        {PageMsg::SearchDialog, &P::SearchDialog, &A::bSearch, kSearchWhileRunning},
+        {PageMsg::SearchDevice, &P::SearchDevice, &A::bSearch, kSearchWhileRunning},
         {PageMsg::PageChanged, &P::PageChanged},
         {PageMsg::GotoPage, &P::GotoPage},
         {PageMsg::RowsPerPage, &P::SetRowsPerPage},
         {PageMsg::TranslateEn, &P::TranslateEn},
         {PageMsg::TranslateCh, &P::TranslateCh},
+        {PageMsg::ChartHistory, &P::ChartHistory},
     };
     return routes;
 }
 
-void PageCommands::Receive(const QString& strMsg)
+std::string PageCommands::MergeKey(const std::string& text)
+{
+    // Runs on the server's workers for every short text a page sends: texts
+    // that cannot be either type are passed over without being parsed, and
+    // each worker keeps its reader.
+    if (text.find(PageMsg::Hello) == std::string::npos && text.find(PageMsg::PageChanged) == std::string::npos)
+        return std::string();
+    thread_local const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    Json::Value msg;
+    std::string strError;
+    try {
+        if (!reader->parse(text.data(), text.data() + text.size(), &msg, &strError) || !msg.isObject())
+            return std::string();
+    } catch (const std::exception&) {
+        return std::string();
+    }
+    const Json::Value& type = msg["msgType"];
+    if (!type.isString())
+        return std::string();
+    // Both answer with state alone: the later asks for all the earlier did.
+    const std::string strType = type.asString();
+    return strType == PageMsg::Hello || strType == PageMsg::PageChanged ? strType : std::string();
+}
+
+void PageCommands::Receive(const QString& strMsg, quint64 page)
 {
     const std::string text = strMsg.toUtf8().toStdString();
+    // A page that sends what is no message at all is told so at most once a
+    // second; the log keeps each text's beginning only.
+    const auto failure = [&](const char* why, const QString& strLog) {
+        qDebug().noquote() << strLog + QtKLog::Excerpt(strMsg);
+        if (mSession.MayShowFailure(page))
+            mPath.ShowMessage(WindowText::tr(why), MsgColorBlack);
+    };
     Json::Value msg;
     {
         // jsoncpp's default mode: comments allowed, any top value.
@@ -90,30 +137,50 @@ void PageCommands::Receive(const QString& strMsg)
             bParsed = false;
         }
         if (!bParsed) {
-            qDebug().noquote() << "json parse failed. json:" + strMsg;
-            mPath.ShowMessage(WindowText::tr("Web消息解析失败1。"), MsgColorBlack);
+            failure(QT_TRANSLATE_NOOP("ORPEX", "Web消息解析失败1。"), QStringLiteral("json parse failed. json:"));
             return;
         }
     }
+    Handling handling;
+    handling.page = page;
+    Handling* const outer = mHandling;
+    mHandling = &handling;
     try {
         const QString strType = PageFields::String(msg, "msgType");
         for (const Route& route : Routes()) {
             if (strType != QLatin1String(route.msgType))
                 continue;
-            // The pages show one text for every command a running test
-            // refuses; the desktop's own messages name the command.
-            if (route.action && mPath.Refused(route.action))
-                return;
-            (this->*route.handler)(msg);
-            return;
+            handling.command = route.msgType;
+            // The command path tells why a command is not offered now.
+            const QString strWhileRunning =
+                route.whileRunning ? WindowText::tr(route.whileRunning) : QString();
+            if (!route.action || !mPath.Refused(route.action, strWhileRunning))
+                (this->*route.handler)(msg);
+            break;
         }
-    } catch (const QString& strError) {
-        qDebug().noquote() << "json exception:" + strError + ".  json:" + strMsg;
-        mPath.ShowMessage(WindowText::tr("Web消息解析失败2。"), MsgColorBlack);
+    } catch (const PageFields::Error& error) {
+        handling.field = error.field;
+        handling.strWhy = error.strWhy;
+        if (error.bValue) {
+            // A value the command does not take: refused as the desktop's
+            // dialogs refuse it.
+            mPath.ShowMessage(error.strWhy, MsgColorRed);
+        } else {
+            failure(QT_TRANSLATE_NOOP("ORPEX", "Web消息解析失败2。"),
+                    QStringLiteral("json exception:") + error.strWhy + QStringLiteral(".  json:"));
+        }
     } catch (...) {
-        qDebug().noquote() << "json exception. json:" + strMsg;
-        mPath.ShowMessage(WindowText::tr("Web消息解析失败3。"), MsgColorBlack);
+        failure(QT_TRANSLATE_NOOP("ORPEX", "Web消息解析失败3。"), QStringLiteral("json exception. json:"));
     }
+    mHandling = outer;
+    if (page != 0 && !handling.command.empty() && !handling.strWhy.isEmpty())
+        WebsocketProcess::Instance()->SendRefused(page, handling.command, handling.strWhy, handling.field);
+}
+
+void PageCommands::NoteMessage(const QString& strMsg, StatusBarMsgColor level)
+{
+    if (mHandling && level == MsgColorRed && mHandling->strWhy.isEmpty())
+        mHandling->strWhy = strMsg;
 }
 
 // ---------------------------------------------------------------------------
@@ -127,8 +194,16 @@ void PageCommands::Hello(const Json::Value&)
     web->SendText(PageMsg::Plain(PageMsg::Hello));
     web->SendText(PageMsg::Plain(StoreSettings::GetInstance().IsShowCompany() ? PageMsg::ShowCompany : PageMsg::HideCompany));
     const CommandPath::Facts facts = mPath.FactsOfNow();
-    web->SendStatus(facts.bPort, facts.bRun, facts.bFile);
+    web->SendStatus(facts.bPort, facts.bRun, facts.bFile, facts.bBusy);
     web->SendLanguageChange(mLanguageIndex());
+    SendTestState();
+    if (!mSession.ModalMsg().empty())
+        web->SendText(mSession.ModalMsg());
+}
+
+void PageCommands::SendTestState()
+{
+    auto web = WebsocketProcess::Instance();
     web->SendModeChanged();
     web->SendCalcElectricEnergyChanged();
     web->SendUnitPrecision();
@@ -138,8 +213,22 @@ void PageCommands::Hello(const Json::Value&)
     web->SendNewestSampleData();
     web->SendMinMaxAverageData();
     web->SendExceedLimit();
-    if (!mSession.ModalMsg().empty())
-        web->SendText(mSession.ModalMsg());
+}
+
+void PageCommands::ShowReplacedStore()
+{
+    // The history page shown may be past the new records' last one.
+    mSession.ChangePage(mSession.PageIndex(), RecordCount());
+    SendTestState();
+    WebsocketProcess::Instance()->SendChartHistory(0, mSession.ChartColumns());
+}
+
+void PageCommands::ChartHistory(const Json::Value& msg)
+{
+    const int iColumns = PageFields::IntIn(msg, "columns", WebsocketProcess::kMinChartColumns,
+                                           WebsocketProcess::kMaxChartColumns);
+    mSession.SetChartColumns(iColumns);
+    WebsocketProcess::Instance()->SendChartHistory(mHandling ? mHandling->page : 0, iColumns);
 }
 
 void PageCommands::OpenModal(std::string strText)
@@ -232,16 +321,6 @@ void PageCommands::SetRowsPerPage(const Json::Value& msg)
 // ---------------------------------------------------------------------------
 // Downloads
 // ---------------------------------------------------------------------------
-
-QString PageCommands::FileName(const Json::Value& msg, const std::string& strField, const QString& strSuffix,
-                               const QString& strEmpty)
-{
-    QString strWhy;
-    const QString name = PageFields::FileName(msg, strField, strSuffix, strEmpty, strWhy);
-    if (name.isEmpty())
-        mPath.ShowMessage(strWhy, MsgColorRed);
-    return name;
-}
 
 QString PageCommands::DownloadPath(const char* folder, const QString& strName) const
 {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ActionStates.h"
+#include "StatusBarMsgColor.h"
 #include "PageSession.h"
 
 namespace Json {
@@ -28,7 +29,11 @@ class TestControl;
 // input, whose every field is read and checked before anything is applied.
 // The commands themselves are test control's and the file commands', which
 // the desktop uses too; each is checked against its action state through the
-// command path first. Every answer is broadcast to all pages.
+// command path first. Every answer is broadcast to all pages; a command that
+// is refused or fails is also answered to the page that sent it, with the
+// reason and the field it concerns, so that the page shows it in its dialog.
+// When the store's records were replaced (a file opened, a new file, a new
+// device), every page gets the test anew without asking.
 //
 // PageCommands.cpp holds the receipt, the route table, the greeting, the
 // paging and the dialog relay; PageToolCommands.cpp the tool bar's commands.
@@ -42,9 +47,14 @@ public:
                  KSql* file, QString strWebRoot, std::function<int()> languageIndex, QWidget* dialogParent,
                  QObject* parent = nullptr);
 
-    // One page message, the whole text a page sent.
-    void Receive(const QString& strMsg);
+    // One page message, the whole text a page sent, and the page's number
+    // (0: a text of no page, answered by broadcasts only).
+    void Receive(const QString& strMsg, quint64 page = 0);
     PageSession& Session() { return mSession; }
+    // The server's merge key (QtuHttpWebSocket::MergeKey): a page's repeated
+    // greeting, or a second history page it asks for, while the first still
+    // waits, stands for both.
+    static std::string MergeKey(const std::string& text);
     // A test started: the page's device search, if one runs, ends; it would
     // take the test's port.
     void TellRunning(bool bRun);
@@ -63,6 +73,9 @@ private:
         const char* msgType;
         Handler handler;
         bool ActionStates::*action = nullptr;
+        // Why the command waits while a test runs (untranslated); null: the
+        // command path's own text.
+        const char* whileRunning = nullptr;
     };
     static const std::vector<Route>& Routes();
 
@@ -74,6 +87,7 @@ private:
     void SetRowsPerPage(const Json::Value& msg);
     void TranslateEn(const Json::Value& msg);
     void TranslateCh(const Json::Value& msg);
+    void ChartHistory(const Json::Value& msg);
     // The tool bar's commands (PageToolCommands.cpp).
     void NewFile(const Json::Value& msg);
     void NewFileConfirm(const Json::Value& msg);
@@ -98,18 +112,25 @@ private:
     // the pages for download.
     void PrintFinished(int result, const QString& strFileName);
     void SearchFinished(int result);
-    // A status message of a page's dialog, shown for 8000 ms.
-    void DialogStatus(const QString& strMsg, int iType);
+    // A status message of a page's dialog, shown for 8000 ms; one that
+    // tells of a failure also goes to the page that asked for the dialog's
+    // work, as the reason for `command`.
+    void DialogStatus(const QString& strMsg, int iType, quint64 page, const char* command);
+    // A status message shown while a page's command is carried out: the
+    // first red one is the reason the command was refused or failed.
+    void NoteMessage(const QString& strMsg, StatusBarMsgColor level);
+    // After the store's records were replaced: the test as the greeting
+    // gives it, and the chart's whole test, to every page.
+    void ShowReplacedStore();
+    // The state of the test, in the greeting's order, from the test mode to
+    // the limit violations.
+    void SendTestState();
 
     // Opens a dialog on every page and keeps its text for pages that greet
     // later. CloseModal closes it on every page and forgets it: called for a
     // page's close button and by every branch that carries a dialog out.
     void OpenModal(std::string strText);
     void CloseModal();
-    // The name of a file a page asks for (PageFields::FileName); empty after
-    // a red message when it cannot be taken.
-    QString FileName(const Json::Value& msg, const std::string& strField, const QString& strSuffix,
-                     const QString& strEmpty);
     // The path of a download in its folder of the web root (made when
     // missing), and the message that offers it to the pages.
     QString DownloadPath(const char* folder, const QString& strName) const;
@@ -129,4 +150,13 @@ private:
     std::function<int()> mLanguageIndex;
     QWidget* mDialogParent;
     PageSession mSession;
+    // The page message being carried out, and the reason it was refused or
+    // failed (from the first red status message, or a field).
+    struct Handling {
+        quint64 page = 0;
+        std::string command;
+        QString strWhy;
+        std::string field;
+    };
+    Handling* mHandling = nullptr;
 };

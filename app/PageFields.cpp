@@ -6,12 +6,43 @@
 
 namespace {
 constexpr int kMaxCountDownDays = 99;
+
+QString Name(const std::string& strField)
+{
+    return QString::fromStdString(strField);
+}
+
+// A malformed message: the field is missing or of another type.
+[[noreturn]] void Malformed(const std::string& strField, const QString& strWhy)
+{
+    throw PageFields::Error{strField, strWhy, false};
+}
 } // namespace
+
+QString PageFields::NotANumber()
+{
+    return QCoreApplication::translate("DialogSupport", "请输入数值");
+}
+
+QString PageFields::NotWhole()
+{
+    return QCoreApplication::translate("DialogSupport", "请输入整数");
+}
+
+QString PageFields::OutOfRange(const QString& strRange)
+{
+    return QCoreApplication::translate("DialogSupport", "请输入 %1 范围内的数值").arg(strRange);
+}
+
+void PageFields::Refuse(const std::string& strField, const QString& strWhy)
+{
+    throw Error{strField, strWhy, true};
+}
 
 bool PageFields::Check(const Json::Value& obj, const std::string& strField)
 {
     if (!obj.isMember(strField) || obj[strField].isNull())
-        throw tr("json中%1字段不存在").arg(QString::fromStdString(strField));
+        Malformed(strField, tr("json中%1字段不存在").arg(Name(strField)));
     return true;
 }
 
@@ -19,9 +50,8 @@ double PageFields::Double(const Json::Value& obj, const std::string& strField)
 {
     Check(obj, strField);
     const Json::Value& value = obj[strField];
-    const Json::ValueType type = value.type();
-    if (type != Json::intValue && type != Json::uintValue && type != Json::realValue)
-        throw tr("json字段(%1)的值不是double类型").arg(QString::fromStdString(strField));
+    if (!value.isNumeric() || value.isBool())
+        Malformed(strField, tr("json字段(%1)的值不是double类型").arg(Name(strField)));
     return value.asDouble();
 }
 
@@ -29,9 +59,11 @@ int PageFields::Int(const Json::Value& obj, const std::string& strField)
 {
     Check(obj, strField);
     const Json::Value& value = obj[strField];
+    if (!value.isNumeric() || value.isBool())
+        Malformed(strField, tr("json字段(%1)的值不是整数").arg(Name(strField)));
     // isInt: an integer, or an integral real, inside the signed 32-bit range.
     if (!value.isInt())
-        throw tr("json字段(%1)的值不是整数").arg(QString::fromStdString(strField));
+        Refuse(strField, NotWhole());
     return value.asInt();
 }
 
@@ -40,7 +72,7 @@ QString PageFields::String(const Json::Value& obj, const std::string& strField)
     Check(obj, strField);
     const Json::Value& value = obj[strField];
     if (!value.isString())
-        throw tr("json字段(%1)的值不是字符串").arg(QString::fromStdString(strField));
+        Malformed(strField, tr("json字段(%1)的值不是字符串").arg(Name(strField)));
     return QString::fromStdString(value.asString());
 }
 
@@ -49,7 +81,7 @@ bool PageFields::Bool(const Json::Value& obj, const std::string& strField)
     Check(obj, strField);
     const Json::Value& value = obj[strField];
     if (!value.isBool())
-        throw tr("json字段(%1)的值不是布尔型").arg(QString::fromStdString(strField));
+        Malformed(strField, tr("json字段(%1)的值不是布尔型").arg(Name(strField)));
     return value.asBool();
 }
 
@@ -57,7 +89,7 @@ int PageFields::IntIn(const Json::Value& obj, const std::string& strField, int i
 {
     const int i = Int(obj, strField);
     if (i < iMin || i > iMax)
-        throw tr("json字段(%1)的值超出范围%2 - %3").arg(QString::fromStdString(strField)).arg(iMin).arg(iMax);
+        Refuse(strField, OutOfRange(QStringLiteral("%1 - %2").arg(iMin).arg(iMax)));
     return i;
 }
 
@@ -65,7 +97,7 @@ double PageFields::DoubleIn(const Json::Value& obj, const std::string& strField,
 {
     const double db = Double(obj, strField);
     if (!std::isfinite(db) || db < dbMin || db > dbMax)
-        throw tr("json字段(%1)的值超出范围").arg(QString::fromStdString(strField));
+        Refuse(strField, OutOfRange(QStringLiteral("%1 - %2").arg(dbMin).arg(dbMax)));
     return db;
 }
 
@@ -79,22 +111,18 @@ std::tuple<int, int, int, int> PageFields::CountDown(const Json::Value& obj)
 }
 
 QString PageFields::FileName(const Json::Value& obj, const std::string& strField, const QString& strSuffix,
-                             const QString& strEmpty, QString& strWhy)
+                             const QString& strEmpty)
 {
     const QString name = String(obj, strField).trimmed();
-    if (name.isEmpty()) {
-        strWhy = strEmpty;
-        return QString();
-    }
+    if (name.isEmpty())
+        Refuse(strField, strEmpty);
     bool bControl = false;
     for (const QChar c : name)
         bControl = bControl || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
     // Nothing else than the file type the folder holds can be made to be
     // served from it either.
     if (bControl || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-        || name.contains(QLatin1String(".."))) {
-        strWhy = tr("文件名称不能包含路径分隔符、\"..\"或控制字符");
-        return QString();
-    }
+        || name.contains(QLatin1String("..")))
+        Refuse(strField, tr("文件名称不能包含路径分隔符、\"..\"或控制字符"));
     return name.endsWith(strSuffix, Qt::CaseInsensitive) ? name : name + strSuffix;
 }

@@ -9,18 +9,28 @@ namespace Json {
 class Value;
 }
 
-// Typed access to the fields of a page message. Each getter throws a
-// translated QString naming the field when it is missing, null, of another
-// type or, for the ranged ones, outside the range the desktop dialogs allow;
-// the page commands end a message on the first such field.
+// Typed access to the fields of a page message. Each getter throws an Error
+// naming the field when it is missing, null, of another type or, for the
+// ranged ones, outside what the desktop dialogs allow; the page commands end
+// a message on the first such field and tell the page that sent it why.
 class PageFields
 {
     Q_DECLARE_TR_FUNCTIONS(ORPEX)
 public:
+    struct Error
+    {
+        std::string field;
+        QString strWhy;   // translated
+        // The field is there and of its type, but its value is not one the
+        // command takes: a refusal. Otherwise the message is malformed.
+        bool bValue = false;
+    };
+
     // The field is there and not null.
     static bool Check(const Json::Value& obj, const std::string& strField);
     static double Double(const Json::Value& obj, const std::string& strField);
-    // An integer in the signed 32-bit range, also written as an integral real.
+    // An integer in the signed 32-bit range, also written as an integral
+    // real; another number is a value the command does not take.
     static int Int(const Json::Value& obj, const std::string& strField);
     static QString String(const Json::Value& obj, const std::string& strField);
     // JSON true or false only.
@@ -34,9 +44,16 @@ public:
     static std::tuple<int, int, int, int> CountDown(const Json::Value& obj);
 
     // The trimmed name of a file a page asks for, with the suffix added when
-    // missing. Empty, with the reason in strWhy, when it is empty (strEmpty)
-    // or holds a path separator, "..", or a control character: the name
-    // stays inside its download folder and is no path.
+    // missing. A name that is empty (strEmpty) or holds a path separator,
+    // "..", or a control character is refused: the name stays inside its
+    // download folder and is no path.
     static QString FileName(const Json::Value& obj, const std::string& strField, const QString& strSuffix,
-                            const QString& strEmpty, QString& strWhy);
+                            const QString& strEmpty);
+
+    // Refuses the field's value with the reason.
+    [[noreturn]] static void Refuse(const std::string& strField, const QString& strWhy);
+    // The reasons the desktop dialogs give for a number they cannot use.
+    static QString NotANumber();
+    static QString NotWhole();
+    static QString OutOfRange(const QString& strRange);
 };

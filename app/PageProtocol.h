@@ -4,8 +4,8 @@
 // The names of the page messages, in and out: the "msgType" of every JSON
 // object the program and the web pages send each other. The route table of
 // the page commands and every message builder take the names from here, so a
-// renamed or misspelt type shows up in one place (the page's script,
-// data/wwwRoot/websocket.js, spells the same names).
+// renamed or misspelt type shows up in one place (the page's scripts,
+// data/wwwRoot/js/, spell the same names).
 namespace PageMsg {
 
 // ---- From the pages ---------------------------------------------------------
@@ -35,6 +35,7 @@ constexpr char GotoPage[] = "btnGotoPage";
 constexpr char RowsPerPage[] = "btnSetHistoryRowsPerPage"; // also sent: the size and index in force
 constexpr char TranslateEn[] = "toolbar-btnTranslateEn";
 constexpr char TranslateCh[] = "toolbar-btnTranslateCh";
+constexpr char ChartHistory[] = "chartHistory"; // also sent, to the page that asked: the whole test reduced
 
 // ---- To the pages -----------------------------------------------------------
 constexpr char ShowCompany[] = "ShowCompany";
@@ -56,6 +57,9 @@ constexpr char NewFileQuestion[] = "toolbar-btnNewFile-question";
 constexpr char OneShotQuestion[] = "toolbar-btnStartOneTest-question";
 constexpr char ExportQuestion[] = "toolbar-btnExportExcel-question";
 constexpr char DownloadFile[] = "downLoadFile";
+constexpr char WorkProgress[] = "workProgress"; // an export's or a report's progress
+// To the page that sent a command only: why it was refused or failed.
+constexpr char Refused[] = "commandRefused";
 
 // The opening of a hand-written message, {"msgType":"<type>", to which the
 // builder appends its members and the closing brace.

@@ -34,3 +34,15 @@ bool PageSession::SetRowsPerPage(qint64 rows, qint64 records, int& previousIndex
         miPageIndex = 0;
     return true;
 }
+
+bool PageSession::MayShowFailure(quint64 page)
+{
+    if (!mClock.isValid())
+        mClock.start();
+    const qint64 now = mClock.elapsed();
+    // Pages that stayed quiet for the gap are forgotten, so the table holds
+    // only the pages that failed within the last second.
+    for (auto it = mLastFailureMs.begin(); it != mLastFailureMs.end();)
+        it = now - it->second >= kFailureGapMs ? mLastFailureMs.erase(it) : std::next(it);
+    return mLastFailureMs.emplace(page, now).second;
+}

@@ -1,7 +1,9 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QtGlobal>
 
 #include <string>
+#include <unordered_map>
 
 class WidgetPrintSet;
 class WidgetSearchDevice;
@@ -45,6 +47,16 @@ public:
     void SetModalMsg(std::string text) { mstrModalMsg = std::move(text); }
     void ClearModalMsg() { mstrModalMsg.clear(); }
 
+    // A page sent a text that is no message (or a malformed one): true when
+    // the pages are to be told, at most once a second for each page.
+    bool MayShowFailure(quint64 page);
+    static constexpr qint64 kFailureGapMs = 1000;
+
+    // The width in pixel columns the pages' charts asked for last: the whole
+    // test goes out at this width when the records were replaced.
+    int ChartColumns() const { return miChartColumns; }
+    void SetChartColumns(int iColumns) { miChartColumns = iColumns; }
+
     // The print and device-search dialogs running for a page, and the
     // finished ones kept until the next page request of their kind.
     WidgetPrintSet* pWebPrintDialog = nullptr;
@@ -56,4 +68,7 @@ private:
     int miRowsPerPage = DefaultRowsPerPage;
     int miPageIndex = 0;
     std::string mstrModalMsg;
+    int miChartColumns = 600;
+    QElapsedTimer mClock;
+    std::unordered_map<quint64, qint64> mLastFailureMs; // by page
 };

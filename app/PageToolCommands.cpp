@@ -7,6 +7,7 @@
 #include "PageCommands.h"
 
 #include <QDebug>
+#include <QFileInfo>
 
 #include <json/json.h>
 
@@ -32,6 +33,8 @@ namespace {
 constexpr int kMaxIntervalSeconds = 3600;
 constexpr int kMaxTriggerDurationSeconds = 3600;
 constexpr int kMaxPrecision = 6;
+// The print setting that names the report's logo file.
+constexpr char kLogoField[] = "lineEditLogoPath";
 
 std::string Key(int q, const char* suffix)
 {
@@ -121,8 +124,7 @@ void PageCommands::StartTest(const Json::Value& msg)
         dbTriggerCurrent =
             PageFields::DoubleIn(msg, "triggerCurrent", 0.0, mStore->ToDisplayUnit(TriggerCurrentRange::kMaxMa, TupleCurrent));
     } else {
-        mPath.ShowMessage(WindowText::tr("未知测试模式"), MsgColorRed);
-        return;
+        PageFields::Refuse("selected", WindowText::tr("未知测试模式"));
     }
     const bool bEnergy = PageFields::Int(msg, "calcElectricEnergy") != 0;
     CloseModal();
@@ -152,13 +154,14 @@ void PageCommands::ExportDialog(const Json::Value&)
 
 void PageCommands::ExportExcel(const Json::Value& msg)
 {
-    const QString name = FileName(msg, "excelName", QStringLiteral(".xlsx"), WindowText::tr("Excel名称不能为空"));
-    if (name.isEmpty())
-        return;
+    const QString name =
+        PageFields::FileName(msg, "excelName", QStringLiteral(".xlsx"), WindowText::tr("Excel名称不能为空"));
     const QString path = DownloadPath(PageSession::ExcelFolder, name);
     CloseModal();
-    if (mFiles.ExportExcel(path))
-        SendDownload(PageSession::ExcelFolder, name);
+    mFiles.ExportExcel(path, [this, name](bool bWritten) {
+        if (bWritten)
+            SendDownload(PageSession::ExcelFolder, name);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -174,14 +177,19 @@ void PageCommands::SaveLimits(const Json::Value& msg)
 {
     std::array<std::pair<double, double>, TupleCount> bounds;
     for (int q = TupleVoltage; q <= TupleCurrentSum; ++q) {
-        bounds[q].first = PageFields::DoubleIn(msg, Key(q, "-lower"), -HUGE_VAL, HUGE_VAL);
-        bounds[q].second = PageFields::DoubleIn(msg, Key(q, "-upper"), -HUGE_VAL, HUGE_VAL);
+        // Any number the stored unit (mV where V is shown) still holds.
+        for (const char* suffix : {"-lower", "-upper"}) {
+            const std::string field = Key(q, suffix);
+            const double value = PageFields::Double(msg, field);
+            if (!std::isfinite(value) || !std::isfinite(mStore->FromDisplayUnit(value, q)))
+                PageFields::Refuse(field, WindowText::tr("数值超出范围"));
+            (suffix[1] == 'l' ? bounds[q].first : bounds[q].second) = value;
+        }
     }
     for (int q = TupleVoltage; q <= TupleCurrentSum; ++q) {
-        if (bounds[q].first > bounds[q].second) {
-            mPath.ShowMessage(WindowText::tr("%1 下限值不能大于上限值！").arg(mStore->TupleTitle(q, false)), MsgColorRed);
-            return;
-        }
+        if (bounds[q].first > bounds[q].second)
+            PageFields::Refuse(Key(q, "-lower"),
+                               WindowText::tr("%1 下限值不能大于上限值！").arg(mStore->TupleTitle(q, false)));
     }
     const bool bEnergy = mStore->IsCalcElectricEnergy();
     int iChanged = 0;
@@ -264,7 +272,10 @@ void PageCommands::PrintDialog(const Json::Value&)
         Json::Value item;
         item["type"] = std::get<0>(value).toStdString();
         item["name"] = std::get<1>(value).toStdString();
-        item["val"] = std::get<2>(value).toStdString();
+        // The logo is the desktop's file; a page sees its name, never where
+        // it lies (a home folder would name the user).
+        const bool bLogo = std::get<1>(value) == QLatin1String(kLogoField);
+        item["val"] = (bLogo ? QFileInfo(std::get<2>(value)).fileName() : std::get<2>(value)).toStdString();
         out["printSet"].append(item);
     }
     OpenModal(WriteJson(out));
@@ -275,18 +286,18 @@ void PageCommands::Print(const Json::Value& msg)
     std::vector<ControlValue> values;
     if (msg.isMember("printSet")) {
         const Json::Value& list = msg["printSet"];
+        const PageFields::Error notList{"printSet", WindowText::tr("json字段(%1)的值不是数组").arg(QStringLiteral("printSet")),
+                                        false};
         if (!list.isArray())
-            throw WindowText::tr("json字段(%1)的值不是数组").arg(QStringLiteral("printSet"));
+            throw notList;
         for (const Json::Value& item : list) {
             if (!item.isObject())
-                throw WindowText::tr("json字段(%1)的值不是数组").arg(QStringLiteral("printSet"));
+                throw notList;
             values.emplace_back(PageFields::String(item, "type"), PageFields::String(item, "name"),
                                 PageFields::String(item, "val"));
         }
     }
-    const QString name = FileName(msg, "fileName", QStringLiteral(".pdf"), WindowText::tr("PDF名称不能为空"));
-    if (name.isEmpty())
-        return;
+    const QString name = PageFields::FileName(msg, "fileName", QStringLiteral(".pdf"), WindowText::tr("PDF名称不能为空"));
     if (mSession.pWebPrintDialog) {
         mPath.ShowMessage(WindowText::tr("正在打印中。。。"), MsgColorRed);
         return;
@@ -300,10 +311,13 @@ void PageCommands::Print(const Json::Value& msg)
     // The page's logo path is not taken: the automatic dialog ignores it, so
     // no local file a page names can end up in a report it downloads.
     auto* dialog = new WidgetPrintSet(true, mDialogParent);
+    mFiles.FollowReport(*dialog);
     mSession.pWebPrintDialog = dialog;
     dialog->ApplySetting(values);
     connect(dialog, &QDialog::finished, this, [this, name](int result) { PrintFinished(result, name); });
-    connect(dialog, &WidgetPrintSet::StatusMsg, this, &PageCommands::DialogStatus);
+    const quint64 page = mHandling ? mHandling->page : 0;
+    connect(dialog, &WidgetPrintSet::StatusMsg, this,
+            [this, page](const QString& strMsg, int iType) { DialogStatus(strMsg, iType, page, PageMsg::Print); });
     dialog->AutoPrint(path);
 }
 
@@ -318,9 +332,12 @@ void PageCommands::PrintFinished(int result, const QString& strFileName)
         SendDownload(PageSession::ReportFolder, strFileName);
 }
 
-void PageCommands::DialogStatus(const QString& strMsg, int iType)
+void PageCommands::DialogStatus(const QString& strMsg, int iType, quint64 page, const char* command)
 {
     mPath.ShowMessage(strMsg, static_cast<StatusBarMsgColor>(iType));
+    // While the page's command is carried out, its reason goes with the answer.
+    if (page != 0 && iType == MsgColorRed && !mHandling)
+        WebsocketProcess::Instance()->SendRefused(page, command, strMsg, std::string());
 }
 
 // ---------------------------------------------------------------------------
@@ -369,7 +386,10 @@ void PageCommands::SearchDevice(const Json::Value& msg)
     mSession.pWebSearchDialog = dialog;
     dialog->SetTestRunning(mPath.FactsOfNow().bRun);
     connect(dialog, &QDialog::finished, this, &PageCommands::SearchFinished);
-    connect(dialog, &WidgetSearchDevice::StatusMsg, this, &PageCommands::DialogStatus);
+    const quint64 page = mHandling ? mHandling->page : 0;
+    connect(dialog, &WidgetSearchDevice::StatusMsg, this, [this, page](const QString& strMsg, int iType) {
+        DialogStatus(strMsg, iType, page, PageMsg::SearchDevice);
+    });
     dialog->AutoSearchDevice(comText, comIndex, deviceText);
 }
 

@@ -11,6 +11,7 @@
 #include "KModal.h"
 #include "SampleData.h"
 #include "WindowText.h"
+#include "QtKLog.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ void StatusBarView::Retranslate()
 
 void StatusBarView::ShowMessage(const QString& strMessage, StatusBarMsgColor level, int iTimeoutMs)
 {
-    qDebug().noquote() << strMessage;
+    qDebug().noquote() << QtKLog::Excerpt(strMessage);
     const int i = (level >= MsgColorBlack && level <= MsgColorRed) ? level : MsgColorBlack;
     if (i == MsgColorRed)
         KModal::Beep();

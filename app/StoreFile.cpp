@@ -3,6 +3,7 @@
 
 #include "QtKSerialPort.h"
 #include "SampleData.h"
+#include "QtKLog.h"
 
 #include <QDebug>
 
@@ -77,7 +78,7 @@ void Reconnect(SampleData& store, const RecordDeviceInfo& device)
             strErr = StoreFile::tr("重新连接设备%1失败：%2").arg(device.strDevice, strConnectErr);
     }
     if (!strErr.isEmpty()) {
-        qWarning().noquote() << strErr;
+        qWarning().noquote() << QtKLog::Excerpt(strErr);
         emit store.SignalReconnectFailed(strErr);
     }
 }

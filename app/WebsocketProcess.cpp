@@ -9,6 +9,7 @@
 
 #include "PageProtocol.h"
 #include "QtuHttpWebSocket.h"
+#include "KGraphDatasInterface.h"
 
 namespace {
 
@@ -70,19 +71,13 @@ std::string WebsocketProcess::JsonNumber(double value)
     return std::string(buf, r.ptr);
 }
 
-std::string WebsocketProcess::JsonTime(double seconds)
+std::string WebsocketProcess::JsonExact(double value)
 {
-    // Six significant digits keep the milliseconds below 1000 s only.
-    if (!std::isfinite(seconds) || std::fabs(seconds) < 1000.0)
-        return JsonNumber(seconds);
-    char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, seconds, std::chars_format::fixed, 3);
-    std::string text(buf, r.ptr);
-    while (text.back() == '0')
-        text.pop_back();
-    if (text.back() == '.')
-        text.pop_back();
-    return text;
+    if (!std::isfinite(value))
+        return "null";
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, r.ptr);
 }
 
 std::string WebsocketProcess::JsonString(const std::string& utf8)
@@ -124,10 +119,16 @@ void WebsocketProcess::SendText(std::string text)
     QtuHttpWebSocket::GetInstance()->Broadcast(std::move(text));
 }
 
-void WebsocketProcess::SendStatus(bool bSerialOpen, bool bOnTest, bool bFileOpen)
+void WebsocketProcess::SendStatus(bool bSerialOpen, bool bOnTest, bool bFileOpen, bool bBusy)
 {
     SendText(PageMsg::Head(PageMsg::Status) + ", \"SerialOpenStatus\":" + Flag(bSerialOpen) + ", \"IsOnTest\":" + Flag(bOnTest)
-             + ", \"FileIsOpen\":" + Flag(bFileOpen) + "}");
+             + ", \"FileIsOpen\":" + Flag(bFileOpen) + ", \"IsBusy\":" + Flag(bBusy) + "}");
+}
+
+void WebsocketProcess::SendWorkProgress(int iPercent, const QString& strText)
+{
+    SendText(PageMsg::Head(PageMsg::WorkProgress) + ",\"percent\":" + std::to_string(iPercent) + ",\"text\":"
+             + JsonString(strText) + "}");
 }
 
 void WebsocketProcess::SendStatusBarMsg(QString strMsg, int iColor, int iTimeoutMs)
@@ -195,7 +196,7 @@ void WebsocketProcess::SendRecord(std::string strMsgType, int iIndex, SampleTupl
     std::string text = "{\"msgType\":" + JsonString(strMsgType) + ",\"index\":" + std::to_string(iIndex);
     for (int q = TupleTime; q < TupleCount; ++q) {
         const double value = SampleData::RecordValueOriginal(record, q);
-        Member(text, SampleData::TupleKey(q), "", q == TupleTime ? JsonTime(value) : JsonNumber(value));
+        Member(text, SampleData::TupleKey(q), "", JsonExact(value));
     }
     SendText(text + "}");
 }
@@ -208,11 +209,11 @@ void WebsocketProcess::SendMinMaxAverageData()
         const auto index = static_cast<SampleTupleIndex>(q);
         const QString key = SampleData::TupleKey(q);
         const MinMaxEntry mm = store->MinMaxOriginal(index);
-        Member(text, key, "-min-time", JsonTime(mm.first.first));
-        Member(text, key, "-min-val", JsonNumber(mm.first.second));
-        Member(text, key, "-max-time", JsonTime(mm.second.first));
-        Member(text, key, "-max-val", JsonNumber(mm.second.second));
-        Member(text, key, "-average-val", JsonNumber(store->AverageOriginal(index)));
+        Member(text, key, "-min-time", JsonExact(mm.first.first));
+        Member(text, key, "-min-val", JsonExact(mm.first.second));
+        Member(text, key, "-max-time", JsonExact(mm.second.first));
+        Member(text, key, "-max-val", JsonExact(mm.second.second));
+        Member(text, key, "-average-val", JsonExact(store->AverageOriginal(index)));
     }
     SendText(text + "}");
 }
@@ -240,4 +241,56 @@ void WebsocketProcess::SendPageSampleData(int iPageIndex, int iRowsPerPage)
 void WebsocketProcess::SendModalClose()
 {
     SendText(PageMsg::Plain(PageMsg::ModalClose));
+}
+
+void WebsocketProcess::SendToPage(quint64 page, std::string text)
+{
+    QtuHttpWebSocket::GetInstance()->SendTo(page, std::move(text));
+}
+
+void WebsocketProcess::SendRefused(quint64 page, const std::string& strCommand, const QString& strWhy,
+                                   const std::string& strField)
+{
+    SendToPage(page, PageMsg::Head(PageMsg::Refused) + ",\"command\":" + JsonString(strCommand)
+                         + ",\"reason\":" + JsonString(strWhy) + ",\"field\":" + JsonString(strField) + "}");
+}
+
+void WebsocketProcess::SendChartHistory(quint64 page, int iColumns)
+{
+    const QSharedPointer<SampleData> store = SampleData::GetInstance();
+    const int columns = qBound(kMinChartColumns, iColumns, kMaxChartColumns);
+    const int n = store->Count(true);
+    std::string text = PageMsg::Head(PageMsg::ChartHistory) + ",\"columns\":" + std::to_string(columns)
+                       + ",\"index\":" + std::to_string(n - 1);
+    if (n > 0) {
+        // The charts draw the samples (in a trigger test too), each quantity
+        // as a line of its graph: 1 to 5 alone, the energies together in 6.
+        const double first = store->Value(0, TupleTime, true);
+        const double last = store->Value(n - 1, TupleTime, true);
+        KKeyColumns keys;
+        keys.origin = first;
+        keys.factor = last > first ? columns / (last - first) : 1.0;
+        QVector<QPointF> points;
+        for (int q = TupleVoltage; q <= TupleEInvalidEnergy; ++q) {
+            const int graph = q < TupleEValidEnergy ? q : 6;
+            const int line = q < TupleEValidEnergy ? 0 : q - TupleEValidEnergy;
+            points.clear();
+            if (!store->GetLineDataColumns(line, graph, {first, last}, keys, &points, nullptr)
+                && n <= 4 * columns) {
+                // A test the charts do not draw (single shots): few samples, all of them.
+                for (int i = 0; i < n; ++i)
+                    points.push_back(QPointF(store->Value(i, TupleTime, true), store->Value(i, q, true)));
+            }
+            // The chart's points are in the unit shown; the pages take the stored one.
+            std::string pairs;
+            for (const QPointF& p : points) {
+                pairs += pairs.empty() ? "" : ",";
+                pairs += JsonExact(p.x());
+                pairs += ',';
+                pairs += JsonNumber(store->FromDisplayUnit(p.y(), q));
+            }
+            Member(text, SampleData::TupleKey(q), "", "[" + pairs + "]");
+        }
+    }
+    SendToPage(page, text + "}");
 }

@@ -1,17 +1,21 @@
 #pragma once
 #include <QSharedPointer>
 #include <QString>
+#include <QtGlobal>
 
 #include <string>
 
 #include "SampleData.h"
 
 // Builds the messages that tell the web pages the program's state and
-// broadcasts each to every connected page. Every message is one JSON object.
-// Most are written by hand in a fixed form: members in a fixed order, flags as
-// 0 and 1, numbers with 6 significant digits (times keep their milliseconds),
-// non-finite numbers as null. The history page is written by jsoncpp
-// (sorted members, 17 significant digits, a final line feed).
+// broadcasts each to every connected page, or sends it to one page (by the
+// number the server gave it; 0 is every page). Every message is one JSON
+// object. Most are written by hand in a fixed form: members in a fixed order,
+// flags as 0 and 1, settings with 6 significant digits, non-finite numbers as
+// null; samples and their statistics travel exactly (the shortest text that
+// reads back as the same double), so that the page shows the very numbers and
+// times the desktop shows. The history page is written by jsoncpp (sorted
+// members, 17 significant digits, a final line feed).
 // All operations run on the GUI thread and read the shared sample store.
 class WebsocketProcess
 {
@@ -20,7 +24,9 @@ public:
     virtual ~WebsocketProcess() = default;
 
     void SendText(std::string text);
-    void SendStatus(bool bSerialOpen, bool bOnTest, bool bFileOpen);
+    void SendStatus(bool bSerialOpen, bool bOnTest, bool bFileOpen, bool bBusy);
+    // Long work's progress: percent and the window's words for it.
+    void SendWorkProgress(int iPercent, const QString& strText);
     void SendStatusBarMsg(QString strMsg, int iColor, int iTimeoutMs);
     void SendLanguageChange(int iLanguageIndex);
     void SendModeChanged();
@@ -35,10 +41,26 @@ public:
     void SendPageSampleData(int iPageIndex, int iRowsPerPage);
     void SendModalClose();
 
+    // To one page (0: every page).
+    void SendToPage(quint64 page, std::string text);
+    // Why a command the page sent was refused or failed: the command's
+    // message type, the reason as shown, and the field it concerns (empty
+    // when none).
+    void SendRefused(quint64 page, const std::string& strCommand, const QString& strWhy,
+                     const std::string& strField);
+    // The whole test for a chart iColumns pixels wide: of each pixel column,
+    // the first, smallest, largest and last sample of each quantity it
+    // draws, from the store's summary; the page appends the samples after
+    // the last one it holds.
+    void SendChartHistory(quint64 page, int iColumns);
+    static constexpr int kMinChartColumns = 16;
+    static constexpr int kMaxChartColumns = 4096;
+
     // The text forms, shared with the page handler's own messages.
     static std::string JsonNumber(double value);
-    // A time in seconds: like JsonNumber, but never fewer than 3 decimals' worth.
-    static std::string JsonTime(double seconds);
+    // The shortest text that reads back as the same double (null when not
+    // finite).
+    static std::string JsonExact(double value);
     static std::string JsonString(const QString& text);
     static std::string JsonString(const std::string& utf8);
 

@@ -56,6 +56,8 @@ LARGE = 1000000
 # Benchmarks whose first argument is not a number of samples.
 NO_SIZE = {"BM_MarkScrollBarPaint", "BM_Report"}
 FLAT = ("flat: 1,000,000 <= 1.5 x", lambda r: r["ratio"] is not None and r["ratio"] <= 1.5)
+STALL = ("window stall < 100 ms", lambda r: max(r["counters"].get("longestStallMs", 1e9),
+                                                r.get("small_counters", {}).get("longestStallMs", 0)) < 100)
 GOALS = {
     "BM_NewSample": FLAT,
     "BM_AddSample": FLAT,
@@ -66,6 +68,9 @@ GOALS = {
     "BM_CurveChartRepaint": FLAT,
     "BM_SixChartsNewSample": FLAT,
     "BM_SilentMeterStall": ("< 100 ms", lambda r: r["large_s"] is not None and r["large_s"] < 0.1),
+    "BM_PageFloodSampleGap": ("gap <= 1 s + 250 ms, p99 < 250 ms",
+                              lambda r: r["large_s"] is not None and r["large_s"] <= 1.25
+                              and r["counters"].get("p99_ms", 1e9) < 250),
     "BM_ExportExcel": ("< 15 s, < 50 MB above the store",
                        lambda r: r["large_s"] is not None and r["large_s"] < 15
                        and r["counters"].get("peak_above_store_MB", 1e9) < 50),
@@ -75,6 +80,9 @@ GOALS = {
                                 and r["counters"].get("peak_x_store", 1e9) <= 1.2),
     "BM_FirstSampleAfterOpen": ("first <= 2 x a steady one", lambda r: r["counters"].get("x_steady", 1e9) <= 2),
     "BM_AppendStalls": ("slowest <= 5 x the median", lambda r: r["counters"].get("x_median", 1e9) <= 5),
+    # Long work beside the window: the event loop's longest gap meanwhile.
+    "BM_Report": STALL,
+    "BM_ExportExcelBesideTheWindow": STALL,
 }
 SKIP = ("iterations:", "real_time", "repeats:", "min_time:", "manual_time")
 UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
@@ -144,6 +152,7 @@ for name in names:
             row["small"] = seconds
             row["small_cpu"] = cpu
             row["small_n"] = size
+            row["small_counters"] = counters
 
 # Our chart against QCustomPlot on the same data, at 10,000 and at 1,000,000
 # samples: "few samples" holds QCustomPlot's time, "1,000,000 / single" ours.
@@ -206,6 +215,7 @@ def label(key):
         "BM_MarkScrollBarPaint": lambda: "history scroll bar with %s marks" % format(int(arg(0)), ","),
         "BM_ExportExcel": lambda: "Excel workbook, " + {"1": "normal", "3": "trigger",
                                                         "4": "current-sum"}.get(arg(1), "") + " test",
+        "BM_ExportExcelBesideTheWindow": lambda: "Excel workbook beside the window's event loop, normal test",
         "BM_InsertData": lambda: "record file: one row written and committed",
         "BM_OpenFile": lambda: "record file opened",
         "BM_OpenFileAgainstFloor": lambda: "record file opened, against a C loop reading the same rows",
@@ -226,6 +236,8 @@ def label(key):
         "BM_BroadcastSamplePushes": lambda: "push of one sample to %s pages" % arg(0),
         "BM_HttpGet100KB": lambda: "%s pages each fetch 100 KB" % arg(0),
         "BM_PushWhileDownloading": lambda: "push while %s clients download 20 MB" % arg(0),
+        "BM_PageFloodSampleGap": lambda: "page-flood sample gap, 1 s test: 10 pages x 1,000 hello unread, "
+                                         "20 slow 100 MB downloads",
     }.get(fn)
     if key.startswith("KCurveChart vs QCustomPlot"):
         at = rows[key]["at"]
@@ -290,6 +302,9 @@ for key in order:
         extra = " (%.2f x the median %s)" % (c["x_median"], fmt(c.get("median_ns", 0) / 1e9))
     if fn == "BM_AddSample" and c.get("bytes/sample"):
         extra = " (%.0f B/sample)" % c["bytes/sample"]
+    if "longestStallMs" in r["counters"]:
+        stalls = [c["longestStallMs"] for c in (r.get("small_counters", {}), r["counters"]) if "longestStallMs" in c]
+        extra = " (stall %s ms)" % " / ".join("%.0f" % v for v in stalls)
     n = r["small_n"] if isinstance(r["small_n"], str) else format(r["small_n"] or 0, ",")
     table.append((label(key),
                   ("%s @ %s" % (fmt(r["small"]), n)) if r["small"] is not None else "",

@@ -1,5 +1,7 @@
 #include "QtuHttpWebSocket.h"
 
+#include <QElapsedTimer>
+
 QtuHttpWebSocket* QtuHttpWebSocket::GetInstance()
 {
     static QtuHttpWebSocket instance;
@@ -17,19 +19,76 @@ void QtuHttpWebSocket::OnMessage(uWS::WebSocket<uWS::SERVER>* ws, char* message,
     std::shared_ptr<Backlog> page;
     if (!message || length == 0 || !AdmitReceived(ws, length, page))
         return;
-    // Handed to this object's (the GUI) thread, where it leaves the backlog
-    // as it is emitted; a busy GUI thread makes a flooding page close. A
-    // message that was still on its way when the server stopped is dropped
-    // there: its page is gone, and an answer to it would go to pages that
-    // did not ask (or to none, when they have not connected again yet).
-    const QString text = QString::fromUtf8(message, static_cast<int>(length));
-    const unsigned run = Run();
-    QMetaObject::invokeMethod(
-        this,
-        [this, page, text, length, run] {
-            ReleaseReceived(*page, length);
-            if (run == Run())
-                emit SignalWebMsg(text);
-        },
-        Qt::QueuedConnection);
+    // Waits for this object's (the GUI) thread, where it leaves the backlog
+    // as it is emitted; a busy GUI thread makes a flooding page close.
+    Waiting waiting;
+    waiting.text = QString::fromUtf8(message, static_cast<int>(length));
+    waiting.length = length;
+    waiting.backlog = page;
+    waiting.run = Run();
+    const MergeKey key = mMergeKey;
+    if (key && length <= kMergeBytes)
+        waiting.key = key(std::string(message, length));
+    bool bAsk = false;
+    std::shared_ptr<Backlog> merged;
+    size_t mergedLength = 0;
+    {
+        std::lock_guard<std::mutex> lock(mInboxMutex);
+        std::deque<Waiting>& texts = mInbox[page->page];
+        if (!waiting.key.empty() && !texts.empty() && texts.back().key == waiting.key) {
+            merged = std::move(texts.back().backlog);
+            mergedLength = texts.back().length;
+            texts.back() = std::move(waiting);
+        } else {
+            if (texts.empty())
+                mTurns.push_back(page->page);
+            texts.push_back(std::move(waiting));
+        }
+        bAsk = !mbBatchAsked;
+        mbBatchAsked = true;
+    }
+    if (merged)
+        ReleaseReceived(*merged, mergedLength);
+    if (bAsk)
+        QMetaObject::invokeMethod(this, &QtuHttpWebSocket::HandOnBatch, Qt::QueuedConnection);
+}
+
+void QtuHttpWebSocket::HandOnBatch()
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kBatchTexts && clock.elapsed() < kBatchMs; ++i) {
+        Waiting waiting;
+        quint64 page = 0;
+        {
+            std::lock_guard<std::mutex> lock(mInboxMutex);
+            if (mTurns.empty())
+                break;
+            page = mTurns.front();
+            mTurns.pop_front();
+            std::deque<Waiting>& texts = mInbox[page];
+            waiting = std::move(texts.front());
+            texts.pop_front();
+            if (texts.empty())
+                mInbox.erase(page);
+            else
+                mTurns.push_back(page);
+        }
+        ReleaseReceived(*waiting.backlog, waiting.length);
+        // A text that was still waiting when the server stopped is dropped:
+        // its page is gone, and an answer to it would go to pages that did
+        // not ask (or to none, when they have not connected again yet).
+        if (waiting.run == Run())
+            emit SignalWebMsg(waiting.text, page);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mInboxMutex);
+        if (mTurns.empty()) {
+            mbBatchAsked = false;
+            return;
+        }
+    }
+    // Posted after whatever the batch posted: due timers and those events
+    // come first.
+    QMetaObject::invokeMethod(this, &QtuHttpWebSocket::HandOnBatch, Qt::QueuedConnection);
 }

@@ -88,6 +88,9 @@ using namespace detail;
 namespace {
 
 const unsigned int kMaxPayload = 16777216;   // 16 MiB per WebSocket message
+
+// The number of the next page that connects, to any server of the process.
+std::atomic<std::uint64_t> gNextPage {1};
 const int kProbeSpan = 50;
 const int kHighestPort = 65534;
 
@@ -217,7 +220,7 @@ void uHttpWebSocket::WorkThread()
     });
     hub.onConnection([s](WebSocket<SERVER>* ws, HttpRequest req) {
         ++s->clients;
-        ws->setUserData(new std::shared_ptr<Backlog>(std::make_shared<Backlog>()));
+        ws->setUserData(new std::shared_ptr<Backlog>(std::make_shared<Backlog>(gNextPage++)));
         // An upgrade sent behind a download that is still going out: the
         // connection is no page.
         if (s->Forget(ws->getFd())) {
@@ -287,13 +290,23 @@ void uHttpWebSocket::OnWakeUp(Async* wake)
         // without bound; when it connects again, it asks for the whole state
         // anew.
         std::vector<WebSocket<SERVER>*> full;
+        WebSocket<SERVER>* target = nullptr;
         group.forEach([&](WebSocket<SERVER>* ws) {
+            if (task.page != 0) {
+                auto* held = static_cast<std::shared_ptr<Backlog>*>(ws->getUserData());
+                if (!held || (*held)->page != task.page)
+                    return;
+                target = ws;
+            }
             if (slot->owner->OverCap(ws, task.text->size()))
                 full.push_back(ws);
         });
         for (WebSocket<SERVER>* ws : full)
             ws->terminate();
-        group.broadcast(task.text->data(), task.text->size(), OpCode::TEXT);
+        if (task.page == 0)
+            group.broadcast(task.text->data(), task.text->size(), OpCode::TEXT);
+        else if (target && full.empty())
+            target->send(task.text->data(), task.text->size(), OpCode::TEXT);
     }
 }
 
@@ -420,10 +433,17 @@ bool uHttpWebSocket::Stop()
 
 bool uHttpWebSocket::Broadcast(std::string text)
 {
+    return SendTo(0, std::move(text));
+}
+
+bool uHttpWebSocket::SendTo(std::uint64_t page, std::string text)
+{
+    // Which worker serves the page is known only there: each is asked, in
+    // its own order with the broadcasts.
     auto shared = std::make_shared<const std::string>(std::move(text));
     std::lock_guard<std::mutex> lock(mMutex);
     for (const auto& slot : mHubs)
-        slot->Post({false, shared});
+        slot->Post({false, shared, page});
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,9 +15,12 @@ namespace uWS {
 // HTTP and WebSocket server on uWebSockets: 2 to 6 worker threads, each with
 // an event loop (hub) of its own listening on the same port. HTTP GET serves
 // files from the web folder; WebSocket texts go to OnMessage; Broadcast sends
-// a text to every WebSocket client of every worker.
+// a text to every WebSocket client of every worker, SendTo to one of them.
+// Every WebSocket client gets a page number of its own when it connects,
+// never given again while the process runs.
 //
-// Start, Stop and Broadcast belong to one controlling thread (the GUI thread).
+// Start, Stop, Broadcast and SendTo belong to one controlling thread (the GUI
+// thread).
 // A hub and its sockets are touched only by their own worker: broadcasts and
 // the stop are queued to the worker and its loop is woken up.
 class uHttpWebSocket
@@ -36,6 +40,10 @@ public:
     // Hands the text to every worker, which sends it as one text message to
     // each of its WebSocket clients, in the order of the calls. Always true.
     bool Broadcast(std::string text);
+    // Hands the text to the workers; the one that serves the page with this
+    // number sends it to that page alone, in order with the broadcasts. A
+    // page that is gone gets nothing. Always true.
+    bool SendTo(std::uint64_t page, std::string text);
     // Appends the IPv4 addresses of the machine's real network adapters.
     void GetLocalIpList(std::vector<std::string>& out);
     // Content type by the end of the path, or null.
@@ -84,6 +92,8 @@ protected:
     // that a message handed on may outlive its page.
     struct Backlog
     {
+        explicit Backlog(std::uint64_t number = 0) : page(number) {}
+        const std::uint64_t page;   // the page's number (0: of all pages)
         std::atomic<int> messages {0};
         std::atomic<size_t> bytes {0};
     };

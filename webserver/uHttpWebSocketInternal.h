@@ -135,6 +135,7 @@ struct uHttpWebSocket::HubSlot
     {
         bool stop;
         std::shared_ptr<const std::string> text;
+        std::uint64_t page = 0;   // the one page to send to; 0: every page
     };
 
     // Where a connection's output stood when it last moved.

@@ -12,8 +12,10 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -92,7 +94,12 @@ KPdf::KPdf(QObject* parent)
 {
 }
 
-KPdf::~KPdf() = default;
+KPdf::~KPdf()
+{
+    Cancel();
+    Wait();
+    delete mThread;
+}
 
 KPdf* KPdf::GetInstance()
 {
@@ -132,6 +139,61 @@ bool KPdf::WKHtmlToPdf(QString html, QString header, QString footer, QString pdf
 
 bool KPdf::WKHtmlToPdf(const QStringList& htmls, const QString& header, const QString& footer, const QString& pdf)
 {
+    mbCancel = false;
+    return Convert(htmls, header, footer, pdf);
+}
+
+bool KPdf::Start(const QStringList& htmls, const QString& header, const QString& footer, const QString& pdf)
+{
+    // A conversion that was waited for has ended; its signal, still on the
+    // way, is not for the new one.
+    if (mThread && mThread->isFinished()) {
+        mThread->deleteLater();
+        mThread = nullptr;
+    }
+    if (mThread)
+        return false;
+    mbCancel = false;
+    if (State().converter) {
+        // A replaced conversion runs where its replacement was made; its
+        // outcome still comes as a signal, after Start has returned.
+        const bool bOk = State().converter(htmls, header, footer, pdf);
+        QMetaObject::invokeMethod(
+            this, [this, bOk] { emit SignalPdfFinished(bOk && !mbCancel, mbCancel); }, Qt::QueuedConnection);
+        return true;
+    }
+    mThread = QThread::create([this, htmls, header, footer, pdf] {
+        mbThreadResult = Convert(htmls, header, footer, pdf);
+    });
+    QThread* thread = mThread;
+    connect(thread, &QThread::finished, this, [this, thread] { ThreadEnded(thread); });
+    mThread->start();
+    return true;
+}
+
+void KPdf::Cancel()
+{
+    mbCancel = true;
+}
+
+void KPdf::Wait()
+{
+    if (mThread)
+        mThread->wait();
+}
+
+void KPdf::ThreadEnded(QThread* thread)
+{
+    if (thread != mThread)
+        return;
+    mThread->deleteLater();
+    mThread = nullptr;
+    const bool bCancelled = mbCancel;
+    emit SignalPdfFinished(mbThreadResult && !bCancelled, bCancelled);
+}
+
+bool KPdf::Convert(const QStringList& htmls, const QString& header, const QString& footer, const QString& pdf)
+{
     miLastProgress = -1;
     if (State().converter)
         return State().converter(htmls, header, footer, pdf);
@@ -149,22 +211,27 @@ bool KPdf::WKHtmlToPdf(const QStringList& htmls, const QString& header, const QS
     // Header and footer fill the top and bottom margins less the spacing.
     const double headerMm = MarginTopMm - SpacingMm;
     const double footerMm = MarginBottomMm - SpacingMm;
-    const int totalUnits = htmls.size() + 2;
+    // One unit each for the header, the footer and every main page, one for
+    // joining, stamping and writing.
+    const int totalUnits = htmls.size() + 3;
     const QString headerPdf = work.filePath(QStringLiteral("header.pdf"));
     const QString footerPdf = work.filePath(QStringLiteral("footer.pdf"));
+    emit SignalPdfStep(StepConvert, 1, htmls.size());
     bool ok = RunProgram(BaseArguments(header, headerMm, 0.0, 0.0) << InputArgument(header) << headerPdf, header, 0,
                          totalUnits) &&
               RunProgram(BaseArguments(footer, footerMm, 0.0, 0.0) << InputArgument(footer) << footerPdf, footer, 1,
                          totalUnits);
     QStringList parts;
     for (int i = 0; ok && i < htmls.size(); ++i) {
+        if (i > 0)
+            emit SignalPdfStep(StepConvert, i + 1, htmls.size());
         parts << work.filePath(QStringLiteral("part-%1.pdf").arg(i));
         ok = RunProgram(BaseArguments(htmls.at(i), PageHeightMm, MarginTopMm, MarginBottomMm)
                             << InputArgument(htmls.at(i)) << parts.last(),
                         htmls.at(i), i + 2, totalUnits);
     }
     if (!ok) {
-        qWarning() << "Conversion failed!";
+        qWarning() << "Conversion failed!" << (mbCancel ? "cancelled" : "");
         return false;
     }
 
@@ -181,9 +248,26 @@ bool KPdf::WKHtmlToPdf(const QStringList& htmls, const QString& header, const QS
     layout.dbRuleRightPt = (PageWidthMm - MarginSideMm) * kPtPerMm;
     layout.dbNumberBaselinePt = 4.0 * kPtPerMm;
     QString err;
-    if (!KPdfPages::JoinAndStamp(parts, headerPdf, footerPdf, QStringLiteral("文档"), layout, temporary, err)) {
+    const int lastUnit = totalUnits - 1;
+    const KPdfPages::Progress progress = [this, lastUnit, totalUnits](bool bWriting, int iDone, int iTotal) {
+        if (mbCancel)
+            return false;
+        // Stamping is the first half of the last unit, writing the second.
+        const int half = (bWriting ? 50 : 0) + 50 * iDone / std::max(1, iTotal);
+        ReportProgress((lastUnit * 100 + half) / totalUnits);
+        emit SignalPdfStep(bWriting ? StepWrite : StepStamp, iDone, iTotal);
+        return true;
+    };
+    if (!KPdfPages::JoinAndStamp(parts, headerPdf, footerPdf, QStringLiteral("文档"), layout, temporary, err,
+                                 progress)) {
         QFile::remove(temporary);
         qWarning() << "Conversion failed!" << err;
+        return false;
+    }
+    // A Cancel that came after the writing keeps the name for what was there.
+    if (mbCancel) {
+        QFile::remove(temporary);
+        qWarning() << "Conversion failed!" << "cancelled";
         return false;
     }
     // rename() replaces an older file of that name in one step.
@@ -198,6 +282,8 @@ bool KPdf::WKHtmlToPdf(const QStringList& htmls, const QString& header, const QS
 
 bool KPdf::RunProgram(const QStringList& args, const QString& strInput, int iDoneUnits, int iTotalUnits)
 {
+    if (mbCancel)
+        return false;
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -252,15 +338,18 @@ bool KPdf::RunProgram(const QStringList& args, const QString& strInput, int iDon
     QElapsedTimer timer;
     timer.start();
     bool bTimedOut = false;
+    bool bCancelled = false;
     while (process.state() != QProcess::NotRunning) {
         const qint64 left = TimeoutMs() - timer.elapsed();
-        if (left <= 0) {
-            bTimedOut = true;
+        bTimedOut = left <= 0;
+        bCancelled = mbCancel;
+        if (bTimedOut || bCancelled) {
             process.kill();
             process.waitForFinished(5000);
             break;
         }
-        const int wait = static_cast<int>(qMin<qint64>(left, 200));
+        // A Cancel is seen within this time.
+        const int wait = static_cast<int>(qMin<qint64>(left, 50));
         if (!process.waitForReadyRead(wait))
             process.waitForFinished(wait);
         pending += process.readAll();
@@ -269,6 +358,10 @@ bool KPdf::RunProgram(const QStringList& args, const QString& strInput, int iDon
     pending += process.readAll();
     consume(true);
 
+    if (bCancelled) {
+        qWarning() << "Error:" << strInput << "was not converted: cancelled";
+        return false;
+    }
     if (bTimedOut) {
         qWarning() << "Error:" << strInput << "took longer than" << TimeoutMs() << "ms; the conversion was ended";
         return false;

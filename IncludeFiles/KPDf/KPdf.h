@@ -2,7 +2,11 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <atomic>
 #include <functional>
+
+class QThread;
 
 // Turns HTML pages into an A4 PDF with a page header and a page footer on
 // every page. The pages are laid out by the wkhtmltopdf program (run as a
@@ -17,6 +21,11 @@
 //
 // The PDF is written to a temporary file beside the target and renamed onto
 // it, so a failed conversion never leaves a file under the target's name.
+//
+// Start runs the conversion on a thread of its own, so the window goes on:
+// progress and the outcome come back as signals to the thread that started
+// it. Cancel ends the running program (and the joining) and leaves no file
+// under the target's name. One conversion runs at a time.
 class KPdf : public QObject
 {
     Q_OBJECT
@@ -26,14 +35,34 @@ public:
     using Converter = std::function<bool(const QStringList& htmls, const QString& strHeader,
                                          const QString& strFooter, const QString& strPdf)>;
 
+    // What a conversion is doing (SignalPdfStep).
+    enum Step {
+        StepConvert, // main page iDone of iTotal (counted from 1) being converted
+        StepStamp,   // header, footer and number stamped on page iDone of iTotal
+        StepWrite,   // the whole document written, iDone of iTotal (100) percent
+    };
+
     static KPdf* GetInstance();
+    // Ends a running conversion and waits for its thread.
     ~KPdf() override;
 
     // One main page. html, header and footer are local files (or URLs);
-    // local files may load only files of their own folder.
+    // local files may load only files of their own folder. These convert on
+    // the caller's thread and return the outcome.
     bool WKHtmlToPdf(QString html, QString header, QString footer, QString pdf);
     // Several main pages, joined in order into one document.
     bool WKHtmlToPdf(const QStringList& htmls, const QString& header, const QString& footer, const QString& pdf);
+
+    // The same conversion on a thread of its own; SignalPdfFinished follows,
+    // once. False, with no signal, while another conversion runs.
+    bool Start(const QStringList& htmls, const QString& header, const QString& footer, const QString& pdf);
+    // Stops the running conversion: its program is ended at once, and
+    // SignalPdfFinished(false, true) follows.
+    void Cancel();
+    bool IsRunning() const { return mThread != nullptr; }
+    // Waits until a conversion's thread has ended (its signal may still be
+    // on the way).
+    void Wait();
 
     // The program to run ("wkhtmltopdf" on the PATH by default).
     static void SetProgram(const QString& strProgram);
@@ -56,12 +85,24 @@ public:
 signals:
     // Progress of the whole conversion in percent.
     void SignalPdfProgress(int iProgress);
+    // What the conversion is doing now (a Step).
+    void SignalPdfStep(int iStep, int iDone, int iTotal);
+    // A started conversion has ended: the PDF was written (bOk), or not, or
+    // it was cancelled.
+    void SignalPdfFinished(bool bOk, bool bCancelled);
 
 private:
     explicit KPdf(QObject* parent = nullptr);
+    bool Convert(const QStringList& htmls, const QString& header, const QString& footer, const QString& pdf);
     // Runs the program once; progress of this run is mapped into
     // [iDoneUnits, iDoneUnits + 1) of iTotalUnits.
     bool RunProgram(const QStringList& args, const QString& strInput, int iDoneUnits, int iTotalUnits);
     void ReportProgress(int iPercent);
+    void ThreadEnded(QThread* thread);
+
     int miLastProgress = -1;
+    // Set by Cancel, read by the converting thread between its steps.
+    std::atomic<bool> mbCancel{false};
+    QThread* mThread = nullptr;
+    bool mbThreadResult = false;
 };

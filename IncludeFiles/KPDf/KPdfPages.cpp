@@ -61,6 +61,14 @@ double HelveticaWidth(const std::string& text, double dbSize)
     return units * dbSize / 1000.0;
 }
 
+// Thrown out of a stamping or a writing that was asked to stop.
+struct Stopped : std::runtime_error {
+    Stopped()
+        : std::runtime_error("cancelled")
+    {
+    }
+};
+
 std::string Number(double db)
 {
     char buffer[32];
@@ -73,8 +81,13 @@ std::string Number(double db)
 namespace KPdfPages {
 
 bool JoinAndStamp(const QStringList& parts, const QString& strHeaderPdf, const QString& strFooterPdf,
-                  const QString& strTitle, const Layout& layout, const QString& strOut, QString& strErr)
+                  const QString& strTitle, const Layout& layout, const QString& strOut, QString& strErr,
+                  const Progress& progress)
 {
+    const auto tell = [&progress](bool bWriting, int iDone, int iTotal) {
+        if (progress && !progress(bWriting, iDone, iTotal))
+            throw Stopped();
+    };
     if (parts.isEmpty()) {
         strErr = QStringLiteral("no pages to join");
         return false;
@@ -134,6 +147,7 @@ bool JoinAndStamp(const QStringList& parts, const QString& strHeaderPdf, const Q
 
             page.addPageContents(QPDFObjectHandle::newStream(doc.get(), "q\n"), true);
             page.addPageContents(QPDFObjectHandle::newStream(doc.get(), stamp), false);
+            tell(false, i + 1, total);
         }
 
         QPDFObjectHandle trailer = doc->getTrailer();
@@ -147,6 +161,11 @@ bool JoinAndStamp(const QStringList& parts, const QString& strHeaderPdf, const Q
         const std::string out = LocalName(strOut);
         QPDFWriter writer(*doc, out.c_str());
         writer.setObjectStreamMode(qpdf_o_generate);
+        if (progress) {
+            // The writer's percentage; a stop leaves the file partly written.
+            writer.registerProgressReporter(std::make_shared<QPDFWriter::FunctionProgressReporter>(
+                [&tell](int iPercent) { tell(true, iPercent, 100); }));
+        }
         writer.write();
         return true;
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #include "SearchThread.h"
 
 #include "MeterLink.h"
+#include "QtKLog.h"
 
 #include <QDebug>
 
@@ -22,11 +23,11 @@ void SearchThread::run()
         QString strErr;
         int iBaud = 0;
         if (MeterLink::TestSerialPort(strPort, EnumProtocolType(mProtocolType), iBaud, strErr)) {
-            qDebug().noquote() << strPort << "设备测试成功";
+            qDebug().noquote() << QtKLog::Excerpt(strPort) << "设备测试成功";
             miBaudRate = iBaud;
             mstrPortName = strPort;
             break;
         }
-        qDebug().noquote() << strPort << "设备测试失败:" << strErr;
+        qDebug().noquote() << QtKLog::Excerpt(strPort) << "设备测试失败:" << QtKLog::Excerpt(strErr);
     }
 }

@@ -6,6 +6,8 @@
 #include "KModal.h"
 #include "KPdf.h"
 #include "SampleData.h"
+#include "WidgetPrintSetDocument.h"
+#include "QtKLog.h"
 
 #include <QDebug>
 #include <QFile>
@@ -114,12 +116,12 @@ WidgetPrintSet::WidgetPrintSet(bool bAutoPrint, QWidget* parent)
             QTimer::singleShot(gPreviewDelayMs, this, &WidgetPrintSet::SlotTimeoutDelay);
     }
 
-    connect(KPdf::GetInstance(), &KPdf::SignalPdfProgress, this, &WidgetPrintSet::SlotPdfProgress);
-}
-
-WidgetPrintSet::~WidgetPrintSet()
-{
-    delete ui;
+    KPdf* converter = KPdf::GetInstance();
+    connect(converter, &KPdf::SignalPdfProgress, this, &WidgetPrintSet::SlotPdfProgress);
+    connect(converter, &KPdf::SignalPdfStep, this, &WidgetPrintSet::ConversionStep);
+    connect(converter, &KPdf::SignalPdfFinished, this, &WidgetPrintSet::ConversionFinished);
+    connect(ui->BtnCancel, &QPushButton::clicked, this, &WidgetPrintSet::CancelPrint);
+    ui->BtnCancel->hide();
 }
 
 void WidgetPrintSet::SetDelays(int iAutoPrintMs, int iPreviewMs)
@@ -231,24 +233,19 @@ void WidgetPrintSet::on_BtnBrowse_clicked()
         KModal::OpenFileName(this, tr("打开LOGO文件"), QString(), QStringLiteral("Images (*.png *.bmp *.jpg)"));
     if (path.isEmpty())
         return;
-    qDebug() << path;
+    qDebug().noquote() << QtKLog::Excerpt(path);
     LoadLogo(path, true);
 }
 
 void WidgetPrintSet::SlotTextEdited(QString strText)
 {
-    qDebug() << "SlotTextEdited: " << strText;
+    qDebug().noquote() << "SlotTextEdited:" << QtKLog::Excerpt(strText);
     LoadLogo(strText, false);
 }
 
 void WidgetPrintSet::SlotEditingFinished()
 {
     qDebug() << "finish signal";
-}
-
-void WidgetPrintSet::SlotPdfProgress(int iProgress)
-{
-    ui->progressBarPDF->setValue(iProgress);
 }
 
 void WidgetPrintSet::ShowMsg(QString strMsg, int iType)

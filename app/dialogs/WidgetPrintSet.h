@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "WidgetSave.h"
@@ -25,6 +28,12 @@ class WidgetPrintSet;
 //    p->AutoPrint(pdfPath); the dialog shows itself without modality,
 //    prints after AutoPrintDelayMs, sends every message as StatusMsg and
 //    closes itself: accepted when the PDF was written, rejected otherwise.
+//
+// A print runs while the window goes on: the report's files are built a
+// piece at a time on the dialog's thread, then converted on the converter's
+// own thread. Its progress shows in the dialog ("page x of y") and goes out
+// as PrintProgress; its Cancel button (or CancelPrint) stops it and leaves
+// no file under the PDF's name. Closing the dialog cancels a print too.
 class WidgetPrintSet : public QDialog
 {
     Q_OBJECT
@@ -49,6 +58,13 @@ public:
     QString ReplacePlaceholders(QString strText);
     void AutoPrint(QString strPdfPath);
 
+    // Asked when a print is about to begin (after its file was chosen): the
+    // reason it may not begin now, or empty when it may (the print has then
+    // begun; PrintEnded follows). Without a gate every print may begin.
+    using PrintGate = std::function<QString()>;
+    void SetPrintGate(PrintGate gate);
+    bool IsPrinting() const { return mJob != nullptr; }
+
     // Delays of the automatic print and of the desktop previews' rescale (tests shorten them).
     static void SetDelays(int iAutoPrintMs, int iPreviewMs);
     // History rows on one PDF page, and PDF pages converted by one run of
@@ -56,9 +72,19 @@ public:
     static constexpr int HistoryRowsPerPage = 52;
     static void SetHistoryPagesPerChunk(int iPages);
     static int HistoryPagesPerChunk();
+    // Time one piece of the report's building may hold the thread.
+    static constexpr int SliceMs = 15;
+
+public slots:
+    // Stops a running print; nothing when none runs.
+    void CancelPrint();
 
 signals:
     void StatusMsg(QString strMsg, int iType);
+    // A running print's progress in percent, and in words.
+    void PrintProgress(int iPercent, QString strText);
+    // A print that began has ended, however.
+    void PrintEnded();
 
 private slots:
     void on_BtnBrowse_clicked();
@@ -70,29 +96,23 @@ private slots:
     void SlotPdfProgress(int iProgress);
 
 private:
-    struct Templates {
-        QString strMain;
-        QString strHeader;
-        QString strFooter;
-    };
-    // The files handed to the converter: the main pages in order (the first
-    // is "main.html"), the header and the footer.
-    struct ReportFiles {
-        QStringList mains;
-        QString strHeader;
-        QString strFooter;
-    };
-    // Builds the report's files in the working folder "tmp"; false (after a
-    // message) when it cannot.
-    bool BuildReport(const Templates& templates, ReportFiles& files);
-    QString LogoElement(const QString& strWorkFolder);
-    QString JoinLines(const QStringList& names);
-    QStringList SummaryLines() const;
-    bool SaveChartImages(const QString& strWorkFolder, QStringList& images);
+    struct PrintJob;
+    // The next pieces of the report, then the conversion.
+    void ContinuePrint();
+    void ConversionStep(int iStep, int iDone, int iTotal);
+    void ConversionFinished(bool bOk, bool bCancelled);
+    void ShowProgress(int iPercent, const QString& strText);
+    // The dialog as it is between prints; PrintEnded.
+    void EndPrint();
+    // The lines of the named edits as they print: trimmed, tokens replaced,
+    // empty ones left out.
+    QStringList PrintedLines(const QStringList& names);
     void RescalePreviews();
 
     Ui::WidgetPrintSet* ui;
     QVector<KCurveChart*> m_charts;
     bool m_bAutoPrint = false;
     QString m_strPdfPath;
+    PrintGate mGate;
+    std::unique_ptr<PrintJob> mJob;
 };

@@ -1,5 +1,7 @@
 // The PDF report of a normal test with every chart and the whole history:
-// time, pages, converter runs (chunks) and peak memory, for growing tests.
+// time, pages, converter runs (chunks), peak memory and the window's longest
+// stall (the event loop's longest gap while the report ran beside it), for
+// growing tests.
 //
 // ORPEX_REPORT_KEEP=<folder> keeps each PDF there (report-<samples>-<lang>.pdf);
 // ORPEX_REPORT_LANG=en prints with the compiled-in English translation.
@@ -8,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +25,7 @@
 #include "KFonts.h"
 #include "KModal.h"
 #include "KPdfPages.h"
+#include "LoopStall.h"
 #include "OrpexResources.h"
 #include "SampleData.h"
 #include "TestSupport.h"
@@ -75,6 +79,7 @@ void BM_Report(benchmark::State& state)
     KModal::SetHandler(handler);
 
     int pages = 0;
+    qint64 stallMs = 0;
     for (auto _ : state) {
         WidgetPrintSet dialog(false);
         dialog.findChild<QCheckBox*>(QStringLiteral("checkBoxEnergyChart"))->setChecked(true);
@@ -83,7 +88,13 @@ void BM_Report(benchmark::State& state)
         dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_PHT3"))->setText(QStringLiteral("www.example.com"));
         dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_PHT2"))->setText(QStringLiteral("+86 571 0000 0000"));
         QMetaObject::invokeMethod(&dialog, "SlotTimeoutDelay");
+        QEventLoop loop;
+        QObject::connect(&dialog, &WidgetPrintSet::PrintEnded, &loop, &QEventLoop::quit);
+        LoopStall stall;
         dialog.findChild<QPushButton*>(QStringLiteral("BtnPrint"))->click();
+        if (dialog.IsPrinting())
+            loop.exec();
+        stallMs = stall.LongestMs();
         pages = KPdfPages::PageCount(pdf);
         if (pages <= 0) {
             state.SkipWithError(qPrintable(QStringLiteral("no report: ") + message));
@@ -95,6 +106,7 @@ void BM_Report(benchmark::State& state)
     state.counters["chunks"] = std::max(1, (historyPages + WidgetPrintSet::HistoryPagesPerChunk() - 1) /
                                                WidgetPrintSet::HistoryPagesPerChunk());
     state.counters["rowsPerChunk"] = WidgetPrintSet::HistoryRowsPerPage * WidgetPrintSet::HistoryPagesPerChunk();
+    state.counters["longestStallMs"] = static_cast<double>(stallMs);
     state.counters["peakMB"] = MaxRssMb(RUSAGE_SELF);
     state.counters["converterPeakMB"] = MaxRssMb(RUSAGE_CHILDREN);
     state.counters["sPerPage"] =

@@ -575,14 +575,6 @@ Time: %4</translation>
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The phone on the same LAN scans the qr code&lt;br/&gt;Or in the browser address bar input:&lt;a href=&quot;%1&quot;&gt;%1&lt;/a&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
-        <source>json字段(%1)的值超出范围%2 - %3</source>
-        <translation>The value of json field (%1) is outside %2 - %3</translation>
-    </message>
-    <message>
-        <source>json字段(%1)的值超出范围</source>
-        <translation>The value of json field (%1) is out of range</translation>
-    </message>
-    <message>
         <source>文件名称不能包含路径分隔符、&quot;..&quot;或控制字符</source>
         <translation>The file name cannot contain a path separator, &quot;..&quot; or control characters</translation>
     </message>
@@ -673,6 +665,38 @@ Time: %4</translation>
     <message>
         <source>清空记录文件失败：%1</source>
         <translation>Clearing the record file failed: %1</translation>
+    </message>
+    <message>
+        <source>正在导出Excel中。。。</source>
+        <translation>Exporting to Excel...</translation>
+    </message>
+    <message>
+        <source>正在导出Excel：第 %1 行，共 %2 行</source>
+        <translation>Exporting to Excel: row %1 of %2</translation>
+    </message>
+    <message>
+        <source>正在保存Excel文件……</source>
+        <translation>Saving the Excel file...</translation>
+    </message>
+    <message>
+        <source>导出Excel已取消</source>
+        <translation>Export to Excel cancelled</translation>
+    </message>
+    <message>
+        <source>测试中不能导出Excel</source>
+        <translation>Excel cannot be exported during a test</translation>
+    </message>
+    <message>
+        <source>测试中不能打印报告</source>
+        <translation>A report cannot be printed during a test</translation>
+    </message>
+    <message>
+        <source>测试中不能搜索设备</source>
+        <translation>Devices cannot be searched during a test</translation>
+    </message>
+    <message>
+        <source>数值超出范围</source>
+        <translation>The value is out of range</translation>
     </message>
 </context>
 <context>
@@ -1072,7 +1096,7 @@ Time: %4</translation>
     </message>
     <message>
         <source>%d天 %02d:%02d:%02d.%03d</source>
-        <translation>%d day  %02d:%02d:%02d.%03d</translation>
+        <translation>%d day %02d:%02d:%02d.%03d</translation>
     </message>
     <message>
         <source>%d天 %02d:%02d:%02d</source>
@@ -1531,6 +1555,38 @@ Time: %4</translation>
     <message>
         <source>保存成功！</source>
         <translation>Save successfully!</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>正在生成报告……</source>
+        <translation>Preparing the report...</translation>
+    </message>
+    <message>
+        <source>正在生成报告：第 %1 页，共 %2 页</source>
+        <translation>Preparing the report: page %1 of %2</translation>
+    </message>
+    <message>
+        <source>正在转换PDF：第 %1 部分，共 %2 部分</source>
+        <translation>Converting to PDF: part %1 of %2</translation>
+    </message>
+    <message>
+        <source>正在转换PDF……</source>
+        <translation>Converting to PDF...</translation>
+    </message>
+    <message>
+        <source>正在加页眉页脚：第 %1 页，共 %2 页</source>
+        <translation>Adding header and footer: page %1 of %2</translation>
+    </message>
+    <message>
+        <source>正在写入PDF文件……</source>
+        <translation>Writing the PDF file...</translation>
+    </message>
+    <message>
+        <source>生成报告已取消</source>
+        <translation>Report cancelled</translation>
     </message>
 </context>
 <context>

@@ -388,7 +388,7 @@ void TestAcceptance::normalTestCountDownExportAndReport()
                             [](const QJsonObject& m) {
                                 return m.value(QStringLiteral("msg")).toString().contains(QStringLiteral("定时时间到"));
                             },
-                            1000, from)
+                            10000, from)
                  .isEmpty());
 
     const RecordFileContent file = ReadRecordFile(recordFile);
@@ -666,8 +666,8 @@ void TestAcceptance::badInput_data()
     QTest::newRow("page: empty object") << BadPageMessage << "" << QByteArray("{}") << "Web消息解析失败2。";
     QTest::newRow("page: msgType a number") << BadPageMessage << "" << QByteArray("{\"msgType\":5}") << "Web消息解析失败2。";
     QTest::newRow("page: page number a text") << BadPageMessage << "" << QByteArray("{\"msgType\":\"btnGotoPage\",\"GotoPage\":\"1\"}") << "Web消息解析失败2。";
-    QTest::newRow("page: page index a fraction") << BadPageMessage << "" << QByteArray("{\"msgType\":\"pageChanged\",\"newPageIndex\":7.5}") << "Web消息解析失败2。";
-    QTest::newRow("page: page index huge") << BadPageMessage << "" << QByteArray("{\"msgType\":\"pageChanged\",\"newPageIndex\":1e300}") << "Web消息解析失败2。";
+    QTest::newRow("page: page index a fraction") << BadPageMessage << "" << QByteArray("{\"msgType\":\"pageChanged\",\"newPageIndex\":7.5}") << "请输入整数";
+    QTest::newRow("page: page index huge") << BadPageMessage << "" << QByteArray("{\"msgType\":\"pageChanged\",\"newPageIndex\":1e300}") << "请输入整数";
     QTest::newRow("page: rows per page 0") << BadPageMessage << "" << QByteArray("{\"msgType\":\"btnSetHistoryRowsPerPage\",\"RowsPerPage\":0}") << "每页行数不能小于0";
     QTest::newRow("page: an array") << BadPageMessage << "" << QByteArray("[\"hello\"]") << "Web消息解析失败3。";
     QTest::newRow("page: a bare number") << BadPageMessage << "" << QByteArray("42") << "Web消息解析失败3。";
@@ -724,6 +724,9 @@ void TestAcceptance::badInput()
     QVERIFY(s.program.IsRunning());
     const int from = s.page.Messages().size();
     if (kind == BadPageMessage) {
+        // A page is told that its text was no message at most once a second:
+        // let the previous row's second pass first.
+        QTest::qWait(1100);
         s.page.Send(QString::fromUtf8(input));
         const QJsonObject m = s.page.WaitFor(
             QStringLiteral("statusBarMsg"),

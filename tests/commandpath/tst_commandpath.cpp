@@ -5,6 +5,7 @@
 
 using Action = bool ActionStates::*;
 Q_DECLARE_METATYPE(Action)
+Q_DECLARE_METATYPE(CommandPath::Work)
 
 // The command path on its own: the facts come from the test, the questions
 // are answered by a scripted KModal handler.
@@ -126,6 +127,117 @@ private slots:
                  carriedOut);
         QCOMPARE(mQuestions, QStringList{QStringLiteral("提示|新建文件将会关闭当前文件，是否继续？|继续,取消")});
         QCOMPARE(mMessages, messages);
+    }
+
+    // While long work reads the store, what would change the store is
+    // refused with the work's own reason; what leaves the store alone stays
+    // allowed; a reason of the facts comes first.
+    void work_data()
+    {
+        QTest::addColumn<bool>("port");
+        QTest::addColumn<CommandPath::Work>("work");
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<QString>("message"); // empty: allowed
+        const QString exporting = QStringLiteral("正在导出Excel中。。。");
+        const QString printing = QStringLiteral("正在打印中。。。");
+        const QString none;
+        using W = CommandPath::Work;
+        using A = ActionStates;
+        QTest::newRow("export: new") << true << W::Export << &A::bNew << exporting;
+        QTest::newRow("export: open") << true << W::Export << &A::bOpen << exporting;
+        QTest::newRow("export: search") << true << W::Export << &A::bSearch << exporting;
+        QTest::newRow("export: start") << true << W::Export << &A::bStartEnabled << exporting;
+        QTest::newRow("export: single shot") << true << W::Export << &A::bOneShot << exporting;
+        QTest::newRow("export: remove rows") << true << W::Export << &A::bRemoveRows << exporting;
+        QTest::newRow("export: another export") << true << W::Export << &A::bExportExcel << exporting;
+        QTest::newRow("export: print") << true << W::Export << &A::bPrint << exporting;
+        QTest::newRow("report: start") << true << W::Report << &A::bStartEnabled << printing;
+        QTest::newRow("report: another report") << true << W::Report << &A::bPrint << printing;
+        QTest::newRow("report: export") << true << W::Report << &A::bExportExcel << printing;
+        QTest::newRow("export: save as") << true << W::Export << &A::bSaveAs << none;
+        QTest::newRow("export: count-down") << true << W::Export << &A::bTimer << none;
+        QTest::newRow("report: limits") << true << W::Report << &A::bSetLimit << none;
+        QTest::newRow("report: units") << true << W::Report << &A::bSetUnit << none;
+        QTest::newRow("report: close") << true << W::Report << &A::bClose << none;
+        QTest::newRow("export, no meter: start") << false << W::Export << &A::bStartEnabled
+                                                 << QStringLiteral("没有连接设备");
+    }
+
+    void work()
+    {
+        QFETCH(bool, port);
+        QFETCH(CommandPath::Work, work);
+        QFETCH(Action, action);
+        QFETCH(QString, message);
+        mFacts = Make(port, false, true);
+        CommandPath path([this] { return mFacts; }, nullptr);
+        connect(&path, &CommandPath::Message, this,
+                [this](QString strMsg, StatusBarMsgColor, int) { mMessages << strMsg; });
+        QSignalSpy facts(&path, &CommandPath::FactsChanged);
+        QSignalSpy ended(&path, &CommandPath::WorkEnded);
+        const Action begins = work == CommandPath::Work::Export ? &ActionStates::bExportExcel : &ActionStates::bPrint;
+        QVERIFY(path.BeginWork(work, begins));
+        QCOMPARE(path.WorkNow(), work);
+        QVERIFY(path.FactsOfNow().bBusy);
+        QCOMPARE(facts.size(), 1);
+        QCOMPARE(path.WhyRefused(action), message);
+        QCOMPARE(path.States().*action, message.isEmpty());
+        // The pages' route and the desktop's checks take the same way.
+        QCOMPARE(path.Refused(action), !message.isEmpty());
+        QCOMPARE(mMessages, message.isEmpty() ? QStringList() : QStringList{message});
+
+        path.EndWork();
+        path.EndWork();
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(facts.size(), 2);
+        QVERIFY(!path.FactsOfNow().bBusy);
+        if (port)
+            QCOMPARE(path.WhyRefused(action), QString());
+    }
+
+    // Long work begins only when its action is allowed, one at a time.
+    void oneWorkAtATime()
+    {
+        CommandPath path([this] { return mFacts; }, nullptr);
+        connect(&path, &CommandPath::Message, this,
+                [this](QString strMsg, StatusBarMsgColor, int) { mMessages << strMsg; });
+        QVERIFY(path.BeginWork(CommandPath::Work::Report, &ActionStates::bPrint));
+        QVERIFY(!path.BeginWork(CommandPath::Work::Export, &ActionStates::bExportExcel));
+        QCOMPARE(path.WorkNow(), CommandPath::Work::Report);
+        QCOMPARE(mMessages, QStringList{QStringLiteral("正在打印中。。。")});
+        path.EndWork();
+        mFacts.bRun = true;
+        QVERIFY(!path.BeginWork(CommandPath::Work::Export, &ActionStates::bExportExcel));
+        QCOMPARE(path.WorkNow(), CommandPath::Work::None);
+    }
+
+    // Progress goes on when its percentage moves, else now and then; Cancel
+    // reaches only running work.
+    void progressAndCancel()
+    {
+        CommandPath path([this] { return mFacts; }, nullptr);
+        QSignalSpy progress(&path, &CommandPath::WorkProgress);
+        QSignalSpy cancel(&path, &CommandPath::WorkCancelRequested);
+        path.ShowWorkProgress(1, QStringLiteral("none runs"));
+        path.CancelWork();
+        QCOMPARE(progress.size(), 0);
+        QCOMPARE(cancel.size(), 0);
+
+        QVERIFY(path.BeginWork(CommandPath::Work::Export, &ActionStates::bExportExcel));
+        path.ShowWorkProgress(1, QStringLiteral("a"));
+        path.ShowWorkProgress(1, QStringLiteral("b"));
+        path.ShowWorkProgress(2, QStringLiteral("c"));
+        QTest::qWait(CommandPath::ProgressIntervalMs + 50);
+        path.ShowWorkProgress(2, QStringLiteral("d"));
+        QStringList texts;
+        for (const QList<QVariant>& args : progress)
+            texts << args.at(1).toString();
+        QCOMPARE(texts, (QStringList{QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("d")}));
+        path.CancelWork();
+        QCOMPARE(cancel.size(), 1);
+        path.EndWork();
+        path.CancelWork();
+        QCOMPARE(cancel.size(), 1);
     }
 
     // A chooser or dialog that was not accepted is not checked: nothing to refuse.

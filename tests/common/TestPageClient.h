@@ -34,6 +34,8 @@ public:
     // What the client holds now, not yet taken by Received.
     const QStringList& Held() const { return mReceived; }
     void Send(const QString& text) { mSocket.sendTextMessage(text); }
+    // Writes what was sent to the connection now, without the event loop.
+    void Flush() { mSocket.flush(); }
 
 private:
     QWebSocket mSocket;

@@ -1,7 +1,9 @@
 // The Excel workbook export of the sample store, read back with openpyxl.
 #include <QtTest>
 
+#include "ExcelExport.h"
 #include "ExcelWorkbook.h"
+#include "LoopStall.h"
 #include "SampleData.h"
 #include "TestSupport.h"
 
@@ -257,6 +259,9 @@ private slots:
     void failedWriteKeepsTarget_data();
     void failedWriteKeepsTarget();
     void replacesTarget();
+    void inTheBackground_data();
+    void inTheBackground();
+    void smallWorkbookAtOnce();
 
 private:
     // Exports to a file in the test's folder and reads it back.
@@ -722,6 +727,86 @@ void TestExcelWorkbook::replacesTarget()
     QVERIFY2(book.Load(target), qPrintable(book.error));
     QCOMPARE(MaxRow(book.Sheet(QStringLiteral("历史记录"))), 4);
     QCOMPARE(Entries(mDir->path()), (QStringList{"new.xlsx", "test.xlsx"}));
+}
+
+void TestExcelWorkbook::inTheBackground_data()
+{
+    QTest::addColumn<QString>("cancel"); // empty: runs to its end
+    QTest::newRow("written") << QString();
+    QTest::newRow("cancelled while writing records") << QStringLiteral("writing");
+    QTest::newRow("cancelled while packing") << QStringLiteral("packing");
+}
+
+// An export of 20,000 samples leaves the event loop turning; its progress
+// moves; the units it began with hold for all its rows; Cancel, at any
+// step, leaves the file under its name as it was and nothing beside it.
+void TestExcelWorkbook::inTheBackground()
+{
+    QFETCH(QString, cancel);
+    Store s(TestModeNormal, true);
+    constexpr int kSamples = 20000;
+    for (int i = 0; i < kSamples; ++i)
+        s.Sample(i, 220000.0, 500.0);
+    const QString target = mDir->filePath(QStringLiteral("test.xlsx"));
+    QVERIFY(WriteFile(target, "the old workbook"));
+
+    ExcelExport job(s.data, target);
+    QList<int> percents;
+    connect(&job, &ExcelExport::Progress, this, [&](int iPercent, int iWritten, int iTotal) {
+        percents << iPercent;
+        QCOMPARE(iTotal, kSamples);
+        if (iWritten > 0 && iWritten < iTotal) {
+            // A unit changed meanwhile reaches no row of this workbook.
+            s.data.SetVoltageUnit(0);
+            if (cancel == QLatin1String("writing"))
+                job.Cancel();
+        }
+        if (iWritten == iTotal && cancel == QLatin1String("packing"))
+            job.Cancel();
+    });
+    QSignalSpy finished(&job, &ExcelExport::Finished);
+    LoopStall stall;
+    job.Start();
+    QVERIFY(finished.wait(120000));
+    QCOMPARE(finished.size(), 1);
+    QVERIFY2(stall.LongestMs() <= 250, qPrintable(QString::number(stall.LongestMs())));
+    QVERIFY(std::is_sorted(percents.begin(), percents.end()));
+    QTest::qWait(50); // nothing follows the end
+    QCOMPARE(finished.size(), 1);
+
+    const bool bOk = finished.at(0).at(0).toBool();
+    const bool bCancelled = finished.at(0).at(1).toBool();
+    QCOMPARE(Entries(mDir->path()), QStringList{"test.xlsx"});
+    if (!cancel.isEmpty()) {
+        QVERIFY(!bOk);
+        QVERIFY(bCancelled);
+        QCOMPARE(Contents(target), QByteArray("the old workbook"));
+        return;
+    }
+    QVERIFY2(bOk, qPrintable(finished.at(0).at(2).toString()));
+    QVERIFY(!bCancelled);
+    QVERIFY(percents.size() > 3);
+    QCOMPARE(percents.last(), 100);
+    Book book;
+    QVERIFY2(book.Load(target), qPrintable(book.error));
+    const QJsonObject history = book.Sheet(QStringLiteral("历史记录"));
+    QCOMPARE(MaxRow(history), kSamples + 1);
+    QCOMPARE(Value(history, QStringLiteral("B1")).toString(), QStringLiteral("电压(V)"));
+    QCOMPARE(Value(history, Ref(1, kSamples + 1)).toDouble(), 220.0);
+}
+
+// A workbook of a few records is written inside Start.
+void TestExcelWorkbook::smallWorkbookAtOnce()
+{
+    Store s(TestModeNormal);
+    s.ThreeSamples();
+    const QString target = mDir->filePath(QStringLiteral("small.xlsx"));
+    ExcelExport job(s.data, target);
+    QSignalSpy finished(&job, &ExcelExport::Finished);
+    job.Start();
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(finished.at(0).at(0).toBool());
+    QCOMPARE(Entries(mDir->path()), QStringList{"small.xlsx"});
 }
 
 QTEST_GUILESS_MAIN(TestExcelWorkbook)

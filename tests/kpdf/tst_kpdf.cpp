@@ -5,8 +5,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "ChildProcesses.h"
 #include "KPdf.h"
 #include "KPdfPages.h"
+#include "LoopStall.h"
 
 namespace {
 
@@ -200,6 +202,76 @@ private slots:
         QFile f(pdf);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("older"));
+    }
+
+    // Start converts on a thread of its own: the caller's event loop turns
+    // meanwhile, every step is told, and the outcome comes as a signal.
+    void startConvertsBesideTheCaller()
+    {
+        QString rows;
+        for (int i = 1; i <= 120; ++i)
+            rows += QStringLiteral("<p>row %1</p>").arg(i);
+        const QString main = Html(QStringLiteral("started.html"), rows);
+        const QString pdf = mDir.filePath(QStringLiteral("started.pdf"));
+        KPdf* converter = KPdf::GetInstance();
+        QSignalSpy finished(converter, &KPdf::SignalPdfFinished);
+        QSignalSpy steps(converter, &KPdf::SignalPdfStep);
+        LoopStall stall;
+        QVERIFY(converter->Start({main, main}, mHeader, mFooter, pdf));
+        QVERIFY(converter->IsRunning());
+        // One conversion at a time.
+        QVERIFY(!converter->Start({main}, mHeader, mFooter, mDir.filePath(QStringLiteral("second.pdf"))));
+        QVERIFY(finished.wait(120000));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QCOMPARE(finished.at(0).at(1).toBool(), false);
+        QVERIFY(!converter->IsRunning());
+        QVERIFY(stall.Ticks() > 10);
+        QVERIFY2(stall.LongestMs() <= 250, qPrintable(QString::number(stall.LongestMs())));
+        const int pages = KPdfPages::PageCount(pdf);
+        QVERIFY(pages >= 2);
+        // Both main pages converted in turn, every page stamped, then written.
+        QList<int> converted;
+        int stamped = 0;
+        int written = -1;
+        for (const QList<QVariant>& args : steps) {
+            if (args.at(0).toInt() == KPdf::StepConvert) {
+                converted << args.at(1).toInt();
+                QCOMPARE(args.at(2).toInt(), 2);
+            } else if (args.at(0).toInt() == KPdf::StepStamp) {
+                QCOMPARE(args.at(1).toInt(), stamped + 1);
+                QCOMPARE(args.at(2).toInt(), pages);
+                stamped = args.at(1).toInt();
+            } else {
+                QCOMPARE(args.at(0).toInt(), int(KPdf::StepWrite));
+                written = args.at(1).toInt();
+            }
+        }
+        QCOMPARE(converted, (QList<int>{1, 2}));
+        QCOMPARE(stamped, pages);
+        QCOMPARE(written, 100);
+        QVERIFY(!QFile::exists(mDir.filePath(QStringLiteral("second.pdf"))));
+    }
+
+    // Cancel ends a program that hangs at once: no program is left, no file
+    // under the target's name, no temporary file beside it.
+    void cancelEndsTheProgram()
+    {
+        QTemporaryDir bin;
+        const QString pidFile = bin.filePath(QStringLiteral("pid"));
+        KPdf::SetProgram(Script(bin.path(), QStringLiteral("echo $$ > '%1'; echo '[=>  ] 10%'; exec sleep 60").arg(pidFile)));
+        const QString pdf = mDir.filePath(QStringLiteral("cancelled.pdf"));
+        KPdf* converter = KPdf::GetInstance();
+        QSignalSpy finished(converter, &KPdf::SignalPdfFinished);
+        QVERIFY(converter->Start({Html(QStringLiteral("c.html"), QStringLiteral("x"))}, mHeader, mFooter, pdf));
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(pidFile) && !ChildProcesses().isEmpty(); }, 30000));
+        converter->Cancel();
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(finished.at(0).at(0).toBool(), false);
+        QCOMPARE(finished.at(0).at(1).toBool(), true);
+        QCOMPARE(ChildProcesses(), QStringList());
+        QVERIFY(!QFile::exists(pdf));
+        QCOMPARE(QDir(mDir.path()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden).size(), 0);
     }
 
     void converterSeamReplacesTheProgram()

@@ -183,7 +183,7 @@ private slots:
         QTest::newRow("window") << "ORPEX" << "单次测试将会清空当前显示的测试记录，是否继续？"
                                 << "A single test will clear the currently displayed test record. Do you want to continue?";
         QTest::newRow("quantity") << "QObject" << "视在电量" << "theory energy";
-        QTest::newRow("store") << "SampleData" << "%d天 %02d:%02d:%02d.%03d" << "%d day  %02d:%02d:%02d.%03d";
+        QTest::newRow("store") << "SampleData" << "%d天 %02d:%02d:%02d.%03d" << "%d day %02d:%02d:%02d.%03d";
         QTest::newRow("record file") << "KSql" << "不支持版本[%1]的文件格式" << "Version [%1] file format is not supported";
         QTest::newRow("serial port") << "QtKSerialPort" << "波特率设置错误，错误码：%1" << "Baud rate setting error, error code: %1";
         QTest::newRow("chart") << "KCurveChart" << "标题标题" << "Chart Title";

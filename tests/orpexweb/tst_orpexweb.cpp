@@ -1,5 +1,6 @@
 #include <QtTest>
 #include <QTcpServer>
+#include <QThread>
 #include <QWebSocket>
 
 #include <json/json.h>
@@ -13,6 +14,7 @@
 #include "StoreFile.h"
 #include "StoreSettings.h"
 #include "TestPageClient.h"
+#include "TestRecordFile.h"
 #include "TestSupport.h"
 #include "WebsocketProcess.h"
 #include "WidgetQrcode.h"
@@ -30,6 +32,14 @@ void CollectLog(QtMsgType, const QMessageLogContext&, const QString& strMsg)
 
 using TestPageJson::Parse;
 using TestPageJson::Type;
+
+QStringList Types(const QStringList& texts)
+{
+    QStringList out;
+    for (const QString& t : texts)
+        out << Type(t);
+    return out;
+}
 
 // The record indexes of a history page, in order.
 QList<int> PageIndexes(const Json::Value& page)
@@ -210,14 +220,16 @@ private slots:
         const QString notDouble = QStringLiteral("json字段(f)的值不是double类型");
         const QString notString = QStringLiteral("json字段(f)的值不是字符串");
         const QString notBool = QStringLiteral("json字段(f)的值不是布尔型");
+        // A number that is no whole number in 32 bits: the desktop's reason.
+        const QString notWhole = QStringLiteral("请输入整数");
         QTest::newRow("int 7") << "int" << "7" << QVariant(7) << "";
         QTest::newRow("int from integral real") << "int" << "7.0" << QVariant(7) << "";
-        QTest::newRow("int from 7.5") << "int" << "7.5" << QVariant() << notInt;
+        QTest::newRow("int from 7.5") << "int" << "7.5" << QVariant() << notWhole;
         QTest::newRow("int max") << "int" << "2147483647" << QVariant(2147483647) << "";
         QTest::newRow("int min") << "int" << "-2147483648" << QVariant(int(-2147483647 - 1)) << "";
-        QTest::newRow("int above range") << "int" << "2147483648" << QVariant() << notInt;
-        QTest::newRow("int below range") << "int" << "-2147483649" << QVariant() << notInt;
-        QTest::newRow("int from big real") << "int" << "1e10" << QVariant() << notInt;
+        QTest::newRow("int above range") << "int" << "2147483648" << QVariant() << notWhole;
+        QTest::newRow("int below range") << "int" << "-2147483649" << QVariant() << notWhole;
+        QTest::newRow("int from big real") << "int" << "1e10" << QVariant() << notWhole;
         QTest::newRow("int from true") << "int" << "true" << QVariant() << notInt;
         QTest::newRow("int from text") << "int" << "\"7\"" << QVariant() << notInt;
         QTest::newRow("int null") << "int" << "null" << QVariant() << missing;
@@ -272,33 +284,50 @@ private slots:
 
     // --- Receipt and its failures -------------------------------------------
 
+    // What is no message at all, or a malformed one, changes nothing; the
+    // status line says which failure (1 not JSON, 2 a field missing or of
+    // another type, 3 no object), the log holds the text. A field with a
+    // value no command takes is refused with the reason (-1). The page that
+    // sent a message with a type is told the field and why.
     void malformed_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("failure"); // 0: ignored without a trace
-        QTest::newRow("not JSON") << "{\"msgType\":" << 1;
-        QTest::newRow("plain text") << "hello" << 1;
-        QTest::newRow("empty object") << "{}" << 2;
-        QTest::newRow("null") << "null" << 2;
-        QTest::newRow("msgType null") << "{\"msgType\":null}" << 2;
-        QTest::newRow("msgType a number") << "{\"msgType\":5}" << 2;
-        QTest::newRow("page index missing") << "{\"msgType\":\"pageChanged\"}" << 2;
-        QTest::newRow("page index a text") << "{\"msgType\":\"pageChanged\",\"newPageIndex\":\"1\"}" << 2;
-        QTest::newRow("page index 1.5") << "{\"msgType\":\"pageChanged\",\"newPageIndex\":1.5}" << 2;
-        QTest::newRow("page number true") << "{\"msgType\":\"btnGotoPage\",\"GotoPage\":true}" << 2;
-        QTest::newRow("page number 7.5") << "{\"msgType\":\"btnGotoPage\",\"GotoPage\":7.5}" << 2;
-        QTest::newRow("rows beyond 32 bits") << "{\"msgType\":\"btnSetHistoryRowsPerPage\",\"RowsPerPage\":4294967296}" << 2;
-        QTest::newRow("rows an array") << "{\"msgType\":\"btnSetHistoryRowsPerPage\",\"RowsPerPage\":[50]}" << 2;
-        QTest::newRow("array") << "[{\"msgType\":\"hello\"}]" << 3;
-        QTest::newRow("number") << "42" << 3;
-        QTest::newRow("string") << "\"hello\"" << 3;
-        QTest::newRow("type in other case") << "{\"msgType\":\"Hello\"}" << 0;
-        QTest::newRow("unknown type") << "{\"msgType\":\"toolbar-btnFormat\"}" << 0;
+        QTest::addColumn<QString>("field"); // of the answer to the sender; empty: none
+        QTest::addColumn<QString>("reason");
+        const QString notWhole = QStringLiteral("请输入整数");
+        QTest::newRow("not JSON") << "{\"msgType\":" << 1 << "" << "";
+        QTest::newRow("plain text") << "hello" << 1 << "" << "";
+        QTest::newRow("empty object") << "{}" << 2 << "" << "";
+        QTest::newRow("null") << "null" << 2 << "" << "";
+        QTest::newRow("msgType null") << "{\"msgType\":null}" << 2 << "" << "";
+        QTest::newRow("msgType a number") << "{\"msgType\":5}" << 2 << "" << "";
+        QTest::newRow("page index missing") << "{\"msgType\":\"pageChanged\"}" << 2 << "newPageIndex"
+                                            << "json中newPageIndex字段不存在";
+        QTest::newRow("page index a text") << "{\"msgType\":\"pageChanged\",\"newPageIndex\":\"1\"}" << 2
+                                           << "newPageIndex" << "json字段(newPageIndex)的值不是整数";
+        QTest::newRow("page index 1.5") << "{\"msgType\":\"pageChanged\",\"newPageIndex\":1.5}" << -1
+                                        << "newPageIndex" << notWhole;
+        QTest::newRow("page number true") << "{\"msgType\":\"btnGotoPage\",\"GotoPage\":true}" << 2 << "GotoPage"
+                                          << "json字段(GotoPage)的值不是整数";
+        QTest::newRow("page number 7.5") << "{\"msgType\":\"btnGotoPage\",\"GotoPage\":7.5}" << -1 << "GotoPage"
+                                         << notWhole;
+        QTest::newRow("rows beyond 32 bits") << "{\"msgType\":\"btnSetHistoryRowsPerPage\",\"RowsPerPage\":4294967296}"
+                                             << -1 << "RowsPerPage" << notWhole;
+        QTest::newRow("rows an array") << "{\"msgType\":\"btnSetHistoryRowsPerPage\",\"RowsPerPage\":[50]}" << 2
+                                       << "RowsPerPage" << "json字段(RowsPerPage)的值不是整数";
+        QTest::newRow("array") << "[{\"msgType\":\"hello\"}]" << 3 << "" << "";
+        QTest::newRow("number") << "42" << 3 << "" << "";
+        QTest::newRow("string") << "\"hello\"" << 3 << "" << "";
+        QTest::newRow("type in other case") << "{\"msgType\":\"Hello\"}" << 0 << "" << "";
+        QTest::newRow("unknown type") << "{\"msgType\":\"toolbar-btnFormat\"}" << 0 << "" << "";
     }
     void malformed()
     {
         QFETCH(QString, text);
         QFETCH(int, failure);
+        QFETCH(QString, field);
+        QFETCH(QString, reason);
         AddSamples(45);
         int previous = 0;
         QVERIFY(mWindow->WebSession().SetRowsPerPage(10, 45, previous));
@@ -306,11 +335,23 @@ private slots:
         mWindow->WebSession().SetModalMsg("{\"msgType\":\"toolbar-btnLimitSet\"}");
         g_log.clear();
 
-        QCOMPARE(Exchange(text), QStringList());
+        const QStringList got = Exchange(text);
+        if (field.isEmpty()) {
+            QCOMPARE(got, QStringList());
+        } else {
+            QCOMPARE(got.size(), 1);
+            const Json::Value reply = Parse(got.first());
+            QCOMPARE(Type(got.first()), QStringLiteral("commandRefused"));
+            QCOMPARE(reply["command"].asString(), Parse(text)["msgType"].asString());
+            QCOMPARE(QString::fromStdString(reply["field"].asString()), field);
+            QCOMPARE(QString::fromStdString(reply["reason"].asString()), reason);
+        }
 
         const char* prefixes[] = {"", "json parse failed. json:", "json exception:", "json exception. json:"};
         if (failure == 0) {
             QCOMPARE(LastStatus(), QString());
+        } else if (failure < 0) {
+            QCOMPARE(LastStatus(), reason);
         } else {
             QCOMPARE(LastStatus(), QStringLiteral("Web消息解析失败%1。").arg(failure));
             bool bLogged = false;
@@ -358,7 +399,7 @@ private slots:
         QCOMPARE(types, expected);
 
         QCOMPARE(got[0], QStringLiteral("{\"msgType\":\"hello\"}"));
-        QCOMPARE(got[2], QStringLiteral("{\"msgType\":\"Status\", \"SerialOpenStatus\":0, \"IsOnTest\":0, \"FileIsOpen\":1}"));
+        QCOMPARE(got[2], QStringLiteral("{\"msgType\":\"Status\", \"SerialOpenStatus\":0, \"IsOnTest\":0, \"FileIsOpen\":1, \"IsBusy\":0}"));
         QCOMPARE(got[3], QStringLiteral("{\"msgType\":\"languageChange\",\"languageIndex\":%1}")
                              .arg(mWindow->Ui().action_ch->isVisible() ? 1 : 0));
         QCOMPARE(got[8], QStringLiteral("{\"msgType\":\"btnSetHistoryRowsPerPage\",\"RowsPerPage\":20,\"PageIndex\":0}"));
@@ -486,7 +527,8 @@ private slots:
         const int before = mWindow->WebSession().PageIndex();
         const QStringList got = Exchange(QStringLiteral("{\"msgType\":\"btnGotoPage\",\"GotoPage\":%1}").arg(number));
         if (index < 0) {
-            QCOMPARE(got, QStringList());
+            QCOMPARE(Types(got), QStringList{QStringLiteral("commandRefused")});
+            QCOMPARE(QString::fromStdString(Parse(got.first())["reason"].asString()), QStringLiteral("页码错误"));
             QCOMPARE(LastStatus(), QStringLiteral("页码错误"));
             QCOMPARE(mWindow->WebSession().PageIndex(), before);
         } else {
@@ -527,7 +569,7 @@ private slots:
 
         const QStringList got = Exchange(Paging("btnSetHistoryRowsPerPage", "RowsPerPage", rows));
         if (indexAfter < 0) {
-            QCOMPARE(got, QStringList());
+            QCOMPARE(Types(got), QStringList{QStringLiteral("commandRefused")});
             QCOMPARE(LastStatus(), QStringLiteral("每页行数不能小于0"));
             QCOMPARE(mWindow->WebSession().RowsPerPage(), 10);
             QCOMPARE(mWindow->WebSession().PageIndex(), indexBefore);
@@ -542,6 +584,166 @@ private slots:
         QCOMPARE(mWindow->WebSession().RowsPerPage(), int(rows));
         const qint64 pages = PageSession::PageCount(records, int(rows));
         QCOMPARE(PageIndexes(page).size(), records ? int(std::min<qint64>(rows, records - (pages - indexAfter - 1) * rows)) : 0);
+    }
+
+    // --- Handing page messages to the window ----------------------------------
+
+    // Texts sent while the window's thread is busy, and the moment the server
+    // holds them all (waiting for that thread) with `waiting` left after
+    // merging. The window's thread does not turn meanwhile.
+    bool SendWhileBusy(TestPageClient& page, const QStringList& texts, int waiting)
+    {
+        for (const QString& t : texts)
+            page.Send(t);
+        page.Flush();
+        QElapsedTimer clock;
+        clock.start();
+        while (QtuHttpWebSocket::GetInstance()->WaitingMessages() != waiting && clock.elapsed() < 10000)
+            QThread::msleep(5);
+        return QtuHttpWebSocket::GetInstance()->WaitingMessages() == waiting;
+    }
+
+    // A page's repeated greeting, or history page, still waiting stands for
+    // the ones before it; anything between keeps them apart, and nothing
+    // else is merged.
+    void repeatedRequestsMerged()
+    {
+        const QString hello = QStringLiteral("{\"msgType\":\"hello\"}");
+        const QString goTo = Paging("btnGotoPage", "GotoPage", 1);
+        QStringList texts;
+        for (int i = 0; i < 100; ++i)
+            texts << hello;
+        for (int i = 0; i < 20; ++i)
+            texts << Paging("pageChanged", "newPageIndex", i);
+        texts << goTo << goTo;
+        for (int i = 0; i < 100; ++i)
+            texts << hello;
+        mHandled.clear();
+        QVERIFY(SendWhileBusy(*mPage, texts, 5));
+        QTRY_COMPARE(mHandled.size(), 5);
+        QCOMPARE(mHandled, (QStringList{hello, Paging("pageChanged", "newPageIndex", 19), goTo, goTo, hello}));
+    }
+
+    // However many texts wait, the window's timers run between batches of
+    // them, and a page that floods does not hold up another's command.
+    void timersRunBetweenBatches()
+    {
+        TestPageClient other;
+        QVERIFY(other.Open(QtuHttpWebSocket::GetInstance()->Port()));
+        const int flood = 400;
+        QStringList handled;
+        auto slow = connect(QtuHttpWebSocket::GetInstance(), &QtuHttpWebSocket::SignalWebMsg, this,
+                            [&handled](const QString& text) {
+                                handled << text;
+                                QThread::msleep(1); // a command that takes its time
+                            });
+        QStringList texts;
+        for (int i = 0; i < flood; ++i)
+            texts << Paging("btnGotoPage", "GotoPage", 1);
+        QVERIFY(SendWhileBusy(*mPage, texts, flood));
+        const QString command = QStringLiteral("{\"msgType\":\"modal-btnClose\"}");
+        QVERIFY(SendWhileBusy(other, {command}, flood + 1));
+        int handledAtTimer = -1;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setSingleShot(true);
+        connect(&tick, &QTimer::timeout, this, [&] { handledAtTimer = handled.size(); });
+        tick.start(1);
+        QTRY_VERIFY_WITH_TIMEOUT(handled.size() == flood + 1, 30000);
+        disconnect(slow);
+        QVERIFY2(handledAtTimer >= 0 && handledAtTimer <= 2 * QtuHttpWebSocket::kBatchTexts,
+                 qPrintable(QString::number(handledAtTimer)));
+        // The other page's turn came right after the flooding page's first.
+        QVERIFY2(handled.indexOf(command) <= 1, qPrintable(QString::number(handled.indexOf(command))));
+    }
+
+    // A text that is no message, again and again: the pages are told at most
+    // once a second for each page, and the log keeps each text's beginning.
+    void parseFailuresBounded()
+    {
+        const QString garbage = QString(1024 * 1024, QLatin1Char('x'));
+        QElapsedTimer clock;
+        clock.start();
+        mHandled.clear();
+        for (int i = 0; i < 20; ++i)
+            mPage->Send(garbage);
+        QTRY_COMPARE_WITH_TIMEOUT(mHandled.size(), 20, 20000);
+        const qint64 seconds = clock.elapsed() / 1000;
+        Drain();
+        QVERIFY(mStatusPushes.count(QStringLiteral("Web消息解析失败1。")) >= 1);
+        QVERIFY2(mStatusPushes.count(QStringLiteral("Web消息解析失败1。")) <= 1 + seconds,
+                 qPrintable(QString::number(mStatusPushes.size())));
+        qint64 logged = 0;
+        for (const QString& line : g_log)
+            logged += line.toUtf8().size();
+        QVERIFY2(logged < 20 * 1000, qPrintable(QString::number(logged)));
+    }
+
+    // --- Replaced records ---------------------------------------------------------
+
+    // A record file opened on the desktop: every page shows it at once, the
+    // history page, the newest sample and the chart's whole test, without
+    // asking.
+    void openedFileReachesPages()
+    {
+        QVERIFY(StoreFile::NewFile());
+        const QString file = KSql::GetInstance()->GetFileName();
+        KSql::GetInstance()->CloseFile();
+        QVERIFY(OnFile(file, [](QSqlDatabase& db) {
+            QVERIFY(Run(db, QStringLiteral("update testInfo set testMode=1, intervalTimeMs=1000")));
+            for (int i = 0; i < 100; ++i)
+                QVERIFY(Run(db, QStringLiteral("insert into data values(%1,230000,%2,50,1,50,0,0,0)").arg(i).arg(100 + i)));
+        }));
+        KModal::Handler handler;
+        handler.fileName = [file](const QString&, const QString&, const QString&, bool, bool) { return file; };
+        KModal::SetHandler(handler);
+        Drain();
+        mWindow->SlotActionOpenFile();
+        QCOMPARE(Store().Count(), 100);
+        const QStringList got = Drain();
+        // The newest page: what is left after the full pages of 30.
+        const Json::Value page = HistoryPage(got);
+        QCOMPARE(PageIndexes(page), (QList<int>{90, 91, 92, 93, 94, 95, 96, 97, 98, 99}));
+        const QStringList newest = got.filter(QStringLiteral("\"newestSampleData\""));
+        QVERIFY(!newest.isEmpty());
+        QCOMPARE(Parse(newest.last())["index"].asInt(), 99);
+        const QStringList chart = got.filter(QStringLiteral("\"chartHistory\""));
+        QCOMPARE(chart.size(), 1);
+        const Json::Value current = Parse(chart.first())["current"];
+        QVERIFY(current.size() >= 4);
+        QCOMPARE(current[0].asDouble(), 0.0);
+        QCOMPARE(current[current.size() - 2].asDouble(), 99.0);
+        QCOMPARE(current[current.size() - 1].asDouble(), 199.0);
+    }
+
+    // The whole test reduced to the chart's width goes to the page that asked
+    // only: of each pixel column the first, smallest, largest and last sample.
+    void chartHistoryToTheAsker()
+    {
+        TestPageClient other;
+        QVERIFY(other.Open(QtuHttpWebSocket::GetInstance()->Port()));
+        Store().SetAutoUnit(TupleVoltage, false);
+        Store().SetVoltageUnit(1);
+        for (int i = 0; i < 20000; ++i)
+            Store().AddSampleFromFile(i * 0.5, 230000 + (i % 7 == 0 ? 1000 : 0), 100, 23, 1, 50, 0, 0, 0);
+        const QStringList got = Exchange(QStringLiteral("{\"msgType\":\"chartHistory\",\"columns\":100}"));
+        Store().SetVoltageUnit(0);
+        QCOMPARE(Types(got), QStringList{QStringLiteral("chartHistory")});
+        const Json::Value m = Parse(got.first());
+        QCOMPARE(m["index"].asInt(), 19999);
+        QCOMPARE(m["columns"].asInt(), 100);
+        const Json::Value& v = m["voltage"];
+        QVERIFY2(v.size() >= 2 * 100 && v.size() <= 2 * 4 * 101, qPrintable(QString::number(v.size())));
+        // The whole test, in mV as stored, the spikes kept.
+        QCOMPARE(v[0].asDouble(), 0.0);
+        QCOMPARE(v[v.size() - 2].asDouble(), 19999 * 0.5);
+        double highest = 0;
+        for (Json::ArrayIndex i = 1; i < v.size(); i += 2)
+            highest = std::max(highest, v[i].asDouble());
+        QCOMPARE(highest, 231000.0);
+        QVERIFY(other.Received([] { WebsocketProcess::Instance()->SendText("end"); })
+                    .filter(QStringLiteral("chartHistory"))
+                    .isEmpty());
     }
 
     // --- Page address and QR code ---------------------------------------------

@@ -31,6 +31,10 @@ namespace {
 const MeterSim::Reading kReading{230000, 500, 110, 0.96, 50};
 const char kFakePdf[] = "%PDF-1.4 fake report\n";
 const QString kRefusedRunning = QStringLiteral("测试中不能再次开始");
+const QString kNewFileRunning = QStringLiteral("测试中不能新建文件");
+const QString kExportRunning = QStringLiteral("测试中不能导出Excel");
+const QString kPrintRunning = QStringLiteral("测试中不能打印报告");
+const QString kSearchRunning = QStringLiteral("测试中不能搜索设备");
 const QString kNoDevice = QStringLiteral("没有连接设备");
 const QString kNoDeviceNoFile = QStringLiteral("没有连接设备，也没有打开记录文件");
 
@@ -304,10 +308,10 @@ private slots:
         QTest::newRow("print dialog, idle") << Msg("toolbar-btnPrintReport") << false << "toolbar-btnPrintReport"
                                             << none << false << -1;
 
-        QTest::newRow("new file, running") << Msg("toolbar-btnNewFile") << true << none << kRefusedRunning << true
+        QTest::newRow("new file, running") << Msg("toolbar-btnNewFile") << true << none << kNewFileRunning << true
                                            << int(TestModeNormal);
         QTest::newRow("new file confirmed, running") << Msg("toolbar-btnNewFile-confirm") << true << none
-                                                     << kRefusedRunning << true << int(TestModeNormal);
+                                                     << kNewFileRunning << true << int(TestModeNormal);
         QTest::newRow("single shot, running") << Msg("toolbar-btnStartOneTest") << true << none << kRefusedRunning
                                               << true << int(TestModeNormal);
         QTest::newRow("single shot confirmed, running") << Msg("toolbar-btnStartOneTest-confirm") << true << none
@@ -316,22 +320,22 @@ private slots:
                                                << true << int(TestModeNormal);
         QTest::newRow("start new file, running") << StartMsg(QStringLiteral("\"btnType\":0,\"selected\":1")) << true
                                                  << none << kRefusedRunning << true << int(TestModeNormal);
-        QTest::newRow("search dialog, running") << Msg("toolbar-btnSearchDevice") << true << none << kRefusedRunning
+        QTest::newRow("search dialog, running") << Msg("toolbar-btnSearchDevice") << true << none << kSearchRunning
                                                 << true << int(TestModeNormal);
         QTest::newRow("search, running")
             << QStringLiteral("{\"msgType\":\"modalSearchDevice-comfirm\",\"comText\":\"自动\",\"comIndex\":0,"
                               "\"deviceText\":\"功率计 类型1\",\"deviceType\":1,\"deviceIndex\":0}")
-            << true << none << kRefusedRunning << true << int(TestModeNormal);
+            << true << none << kSearchRunning << true << int(TestModeNormal);
         // Exports and reports wait for the test's end, as on the desktop.
-        QTest::newRow("export dialog, running") << Msg("toolbar-btnExportExcel") << true << none << kRefusedRunning
+        QTest::newRow("export dialog, running") << Msg("toolbar-btnExportExcel") << true << none << kExportRunning
                                                 << true << int(TestModeNormal);
         QTest::newRow("export, running")
             << QStringLiteral("{\"msgType\":\"modal-btnExportExcel-confirm\",\"excelName\":\"x\"}") << true << none
-            << kRefusedRunning << true << int(TestModeNormal);
-        QTest::newRow("print dialog, running") << Msg("toolbar-btnPrintReport") << true << none << kRefusedRunning
+            << kExportRunning << true << int(TestModeNormal);
+        QTest::newRow("print dialog, running") << Msg("toolbar-btnPrintReport") << true << none << kPrintRunning
                                                << true << int(TestModeNormal);
         QTest::newRow("print, running") << QStringLiteral("{\"msgType\":\"modalPrintSet-print\",\"fileName\":\"r\"}")
-                                        << true << none << kRefusedRunning << true << int(TestModeNormal);
+                                        << true << none << kPrintRunning << true << int(TestModeNormal);
         // Settings that do not touch the samples stay open during a test.
         QTest::newRow("count-down, running") << Msg("toolbar-btnTestTimer") << true << "toolbar-btnTestTimer" << none
                                              << true << int(TestModeNormal);
@@ -353,7 +357,8 @@ private slots:
         if (running)
             StartRunning();
         const int iBefore = Store().Count();
-        const QStringList got = Types(Exchange(message));
+        const QStringList texts = Exchange(message);
+        const QStringList got = Types(texts);
         if (!opens.isEmpty()) {
             QVERIFY2(got.contains(opens), qPrintable(got.join(',')));
             QCOMPARE(mWindow->WebSession().ModalMsg().empty(), false);
@@ -370,7 +375,14 @@ private slots:
             QVERIFY(Store().Count() >= iBefore);
         if (modeAfter == TestModeOneShot)
             QCOMPARE(Store().Count(), 1);
-        if (status == kRefusedRunning) { // nothing was made for the pages either
+        const QStringList refusals{kRefusedRunning, kNewFileRunning, kExportRunning, kPrintRunning, kSearchRunning};
+        if (refusals.contains(status)) { // nothing was made for the pages either
+            // The page that sent the command is told why, as the desktop says it.
+            const QStringList replies = texts.filter(QStringLiteral("\"commandRefused\""));
+            QCOMPARE(replies.size(), 1);
+            const Json::Value reply = Parse(replies.first());
+            QCOMPARE(QString::fromStdString(reply["command"].asString()), Type(message));
+            QCOMPARE(QString::fromStdString(reply["reason"].asString()), status);
             QVERIFY(!Types(got).contains(QStringLiteral("downLoadFile")));
             QVERIFY(!mWindow->WebSession().pWebPrintDialog);
             QVERIFY(!mWindow->WebSession().pWebSearchDialog);
@@ -450,6 +462,11 @@ private slots:
         QVERIFY(!status.isEmpty());
         QCOMPARE(Parse(status.last())["SerialOpenStatus"].asInt(), 1);
         QCOMPARE(Parse(status.last())["FileIsOpen"].asInt(), 1);
+        // And the new file's test: its (empty) history and chart, unasked.
+        const QStringList types = Types(got);
+        QVERIFY2(types.contains(QStringLiteral("pageSampleData")) && types.contains(QStringLiteral("chartHistory")),
+                 qPrintable(types.join(',')));
+        QVERIFY(types.lastIndexOf(QStringLiteral("unitPrecision")) > types.lastIndexOf(QStringLiteral("clearData")));
     }
 
     // A test a page starts while the desktop's search dialog is open stops
@@ -517,44 +534,62 @@ private slots:
     }
 
     // A start answer that cannot be taken starts nothing and leaves the
-    // dialog open; a trigger test takes its own fields.
+    // dialog open; the page that sent it is told which field and why, in the
+    // desktop dialog's words. A trigger test takes its own fields.
     void startAnswers_data()
     {
         QTest::addColumn<QString>("extra");
         QTest::addColumn<QString>("status");
-        QTest::addColumn<QString>("logged"); // a diagnostic that must appear; empty: none
+        QTest::addColumn<QString>("field"); // of the reason; empty: started
+        QTest::addColumn<QString>("reason");
         const QString failed = QStringLiteral("Web消息解析失败2。");
-        QTest::newRow("selected 2") << "\"selected\":2" << "未知测试模式" << "";
-        QTest::newRow("energy as JSON boolean") << "\"calcElectricEnergy\":true" << failed
+        const auto range = [](const char* r) { return QStringLiteral("请输入 %1 范围内的数值").arg(QLatin1String(r)); };
+        QTest::newRow("selected 2") << "\"selected\":2" << "未知测试模式" << "selected" << "未知测试模式";
+        QTest::newRow("energy as JSON boolean") << "\"calcElectricEnergy\":true" << failed << "calcElectricEnergy"
                                                 << "json字段(calcElectricEnergy)的值不是整数";
-        QTest::newRow("interval 0") << "\"interval\":0" << failed << "json字段(interval)的值超出范围";
-        QTest::newRow("interval over an hour") << "\"interval\":3601" << failed << "interval";
-        QTest::newRow("hour 24") << "\"hour\":24" << failed << "json字段(hour)的值超出范围";
-        QTest::newRow("day 100") << "\"day\":100" << failed << "day";
-        QTest::newRow("start type 4") << "\"btnType\":4" << failed << "btnType";
-        QTest::newRow("trigger duration -1") << "\"selected\":1,\"triggerDuration\":-1" << failed
-                                             << "triggerDuration";
-        QTest::newRow("trigger current over 100 A") << "\"selected\":1,\"triggerCurrent\":100000.5" << failed
-                                                  << "triggerCurrent";
+        QTest::newRow("interval missing") << "\"interval\":null" << failed << "interval" << "json中interval字段不存在";
+        QTest::newRow("interval 0") << "\"interval\":0" << range("1 - 3600") << "interval" << range("1 - 3600");
+        QTest::newRow("interval 99999") << "\"interval\":99999" << range("1 - 3600") << "interval" << range("1 - 3600");
+        QTest::newRow("interval 1.5") << "\"interval\":1.5" << "请输入整数" << "interval" << "请输入整数";
+        QTest::newRow("hour 24") << "\"hour\":24" << range("0 - 23") << "hour" << range("0 - 23");
+        QTest::newRow("day 100") << "\"day\":100" << range("0 - 99") << "day" << range("0 - 99");
+        QTest::newRow("day -5") << "\"day\":-5" << range("0 - 99") << "day" << range("0 - 99");
+        QTest::newRow("start type 4") << "\"btnType\":4" << range("0 - 3") << "btnType" << range("0 - 3");
+        QTest::newRow("trigger duration -1") << "\"selected\":1,\"triggerDuration\":-1" << range("0 - 3600")
+                                             << "triggerDuration" << range("0 - 3600");
+        QTest::newRow("trigger current over 100 A") << "\"selected\":1,\"triggerCurrent\":100000.5" << range("0 - 100000")
+                                                  << "triggerCurrent" << range("0 - 100000");
         // 5 A: mains loads draw more than 1 A.
         QTest::newRow("trigger test") << "\"selected\":1,\"triggerDuration\":2,\"triggerCurrent\":5000.5"
-                                      << "测试开始成功" << "";
+                                      << "测试开始成功" << "" << "";
     }
 
     void startAnswers()
     {
         QFETCH(QString, extra);
         QFETCH(QString, status);
-        QFETCH(QString, logged);
-        const QStringList got = Types(Exchange(StartMsg(extra)));
-        const bool bStarted = status == QStringLiteral("测试开始成功");
+        QFETCH(QString, field);
+        QFETCH(QString, reason);
+        TestPageClient other;
+        QVERIFY(other.Open(QtuHttpWebSocket::GetInstance()->Port()));
+        const QStringList got = Exchange(StartMsg(extra));
+        const bool bStarted = field.isEmpty();
         QVERIFY2(mStatusPushes.contains(status) && (bStarted || LastStatus() == status),
                  qPrintable(mStatusPushes.join(',')));
-        if (!logged.isEmpty())
-            QVERIFY2(g_log.filter(logged).size() == 1, qPrintable(g_log.join('\n')));
         QCOMPARE(mWindow->IsOnTest(), bStarted);
-        QCOMPARE(got.contains(QStringLiteral("modal-btnClose")), bStarted);
-        if (bStarted) {
+        QCOMPARE(Types(got).contains(QStringLiteral("modal-btnClose")), bStarted);
+        const QStringList replies = got.filter(QStringLiteral("\"commandRefused\""));
+        QCOMPARE(replies.size(), bStarted ? 0 : 1);
+        if (!bStarted) {
+            const Json::Value reply = Parse(replies.first());
+            QCOMPARE(reply["command"].asString(), std::string("modalStartTestSet-StartNewTest"));
+            QCOMPARE(QString::fromStdString(reply["field"].asString()), field);
+            QCOMPARE(QString::fromStdString(reply["reason"].asString()), reason);
+            // Only the page that sent it is answered so.
+            QVERIFY(other.Received([] { WebsocketProcess::Instance()->SendText("end"); })
+                        .filter(QStringLiteral("commandRefused"))
+                        .isEmpty());
+        } else {
             QCOMPARE(int(Store().TestMode()), int(TestModeTrigger));
             QCOMPARE(Store().TriggerDurationTimeMs(), 2000);
             QCOMPARE(Store().TriggerCurrent(), 5000.5);
@@ -573,7 +608,7 @@ private slots:
         // Out of the dialog's range: nothing changes.
         Exchange(QStringLiteral(
             "{\"msgType\":\"modalCountDownQuestion-confirm\",\"day\":0,\"hour\":0,\"minute\":60,\"second\":0}"));
-        QCOMPARE(LastStatus(), QStringLiteral("Web消息解析失败2。"));
+        QCOMPARE(LastStatus(), QStringLiteral("请输入 0 - 59 范围内的数值"));
         QCOMPARE(Exchange(Msg("toolbar-btnTestTimer")), shown);
     }
 
@@ -605,19 +640,31 @@ private slots:
         QCOMPARE(Store().Limit(TupleVoltage), std::make_pair(200000.0, 240000.0));
     }
 
-    // One bad pair or field and no limit changes.
+    // One bad pair or field and no limit changes; the page is told which
+    // field and why. Limits are kept in mV where V is shown: a limit must
+    // stay finite there too.
     void limitsRefused_data()
     {
         QTest::addColumn<int>("quantity");
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("status");
-        QTest::newRow("lower above upper") << int(TupleCurrent) << "-lower" << "900"
-                                           << Store().TupleTitle(TupleCurrent, false)
-                                                  + QStringLiteral(" 下限值不能大于上限值！");
-        QTest::newRow("text") << int(TupleFrequency) << "-upper" << "\"60\"" << "Web消息解析失败2。";
-        QTest::newRow("infinite") << int(TuplePower) << "-upper" << "1e999" << "Web消息解析失败2。";
-        QTest::newRow("missing") << int(TupleCurrentSum) << "-upper" << "" << "Web消息解析失败2。";
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reason");
+        const QString failed = QStringLiteral("Web消息解析失败2。");
+        const QString tooLarge = QStringLiteral("数值超出范围");
+        const QString order = Store().TupleTitle(TupleCurrent, false) + QStringLiteral(" 下限值不能大于上限值！");
+        QTest::newRow("lower above upper") << int(TupleCurrent) << "-lower" << "900" << order << "current-lower" << order;
+        QTest::newRow("text") << int(TupleFrequency) << "-upper" << "\"60\"" << failed << "Frequency-upper"
+                              << "json字段(Frequency-upper)的值不是double类型";
+        QTest::newRow("null") << int(TuplePower) << "-upper" << "null" << failed << "power-upper"
+                              << "json中power-upper字段不存在";
+        QTest::newRow("1e308 V is no number of mV") << int(TupleVoltage) << "-upper" << "1e308" << tooLarge
+                                                    << "voltage-upper" << tooLarge;
+        QTest::newRow("-1e308 A is no number of mA") << int(TupleCurrentSum) << "-lower" << "-1e308" << tooLarge
+                                                     << "CurrentSum-lower" << tooLarge;
+        QTest::newRow("missing") << int(TupleCurrentSum) << "-upper" << "" << failed << "CurrentSum-upper"
+                                 << "json中CurrentSum-upper字段不存在";
     }
 
     void limitsRefused()
@@ -626,19 +673,30 @@ private slots:
         QFETCH(QString, suffix);
         QFETCH(QString, value);
         QFETCH(QString, status);
+        QFETCH(QString, field);
+        QFETCH(QString, reason);
+        Store().SetVoltageUnit(1);
         Store().SetLimit(TupleCurrent, {100.0, 800.0});
         Json::Value v = CurrentLimits();
         v[Key(TupleVoltage, "-lower")] = 1.0;
         v[Key(TupleVoltage, "-upper")] = 2.0;
         v[Key(TupleCurrent, "-upper")] = 850.0;
-        const std::string field = Key(quantity, suffix.toLatin1().constData());
+        const std::string key = Key(quantity, suffix.toLatin1().constData());
         if (value.isEmpty())
-            v.removeMember(field);
+            v.removeMember(key);
         else
-            v[field] = Parse(QStringLiteral("{\"x\":%1}").arg(value))["x"];
-        const QStringList got = Types(Exchange(ToText(v)));
+            v[key] = Parse(QStringLiteral("{\"x\":%1}").arg(value))["x"];
+        const QStringList got = Exchange(ToText(v));
+        Store().SetVoltageUnit(0);
         QCOMPARE(LastStatus(), status);
-        QVERIFY(!got.contains(QStringLiteral("modal-btnClose")));
+        QVERIFY(!Types(got).contains(QStringLiteral("modal-btnClose")));
+        QVERIFY(!Types(got).contains(QStringLiteral("limit")));
+        const QStringList replies = got.filter(QStringLiteral("\"commandRefused\""));
+        QCOMPARE(replies.size(), 1);
+        const Json::Value reply = Parse(replies.first());
+        QCOMPARE(reply["command"].asString(), std::string("modalLimit-save"));
+        QCOMPARE(QString::fromStdString(reply["field"].asString()), field);
+        QCOMPARE(QString::fromStdString(reply["reason"].asString()), reason);
         QCOMPARE(Store().Limit(TupleVoltage), std::make_pair(0.0, 0.0));
         QCOMPARE(Store().Limit(TupleCurrent), std::make_pair(100.0, 800.0));
     }
@@ -709,7 +767,10 @@ private slots:
         QCOMPARE(LastStatus(), status);
         const QDir folder(QDir(mFolder->FilePath(QStringLiteral("wwwRoot"))).filePath(QStringLiteral("exportExcel")));
         if (file.isEmpty()) {
-            QCOMPARE(got, QStringList());
+            // Only the reason, to the page that asked, beside the name's field.
+            QCOMPARE(Types(got), QStringList{QStringLiteral("commandRefused")});
+            QCOMPARE(Parse(got.first())["field"].asString(), std::string("excelName"));
+            QCOMPARE(QString::fromStdString(Parse(got.first())["reason"].asString()), status);
             QVERIFY(folder.entryList(QDir::Files).isEmpty());
             return;
         }
@@ -748,7 +809,7 @@ private slots:
         QVERIFY(first);
         QVERIFY(first->findChild<QLineEdit*>(QStringLiteral("lineEditLogoPath"))->text() != "/etc/hostname");
 
-        QCOMPARE(Exchange(request.arg(QStringLiteral("second"))), QStringList());
+        QCOMPARE(Types(Exchange(request.arg(QStringLiteral("second")))), QStringList{QStringLiteral("commandRefused")});
         QCOMPARE(LastStatus(), QStringLiteral("正在打印中。。。"));
 
         const QString download = WaitFor(QStringLiteral("downLoadFile"));
@@ -766,6 +827,25 @@ private slots:
         QVERIFY(!WaitFor(QStringLiteral("downLoadFile")).isEmpty());
         QCOMPARE(miConversions, iConversions + 2);
         WidgetPrintSet::SetDelays(0, 0);
+    }
+
+    // The print dialog tells the pages the logo's file name, never where it
+    // lies on the desktop's disk.
+    void printDialogNamesTheLogoOnly()
+    {
+        const QString logo = mFolder->FilePath(QStringLiteral("home/someone/logos/firm logo.png"));
+        const std::vector<ControlValue> records{
+            {QStringLiteral("edit"), QStringLiteral("lineEditLogoPath"), logo},
+            {QStringLiteral("edit"), QStringLiteral("lineEditMainTitle"), QStringLiteral("/not/a/path/but/a/title")},
+        };
+        QVERIFY(WidgetSave::SaveValueToXml(records, mFolder->FilePath(QStringLiteral("printSetting.xml"))));
+        const QStringList got = Exchange(Msg("toolbar-btnPrintReport"));
+        QCOMPARE(Types(got), QStringList{QStringLiteral("toolbar-btnPrintReport")});
+        QVERIFY2(!got.first().contains(QStringLiteral("someone")), qPrintable(got.first()));
+        const Json::Value set = Parse(got.first())["printSet"];
+        QCOMPARE(set.size(), 2u);
+        QCOMPARE(QString::fromStdString(set[0]["val"].asString()), QStringLiteral("firm logo.png"));
+        QCOMPARE(QString::fromStdString(set[1]["val"].asString()), QStringLiteral("/not/a/path/but/a/title"));
     }
 
     void rejectedPrintOffersNothing()
@@ -857,7 +937,7 @@ private slots:
     void searchWithoutPorts()
     {
         mPorts.clear();
-        QCOMPARE(Exchange(Msg("toolbar-btnSearchDevice")), QStringList());
+        QCOMPARE(Types(Exchange(Msg("toolbar-btnSearchDevice"))), QStringList{QStringLiteral("commandRefused")});
         QCOMPARE(LastStatus(), QStringLiteral("没有找到串口设备"));
     }
 };

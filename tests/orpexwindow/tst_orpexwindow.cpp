@@ -27,7 +27,7 @@
 // The window's insides that these tests look at.
 struct ORPEXProbe
 {
-    static void ApplyToolBarState(ORPEX& w, bool bPort, bool bRun, bool bFile) { w.ApplyToolBarState(bPort, bRun, bFile); }
+    static void ApplyToolBarState(ORPEX& w, bool bPort, bool bRun, bool bFile) { w.ApplyToolBarState(bPort, bRun, bFile, false); }
 };
 
 namespace {
@@ -80,7 +80,7 @@ private:
 
     static QString StatusText(bool bPort, bool bRun, bool bFile)
     {
-        return QStringLiteral("{\"msgType\":\"Status\", \"SerialOpenStatus\":%1, \"IsOnTest\":%2, \"FileIsOpen\":%3}")
+        return QStringLiteral("{\"msgType\":\"Status\", \"SerialOpenStatus\":%1, \"IsOnTest\":%2, \"FileIsOpen\":%3, \"IsBusy\":0}")
             .arg(int(bPort))
             .arg(int(bRun))
             .arg(int(bFile));
@@ -159,7 +159,7 @@ private slots:
         QFETCH(bool, run);
         QFETCH(bool, file);
         QFETCH(QString, expected);
-        const ActionStates s = ActionStates::For(port, run, file);
+        const ActionStates s = ActionStates::For(port, run, file, false);
         const QString got = QStringLiteral("%1%2%3%4%5%6 %7%8%9 ")
                                 .arg(int(s.bNew)).arg(int(s.bOpen)).arg(int(s.bSaveAs)).arg(int(s.bExportExcel))
                                 .arg(int(s.bPrint)).arg(int(s.bSearch)).arg(int(s.bStartVisible))

@@ -3,25 +3,22 @@
 
 Starts the built program offscreen in an application folder of its own, with
 the simulated meter reconnected at start, opens the page in headless Chromium
-at phone size and runs a whole test through the page: load and greeting, a
-normal test with live samples and a growing chart, a limit and its coloured
-violation, history paging, a second page that sees the first page's dialog
-and its close, stop, workbook export and download, and a dropped connection
-that reconnects. Screenshots at 360 x 740 and 1280 x 800 are kept in the
-artefact folder.
-
-A step needs the program to carry out certain page messages. While the
-program logs such a message as a page command it does not carry out yet, the
-step is reported as waiting for it (named) instead of failing; once the
-program carries it out, the step must pass. Exit codes: 0 all passed, 1 a step failed, 77 skipped (no browser,
-or steps waiting for the program).
+at phone size and runs a whole test through the page: load and greeting, the
+tool bar against the window's own rule, every form refusing what the desktop
+dialog refuses (and the program's reasons shown in the dialog), a normal test
+with live samples and a growing chart, a limit and its coloured violation,
+history paging, a second page that sees the first page's dialog and its
+close, stop, workbook export and download, a dropped connection that
+reconnects, and the language. Then, against record files opened from the
+program's command line: the page's row numbers, times and count equal the
+desktop's, and a page opened on a long test charts the whole test.
+Screenshots at 360 x 740 and 1280 x 800 are kept in the artefact folder.
+Exit codes: 0 all passed, 1 a step failed, 77 skipped (no browser).
 """
 import argparse
 import json
 import os
 import shutil
-import signal
-import socket
 import subprocess
 import sys
 import tempfile
@@ -29,187 +26,11 @@ import time
 import traceback
 import urllib.request
 
-SKIP = 77
-
-
-def skip(msg):
-    print("SKIP: " + msg)
-    sys.exit(SKIP)
-
-
-try:
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
-    from selenium.webdriver.common.by import By
-except ImportError:
-    skip("python3-selenium is not installed (scripts/install-deps.sh installs it)")
-
-CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
-CHROMEDRIVER = shutil.which("chromedriver") or "/usr/bin/chromedriver"
-
-DEVICE_NAME = "功率计 类型1"
-
-
-class Waiting(Exception):
-    """The program does not handle a page message that the step needs yet."""
-
-
-class Step:
-    def __init__(self):
-        self.results = []
-        self.done = set()
-
-    def passed(self, name):
-        return name in self.done
-
-    def run(self, name, needs, fn, after=()):
-        global CURRENT_NEEDS
-        waits = [a for a in after if not self.passed(a)]
-        if waits:
-            self.results.append((name, "WAIT", "needs the step(s): %s" % "; ".join(waits)))
-            print("WAIT  %s: needs the step(s): %s" % (name, "; ".join(waits)), flush=True)
-            return False
-        CURRENT_NEEDS = list(needs)
-        t0 = time.time()
-        try:
-            fn()
-        except Waiting as e:
-            self.results.append((name, "WAIT", str(e)))
-            print("WAIT  %s: %s" % (name, e), flush=True)
-            return False
-        except Exception as e:  # noqa: BLE001 - every failure is reported with its step
-            missing = PROGRAM.unhandled(needs)
-            if missing:
-                why = "the program does not carry out %s yet" % ", ".join(missing)
-                self.results.append((name, "WAIT", why))
-                print("WAIT  %s: %s" % (name, why), flush=True)
-                return False
-            self.results.append((name, "FAIL", "%s: %s" % (type(e).__name__, e)))
-            print("FAIL  %s (%.1f s): %s" % (name, time.time() - t0, e), flush=True)
-            traceback.print_exc()
-            return False
-        self.results.append((name, "PASS", ""))
-        self.done.add(name)
-        print("PASS  %s (%.1f s)" % (name, time.time() - t0), flush=True)
-        return True
-
-
-def wait_for(cond, timeout, what):
-    end = time.time() + timeout
-    last = None
-    while time.time() < end:
-        missing = PROGRAM.unhandled(CURRENT_NEEDS) if PROGRAM else []
-        if missing:
-            raise Waiting("the program does not carry out %s yet" % ", ".join(missing))
-        try:
-            last = cond()
-            if last:
-                return last
-        except Exception as e:  # noqa: BLE001 - a page in transition may throw
-            last = e
-        time.sleep(0.1)
-    raise AssertionError("timed out after %.0f s waiting for %s (last: %r)" % (timeout, what, last))
-
-
-class Program:
-    """The built program in a temporary application folder, with the meter."""
-
-    def __init__(self, bin_dir, work):
-        self.bin_dir = bin_dir
-        self.work = work
-        self.app_dir = os.path.join(work, "app")
-        self.port = None
-        self.proc = None
-        self.meter = None
-        self.log = os.path.join(work, "orpex.out")
-
-    def unhandled(self, msg_types):
-        """The page messages among msg_types that the program received but
-        reported as not carried out (its log says so for a known type whose
-        command it does not offer yet)."""
-        if not msg_types:
-            return []
-        text = self.output()
-        logs = os.path.join(self.app_dir, "log")
-        if os.path.isdir(logs):
-            for f in sorted(os.listdir(logs)):
-                with open(os.path.join(logs, f), "rb") as fh:
-                    text += fh.read().decode("utf-8", "replace")
-        return [t for t in msg_types if "page command not carried out: " + t in text]
-
-    def copy_data(self):
-        # The installation data as the build made it (appdata/ beside bin/),
-        # without what a run of the program left beside the executable.
-        shutil.copytree(os.path.join(os.path.dirname(self.bin_dir), "appdata"), self.app_dir)
-
-    def start(self, first_port):
-        self.copy_data()
-        link = os.path.join(self.work, "meter")
-        self.meter = subprocess.Popen([os.path.join(self.bin_dir, "meter-sim"), "--link", link],
-                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        wait_for(lambda: os.path.islink(link) and os.path.exists(link), 10, "the simulated meter's link")
-        # The last device found by a search is reconnected 500 ms after start.
-        records = [("edit", "lineEditSerialName", link), ("edit", "lineEditBaudRate", "9600"),
-                   ("edit", "lineEditProtocol", "1"), ("edit", "lineEditDeviceName", DEVICE_NAME)]
-        with open(os.path.join(self.app_dir, "searchDialog.xml"), "w", encoding="utf-8") as f:
-            f.write('<?xml version="1.0" encoding="utf-8"?>\n<widget>\n')
-            for t, n, v in records:
-                f.write("<control><type>%s</type><name>%s</name><value>%s</value></control>\n" % (t, n, v))
-            f.write("</widget>\n")
-        env = dict(os.environ, ORPEX_APP_DIR=self.app_dir, QT_QPA_PLATFORM="offscreen",
-                   ORPEX_WEB_PORT=str(first_port))
-        self.out = open(self.log, "wb")
-        self.proc = subprocess.Popen([os.path.join(self.bin_dir, "ORPEX")], env=env, cwd=self.work,
-                                     stdout=self.out, stderr=subprocess.STDOUT)
-
-        def port():
-            if self.proc.poll() is not None:
-                raise AssertionError("the program ended with %s:\n%s" % (self.proc.returncode, self.output()))
-            for line in self.output().splitlines():
-                if line.startswith("uHttpWebSocket::port:"):
-                    return int(line.split(":")[-1])
-            return None
-        self.port = wait_for(port, 20, "the program's port line")
-
-    def output(self):
-        with open(self.log, "rb") as f:
-            return f.read().decode("utf-8", "replace")
-
-    def stop(self):
-        for p in (self.proc, self.meter):
-            if p and p.poll() is None:
-                p.send_signal(signal.SIGTERM)
-                try:
-                    p.wait(5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait(5)
-
-
-def make_driver(download_dir, profile_dir):
-    opts = webdriver.ChromeOptions()
-    opts.binary_location = CHROMIUM
-    for a in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-              "--disable-background-networking", "--disable-component-update", "--disable-sync",
-              "--disable-dev-shm-usage", "--user-data-dir=" + profile_dir, "--window-size=360,740",
-              "--lang=zh-CN"):
-        opts.add_argument(a)
-    opts.add_experimental_option("prefs", {
-        "download.default_directory": download_dir,
-        "download.prompt_for_download": False,
-        "safebrowsing.enabled": False,
-    })
-    opts.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    drv = webdriver.Chrome(service=Service(executable_path=CHROMEDRIVER), options=opts)
-    drv.set_page_load_timeout(20)
-    drv.set_script_timeout(10)
-    # Headless downloads go to the folder only when the browser is told so.
-    try:
-        drv.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": download_dir})
-    except Exception:  # noqa: BLE001 - older drivers: the preference above serves
-        pass
-    return drv
-
+from pagetest import (By, CHROMEDRIVER, CHROMIUM, Program, Step, chart_info, check_time_ticks, click,
+                      dialog_closed, dismiss_replayed_dialog, expect_dialog, js, make_driver, shot, skip, state,
+                      set_value, viewport, wait_for)
+import webpage_forms
+import webpage_records
 
 def main():
     ap = argparse.ArgumentParser()
@@ -223,9 +44,7 @@ def main():
     for exe, what in ((CHROMIUM, "chromium"), (CHROMEDRIVER, "chromedriver (Debian's chromium-driver)")):
         if not os.access(exe, os.X_OK):
             skip("%s is not installed (scripts/install-deps.sh installs it)" % what)
-    global BIN_DIR
-    BIN_DIR = args.bin_dir
-    for exe in ("ORPEX", "meter-sim", "action-states"):
+    for exe in ("ORPEX", "meter-sim", "action-states", "desktop-texts"):
         if not os.access(os.path.join(args.bin_dir, exe), os.X_OK):
             print("FAIL: %s is not built in %s" % (exe, args.bin_dir))
             return 1
@@ -235,17 +54,17 @@ def main():
             os.remove(os.path.join(args.out_dir, f))
 
     work = tempfile.mkdtemp(prefix="orpex-webpage-")
-    global PROGRAM
-    PROGRAM = Program(args.bin_dir, work)
+    program = Program(args.bin_dir, os.path.join(work, "meter-run"))
     drv = None
     steps = Step()
     try:
-        PROGRAM.start(args.first_port)
-        url = "http://127.0.0.1:%d/" % PROGRAM.port
+        url = program.start(args.first_port)
         downloads = os.path.join(work, "downloads")
         os.makedirs(downloads)
         drv = make_driver(downloads, os.path.join(work, "profile"))
-        run_steps(drv, steps, url, args.out_dir, downloads)
+        run_steps(drv, steps, url, args.out_dir, downloads, args.bin_dir)
+        program.stop()
+        webpage_records.run_steps(drv, steps, args.bin_dir, work, args.first_port + 50, args.out_dir)
     except Exception as e:  # noqa: BLE001
         traceback.print_exc()
         steps.results.append(("setup", "FAIL", str(e)))
@@ -258,97 +77,15 @@ def main():
             except Exception:  # noqa: BLE001
                 pass
             drv.quit()
-        PROGRAM.stop()
+        program.stop()
         print("---- program output (last 40 lines) ----")
-        print("\n".join(PROGRAM.output().splitlines()[-40:]))
+        print("\n".join(program.output().splitlines()[-40:]))
         shutil.rmtree(work, ignore_errors=True)
 
     print("---- summary ----")
     for name, res, why in steps.results:
         print("%-5s %s%s" % (res, name, (": " + why) if why else ""))
-    if any(r == "FAIL" for _, r, _ in steps.results):
-        return 1
-    if any(r == "WAIT" for _, r, _ in steps.results):
-        print("Some steps wait for page messages the program does not handle yet.")
-        return SKIP
-    return 0
-
-
-# ---- Page helpers -----------------------------------------------------------
-
-def js(drv, script, *args):
-    return drv.execute_script(script, *args)
-
-
-def state(drv, key):
-    return js(drv, "return window.orpexPage.state[arguments[0]];", key)
-
-
-def click(drv, elem_id):
-    e = wait_for(lambda: drv.find_element(By.ID, elem_id), 5, "#" + elem_id)
-    wait_for(lambda: e.is_displayed() and e.is_enabled(), 10, "#%s to be enabled" % elem_id)
-    js(drv, "arguments[0].scrollIntoView({block:'center'});", e)
-    e.click()
-
-
-def set_value(drv, elem_id, value):
-    e = drv.find_element(By.ID, elem_id)
-    e.clear()
-    e.send_keys(str(value))
-
-
-def dialog_open(drv, msg_type):
-    return js(drv, "var b=document.getElementById('modalBack');"
-                   "return !b.hidden && document.getElementById('modalBody').getAttribute('data-dialog')===arguments[0];",
-              msg_type)
-
-
-def dialog_closed(drv):
-    return js(drv, "return document.getElementById('modalBack').hidden;")
-
-
-def expect_dialog(drv, msg_type, timeout=8):
-    wait_for(lambda: dialog_open(drv, msg_type), timeout, "the dialog %s" % msg_type)
-
-
-def viewport(drv, width, height):
-    # The window of a headless browser has a minimum width; the device
-    # metrics give the page the exact viewport of a phone or a desktop.
-    drv.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-        "width": width, "height": height, "deviceScaleFactor": 1, "mobile": width < 700})
-
-
-def dismiss_replayed_dialog(drv):
-    # A greeting shows every page the dialog last opened, even one already
-    # carried out; cancelling it makes the program forget it.
-    time.sleep(0.5)
-    if not dialog_closed(drv):
-        click(drv, "dlgCancel")
-        wait_for(lambda: dialog_closed(drv), 8, "the replayed dialog to close")
-
-
-def shot(drv, out_dir, name, width, height):
-    viewport(drv, width, height)
-    js(drv, "window.scrollTo(0, 0);")
-    time.sleep(0.6)
-    path = os.path.join(out_dir, "%s-%dx%d.png" % (name, width, height))
-    drv.save_screenshot(path)
-    return path
-
-
-def chart_info(drv):
-    return js(drv, "return window.orpexPage.chart();")
-
-
-def check_time_ticks(drv):
-    # Every label of the time axis names its own moment: whole seconds, or
-    # tenths while the range is short.
-    ticks = chart_info(drv)["xTicks"]
-    assert len(ticks) >= 2, ticks
-    assert len(set(ticks)) == len(ticks), "repeated time labels %r" % ticks
-    for t in ticks:
-        h, m, sec = t.split(":")
-        assert int(h) >= 0 and 0 <= int(m) < 60 and 0 <= float(sec) < 60, ticks
+    return 1 if any(r == "FAIL" for _, r, _ in steps.results) else 0
 
 
 # ---- The steps --------------------------------------------------------------
@@ -374,7 +111,7 @@ START = "start a normal test from the page"
 SAMPLES = "live samples arrive, the chart grows"
 PICK = "pick the chart's quantity"
 
-def run_steps(drv, steps, url, out_dir, downloads):
+def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
     ctx = {}
 
     def load():
@@ -385,7 +122,7 @@ def run_steps(drv, steps, url, out_dir, downloads):
         assert drv.title == "ORPEX", drv.title
         width = js(drv, "return document.documentElement.scrollWidth;")
         assert width <= 360, "the page is %d px wide at 360 px" % width
-    if not steps.run(LOAD, [], load):
+    if not steps.run(LOAD, load):
         return
 
     def hello():
@@ -396,44 +133,59 @@ def run_steps(drv, steps, url, out_dir, downloads):
         assert state(drv, "fileOpen"), "a record file is open after the reconnection"
         assert drv.find_element(By.ID, "btnStart").is_enabled()
         assert not drv.find_element(By.ID, "btnStop").is_displayed()
-    steps.run(HELLO, ["btnSetHistoryRowsPerPage"], hello)
+    steps.run(HELLO, hello)
+
+    webpage_forms.run_steps(drv, steps, out_dir, HELLO)
 
     def toolbar_rule():
         # The window's rule, from the C++ itself.
-        table = json.loads(subprocess.run([os.path.join(BIN_DIR, "action-states")], check=True,
+        table = json.loads(subprocess.run([os.path.join(bin_dir, "action-states")], check=True,
                                           stdout=subprocess.PIPE).stdout)
-        assert len(table) == 8, table
+        assert len(table) == 16, table
         # The page's buttons for each combination, pushed as "Status" in one
         # turn of the page's script (nothing the program pushes comes between)
         # and put back as they were.
         shown = js(drv, """
-            var S = window.orpexPage.state, was = [S.serialOpen, S.onTest, S.fileOpen], out = [];
-            var status = function (p, r, f) {
-              window.orpexPage.receive({ msgType: 'Status', SerialOpenStatus: p ? 1 : 0, IsOnTest: r ? 1 : 0, FileIsOpen: f ? 1 : 0 });
+            var S = window.orpexPage.state, was = [S.serialOpen, S.onTest, S.fileOpen, S.busy], out = [];
+            var status = function (p, r, f, b) {
+              window.orpexPage.receive({ msgType: 'Status', SerialOpenStatus: p ? 1 : 0, IsOnTest: r ? 1 : 0,
+                                         FileIsOpen: f ? 1 : 0, IsBusy: b ? 1 : 0 });
             };
             try {
               arguments[0].forEach(function (c) {
-                status(c.port, c.run, c.file);
+                status(c.port, c.run, c.file, c.busy);
                 var buttons = {};
                 document.querySelectorAll('#toolbar button').forEach(function (b) {
                   buttons[b.id] = { enabled: !b.disabled, shown: !b.hidden };
                 });
-                out.push({ rule: window.orpexPage.actionStates(c.port, c.run, c.file), buttons: buttons });
+                var bar = document.getElementById('workProgress');
+                out.push({ rule: window.orpexPage.actionStates(c.port, c.run, c.file, c.busy), buttons: buttons,
+                           progress: !!bar && !bar.hidden });
               });
+              // A progress push while busy: its bar and words.
+              status(0, 0, 1, 1);
+              window.orpexPage.receive({ msgType: 'workProgress', percent: 40, text: '第 3 页，共 10 页' });
+              var bar = document.getElementById('workProgress');
+              out.push({ progressShown: !bar.hidden, value: bar.querySelector('progress').value,
+                         text: bar.textContent });
             } finally {
-              status(was[0], was[1], was[2]);
+              status(was[0], was[1], was[2], was[3]);
             }
             return out;""", table)
+        pushed = shown.pop()
+        assert pushed == {"progressShown": True, "value": 40, "text": "第 3 页，共 10 页"}, pushed
         for row, page in zip(table, shown):
-            facts = "port %(port)s, run %(run)s, file %(file)s" % row
+            facts = "port %(port)s, run %(run)s, file %(file)s, busy %(busy)s" % row
             assert page["rule"] == row["states"], "the page's rule (%s): %r, the window's: %r" % (
                 facts, page["rule"], row["states"])
             assert sorted(page["buttons"]) == sorted(TOOLBAR_ACTIONS), sorted(page["buttons"])
+            # The long work's progress shows exactly while the program is busy.
+            assert page["progress"] == row["busy"], "progress shown (%s): %r" % (facts, page["progress"])
             for button, (enabled, shown_by) in TOOLBAR_ACTIONS.items():
                 want = {"enabled": row["states"][enabled], "shown": row["states"][shown_by] if shown_by else True}
                 assert page["buttons"][button] == want, "%s (%s): %r, the window's rule: %r" % (
                     button, facts, page["buttons"][button], want)
-    steps.run("the tool bar follows the window's rule", [], toolbar_rule, after=[HELLO])
+    steps.run("the tool bar follows the window's rule", toolbar_rule, after=[HELLO])
 
     def start():
         click(drv, "btnStart")
@@ -451,7 +203,7 @@ def run_steps(drv, steps, url, out_dir, downloads):
         wait_for(lambda: state(drv, "onTest"), 10, "IsOnTest 1")
         assert state(drv, "mode") == 1, state(drv, "mode")
         assert drv.find_element(By.ID, "btnStop").is_displayed()
-    steps.run(START, ["toolbar-btnStartNewTest", "modalStartTestSet-StartNewTest"], start, after=[HELLO])
+    steps.run(START, start, after=[HELLO])
 
     def samples():
         n0 = js(drv, "return window.orpexPage.chartPoints();")
@@ -476,7 +228,7 @@ def run_steps(drv, steps, url, out_dir, downloads):
             viewport(drv, width, height)
             time.sleep(0.5)
             check_time_ticks(drv)
-    steps.run(SAMPLES, [], samples, after=[START])
+    steps.run(SAMPLES, samples, after=[START])
 
     def pick():
         colours = {}
@@ -512,7 +264,7 @@ def run_steps(drv, steps, url, out_dir, downloads):
         click(drv, "chartPick-power")
         wait_for(lambda: chart_info(drv)["view"] == "power", 5, "the power chart")
         check_time_ticks(drv)
-    steps.run(PICK, [], pick, after=[SAMPLES])
+    steps.run(PICK, pick, after=[SAMPLES])
 
     def limit():
         click(drv, "btnLimit")
@@ -528,7 +280,7 @@ def run_steps(drv, steps, url, out_dir, downloads):
         color = js(drv, "return getComputedStyle(document.querySelector('#values .val.over .num')).color;")
         assert color == "rgb(198, 40, 40)", color
         assert drv.find_elements(By.CSS_SELECTOR, "#historyTable td.over"), "violations coloured in the history"
-    steps.run("set a limit, see the violation coloured", ["toolbar-btnLimitSet", "modalLimit-save"], limit,
+    steps.run("set a limit, see the violation coloured", limit,
               after=[SAMPLES])
 
     def paging():
@@ -548,7 +300,7 @@ def run_steps(drv, steps, url, out_dir, downloads):
         set_value(drv, "pgRows", 30)
         click(drv, "pgRowsSet")
         wait_for(lambda: state(drv, "rowsPerPage") == 30, 8, "30 rows per page")
-    steps.run("page through the history", ["pageChanged", "btnGotoPage", "btnSetHistoryRowsPerPage"], paging,
+    steps.run("page through the history", paging,
               after=[SAMPLES])
 
     if steps.passed(SAMPLES):
@@ -595,14 +347,13 @@ def run_steps(drv, steps, url, out_dir, downloads):
             drv.switch_to.window(second)
             drv.close()
             drv.switch_to.window(first)
-    steps.run("a second page sees the first page's dialog and its close",
-              ["toolbar-btnTestTimer", "modalCountDownQuestion-confirm"], second_page, after=[HELLO])
+    steps.run("a second page sees the first page's dialog and its close", second_page, after=[HELLO])
 
     def stop():
         click(drv, "btnStop")
         wait_for(lambda: not state(drv, "onTest"), 10, "IsOnTest 0")
         assert drv.find_element(By.ID, "btnStart").is_displayed()
-    steps.run("stop the test from the page", ["toolbar-btnStopTest"], stop, after=[START])
+    steps.run("stop the test from the page", stop, after=[START])
 
     def export():
         click(drv, "btnExport")
@@ -619,8 +370,7 @@ def run_steps(drv, steps, url, out_dir, downloads):
         got = os.path.join(downloads, "webpage-test.xlsx")
         wait_for(lambda: os.path.exists(got) and os.path.getsize(got) == len(body), 15,
                  "the browser's automatic download")
-    steps.run("export a workbook and download it",
-              ["toolbar-btnExportExcel", "modal-btnExportExcel-confirm"], export, after=[HELLO])
+    steps.run("export a workbook and download it", export, after=[HELLO])
 
     def reconnect():
         hellos = state(drv, "hellos")
@@ -632,22 +382,19 @@ def run_steps(drv, steps, url, out_dir, downloads):
         if steps.passed(HELLO):
             wait_for(lambda: state(drv, "hellos") > hellos, 10, "the greeting after the reconnection")
             dismiss_replayed_dialog(drv)
-    steps.run("a dropped connection reconnects by itself", [], reconnect)
+    steps.run("a dropped connection reconnects by itself", reconnect)
 
     def language():
         click(drv, "btnLang")
         try:
             wait_for(lambda: state(drv, "lang") == "en", 10, "English")
         except AssertionError:
-            # The page handler hands the switch to the window's language
-            # switching, which answers with "languageChange".
-            raise Waiting("the program does not answer toolbar-btnTranslateEn with languageChange yet "
-                          "(language switching)")
+            raise AssertionError("the program did not answer toolbar-btnTranslateEn with languageChange")
         assert drv.find_element(By.ID, "btnStart").text == "Start test" or not drv.find_element(By.ID, "btnStart").is_displayed()
         ctx["en"] = shot(drv, out_dir, "english", 360, 740)
         click(drv, "btnLang")
         wait_for(lambda: state(drv, "lang") == "zh", 10, "Chinese")
-    steps.run("switch the language from the page", ["toolbar-btnTranslateEn", "toolbar-btnTranslateCh"], language,
+    steps.run("switch the language from the page", language,
               after=[HELLO])
 
     if "phone" not in ctx:
@@ -655,9 +402,7 @@ def run_steps(drv, steps, url, out_dir, downloads):
         shot(drv, out_dir, "idle", 1280, 800)
 
 
-PROGRAM = None
-CURRENT_NEEDS = []
-BIN_DIR = None
+
 
 if __name__ == "__main__":
     sys.exit(main())

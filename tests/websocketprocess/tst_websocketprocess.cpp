@@ -93,30 +93,38 @@ private slots:
         QCOMPARE(QString::fromStdString(WebsocketProcess::JsonNumber(value)), text);
     }
 
-    void time_data()
+    // Samples travel exactly: the page formats the very double the desktop
+    // formats, so both show the same time and value texts.
+    void exact_data()
     {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
         QTest::newRow("small") << 0.1 << "0.1";
         QTest::newRow("below 1000 s") << 999.123 << "999.123";
-        QTest::newRow("above 1000 s") << 1234.567 << "1234.567";
         QTest::newRow("a day and a bit") << 86400.001 << "86400.001";
         QTest::newRow("a year") << 31536000.25 << "31536000.25";
         QTest::newRow("whole") << 5000.0 << "5000";
+        QTest::newRow("mV of 229.87654 V") << 229876.54 << "229876.54";
+        QTest::newRow("a sum that is not 0.3") << 0.1 + 0.2 << "0.30000000000000004";
+        QTest::newRow("1 ms short of a second") << 0.999 << "0.999";
         QTest::newRow("NaN") << std::nan("") << "null";
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << "null";
     }
-    void time()
+    void exact()
     {
         QFETCH(double, value);
         QFETCH(QString, text);
-        QCOMPARE(QString::fromStdString(WebsocketProcess::JsonTime(value)), text);
+        const std::string written = WebsocketProcess::JsonExact(value);
+        QCOMPARE(QString::fromStdString(written), text);
+        if (std::isfinite(value))
+            QCOMPARE(QByteArray::fromStdString(written).toDouble(), value);
     }
 
     void simpleMessages()
     {
         auto p = WebsocketProcess::Instance();
-        p->SendStatus(true, false, true);
-        p->SendStatus(false, true, false);
+        p->SendStatus(true, false, true, false);
+        p->SendStatus(false, true, false, true);
         p->SendStatusBarMsg(QStringLiteral("文件 \"C:\\a\\b.ed\"\n\t\x01"), 3, 8000);
         p->SendStatusBarMsg(QStringLiteral("ok"), 7, 0);
         p->SendLanguageChange(1);
@@ -129,9 +137,10 @@ private slots:
         p->SendExceedLimit();
         p->SendClearData();
         p->SendModalClose();
+        p->SendWorkProgress(40, QStringLiteral("第 \"1\" 页"));
         const QStringList expected = {
-            "{\"msgType\":\"Status\", \"SerialOpenStatus\":1, \"IsOnTest\":0, \"FileIsOpen\":1}",
-            "{\"msgType\":\"Status\", \"SerialOpenStatus\":0, \"IsOnTest\":1, \"FileIsOpen\":0}",
+            "{\"msgType\":\"Status\", \"SerialOpenStatus\":1, \"IsOnTest\":0, \"FileIsOpen\":1, \"IsBusy\":0}",
+            "{\"msgType\":\"Status\", \"SerialOpenStatus\":0, \"IsOnTest\":1, \"FileIsOpen\":0, \"IsBusy\":1}",
             QStringLiteral("{\"msgType\":\"statusBarMsg\", \"msg\":\"文件 \\\"C:\\\\a\\\\b.ed\\\"\\n\\t\\u0001\", \"color\":3, \"timeoutMs\":8000}"),
             "{\"msgType\":\"statusBarMsg\", \"msg\":\"ok\", \"color\":7, \"timeoutMs\":0}",
             "{\"msgType\":\"languageChange\",\"languageIndex\":1}",
@@ -141,6 +150,7 @@ private slots:
             "{\"msgType\":\"exceedLimit\",\"count\":0}",
             "{\"msgType\":\"clearData\",\"count\":0}",
             "{\"msgType\":\"modal-btnClose\"}",
+            QStringLiteral("{\"msgType\":\"workProgress\",\"percent\":40,\"text\":\"第 \\\"1\\\" 页\"}"),
         };
         const QStringList got = Received();
         QCOMPARE(got, expected);

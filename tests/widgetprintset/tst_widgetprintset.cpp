@@ -8,11 +8,13 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "ChildProcesses.h"
 #include "KAppFolder.h"
 #include "KFonts.h"
 #include "KModal.h"
 #include "KPdf.h"
 #include "KPdfPages.h"
+#include "LoopStall.h"
 #include "SampleData.h"
 #include "StoreSettings.h"
 #include "TestLayout.h"
@@ -26,7 +28,6 @@ namespace {
 struct Message {
     QMessageBox::Icon icon;
     QString strText;
-    bool bWaitCursor; // shown under the wait cursor
 };
 
 // Scripted boxes: the save chooser answers strSavePath; messages and opened
@@ -42,8 +43,7 @@ struct Boxes {
     {
         KModal::Handler handler;
         handler.message = [this](QMessageBox::Icon icon, const QString&, const QString& text) {
-            const QCursor* cursor = QGuiApplication::overrideCursor();
-            messages.append({icon, text, cursor && cursor->shape() == Qt::WaitCursor});
+            messages.append({icon, text});
         };
         handler.fileName = [this](const QString&, const QString& dir, const QString&, bool, bool) {
             ++iChooserCalls;
@@ -138,9 +138,25 @@ T* Child(QWidget& dialog, const char* pszName)
     return dialog.findChild<T*>(QString::fromLatin1(pszName));
 }
 
+// Presses the print button and waits until the print has ended.
 void Print(WidgetPrintSet& dialog)
 {
     Child<QPushButton>(dialog, "BtnPrint")->click();
+    QVERIFY(QTest::qWaitFor([&] { return !dialog.IsPrinting(); }, 120000));
+}
+
+// A stand-in for the converter program that writes its process id to a file
+// and then waits for long.
+QString SlowConverter(const QString& strFolder)
+{
+    const QString path = QDir(strFolder).filePath(QStringLiteral("slow-wkhtmltopdf"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    f.write(QStringLiteral("#!/bin/sh\necho $$ > '%1.pid'\nexec sleep 60\n").arg(path).toUtf8());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
 }
 
 } // namespace
@@ -178,6 +194,7 @@ private slots:
     {
         KModal::SetHandler(KModal::Handler{});
         KPdf::SetConverter({});
+        KPdf::SetProgram(QStringLiteral("wkhtmltopdf"));
         mFolder.reset();
     }
 
@@ -290,13 +307,18 @@ private slots:
         Child<QLineEdit>(dialog, "lineEdit_PHT2")->setText(QStringLiteral(" B "));
         Child<QLineEdit>(dialog, "lineEdit_PHT1")->setText(QStringLiteral("C {date} {设备类型}"));
         Child<QCheckBox>(dialog, "checkBoxPowerFactorChart")->setChecked(false);
-        Print(dialog);
+        // While it prints the window goes on: the busy cursor is the dialog's.
+        Child<QPushButton>(dialog, "BtnPrint")->click();
+        QVERIFY(dialog.IsPrinting());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(dialog.cursor().shape(), Qt::BusyCursor);
+        QVERIFY(Child<QPushButton>(dialog, "BtnCancel")->isVisibleTo(&dialog));
+        QVERIFY(QTest::qWaitFor([&] { return !dialog.IsPrinting(); }, 120000));
+        QVERIFY(!Child<QPushButton>(dialog, "BtnCancel")->isVisibleTo(&dialog));
         QCOMPARE(mConverter.iCalls, 1);
         QCOMPARE(mBoxes.Texts(), QStringList{QStringLiteral("保存成功！")});
         QCOMPARE(mBoxes.opened, QList<QUrl>{QUrl::fromLocalFile(mBoxes.strSavePath)});
         QCOMPARE(mBoxes.strChooserDir, QStringLiteral("test.pdf"));
-        QVERIFY(mBoxes.messages.front().bWaitCursor);
-        QVERIFY(!QGuiApplication::overrideCursor());
 
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
         const QString main = ReadFile(Work(QStringLiteral("main.html")));
@@ -543,6 +565,176 @@ private slots:
         QVERIFY(!second.contains(QStringLiteral("<h1>")));
         // Every page of the history has its own header row.
         QCOMPARE(first.count(QStringLiteral("<div class='historyPage'")), 2);
+    }
+
+    // ---- long work ------------------------------------------------------------
+
+    // A report of 20,000 samples with the real converter: the event loop
+    // keeps turning while the files are built and converted, the progress
+    // moves, and Cancel during the conversion ends the converter's program
+    // and leaves no file under the PDF's name.
+    void longReportLeavesTheLoopRunningAndCancels()
+    {
+        KPdf::SetConverter({});
+        FillStore(TestModeNormal, 20000, true);
+        WidgetPrintSet dialog(false);
+        QSignalSpy progress(&dialog, &WidgetPrintSet::PrintProgress);
+        QSignalSpy ended(&dialog, &WidgetPrintSet::PrintEnded);
+        LoopStall stall;
+        Child<QPushButton>(dialog, "BtnPrint")->click();
+        // Into the conversion, past its first run.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return !progress.isEmpty() && progress.last().at(0).toInt() > 12
+                       && ChildProcesses().contains(QStringLiteral("wkhtmltopdf"));
+            },
+            120000));
+        QVERIFY(dialog.IsPrinting());
+        Child<QPushButton>(dialog, "BtnCancel")->click();
+        QVERIFY(QTest::qWaitFor([&] { return !dialog.IsPrinting(); }, 30000));
+
+        QVERIFY2(stall.LongestMs() <= 250, qPrintable(QString::number(stall.LongestMs())));
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(!QFile::exists(mBoxes.strSavePath));
+        QCOMPARE(QDir(mFolder->Path()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden).size(), 0);
+        QCOMPARE(ChildProcesses(), QStringList());
+        // The user cancelled: no box tells him so.
+        QVERIFY(mBoxes.messages.isEmpty());
+        QVERIFY(mBoxes.opened.isEmpty());
+        // The progress moved forward, page by page of the history.
+        QStringList texts;
+        int previous = -1;
+        for (const QList<QVariant>& args : progress) {
+            QVERIFY(args.at(0).toInt() >= previous);
+            previous = args.at(0).toInt();
+            texts << args.at(1).toString();
+        }
+        QVERIFY2(previous > 12 && previous < 100, qPrintable(QString::number(previous)));
+        QVERIFY(texts.contains(QStringLiteral("正在生成报告：第 385 页，共 385 页")));
+        QVERIFY(!texts.filter(QStringLiteral("，共 385 页")).isEmpty());
+        QVERIFY(Child<QPushButton>(dialog, "BtnPrint")->isEnabled());
+    }
+
+    void cancelBeforeConversion_data()
+    {
+        QTest::addColumn<bool>("automatic");
+        QTest::newRow("desktop") << false;
+        QTest::newRow("automatic") << true;
+    }
+
+    // Cancelled while its files are built: nothing is converted; a page's
+    // print says so and ends rejected.
+    void cancelBeforeConversion()
+    {
+        QFETCH(bool, automatic);
+        auto* dialog = new WidgetPrintSet(automatic);
+        QSignalSpy ended(dialog, &WidgetPrintSet::PrintEnded);
+        QSignalSpy status(dialog, &WidgetPrintSet::StatusMsg);
+        QSignalSpy finished(dialog, &QDialog::finished);
+        // At the print's first word of progress, before any piece is built.
+        QMetaObject::Connection first;
+        first = connect(dialog, &WidgetPrintSet::PrintProgress, dialog, [&first, dialog] {
+            disconnect(first);
+            dialog->CancelPrint();
+        });
+        if (automatic)
+            dialog->AutoPrint(mFolder->FilePath(QStringLiteral("web.pdf")));
+        else
+            Child<QPushButton>(*dialog, "BtnPrint")->click();
+        QVERIFY(QTest::qWaitFor([&] { return ended.size() == 1; }, 10000));
+        QTest::qWait(50); // a piece that was due does nothing
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(mConverter.iCalls, 0);
+        QVERIFY(!QFile::exists(Work(QStringLiteral("main.html"))));
+        QVERIFY(mBoxes.messages.isEmpty());
+        if (automatic) {
+            QCOMPARE(status.size(), 1);
+            QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("生成报告已取消"));
+            QCOMPARE(status.at(0).at(1).toInt(), 2);
+            QCOMPARE(finished.size(), 1);
+            QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Rejected));
+        } else {
+            QCOMPARE(status.size(), 0);
+            QVERIFY(Child<QPushButton>(*dialog, "BtnPrint")->isEnabled());
+        }
+        delete dialog;
+    }
+
+    void endsTheConverter_data()
+    {
+        QTest::addColumn<bool>("closeDialog");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("dialog closed") << true;
+    }
+
+    // A converter's program that hangs is ended by Cancel, and by closing
+    // the dialog, at once: no program is left and no file.
+    void endsTheConverter()
+    {
+        QFETCH(bool, closeDialog);
+        KPdf::SetConverter({});
+        const QString program = SlowConverter(mFolder->Path());
+        KPdf::SetProgram(program);
+        auto* dialog = new WidgetPrintSet(false);
+        QSignalSpy ended(dialog, &WidgetPrintSet::PrintEnded);
+        Child<QPushButton>(*dialog, "BtnPrint")->click();
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(program + QStringLiteral(".pid")); }, 60000));
+        QVERIFY(QTest::qWaitFor([] { return !ChildProcesses().isEmpty(); }, 10000));
+        if (closeDialog) {
+            delete dialog;
+            dialog = nullptr;
+            QCOMPARE(ended.size(), 1);
+        } else {
+            Child<QPushButton>(*dialog, "BtnCancel")->click();
+            QVERIFY(QTest::qWaitFor([&] { return !dialog->IsPrinting(); }, 30000));
+            QCOMPARE(ended.size(), 1);
+        }
+        QCOMPARE(ChildProcesses(), QStringList());
+        QVERIFY(!QFile::exists(mBoxes.strSavePath));
+        QVERIFY(mBoxes.messages.isEmpty());
+        delete dialog;
+        // The converter takes the next report.
+        mConverter.Install();
+        WidgetPrintSet next(false);
+        Print(next);
+        QCOMPARE(mBoxes.Texts(), QStringList{QStringLiteral("保存成功！")});
+    }
+
+    void gate_data()
+    {
+        QTest::addColumn<QString>("why");
+        QTest::newRow("refused") << QStringLiteral("正在导出Excel中。。。");
+        QTest::newRow("allowed") << QString();
+    }
+
+    // The gate is asked once the file is chosen; a refusal is told and
+    // nothing is built, an allowed print ends with PrintEnded.
+    void gate()
+    {
+        QFETCH(QString, why);
+        WidgetPrintSet dialog(false);
+        int iAsked = 0;
+        int iChosenBefore = -1;
+        dialog.SetPrintGate([&] {
+            ++iAsked;
+            iChosenBefore = mBoxes.iChooserCalls;
+            return why;
+        });
+        QSignalSpy ended(&dialog, &WidgetPrintSet::PrintEnded);
+        Print(dialog);
+        QCOMPARE(iAsked, 1);
+        QCOMPARE(iChosenBefore, 1);
+        if (why.isEmpty()) {
+            QCOMPARE(mConverter.iCalls, 1);
+            QCOMPARE(ended.size(), 1);
+            QCOMPARE(mBoxes.Texts(), QStringList{QStringLiteral("保存成功！")});
+        } else {
+            QCOMPARE(mConverter.iCalls, 0);
+            QCOMPARE(ended.size(), 0);
+            QCOMPARE(mBoxes.Texts(), QStringList{why});
+            QCOMPARE(mBoxes.messages.front().icon, QMessageBox::Warning);
+            QVERIFY(!QFile::exists(Work(QStringLiteral("main.html"))));
+        }
     }
 
     // ---- real conversions ----------------------------------------------------

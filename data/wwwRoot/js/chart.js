@@ -8,7 +8,11 @@
   // ---- Live chart (uPlot) ---------------------------------------------------
   // Like the program's large chart: one quantity at a time on a value axis of
   // its own, labelled with its unit, or the three energies together on one.
-  // Every quantity is kept, so a switch shows the whole past at once.
+  // It shows the whole test: the program sends it reduced to the chart's
+  // width when the page connects (for each pixel column the first, smallest,
+  // largest and last sample, as the desktop's charts draw it), and every
+  // sample that follows is appended. Every quantity is kept, so a switch
+  // shows the whole test at once.
   var VIEWS = [
     { id: 'voltage', qs: [1] }, { id: 'current', qs: [2] }, { id: 'power', qs: [3] },
     { id: 'powerFactor', qs: [4] }, { id: 'Frequency', qs: [5] }, { id: 'energy', qs: [6, 7, 8] }
@@ -24,8 +28,13 @@
   function timeIncrs(u, ai, min, max) { return max - min < 3 ? TIME_INCRS : WHOLE_SECONDS; }
   function timeSpace(u, ai, min, max) { return max - min < 3 ? 70 : 54; } // px for a label
   var VIEW_KEY = 'orpex.chartView';
-  var MAX_POINTS = 20000;
-  var chart = null, cdata = null, chartPending = false, chartViewId = loadView();
+  // Samples appended after the reduced test: past this many the page asks
+  // for the whole test again, reduced anew.
+  var MAX_APPENDED = 20000;
+  var chart = null, chartPending = false, chartViewId = loadView();
+  // The reduced test (index: its last sample; per quantity times and values)
+  // and the samples after it (index, time, the eight values).
+  var past = null, live = null, askedAt = -1;
 
   function viewById(id) {
     for (var i = 0; i < VIEWS.length; i++) if (VIEWS[i].id === id) return VIEWS[i];
@@ -63,12 +72,59 @@
     });
   }
 
-  function chartData() { return [cdata[0]].concat(shownView().qs.map(function (q) { return cdata[q]; })); }
+  function emptyPast() { var p = { index: -1, t: {}, v: {} }; for (var q = 1; q <= 8; q++) { p.t[q] = []; p.v[q] = []; } return p; }
+  function emptyLive() { var l = { index: [], t: [], v: {} }; for (var q = 1; q <= 8; q++) l.v[q] = []; return l; }
+  // One quantity: its reduced test, then the samples appended.
+  function lineOf(q) { return [past.t[q].concat(live.t), past.v[q].concat(live.v[q])]; }
+  function chartData() {
+    var qs = shownView().qs;
+    if (qs.length === 1) return lineOf(qs[0]);
+    // The energies were reduced each on its own: their times are joined.
+    return uPlot.join(qs.map(lineOf));
+  }
+  function countPoints() {
+    var n = live.t.length;
+    for (var q = 1; q <= 8; q++) n = Math.max(n, past.t[q].length + live.t.length);
+    S.chartPoints = n;
+    $('chart').setAttribute('data-points', String(n));
+  }
+  function redraw() {
+    countPoints();
+    if (chartPending) return;
+    chartPending = true;
+    requestAnimationFrame(function () { chartPending = false; if (chart) chart.setData(chartData()); });
+  }
   function chartReset() {
-    cdata = [[], [], [], [], [], [], [], [], []];
-    S.chartPoints = 0;
-    $('chart').setAttribute('data-points', '0');
+    past = emptyPast(); live = emptyLive(); askedAt = -1;
+    countPoints();
     if (chart) chart.setData(chartData());
+  }
+  // The width the program reduces the test to: the chart's pixel columns.
+  function plotColumns() { return Math.round(Math.max(64, chartSize().width - 60)); }
+  function chartAskHistory() {
+    askedAt = live ? live.t.length : 0;
+    S.chartAskedAt = performance.now();
+    O.send({ msgType: 'chartHistory', columns: plotColumns() });
+  }
+  // The program's reduced test: it holds every sample up to m.index.
+  function chartHistory(m) {
+    if (!past) chartReset();
+    var p = emptyPast();
+    p.index = typeof m.index === 'number' ? m.index : -1;
+    for (var q = 1; q <= 8; q++) {
+      var pairs = Array.isArray(m[KEYS[q]]) ? m[KEYS[q]] : [];
+      for (var i = 0; i + 1 < pairs.length; i += 2) { p.t[q].push(pairs[i]); p.v[q].push(pairs[i + 1]); }
+    }
+    past = p;
+    // The samples appended after it stay.
+    var keep = 0;
+    while (keep < live.index.length && live.index[keep] <= p.index) keep++;
+    if (keep) {
+      live.index.splice(0, keep); live.t.splice(0, keep);
+      for (var k = 1; k <= 8; k++) live.v[k].splice(0, keep);
+    }
+    askedAt = -1;
+    redraw();
   }
   function chartSize() {
     var w = Math.max(280, $('chart').clientWidth);
@@ -96,9 +152,35 @@
     (texts || []).forEach(function (s) { w = Math.max(w, measure.measureText(String(s)).width); });
     return w;
   }
+  // The time axis always shows at least two labels: its range starts on a
+  // step of the labels it will carry (a first sample at 0.001 s starts the
+  // axis at 0), so a label stands at its start and, the steps being chosen
+  // as far apart as the labels need, the next one fits before its end; when
+  // even that does not fit, the two ends are the labels.
+  function plotWidth(u) {
+    var w = u.bbox && u.bbox.width ? u.bbox.width / (window.devicePixelRatio || 1) : 0;
+    return w > 0 ? w : Math.max(50, u.width - 70);
+  }
+  function timeStep(u, min, max) {
+    var incrs = timeIncrs(u, 0, min, max), px = plotWidth(u) / (max - min), space = timeSpace(u, 0, min, max);
+    for (var i = 0; i < incrs.length; i++) if (incrs[i] * px >= space) return incrs[i];
+    return incrs[incrs.length - 1];
+  }
   function timeRange(u, min, max) {
     if (min == null || max == null) return [0, 1];
-    return max - min < 1 ? [min, min + 1] : [min, max];
+    if (max - min < 1) max = min + 1;
+    var step = timeStep(u, min, max);
+    return [+(Math.floor(min / step + 1e-9) * step).toFixed(6), max];
+  }
+  function timeSplits(u, ai, min, max, incr) {
+    var out = [];
+    for (var x = Math.ceil(min / incr - 1e-9) * incr; x <= max + incr * 1e-9; x += incr) out.push(+x.toFixed(6));
+    return out.length >= 2 ? out : [min, max];
+  }
+  // Whole seconds unless a label falls between them.
+  function timeLabels(u, vals) {
+    var tenths = vals.some(function (x) { return Math.abs(x - Math.round(x)) > 1e-6; });
+    return vals.map(function (x) { return clockText(x, tenths ? 1 : 0); });
   }
   // A flat line gets a band around it instead of an axis from zero.
   function valueRange(u, min, max) {
@@ -113,7 +195,7 @@
   function chartRebuild() {
     renderChartPick();
     if (typeof uPlot === 'undefined') return;
-    if (!cdata) chartReset();
+    if (!past) chartReset();
     if (chart) { chart.destroy(); chart = null; }
     var v = shownView(), q0 = v.qs[0], sz = chartSize();
     var color = v.qs.length > 1 ? '#1c2430' : COLORS[q0];
@@ -124,8 +206,7 @@
         value: function (u, y, si, idx) { return fmt(q, idx == null ? newestOf(u, si) : y); } });
     });
     var axes = [
-      { space: timeSpace, incrs: timeIncrs, font: AXIS_FONT,
-        values: function (u, vals, ai, space, incr) { return vals.map(function (x) { return clockText(x, incr < 1 ? 1 : 0); }); } },
+      { space: timeSpace, incrs: timeIncrs, splits: timeSplits, font: AXIS_FONT, values: timeLabels },
       { scale: 'y', stroke: color, font: AXIS_FONT, label: axisLabel(v), labelSize: 22, labelFont: 'bold ' + AXIS_FONT,
         size: function (u, vals) { return Math.max(36, Math.ceil(textWidth(vals)) + 20); },
         values: function (u, vals, ai, space, incr) {
@@ -135,25 +216,26 @@
     ];
     var scales = { x: { time: false, range: timeRange }, y: { range: valueRange } };
     // Room on the right for half of the newest time label.
+    // When the chart last drew, and what (for the page's test and a curious
+    // technician's console).
+    var drawn = function (u) { S.chartDrawnAt = performance.now(); S.chartDrawnPoints = u.data[0].length; };
     chart = new uPlot({ title: viewTitle(v), width: sz.width, height: sz.height, series: series, axes: axes, scales: scales,
-      padding: [null, 30, null, null], legend: { live: true }, cursor: { drag: { x: true, y: false } } }, chartData(), $('chart'));
+      padding: [null, 30, null, null], legend: { live: true }, cursor: { drag: { x: true, y: false } },
+      hooks: { draw: [drawn] } }, chartData(), $('chart'));
     $('chart').setAttribute('data-view', v.id);
   }
   function chartAdd(rec, firstOfNew) {
-    if (!cdata) chartReset();
-    if (firstOfNew && cdata[0].length && rec.index === 0) chartReset();
-    var xs = cdata[0];
-    if (xs.length && rec.time < xs[xs.length - 1]) chartReset();
-    else if (xs.length && rec.time === xs[xs.length - 1]) return;
-    cdata[0].push(rec.time);
-    for (var q = 1; q <= 8; q++) { var v = rec[KEYS[q]]; cdata[q].push(typeof v === 'number' ? v : null); }
-    if (cdata[0].length > MAX_POINTS) cdata.forEach(function (a) { a.splice(0, a.length - MAX_POINTS); });
-    S.chartPoints = cdata[0].length;
-    $('chart').setAttribute('data-points', String(S.chartPoints));
-    if (!chartPending) {
-      chartPending = true;
-      requestAnimationFrame(function () { chartPending = false; if (chart) chart.setData(chartData()); });
-    }
+    if (!past) chartReset();
+    // A new test starts again at sample 0.
+    if (firstOfNew && rec.index === 0 && (live.t.length || past.index >= 0)) chartReset();
+    if (rec.index <= past.index) return;
+    var n = live.t.length;
+    if (n && rec.index <= live.index[n - 1]) return;
+    live.index.push(rec.index);
+    live.t.push(rec.time);
+    for (var q = 1; q <= 8; q++) { var v = rec[KEYS[q]]; live.v[q].push(typeof v === 'number' ? v : null); }
+    if (live.t.length > MAX_APPENDED && askedAt < 0 && S.connected) chartAskHistory();
+    redraw();
   }
   var resizeTimer = null;
   window.addEventListener('resize', function () {
@@ -164,14 +246,21 @@
   // What the chart shows: its quantity, title, value axis and the tick labels drawn.
   function chartInfo() {
     if (!chart) return null;
+    var xs = chart.data[0] || [];
     return { view: shownView().id, title: chart.root.querySelector('.u-title').textContent,
       series: chart.series.slice(1).map(function (s) { return s.label; }),
       axisLabel: chart.axes[1].label, axisColor: chart.axes[1].stroke(chart, 1),
-      xTicks: (chart.axes[0]._values || []).slice(), yTicks: (chart.axes[1]._values || []).slice() };
+      xTicks: (chart.axes[0]._values || []).slice(), yTicks: (chart.axes[1]._values || []).slice(),
+      // The time axis drawn and the samples' times on it.
+      xMin: chart.scales.x.min, xMax: chart.scales.x.max, points: xs.length,
+      first: xs.length ? xs[0] : null, last: xs.length ? xs[xs.length - 1] : null,
+      askedAt: S.chartAskedAt, drawnAt: S.chartDrawnAt };
   }
 
   O.chartReset = chartReset;
   O.chartRebuild = chartRebuild;
   O.chartAdd = chartAdd;
+  O.chartHistory = chartHistory;
+  O.chartAskHistory = chartAskHistory;
   O.chartInfo = chartInfo;
 })(window.Orpex);

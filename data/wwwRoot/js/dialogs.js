@@ -1,6 +1,9 @@
 // The page's dialog box: the program's questions and settings dialogs open
 // in it on every page when the program broadcasts them and close on every
-// page with "modal-btnClose". The forms themselves are in forms.js.
+// page with "modal-btnClose". Its fields are checked as the desktop's dialogs
+// check theirs, and a field that cannot be used is marked with the reason
+// beside it; the reasons the program gives arrive here too. The forms
+// themselves are in forms.js.
 (function (O) {
   'use strict';
   var S = O.S, $ = O.$, t = O.t, el = O.el;
@@ -13,16 +16,20 @@
     $('modalBack').hidden = true;
     $('modalBody').textContent = '';
     $('modalButtons').textContent = '';
+    $('modalReason').textContent = '';
   }
   function reopenModal() { var m = S.modal.msg; O.handle(m); }
-  function showModal(msg, title, body, buttons, onSubmit) {
-    S.modal = { msg: msg, type: msg.msgType };
+  // fields: the form's inputs by the name of the message member they fill,
+  // so that the program's reason for a member marks its input.
+  function showModal(msg, title, body, buttons, onSubmit, fields) {
+    S.modal = { msg: msg, type: msg.msgType, fields: fields || {}, sent: null };
     $('modalTitle').textContent = title;
     var form = $('modalBody');
     form.textContent = '';
     form.setAttribute('data-dialog', msg.msgType);
     body.forEach(function (b) { form.appendChild(b); });
     form.onsubmit = function (e) { e.preventDefault(); if (onSubmit) onSubmit(); };
+    $('modalReason').textContent = '';
     var bar = $('modalButtons');
     bar.textContent = '';
     buttons.forEach(function (b) {
@@ -34,27 +41,135 @@
   function cancelModal() { if (!O.send({ msgType: 'modal-btnClose' })) closeModal(); }
   document.addEventListener('keydown', function (e) { if (e.key === 'Escape' && S.modal) cancelModal(); });
 
+  // Sends the answer of the open dialog; a reason the program gives for it
+  // is shown in the dialog.
+  function sendFromModal(msg) {
+    if (S.modal) S.modal.sent = msg.msgType;
+    $('modalReason').textContent = '';
+    return O.send(msg);
+  }
+
   function field(label, input, inline) {
     return el('label', { class: 'field' + (inline ? ' inline' : '') }, inline ? [input, el('span', { text: label })] : [el('span', { text: label }), input]);
   }
+  // Number fields are text fields: what was typed stays as typed (a comma,
+  // an exponent, a stray letter) until the check says why it cannot be used.
   function numInput(id, value, attrs) {
-    var a = { type: 'number', id: id, value: value === undefined || value === null ? '' : String(value), inputmode: 'decimal', step: 'any' };
+    var a = { type: 'text', id: id, value: value === undefined || value === null ? '' : String(value),
+      inputmode: 'decimal', autocomplete: 'off', spellcheck: 'false' };
     for (var k in attrs || {}) a[k] = attrs[k];
     return el('input', a);
   }
-  function intOf(id) { var v = parseInt($(id).value, 10); return isFinite(v) ? v : 0; }
-  function numOf(id) { var v = parseFloat($(id).value); return isFinite(v) ? v : NaN; }
   function stamp() {
     var d = new Date(), p = function (n) { return (n < 10 ? '0' : '') + n; };
     return d.getFullYear() + '-' + p(d.getMonth() + 1) + '-' + p(d.getDate()) + '-' + p(d.getHours()) + p(d.getMinutes()) + p(d.getSeconds());
   }
 
+  // ---- Checks, as the desktop's dialogs make them -------------------------
+  // A comma is the decimal point, as on the desktop: "0,5" is a half.
+  var NUMBER = /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/;
+  function decimalsIn(text) {
+    var m = /\.(\d*)/.exec(text.replace(/[eE].*$/, ''));
+    return m ? m[1].length : 0;
+  }
+  // The value of a number field, or the reason it cannot be used, in this
+  // order: no number, more decimals than the field takes (0 for whole
+  // numbers), outside the range. rule: { decimals, min, max, stored }, the
+  // last the value in the unit the program keeps (it must stay finite).
+  function checkNumber(text, rule) {
+    var s = String(text).trim().replace(/,/g, '.');
+    if (!NUMBER.test(s)) return { why: t('notNumber') };
+    var v = Number(s);
+    if (!isFinite(v)) return { why: t('notNumber') };
+    var dec = rule.decimals || 0;
+    if (decimalsIn(s) > dec || (dec === 0 && /[eE]/.test(s))) return { why: dec === 0 ? t('notWhole') : t('decimals', dec) };
+    if ((rule.min !== undefined && v < rule.min) || (rule.max !== undefined && v > rule.max))
+      return { why: t('range', rule.min.toFixed(dec) + ' - ' + rule.max.toFixed(dec)) };
+    if (rule.stored && !isFinite(rule.stored(v))) return { why: t('tooLarge') };
+    return { value: v };
+  }
+  // The name of a file the program writes for the page, as the program
+  // checks it: not empty, no path.
+  function checkFileName(text, emptyKey) {
+    var s = String(text).trim();
+    if (!s) return { why: t(emptyKey) };
+    if (/[\/\\\u0000-\u001f\u007f]/.test(s) || s.indexOf('..') >= 0) return { why: t('badName') };
+    return { value: s };
+  }
+
+  // Marks a field whose input cannot be used: a red frame and the reason
+  // under it (under its row in a table of quantities or a row of fields). Of two fields marked
+  // for one reason, one shows it (quiet for the other). Both go as soon as
+  // the field is edited.
+  function markField(input, why, quiet) {
+    input.classList.add('bad');
+    input.setAttribute('aria-invalid', 'true');
+    var id = input.id + '_reason', r = $(id);
+    if (!r) {
+      r = el('span', { class: 'reason', id: id, role: 'alert' });
+      var row = input.closest('.qrow, .row4'), holder = input.closest('label') || input;
+      if (row) row.appendChild(r);
+      else holder.parentNode.insertBefore(r, holder.nextSibling);
+      input.setAttribute('aria-describedby', id);
+      input.addEventListener('input', function () { unmarkField(input); });
+      input.addEventListener('change', function () { unmarkField(input); });
+    }
+    r.textContent = quiet ? '' : why;
+    r.hidden = !!quiet;
+    if (quiet) input.setAttribute('title', why);
+  }
+  function unmarkField(input) {
+    input.classList.remove('bad');
+    input.removeAttribute('aria-invalid');
+    input.removeAttribute('title');
+    var r = $(input.id + '_reason');
+    if (r) { r.textContent = ''; r.hidden = true; }
+  }
+  // Checks the fields of a form: [{ input, check: function (text) -> {value} or {why} }].
+  // Returns the values by input id, or null after marking every field that
+  // cannot be used (the first takes the focus).
+  function checkFields(list) {
+    var values = {}, first = null;
+    list.forEach(function (f) {
+      var r = f.check(f.input.value);
+      if (r.why !== undefined) {
+        markField(f.input, r.why);
+        if (!first) first = f.input;
+      } else {
+        unmarkField(f.input);
+        values[f.input.id] = r.value;
+      }
+    });
+    if (first) { first.focus(); return null; }
+    return values;
+  }
+
+  // The program refused or could not carry out a command of this page. A
+  // reason for the open dialog's answer shows in the dialog (beside its
+  // field, when it names one); any other shows in the status line.
+  function showRefused(m) {
+    var why = String(m.reason === undefined ? '' : m.reason);
+    if (S.modal && S.modal.sent && S.modal.sent === m.command) {
+      var input = S.modal.fields[m.field];
+      if (input && input.offsetParent !== null) { markField(input, why); input.focus(); }
+      else $('modalReason').textContent = why;
+      return;
+    }
+    if (O.pagerRefused && O.pagerRefused(m)) return;
+    O.showStatusMsg({ msg: why, color: 3, timeoutMs: 8000 });
+  }
+
   O.closeModal = closeModal;
   O.reopenModal = reopenModal;
   O.showModal = showModal;
+  O.sendFromModal = sendFromModal;
   O.field = field;
   O.numInput = numInput;
-  O.intOf = intOf;
-  O.numOf = numOf;
   O.stamp = stamp;
+  O.checkNumber = checkNumber;
+  O.checkFileName = checkFileName;
+  O.markField = markField;
+  O.unmarkField = unmarkField;
+  O.checkFields = checkFields;
+  O.showRefused = showRefused;
 })(window.Orpex);

@@ -29,7 +29,27 @@
     var ss = s.toFixed(decimals ? 1 : 0); if (s < 10) ss = '0' + ss;
     return (neg ? '-' : '') + h + ':' + (m < 10 ? '0' : '') + m + ':' + ss;
   }
-  function fmtTime(sec) { return clockText(sec, 1); }
+  // A time as the desktop's tables write it (SampleData::TimeToString with
+  // milliseconds): every part cut toward zero from the same double, so the
+  // page and the desktop show the same text for the same sample.
+  var INT_MAX = 2147483647;
+  function part(v) { return isFinite(v) ? Math.trunc(Math.max(-INT_MAX, Math.min(INT_MAX, v))) : 0; }
+  // printf's %0<w>d: the sign counts in the width.
+  function pad(n, w) {
+    var s = String(Math.abs(n)), neg = n < 0;
+    while (s.length + (neg ? 1 : 0) < w) s = '0' + s;
+    return (neg ? '-' : '') + s;
+  }
+  function fmtTime(sec) {
+    if (typeof sec !== 'number' || !isFinite(sec)) return '–';
+    var ms = part(sec * 1000.0) % 1000, s = part(sec) % 60, m = part(sec / 60.0) % 60,
+      h = part(sec / 3600.0) % 24, d = part(sec / 86400.0);
+    var clock = pad(m, 2) + ':' + pad(s, 2) + '.' + pad(ms, 3);
+    if (d >= 1) return O.t('days', d, pad(h, 2) + ':' + clock);
+    return h >= 1 ? pad(h, 2) + ':' + clock : clock;
+  }
+  // The desktop's history rows are numbered from 1.
+  function rowNumber(index) { return String(index + 1); }
   // A limit is in force when its two values differ (display unit).
   function overLimit(q, v) {
     var l = S.limits[q];
@@ -50,6 +70,7 @@
   O.fmt = fmt;
   O.clockText = clockText;
   O.fmtTime = fmtTime;
+  O.rowNumber = rowNumber;
   O.overLimit = overLimit;
   O.shownQuantities = shownQuantities;
 })(window.Orpex);

@@ -1,42 +1,86 @@
 // The forms of the program's questions and settings dialogs: each one shows
-// what the program sent and answers with the page message it expects.
+// what the program sent, checks what was typed as the desktop's dialog
+// checks it (same ranges, whole numbers where the desktop takes whole
+// numbers, a comma read as the decimal point, nothing empty) and answers with
+// the page message the program expects only once every field can be used.
 (function (O) {
   'use strict';
   var S = O.S, $ = O.$, t = O.t, el = O.el, KEYS = O.KEYS, NAMES = O.NAMES, TEXT = O.TEXT,
     SMALL_UNITS = O.SMALL_UNITS, LARGE_UNITS = O.LARGE_UNITS, unitText = O.unitText, isLarge = O.isLarge;
 
+  // The desktop dialogs' ranges.
+  var MAX_SECONDS = 3600;                       // interval and trigger duration
+  var COUNT_DOWN = { day: 99, hour: 23, minute: 59, second: 59 };
+  var MAX_TRIGGER_MA = 100000;                  // 100 A
+  var MAX_PRECISION = 6;
+
+  function wholeIn(min, max) {
+    return function (text) { return O.checkNumber(text, { decimals: 0, min: min, max: max }); };
+  }
+  // Display unit to the unit the program keeps (mV, mA, W, mA for the sum).
+  function stored(q) { return function (v) { return (isLarge(q) || q === 9) ? v * 1000 : v; }; }
+  function precisionOf(q) { var p = S.precision[q]; return p >= 0 && p <= MAX_PRECISION ? p : 2; }
+  // A value as the desktop's fields show it: with the quantity's decimals.
+  function fixed(v, decimals) { return typeof v === 'number' && isFinite(v) ? v.toFixed(decimals) : ''; }
+
   // ---- Forms ----------------------------------------------------------------
   function openQuestion(type, text, confirmType) {
     O.showModal({ msgType: type }, t('tip'), [el('p', { text: text })],
-      [{ id: 'dlgConfirm', cls: 'primary', text: t('cont'), act: function () { O.send({ msgType: confirmType }); } }]);
+      [{ id: 'dlgConfirm', cls: 'primary', text: t('cont'), act: function () { O.sendFromModal({ msgType: confirmType }); } }]);
+  }
+  function fileNameForm(m, id, defaultName, suffix, emptyKey, label) {
+    var input = el('input', { type: 'text', id: id, value: defaultName, autocomplete: 'off' });
+    return {
+      input: input,
+      node: O.field(label, input),
+      // The name with its suffix, or null after marking the field.
+      read: function () {
+        var v = O.checkFields([{ input: input, check: function (s) { return O.checkFileName(s, emptyKey); } }]);
+        if (!v) return null;
+        var name = v[id];
+        return new RegExp('\\.' + suffix + '$', 'i').test(name) ? name : name + '.' + suffix;
+      }
+    };
   }
   function openExport(m) {
-    var input = el('input', { type: 'text', id: 'excelName', value: 'Records_' + O.stamp() + '.xlsx', autocomplete: 'off' });
+    var f = fileNameForm(m, 'excelName', 'Records_' + O.stamp() + '.xlsx', 'xlsx', 'excelEmpty', t('excelName'));
     var go = function () {
-      var name = input.value.trim();
-      if (name && !/\.xlsx$/i.test(name)) name += '.xlsx';
+      var name = f.read();
+      if (name === null) return;
       S.pendingDownload = Date.now();
-      O.send({ msgType: 'modal-btnExportExcel-confirm', excelName: name });
+      O.sendFromModal({ msgType: 'modal-btnExportExcel-confirm', excelName: name });
     };
-    O.showModal(m, t('exportTitle'), [O.field(t('excelName'), input)], [{ id: 'dlgConfirm', cls: 'primary', text: t('confirm'), act: go }], go);
+    O.showModal(m, t('exportTitle'), [f.node], [{ id: 'dlgConfirm', cls: 'primary', text: t('confirm'), act: go }], go,
+      { excelName: f.input });
   }
-  function countDownFields(m) {
-    return el('div', { class: 'row4' }, ['day', 'hour', 'minute', 'second'].map(function (k) {
-      return O.field(t(k), O.numInput('cd_' + k, m[k] | 0, { min: 0, inputmode: 'numeric', step: 1 }));
+  function countDownForm(m) {
+    var inputs = {};
+    var node = el('div', { class: 'row4' }, Object.keys(COUNT_DOWN).map(function (k) {
+      inputs[k] = O.numInput('cd_' + k, m[k] | 0, { inputmode: 'numeric' });
+      return O.field(t(k), inputs[k]);
     }));
-  }
-  function countDownValues() {
-    return { day: O.intOf('cd_day'), hour: O.intOf('cd_hour'), minute: O.intOf('cd_minute'), second: O.intOf('cd_second') };
+    return {
+      node: node, inputs: inputs,
+      checks: Object.keys(COUNT_DOWN).map(function (k) { return { input: inputs[k], check: wholeIn(0, COUNT_DOWN[k]) }; }),
+      values: function (v) { var out = {}; for (var k in inputs) out[k] = v[inputs[k].id]; return out; }
+    };
   }
   function openStart(m) {
     var sel = S.modal && S.modal.type === m.msgType && S.modal.selected !== undefined ? S.modal.selected : (S.mode === 3 ? 1 : 0);
+    var cd = countDownForm(m);
+    var interval = O.numInput('st_interval', m.interval, { inputmode: 'numeric' });
+    var duration = O.numInput('st_duration', m.triggerDuration, { inputmode: 'numeric' });
+    // The trigger current with the current's decimals, at least two.
+    var curDecimals = Math.max(2, precisionOf(2));
+    var current = O.numInput('st_current', fixed(m.triggerCurrent, precisionOf(2)));
+    var maxCurrent = isLarge(2) ? MAX_TRIGGER_MA / 1000 : MAX_TRIGGER_MA;
     var normal = el('div', { id: 'startNormal' }, [
-      O.field(t('interval'), O.numInput('st_interval', m.interval, { min: 1, inputmode: 'numeric', step: 1 })),
-      el('fieldset', null, [el('legend', { text: t('countDownOpt') }), countDownFields(m)])
+      O.field(t('interval'), interval),
+      el('fieldset', null, [el('legend', { text: t('countDownOpt') }), cd.node])
     ]);
     var trig = el('div', { id: 'startTrigger' }, [
-      O.field(t('triggerDuration'), O.numInput('st_duration', m.triggerDuration, { min: 0, inputmode: 'numeric', step: 1 })),
-      O.field(t('triggerCurrent', unitText(2)), O.numInput('st_current', m.triggerCurrent, { min: 0 }))
+      O.field(t('triggerDuration'), duration),
+      O.field(t('triggerCurrent', unitText(2)), current)
     ]);
     var energy = el('input', { type: 'checkbox', id: 'st_energy' });
     energy.checked = !!m.calcElectricEnergy;
@@ -50,71 +94,105 @@
     tabN.onclick = function () { pick(0); };
     tabT.onclick = function () { pick(1); };
     function go(bt) {
-      var cur = O.numOf('st_current');
+      // Only the chosen test's fields count, as on the desktop; the others
+      // go back as the program sent them.
+      var checks = sel === 0 ? [{ input: interval, check: wholeIn(1, MAX_SECONDS) }].concat(cd.checks)
+        : [{ input: duration, check: wholeIn(0, MAX_SECONDS) },
+          { input: current, check: function (s) { return O.checkNumber(s, { decimals: curDecimals, min: 0, max: maxCurrent }); } }];
+      var v = O.checkFields(checks);
+      if (!v) return;
       var msg = { msgType: 'modalStartTestSet-StartNewTest', selected: sel, btnType: bt,
-        interval: Math.max(1, O.intOf('st_interval')), triggerDuration: O.intOf('st_duration'),
-        triggerCurrent: isFinite(cur) ? cur : 0, calcElectricEnergy: energy.checked ? 1 : 0 };
-      var cd = countDownValues();
-      for (var k in cd) msg[k] = cd[k];
-      O.send(msg);
+        interval: sel === 0 ? v.st_interval : m.interval | 0,
+        triggerDuration: sel === 1 ? v.st_duration : m.triggerDuration | 0,
+        triggerCurrent: sel === 1 ? v.st_current : +m.triggerCurrent || 0,
+        calcElectricEnergy: energy.checked ? 1 : 0 };
+      var counts = sel === 0 ? cd.values(v) : { day: m.day | 0, hour: m.hour | 0, minute: m.minute | 0, second: m.second | 0 };
+      for (var k in counts) msg[k] = counts[k];
+      O.sendFromModal(msg);
     }
+    var fields = { interval: interval, triggerDuration: duration, triggerCurrent: current };
+    for (var k in cd.inputs) fields[k] = cd.inputs[k];
     O.showModal(m, t('startTitle'), [el('div', { class: 'tabs' }, [tabN, tabT]), normal, trig, O.field(t('calcEnergy'), energy, true)],
       [0, 1, 2, 3].map(function (bt) { return { id: 'dlgStart' + bt, cls: bt === 2 ? 'primary' : '', text: t('bt' + bt), act: function () { go(bt); } }; }),
-      function () { go(2); });
+      function () { go(2); }, fields);
     pick(sel);
   }
   function openCountDown(m) {
-    var go = function () { var msg = countDownValues(); msg.msgType = 'modalCountDownQuestion-confirm'; O.send(msg); };
-    O.showModal(m, t('countDownTitle'), [el('p', { text: t('countDownOpt') }), countDownFields(m)],
-      [{ id: 'dlgConfirm', cls: 'primary', text: t('confirm'), act: go }], go);
+    var cd = countDownForm(m);
+    var go = function () {
+      var v = O.checkFields(cd.checks);
+      if (!v) return;
+      var msg = cd.values(v);
+      msg.msgType = 'modalCountDownQuestion-confirm';
+      O.sendFromModal(msg);
+    };
+    O.showModal(m, t('countDownTitle'), [el('p', { text: t('countDownOpt') }), cd.node],
+      [{ id: 'dlgConfirm', cls: 'primary', text: t('confirm'), act: go }], go, cd.inputs);
   }
   function openLimits(m) {
     var grid = el('div', { class: 'qgrid' }, [el('span', { class: 'h', text: t('quantity') }), el('span', { class: 'h', text: t('lower') }), el('span', { class: 'h', text: t('upper') })]);
+    var fields = {}, checks = [];
     for (var q = 1; q <= 9; q++) {
-      var k = KEYS[q], hide = (q >= 6 && !S.energy) || (q === 9 && S.mode !== 4);
-      var lo = O.numInput('lim_' + k + '-lower', S.limits[q][0], { 'aria-label': NAMES[S.lang][q] + ' ' + t('lower') });
-      var up = O.numInput('lim_' + k + '-upper', S.limits[q][1], { 'aria-label': NAMES[S.lang][q] + ' ' + t('upper') });
+      var k = KEYS[q], hide = (q >= 6 && !S.energy) || (q === 9 && S.mode !== 4), dec = precisionOf(q);
+      var lo = O.numInput('lim_' + k + '-lower', fixed(S.limits[q][0], dec), { 'aria-label': NAMES[S.lang][q] + ' ' + t('lower') });
+      var up = O.numInput('lim_' + k + '-upper', fixed(S.limits[q][1], dec), { 'aria-label': NAMES[S.lang][q] + ' ' + t('upper') });
       var name = el('span', { text: NAMES[S.lang][q] + ' (' + unitText(q) + ')' });
-      [name, lo, up].forEach(function (e) { e.hidden = hide; grid.appendChild(e); });
+      grid.appendChild(el('div', { class: 'qrow', hidden: hide }, [name, lo, up]));
+      fields[k + '-lower'] = lo; fields[k + '-upper'] = up;
+      var rule = { decimals: dec, stored: stored(q) };
+      var check = (function (r) { return function (s) { return O.checkNumber(s, r); }; })(rule);
+      if (!hide) checks.push({ input: lo, check: check }, { input: up, check: check });
     }
-    var err = el('p', { class: 'msg-3', id: 'limErr' });
     var go = function () {
+      var v = O.checkFields(checks);
+      if (!v) return;
       var msg = { msgType: 'modalLimit-save' };
       for (var q = 1; q <= 9; q++) {
-        var k = KEYS[q], lo = O.numOf('lim_' + k + '-lower'), up = O.numOf('lim_' + k + '-upper');
-        if (!isFinite(lo) || !isFinite(up)) { err.textContent = NAMES[S.lang][q] + ': ' + t('badNumber'); return; }
-        msg[k + '-lower'] = lo; msg[k + '-upper'] = up;
+        var k = KEYS[q], lo = fields[k + '-lower'], up = fields[k + '-upper'];
+        // A hidden quantity keeps the limits in force.
+        var l = lo.id in v ? v[lo.id] : S.limits[q][0], u = up.id in v ? v[up.id] : S.limits[q][1];
+        if (l > u) {
+          var why = t('lowerAboveUpper', NAMES[S.lang][q]);
+          O.markField(up, why); O.markField(lo, why, true); lo.focus();
+          return;
+        }
+        msg[k + '-lower'] = l; msg[k + '-upper'] = u;
       }
-      err.textContent = '';
-      O.send(msg);
+      O.sendFromModal(msg);
     };
-    O.showModal(m, t('limitTitle'), [grid, err], [{ id: 'dlgConfirm', cls: 'primary', text: t('save'), act: go }], go);
+    O.showModal(m, t('limitTitle'), [grid], [{ id: 'dlgConfirm', cls: 'primary', text: t('save'), act: go }], go, fields);
   }
   function openUnits(m) {
     var grid = el('div', { class: 'qgrid' }, [el('span', { class: 'h', text: t('quantity') }), el('span', { class: 'h', text: t('unit') }), el('span', { class: 'h', text: t('precision') })]);
+    var fields = {}, checks = [];
     for (var q = 1; q <= 9; q++) {
       var k = KEYS[q], unit;
       if (q <= 3) {
         unit = el('select', { id: 'unit_' + k }, [el('option', { value: '0', text: t('auto') }),
           el('option', { value: '1', text: SMALL_UNITS[q] }), el('option', { value: '2', text: LARGE_UNITS[q] })]);
         unit.value = S.auto[q] ? '0' : (isLarge(q) ? '2' : '1');
+        fields[k + '-unit-index'] = unit;
       } else unit = el('span', { text: unitText(q) });
-      var prec = O.numInput('prec_' + k, S.precision[q], { min: 0, max: 6, inputmode: 'numeric', step: 1 });
+      var prec = O.numInput('prec_' + k, S.precision[q], { inputmode: 'numeric' });
       var hide = (q >= 6 && q <= 8 && !S.energy) || (q === 9 && S.mode !== 4);
-      [el('span', { text: NAMES[S.lang][q] }), unit, prec].forEach(function (e) { e.hidden = hide; grid.appendChild(e); });
+      grid.appendChild(el('div', { class: 'qrow', hidden: hide }, [el('span', { text: NAMES[S.lang][q] }), unit, prec]));
+      fields[k + '-precision'] = prec;
+      if (!hide) checks.push({ input: prec, check: wholeIn(0, MAX_PRECISION) });
     }
     var go = function () {
+      var v = O.checkFields(checks);
+      if (!v) return;
       var msg = { msgType: 'modalUnitPrecision-save' };
       for (var q = 1; q <= 9; q++) {
-        var k = KEYS[q], idx = q <= 3 ? parseInt($('unit_' + k).value, 10) : 0;
-        msg[k + '-auto'] = q <= 3 ? idx === 0 : S.auto[q];
+        var k = KEYS[q], idx = q <= 3 ? parseInt($('unit_' + k).value, 10) : 0, id = 'prec_' + k;
+        msg[k + '-auto'] = q <= 3 ? idx === 0 : !!S.auto[q];
         msg[k + '-unit'] = S.units[q] || unitText(q);
         msg[k + '-unit-index'] = idx;
-        msg[k + '-precision'] = Math.max(0, O.intOf('prec_' + k));
+        msg[k + '-precision'] = id in v ? v[id] : S.precision[q];
       }
-      O.send(msg);
+      O.sendFromModal(msg);
     };
-    O.showModal(m, t('unitTitle'), [grid], [{ id: 'dlgConfirm', cls: 'primary', text: t('save'), act: go }], go);
+    O.showModal(m, t('unitTitle'), [grid], [{ id: 'dlgConfirm', cls: 'primary', text: t('save'), act: go }], go, fields);
   }
   function printLabel(name) {
     var r = /^lineEdit_P(HT|FLT|FRT)(\d)$/.exec(name);
@@ -123,9 +201,8 @@
   }
   function openPrint(m) {
     var items = Array.isArray(m.printSet) ? m.printSet : [];
-    var nodes = [];
-    var fname = el('input', { type: 'text', id: 'pdfName', value: 'Report_' + O.stamp() + '.pdf', autocomplete: 'off' });
-    nodes.push(O.field(t('pdfName'), fname));
+    var f = fileNameForm(m, 'pdfName', 'Report_' + O.stamp() + '.pdf', 'pdf', 'pdfEmpty', t('pdfName'));
+    var nodes = [f.node];
     var checks = el('fieldset', null, [el('legend', { text: t('print') })]);
     var edits = [];
     items.forEach(function (it, i) {
@@ -135,21 +212,26 @@
         c.checked = it.val === '1';
         if (!m.calcElectricEnergy && /Energy/.test(it.name)) c.disabled = true;
         checks.appendChild(O.field(printLabel(it.name), c, true));
-      } else edits.push(O.field(printLabel(it.name), el('input', { type: 'text', id: id, value: it.val || '' })));
+      } else {
+        // The logo is the desktop's file: its name is shown, not changed here.
+        var logo = it.name === 'lineEditLogoPath';
+        edits.push(O.field(printLabel(it.name), el('input', { type: 'text', id: id, value: it.val || '', readonly: logo })));
+      }
     });
     if (checks.childNodes.length > 1) nodes.push(checks);
     nodes = nodes.concat(edits);
     var go = function () {
+      var name = f.read();
+      if (name === null) return;
       var set = items.map(function (it, i) {
         var e = $('ps_' + i);
         return { type: String(it.type), name: String(it.name), val: it.type === 'check' ? (e.checked ? '1' : '0') : e.value };
       });
-      var name = fname.value.trim();
-      if (name && !/\.pdf$/i.test(name)) name += '.pdf';
       S.pendingDownload = Date.now();
-      O.send({ msgType: 'modalPrintSet-print', printSet: set, fileName: name });
+      O.sendFromModal({ msgType: 'modalPrintSet-print', printSet: set, fileName: name });
     };
-    O.showModal(m, t('printTitle'), nodes, [{ id: 'dlgConfirm', cls: 'primary', text: t('print'), act: go }], go);
+    O.showModal(m, t('printTitle'), nodes, [{ id: 'dlgConfirm', cls: 'primary', text: t('print'), act: go }], go,
+      { fileName: f.input });
   }
   function openSearch(m) {
     var coms = Array.isArray(m.com) ? m.com : [];
@@ -158,11 +240,11 @@
     var dev = el('select', { id: 'srchDev' }, devs.map(function (d, i) { return el('option', { value: String(i), text: String(d.name) }); }));
     var go = function () {
       var ci = parseInt(com.value, 10) || 0, di = parseInt(dev.value, 10) || 0, d = devs[di] || { name: '', protocolType: 0 };
-      O.send({ msgType: 'modalSearchDevice-comfirm', comText: String(coms[ci] || ''), comIndex: ci,
+      O.sendFromModal({ msgType: 'modalSearchDevice-comfirm', comText: String(coms[ci] || ''), comIndex: ci,
         deviceText: String(d.name), deviceType: d.protocolType | 0, deviceIndex: di });
     };
     O.showModal(m, t('searchTitle'), [O.field(t('port'), com), O.field(t('device'), dev)],
-      [{ id: 'dlgConfirm', cls: 'primary', text: t('search'), act: go }], go);
+      [{ id: 'dlgConfirm', cls: 'primary', text: t('search'), act: go }], go, { comText: com, deviceText: dev });
   }
 
   O.openQuestion = openQuestion;

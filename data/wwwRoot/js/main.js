@@ -20,12 +20,12 @@
     $('pgOldest').addEventListener('click', function () { page(Math.max(0, O.pageCount() - 1)); });
     $('pgForm').addEventListener('submit', function (e) {
       e.preventDefault();
-      var g = parseInt($('pgGoto').value, 10);
-      if (isFinite(g)) O.send({ msgType: 'btnGotoPage', GotoPage: g });
+      var g = O.pagerValue('pgGoto', Math.max(1, O.pageCount()));
+      if (g !== null) O.send({ msgType: 'btnGotoPage', GotoPage: g });
     });
     $('pgRowsSet').addEventListener('click', function () {
-      var r = parseInt($('pgRows').value, 10);
-      if (isFinite(r)) O.send({ msgType: 'btnSetHistoryRowsPerPage', RowsPerPage: r });
+      var r = O.pagerValue('pgRows', 10000);
+      if (r !== null) O.send({ msgType: 'btnSetHistoryRowsPerPage', RowsPerPage: r });
     });
   }
 
@@ -35,12 +35,17 @@
     chartPoints: function () { return S.chartPoints; },
     // What the chart shows: its quantity, title, value axis and the tick labels drawn.
     chart: function () { return O.chartInfo(); },
+    // Asks the program for the chart's whole test again.
+    askChart: function () { O.chartAskHistory(); },
     connected: function () { return S.connected && S.greeted; },
     dropConnection: function () { O.dropConnection(); },
-    // Shows a message as if the program had pushed it (for trying the page out).
+    // Shows a message as if the program had pushed it, and sends one as if
+    // the open dialog's form had (for trying the page and the program out).
     receive: function (m) { O.handle(m); },
-    // The tool-bar rule for the three facts: the window's action states.
-    actionStates: function (port, run, file) { return O.actionStates(!!port, !!run, !!file); }
+    send: function (m) { return O.send(m); },
+    sendFromDialog: function (m) { return O.sendFromModal(m); },
+    // The tool-bar rule for the four facts: the window's action states.
+    actionStates: function (port, run, file, busy) { return O.actionStates(!!port, !!run, !!file, !!busy); }
   };
 
   wire();

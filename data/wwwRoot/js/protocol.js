@@ -17,6 +17,8 @@
       S.connected = true; retryDelay = 1000;
       setConn('conn-ok', t('online'));
       send({ msgType: 'hello' });
+      // The chart shows the whole test, not only what arrives from now on.
+      O.chartAskHistory();
       O.updateToolbar();
     };
     ws.onmessage = function (ev) { var m; try { m = JSON.parse(ev.data); } catch (e) { return; } handle(m); };
@@ -39,6 +41,10 @@
   function send(obj) {
     if (!ws || ws.readyState !== 1) return false;
     ws.send(JSON.stringify(obj));
+    // The types sent last, newest at the end (for the page's test and a
+    // curious technician's console).
+    S.sent.push(obj.msgType);
+    if (S.sent.length > 50) S.sent.shift();
     return true;
   }
 
@@ -50,8 +56,8 @@
     'ShowCompany': function () { $('company').hidden = false; },
     'HideCompany': function () { $('company').hidden = true; },
     'Status': function (m) {
-      S.serialOpen = !!m.SerialOpenStatus; S.onTest = !!m.IsOnTest; S.fileOpen = !!m.FileIsOpen;
-      O.updateToolbar(); O.updateChips();
+      S.serialOpen = !!m.SerialOpenStatus; S.onTest = !!m.IsOnTest; S.fileOpen = !!m.FileIsOpen; S.busy = !!m.IsBusy;
+      O.updateToolbar(); O.updateChips(); O.updateProgress();
     },
     'statusBarMsg': function (m) { O.showStatusMsg(m); },
     'languageChange': function (m) { O.setLanguage(m.languageIndex === 1 ? 'en' : 'zh'); },
@@ -113,17 +119,24 @@
     'toolbar-btnUnitPrecisionSet': function (m) { O.openUnits(m); },
     'toolbar-btnPrintReport': function (m) { O.openPrint(m); },
     'toolbar-btnSearchDevice': function (m) { O.openSearch(m); },
-    'downLoadFile': function (m) { O.showDownload(m); }
+    'downLoadFile': function (m) { O.showDownload(m); },
+    'workProgress': function (m) { O.showProgress(m); },
+    'chartHistory': function (m) { O.chartHistory(m); },
+    'commandRefused': function (m) { O.showRefused(m); }
   };
   function handle(m) {
     if (!m || typeof m.msgType !== 'string') return;
-    var h = handlers[m.msgType];
+    var h = Object.prototype.hasOwnProperty.call(handlers, m.msgType) ? handlers[m.msgType] : null;
     if (h) h(m);
   }
+  // A message the program pushes that a script of its own shows (for
+  // example the progress of a long piece of work): that script names it here.
+  function addHandler(type, fn) { handlers[type] = fn; }
 
   O.connect = connect;
   O.send = send;
   O.setConn = setConn;
   O.handle = handle;
+  O.addHandler = addHandler;
   O.dropConnection = dropConnection;
 })(window.Orpex);

@@ -25,6 +25,8 @@
     chip('chipMode', t('mode' + (S.mode >= 0 && S.mode <= 4 ? S.mode : 0)));
     chip('chipEnergy', t(S.energy ? 'energyOn' : 'energyOff'), S.energy ? 'on' : '');
     chip('chipExceed', t('exceed', S.exceed), S.exceed > 0 ? 'bad' : '');
+    // As the desktop's status bar counts: trigger records in a trigger test.
+    chip('chipTotal', t('total', S.count));
   }
 
   // ---- Language -----------------------------------------------------------
@@ -52,10 +54,10 @@
         el('div', null, [el('span', { class: 'num', text: fmt(q, v) }), el('span', { class: 'unit', text: unitText(q) })])
       ]));
     });
-    $('newestIndex').textContent = rec ? '#' + rec.index + ' · ' + fmtTime(rec.time) : t('noData');
+    $('newestIndex').textContent = rec ? '#' + O.rowNumber(rec.index) + ' · ' + fmtTime(rec.time) : t('noData');
     var tl = $('triggerLine');
     tl.hidden = !(S.mode === 3 && S.newest);
-    if (!tl.hidden) tl.textContent = t('triggerRecord', S.newest.index, fmt(2, S.newest.current) + ' ' + unitText(2) + ', ' + fmtTime(S.newest.time));
+    if (!tl.hidden) tl.textContent = t('triggerRecord', O.rowNumber(S.newest.index), fmt(2, S.newest.current) + ' ' + unitText(2) + ', ' + fmtTime(S.newest.time));
   }
   function renderStats() {
     var tb = $('statsTable'), m = S.stats;
@@ -87,7 +89,6 @@
     $('pgOlder').disabled = !ok || S.pageIndex >= p - 1;
     $('pgOldest').disabled = !ok || S.pageIndex >= p - 1;
     $('pgGo').disabled = $('pgRowsSet').disabled = !ok;
-    $('pgGoto').max = Math.max(1, p);
   }
   function renderHistory() {
     var tb = $('historyTable');
@@ -97,7 +98,7 @@
       qs.map(function (q) { return el('th', { text: NAMES[S.lang][q] + ' (' + unitText(q) + ')' }); })))]));
     var body = el('tbody');
     S.pageRows.forEach(function (r) {
-      body.appendChild(el('tr', { 'data-index': r.index }, [el('td', { text: String(r.index) }), el('td', { text: fmtTime(r.time) })].concat(
+      body.appendChild(el('tr', { 'data-index': r.index }, [el('td', { text: O.rowNumber(r.index) }), el('td', { text: fmtTime(r.time) })].concat(
         qs.map(function (q) { var v = r[KEYS[q]]; return el('td', { text: fmt(q, v), class: overLimit(q, v) ? 'over' : '' }); }))));
     });
     tb.appendChild(body);
@@ -115,6 +116,18 @@
     else if (last === rec.index - 1) S.pageRows.push(row);
     else return;
     renderHistory();
+  }
+  // The pager's own fields, checked as the program checks them; the
+  // program's reasons for them are shown beside them.
+  function pagerValue(id, max) {
+    var v = O.checkFields([{ input: $(id), check: function (s) { return O.checkNumber(s, { decimals: 0, min: 1, max: max }); } }]);
+    return v ? v[id] : null;
+  }
+  function pagerRefused(m) {
+    var input = m.command === 'btnGotoPage' ? $('pgGoto') : m.command === 'btnSetHistoryRowsPerPage' ? $('pgRows') : null;
+    if (!input) return false;
+    O.markField(input, String(m.reason));
+    return true;
   }
   function renderAll() { updateChips(); renderNewest(); renderStats(); renderHistory(); renderPager(); O.updateToolbar(); }
 
@@ -148,4 +161,6 @@
   O.historyFollow = historyFollow;
   O.renderAll = renderAll;
   O.showDownload = showDownload;
+  O.pagerValue = pagerValue;
+  O.pagerRefused = pagerRefused;
 })(window.Orpex);

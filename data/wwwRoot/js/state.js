@@ -19,7 +19,7 @@ window.Orpex = {};
     connected: false,
     greeted: false,
     hellos: 0,
-    serialOpen: false, onTest: false, fileOpen: false,
+    serialOpen: false, onTest: false, fileOpen: false, busy: false,
     mode: 0, energy: false,
     units: {}, auto: {}, precision: {},
     limits: {},
@@ -30,6 +30,7 @@ window.Orpex = {};
     rowsPerPage: 30, pageIndex: 0, pageRows: [],
     modal: null,
     pendingDownload: 0,
+    sent: [],
     lastDownload: null,
     chartPoints: 0
   };

@@ -31,12 +31,19 @@
       countDownTitle: '倒计时', limitTitle: '上下限设置', lower: '下限', upper: '上限',
       unitTitle: '单位与精度', unit: '单位', precision: '小数位', auto: '自动',
       printTitle: '打印报告', pdfName: 'PDF 文件名', searchTitle: '搜索设备', port: '串口', device: '设备类型',
-      badNumber: '请输入数字', download: '下载：', triggerRecord: '最新触发记录 #%1：%2',
-      lineEditLogoPath: 'Logo 路径', lineEditMainTitle: '报告标题', head: '页眉 %1', footL: '页脚左 %1', footR: '页脚右 %1',
+      download: '下载：', triggerRecord: '最新触发记录 #%1：%2',
+      lineEditLogoPath: 'Logo', lineEditMainTitle: '报告标题', head: '页眉 %1', footL: '页脚左 %1', footR: '页脚右 %1',
       checkBoxHistory: '历史数据', checkBoxEnergy: '电量', checkBoxVoltageChart: '电压曲线', checkBoxCurrentChart: '电流曲线',
       checkBoxPowerChart: '功率曲线', checkBoxPowerFactorChart: '功率因数曲线', checkBoxEnergyChart: '电量曲线',
       chartPick: '曲线', curveTitle: '%1(%2)曲线', energyName: '电能量',
-      pick_voltage: '电压', pick_current: '电流', pick_power: '功率', pick_powerFactor: '功率因数', pick_Frequency: '频率', pick_energy: '电量'
+      pick_voltage: '电压', pick_current: '电流', pick_power: '功率', pick_powerFactor: '功率因数', pick_Frequency: '频率', pick_energy: '电量',
+      // As the desktop's status bar and tables write them.
+      total: '总数：%1', days: '%1天 %2',
+      // As the desktop's dialogs give them.
+      notNumber: '请输入数值', notWhole: '请输入整数', decimals: '最多 %1 位小数', range: '请输入 %1 范围内的数值',
+      tooLarge: '数值超出范围', lowerAboveUpper: '%1 下限值不能大于上限值！',
+      excelEmpty: 'Excel名称不能为空', pdfEmpty: 'PDF名称不能为空', badName: '文件名称不能包含路径分隔符、".."或控制字符',
+      pageError: '页码错误', rowsError: '每页行数不能小于0'
     },
     en: {
       connecting: 'Connecting…', online: 'Connected', offline: 'Disconnected, retrying in %1 s…', reconnecting: 'Reconnecting…',
@@ -58,12 +65,19 @@
       countDownTitle: 'Count-down', limitTitle: 'Limits', lower: 'Lower', upper: 'Upper',
       unitTitle: 'Units and precision', unit: 'Unit', precision: 'Decimals', auto: 'Auto',
       printTitle: 'Print report', pdfName: 'PDF file name', searchTitle: 'Search device', port: 'Port', device: 'Device type',
-      badNumber: 'Enter a number', download: 'Download: ', triggerRecord: 'Newest trigger record #%1: %2',
-      lineEditLogoPath: 'Logo path', lineEditMainTitle: 'Report title', head: 'Header %1', footL: 'Footer left %1', footR: 'Footer right %1',
+      download: 'Download: ', triggerRecord: 'Newest trigger record #%1: %2',
+      lineEditLogoPath: 'Logo', lineEditMainTitle: 'Report title', head: 'Header %1', footL: 'Footer left %1', footR: 'Footer right %1',
       checkBoxHistory: 'History', checkBoxEnergy: 'Energy', checkBoxVoltageChart: 'Voltage chart', checkBoxCurrentChart: 'Current chart',
       checkBoxPowerChart: 'Power chart', checkBoxPowerFactorChart: 'Power factor chart', checkBoxEnergyChart: 'Energy chart',
       chartPick: 'Curve', curveTitle: '%1 (%2) curve', energyName: 'Energy',
-      pick_voltage: 'Voltage', pick_current: 'Current', pick_power: 'Power', pick_powerFactor: 'PF', pick_Frequency: 'Freq.', pick_energy: 'Energy'
+      pick_voltage: 'Voltage', pick_current: 'Current', pick_power: 'Power', pick_powerFactor: 'PF', pick_Frequency: 'Freq.', pick_energy: 'Energy',
+      total: 'Total: %1', days: '%1 day %2',
+      notNumber: 'Enter a number', notWhole: 'Enter a whole number', decimals: 'At most %1 decimals',
+      range: 'Enter a value in the range %1', tooLarge: 'The value is out of range',
+      lowerAboveUpper: 'The %1 lower limit cannot be greater than the upper limit!',
+      excelEmpty: 'The Excel name cannot be empty', pdfEmpty: 'The PDF name cannot be empty',
+      badName: 'The file name cannot contain a path separator, ".." or control characters',
+      pageError: 'Page error', rowsError: 'The number of rows per page cannot be less than 0'
     }
   };
 

@@ -5,19 +5,23 @@
 
   // ---- Tool bar -------------------------------------------------------------
   // The mirror of the window's action states (app/ActionStates.h,
-  // ActionStates::For): the same rule over the same three facts, a meter
-  // connected (port), a test running (run), a record file open (file). A
-  // change to one is a change to both: tests/webpage checks the page against
-  // the window's rule for all eight combinations of the facts.
-  function actionStates(port, run, file) {
+  // ActionStates::For): the same rule over the same four facts, a meter
+  // connected (port), a test running (run), a record file open (file), long
+  // work reading the store (busy: an export or a report). A change to one is
+  // a change to both: tests/webpage checks the page against the window's rule
+  // for all sixteen combinations of the facts.
+  function actionStates(port, run, file, busy) {
     var data = (file || port) && !run; // something to save, export or print
+    // What would replace or add records waits for the long work's end.
+    var store = !run && !busy;
     return {
-      bNew: !run, bOpen: !run, bSave: data, bSaveAs: data, bExportExcel: data, bPrint: data, bSearch: !run,
+      bNew: store, bOpen: store, bSave: data, bSaveAs: data, bExportExcel: data && !busy, bPrint: data && !busy,
+      bSearch: store,
       // Start and Stop share one place: Start while idle, Stop while running.
-      bStartVisible: !run, bStartEnabled: port && !run, bStopVisible: port && run,
-      bOneShot: port && !run, bTimer: port, bSetLimit: file || port, bSetUnit: file || port,
-      // Closing the window: no button here, kept so the two rules stay one.
-      bClose: !run
+      bStartVisible: !run, bStartEnabled: port && store, bStopVisible: port && run,
+      bOneShot: port && store, bTimer: port, bSetLimit: file || port, bSetUnit: file || port,
+      // Closing the window and removing rows: no button here, kept so the two rules stay one.
+      bClose: !run, bRemoveRows: store
     };
   }
   // Each button of the page's tool bar and the action states it takes:
@@ -36,7 +40,7 @@
   };
   // While the page is not connected, nothing can be sent: every button is off.
   function updateToolbar() {
-    var a = actionStates(S.serialOpen, S.onTest, S.fileOpen), c = S.connected;
+    var a = actionStates(S.serialOpen, S.onTest, S.fileOpen, S.busy), c = S.connected;
     for (var id in BUTTONS) {
       var b = $(id), k = BUTTONS[id];
       b.hidden = k.length > 1 && !a[k[1]];

@@ -1,0 +1,39 @@
+// The progress of the program's long work (an Excel export, a PDF report)
+// under the status line: shown while the program says it is busy ("Status"
+// IsBusy), moved by each "workProgress" push, whose text the program wrote
+// in its own language.
+(function (O) {
+  'use strict';
+  var S = O.S, $ = O.$, el = O.el;
+
+  var box = null, bar = null, text = null;
+  function ensure() {
+    if (box) return;
+    bar = el('progress', { max: '100', value: '0', style: 'flex: 0 0 30%; min-width: 80px' });
+    text = el('span', { style: 'flex: 1 1 auto; overflow: hidden; text-overflow: ellipsis; white-space: nowrap' });
+    box = el('div', { id: 'workProgress', role: 'progressbar', 'aria-valuemin': '0', 'aria-valuemax': '100',
+      style: 'display: flex; gap: 8px; align-items: center; padding: 4px 12px; font-size: 13px; background: #fff' },
+      [bar, text]);
+    box.hidden = true;
+    var status = $('statusMsg');
+    status.parentNode.insertBefore(box, status.nextSibling);
+  }
+  function showProgress(m) {
+    ensure();
+    var p = Math.max(0, Math.min(100, Number(m.percent) || 0));
+    bar.value = p;
+    box.setAttribute('aria-valuenow', String(p));
+    text.textContent = String(m.text === undefined ? '' : m.text);
+    box.hidden = !S.busy;
+  }
+  // Hidden once the work has ended; a page that greets meanwhile shows the
+  // bar at the next push.
+  function updateProgress() {
+    ensure();
+    if (!S.busy) { bar.value = 0; text.textContent = ''; }
+    box.hidden = !S.busy;
+  }
+
+  O.showProgress = showProgress;
+  O.updateProgress = updateProgress;
+})(window.Orpex);

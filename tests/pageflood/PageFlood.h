@@ -1,0 +1,33 @@
+#pragma once
+// The whole program under load from its web server, as the page-flood test
+// and benchmark run it: the built program with the simulated meter runs a
+// normal test at one sample a second while pages send it greetings by the
+// thousand without reading a thing and clients download a large file
+// slowly; a monitoring page gives a command every 50 ms and times the
+// answer. What counts is on disk: the record file's samples.
+#include <QString>
+#include <QVector>
+
+struct PageFloodSetup
+{
+    int iSeconds = 8;                      // of sampling under load
+    int iFloodPages = 10;
+    int iHellosPerPage = 1000;             // sent at once, never read
+    int iDownloads = 20;
+    qint64 llDownloadBytes = 100LL << 20;  // the file they download
+    int iDownloadBytesPerSecond = 2 << 20; // each
+};
+
+struct PageFloodResult
+{
+    QString error;                 // empty when the run went through
+    int iSamples = 0;              // in the record file
+    double dbIntervalS = 1.0;
+    double dbLargestGapS = 0.0;    // between consecutive samples in the record file
+    QVector<double> roundTripsMs;  // of the monitoring page's commands
+
+    // The 99th percentile of the round trips (0 without any).
+    double P99Ms() const;
+};
+
+PageFloodResult RunPageFlood(const PageFloodSetup& setup);

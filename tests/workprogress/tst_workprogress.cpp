@@ -1,0 +1,284 @@
+// Long work in the whole window: an Excel export and a PDF report run while
+// the window and the pages go on; both sides refuse what would change the
+// store meanwhile and see the progress; Cancel in the status bar ends it.
+#include <QtTest>
+#include <QLabel>
+#include <QPushButton>
+
+#include <json/json.h>
+
+#include "ChildProcesses.h"
+#include "KModal.h"
+#include "KPdf.h"
+#include "KSql.h"
+#include "MeterSim.h"
+#include "ORPEX.h"
+#include "QtKSerialPort.h"
+#include "QtuHttpWebSocket.h"
+#include "SampleData.h"
+#include "StoreFile.h"
+#include "TestLinkTimeouts.h"
+#include "TestPageClient.h"
+#include "TestSupport.h"
+#include "WebsocketProcess.h"
+#include "WidgetPrintSet.h"
+#include "WorkProgressView.h"
+
+namespace {
+
+using TestPageJson::Parse;
+using TestPageJson::Type;
+
+const MeterSim::Reading kReading{230000, 500, 110, 0.96, 50};
+// Enough records for the export to run in many slices.
+constexpr int kSamples = 50000;
+
+SampleData& Store()
+{
+    return *SampleData::GetInstance();
+}
+
+QString Msg(const char* type)
+{
+    return QStringLiteral("{\"msgType\":\"%1\"}").arg(QLatin1String(type));
+}
+
+// A stand-in for the converter program that never ends by itself.
+QString HangingConverter(const QString& strFolder)
+{
+    const QString path = QDir(strFolder).filePath(QStringLiteral("hanging-wkhtmltopdf"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    f.write("#!/bin/sh\nexec sleep 60\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+class TestWorkProgress : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestAppFolder> mFolder;
+    std::unique_ptr<MeterSim> mSim;
+    std::unique_ptr<ORPEX> mWindow;
+    std::unique_ptr<TestPageClient> mPage;
+    QStringList mPorts;
+    QString mstrChosen;
+    QList<QUrl> mOpened;
+
+    Ui_ORPEXClass& Ui() { return mWindow->Ui(); }
+    QString Message() { return mWindow->statusBar()->currentMessage(); }
+    WorkProgressView* View() { return mWindow->findChild<WorkProgressView*>(); }
+
+    // Everything the page received until now.
+    QStringList Drain()
+    {
+        return mPage->Received([] { WebsocketProcess::Instance()->SendText("end"); });
+    }
+    // The busy flag of the last "Status" in texts; -1 without one.
+    static int LastBusy(const QStringList& texts)
+    {
+        int busy = -1;
+        for (const QString& t : texts) {
+            if (Type(t) == QLatin1String("Status"))
+                busy = Parse(t)["IsBusy"].asInt();
+        }
+        return busy;
+    }
+    // Sends a page message and gives the last status-bar text it brought.
+    QString Refusal(const QString& text)
+    {
+        Drain();
+        mPage->Send(text);
+        QString last;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const QString& t : mPage->Held()) {
+                    if (Type(t) == QLatin1String("statusBarMsg"))
+                        last = QString::fromStdString(Parse(t)["msg"].asString());
+                }
+                return !last.isEmpty();
+            },
+            10000);
+        return last;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("ORPEX_WEB_PORT", "3900");
+        UseShortLinkTimeouts(200);
+        QtKSerialPort::SetPortProvider([this] { return mPorts; });
+        WidgetPrintSet::SetDelays(0, 0);
+        KModal::Handler handler;
+        handler.question = [](const QString&, const QString&, const QStringList&) { return 0; };
+        handler.exec = [](QDialog*) { return int(QDialog::Rejected); };
+        handler.message = [](QMessageBox::Icon, const QString&, const QString&) {};
+        handler.fileName = [this](const QString&, const QString&, const QString&, bool, bool) { return mstrChosen; };
+        handler.openUrl = [this](const QUrl& url) {
+            mOpened << url;
+            return true;
+        };
+        KModal::SetHandler(handler);
+    }
+
+    void init()
+    {
+        mFolder.reset(new TestAppFolder);
+        mSim.reset(new MeterSim);
+        QVERIFY(mSim->Start());
+        mSim->SetReading(kReading, 1);
+        mPorts = QStringList{mSim->SlavePath()};
+        mOpened.clear();
+        mWindow.reset(new ORPEX);
+        mWindow->show();
+        int iBaud = 9600;
+        QString err;
+        QVERIFY2(Store().ConnectDevice(mSim->SlavePath(), ProtocolType1, iBaud, QStringLiteral("x"), err),
+                 qPrintable(err));
+        QVERIFY(StoreFile::NewFile());
+        Store().SetTestMode(TestModeNormal);
+        Store().SetCalcElectricEnergy(true);
+        for (int i = 0; i < kSamples; ++i)
+            Store().AddSampleFromFile(i, 230000, 500, 110, 0.96, 50, 0, 0, 0);
+        mWindow->UpdateToolBarState();
+        mPage = std::make_unique<TestPageClient>();
+        QVERIFY(mPage->Open(QtuHttpWebSocket::GetInstance()->Port()));
+        mPage->Send(Msg("hello"));
+        QVERIFY(QTest::qWaitFor([this] { return LastBusy(mPage->Held()) == 0; }, 10000));
+        Drain();
+    }
+
+    void cleanup()
+    {
+        mPage.reset();
+        mWindow.reset();
+        KPdf::SetProgram(QStringLiteral("wkhtmltopdf"));
+        KSql::GetInstance()->CloseFile();
+        Store().CloseSerialPort();
+        Store().Clear();
+        Store().SetTestMode(TestModeNone);
+        mSim.reset();
+        mFolder.reset();
+    }
+
+    void cleanupTestCase()
+    {
+        QtKSerialPort::SetPortProvider({});
+        KModal::SetHandler({});
+        QtuHttpWebSocket::GetInstance()->Stop();
+    }
+
+    // A page's report holds the store until it ends: the pages and the
+    // desktop are refused what would change the store, with the report's
+    // reason, and see its progress; Cancel in the status bar ends the
+    // converter's program, offers nothing and leaves no file.
+    void reportHoldsTheStoreUntilCancelled()
+    {
+        KPdf::SetProgram(HangingConverter(mFolder->Path()));
+        mPage->Send(QStringLiteral("{\"msgType\":\"modalPrintSet-print\",\"fileName\":\"long\"}"));
+        // Built, and in the converter's hands.
+        QVERIFY(QTest::qWaitFor([] { return !ChildProcesses().isEmpty(); }, 60000));
+        QStringList got = Drain();
+        QCOMPARE(LastBusy(got), 1);
+        QStringList progress;
+        for (const QString& t : got) {
+            if (Type(t) == QLatin1String("workProgress"))
+                progress << QString::fromStdString(Parse(t)["text"].asString());
+        }
+        QVERIFY2(!progress.filter(QStringLiteral("正在生成报告：第")).isEmpty(), qPrintable(progress.join('\n')));
+
+        const QString reason = QStringLiteral("正在打印中。。。");
+        for (const char* type : {"toolbar-btnNewFile", "toolbar-btnStartOneTest", "toolbar-btnStartNewTest",
+                                 "toolbar-btnSearchDevice", "toolbar-btnExportExcel", "toolbar-btnPrintReport"})
+            QCOMPARE(Refusal(Msg(type)), reason);
+        mWindow->SlotActionNewFile();
+        QCOMPARE(Message(), reason);
+        mWindow->SlotActionOpenFile();
+        QCOMPARE(Message(), reason);
+        QVERIFY(!Ui().action_Start->isEnabled());
+        QVERIFY(!Ui().action_OneShot->isEnabled());
+        QVERIFY(!Ui().action_Print->isEnabled());
+        QVERIFY(!Ui().actionRemoveHistoryCheckRow->isEnabled());
+        QVERIFY(Ui().action_SaveAs->isEnabled());
+        QVERIFY(Ui().action_SetLimit->isEnabled());
+        QCOMPARE(Store().Count(), kSamples);
+        QVERIFY(View()->isVisible());
+
+        Drain();
+        View()->findChild<QPushButton*>(QStringLiteral("workProgressCancel"))->click();
+        QVERIFY(QTest::qWaitFor([this] { return LastBusy(mPage->Held()) == 0; }, 30000));
+        QCOMPARE(ChildProcesses(), QStringList());
+        got = Drain();
+        QVERIFY(!got.filter(QStringLiteral("生成报告已取消")).isEmpty());
+        QVERIFY(!Types(got).contains(QStringLiteral("downLoadFile")));
+        QVERIFY(!QFile::exists(mFolder->FilePath(QStringLiteral("wwwRoot/PDFReport/long.pdf"))));
+        QVERIFY(!mWindow->WebSession().pWebPrintDialog);
+        QVERIFY(!View()->isVisible());
+        QVERIFY(Ui().action_Start->isEnabled());
+    }
+
+    // A page's export shows its progress on the pages and in the status bar,
+    // holds the store while it runs and is offered once written.
+    void pageExportToItsEnd()
+    {
+        mPage->Send(QStringLiteral("{\"msgType\":\"modal-btnExportExcel-confirm\",\"excelName\":\"big\"}"));
+        QString download;
+        QStringList seen;
+        bool bViewShown = false;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                bViewShown = bViewShown || View()->isVisible();
+                for (const QString& t : mPage->Held()) {
+                    if (Type(t) == QLatin1String("downLoadFile"))
+                        download = t;
+                }
+                return !download.isEmpty();
+            },
+            120000));
+        const QStringList got = Drain();
+        QCOMPARE(LastBusy(got), 0);
+        QVERIFY(Types(got).contains(QStringLiteral("workProgress")));
+        QVERIFY(!got.filter(QStringLiteral("\"IsBusy\":1")).isEmpty());
+        QVERIFY(bViewShown);
+        QVERIFY(!View()->isVisible());
+        QCOMPARE(QString::fromStdString(Parse(download)["filePath"].asString()), QStringLiteral("exportExcel/big.xlsx"));
+        QFile book(mFolder->FilePath(QStringLiteral("wwwRoot/exportExcel/big.xlsx")));
+        QVERIFY(book.open(QIODevice::ReadOnly));
+        QCOMPARE(book.read(2), QByteArray("PK"));
+        QCOMPARE(Message(), QStringLiteral("导出Excel成功"));
+    }
+
+    // Cancel in the status bar, at once after the desktop's export began:
+    // no workbook, nothing opened, the tool bar back.
+    void desktopExportCancelled()
+    {
+        mstrChosen = mFolder->FilePath(QStringLiteral("cancelled.xlsx"));
+        Ui().action_ExportExcel->trigger();
+        QVERIFY(View()->isVisible());
+        QVERIFY(!Ui().action_New->isEnabled());
+        View()->findChild<QPushButton*>(QStringLiteral("workProgressCancel"))->click();
+        QVERIFY(QTest::qWaitFor([this] { return Ui().action_New->isEnabled(); }, 30000));
+        QCOMPARE(Message(), QStringLiteral("导出Excel已取消"));
+        QVERIFY(mOpened.isEmpty());
+        QVERIFY(!QFile::exists(mstrChosen));
+        QCOMPARE(QDir(mFolder->Path()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden), QStringList());
+        QVERIFY(!View()->isVisible());
+    }
+
+private:
+    static QStringList Types(const QStringList& texts)
+    {
+        QStringList out;
+        for (const QString& t : texts)
+            out << Type(t);
+        return out;
+    }
+};
+
+QTEST_MAIN(TestWorkProgress)
+#include "tst_workprogress.moc"
