@@ -67,6 +67,8 @@ GOALS = {
     "BM_ScrollHistory": FLAT,
     "BM_CurveChartRepaint": FLAT,
     "BM_SixChartsNewSample": FLAT,
+    "BM_RemoveDataRows": ("< 100 ms at 1,000,000",
+                          lambda r: r["large_s"] is not None and r["large_s"] < 0.1),
     "BM_SilentMeterStall": ("< 100 ms", lambda r: r["large_s"] is not None and r["large_s"] < 0.1),
     "BM_PageFloodSampleGap": ("gap <= 1 s + 250 ms, p99 < 250 ms",
                               lambda r: r["large_s"] is not None and r["large_s"] <= 1.25
@@ -222,6 +224,8 @@ def label(key):
         "BM_FirstSampleAfterOpen": lambda: "one sample, whole path, the first after opening 1,000,000",
         "BM_AppendStalls": lambda: "store: the slowest of %s appends" % format(int(arg(0)), ","),
         "BM_QuickCheck": lambda: "record file checked on opening",
+        "BM_RemoveDataRows": lambda: "record file: 200 checked rows removed"
+                                     + (", rows removed before" if arg(1) == "1" else ""),
         "BM_AddSampleToOpenFile": lambda: "store and record file: one sample",
         "BM_Exchange": lambda: "meter: one request and answer (pseudo-terminal)",
         "BM_DecodeAnswer": lambda: "meter: one answer decoded",
