@@ -54,14 +54,13 @@ SampleData::SampleData(QObject* parent)
     , mMinMaxAll(TupleCount)
     , mMinMax(TupleCount)
     , mSums(TupleCount, 0.0)
-    , mAverages(TupleCount, 0.0)
     , mLimits(TupleCount, {0.0, 0.0})
     , mPrecisions{2, 2, 2, 2, 3, 1, 6, 6, 6, 3}
-    , mAutoUnits(TupleCount, true)
     , mUnitCounters(TupleCount, {0, 0})
     , mUnitThresholds{0.0, 1500.0, 1500.0, 1500.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0}
     , mClock(std::make_shared<SampleClock>())
 {
+    mAutoUnits.fill(true);
     Clear();
     // A port that closes by itself (device gone) ends the connection, unless
     // the store has connected or closed it again since.
@@ -335,15 +334,15 @@ void SampleData::ResetStatistics()
     std::fill(mMinMaxAll.begin(), mMinMaxAll.end(), MinMaxEntry{});
     std::fill(mMinMax.begin(), mMinMax.end(), MinMaxEntry{});
     std::fill(mSums.begin(), mSums.end(), 0.0);
-    std::fill(mAverages.begin(), mAverages.end(), 0.0);
+    miAverageDivisor = 0;
     std::fill(mUnitCounters.begin(), mUnitCounters.end(), std::pair<int, int>{0, 0});
 }
 
 void SampleData::Clear()
 {
     // Swapped with empty lists, so that the memory of a long test goes back.
-    std::vector<SampleTuple>().swap(mSamples);
-    std::vector<SampleTuple>().swap(mTriggerRecords);
+    mSamples.clear();
+    mTriggerRecords.clear();
     std::vector<InterruptRecord>().swap(mInterrupts);
     std::vector<ExceedRecord>().swap(mExceedRecords);
     miTriggerIndex = 0;
@@ -384,7 +383,7 @@ void SampleData::TakeTestOf(SampleData& other)
     mbFirst = other.mbFirst;
     mMinMax = other.mMinMax;
     mSums = other.mSums;
-    mAverages = other.mAverages;
+    miAverageDivisor = other.miAverageDivisor;
     mUnitCounters = other.mUnitCounters;
     mUnits = other.mUnits;
     mAutoUnits = other.mAutoUnits;
@@ -415,8 +414,7 @@ void SampleData::RecomputeAverages(int iDivisor)
 {
     if (iDivisor < 1)
         return;
-    for (int i = 0; i < TupleCount; ++i)
-        mAverages[i] = mSums[i] / iDivisor;
+    miAverageDivisor = iDivisor;
 }
 
 // The trigger record still being followed has not entered the statistics.
@@ -432,8 +430,8 @@ void SampleData::RebuildStatistics()
     mbSuppressUnitSignal = true;
     int iCounted = 0;
     if (mTestMode == TestModeTrigger) {
-        for (const SampleTuple& s : mSamples)
-            UpdateMinMaxAll(s.values);
+        for (size_t i = 0; i < mSamples.size(); ++i)
+            UpdateMinMaxAll(mSamples[i].values);
         const int finished = FinishedTriggerRecords(miTriggerState, mTriggerRecords.size());
         for (int i = 0; i < finished; ++i)
             UpdateStatistics(mTriggerRecords[i].values, i);
@@ -449,21 +447,9 @@ void SampleData::RebuildStatistics()
         emit SignalUnitChanged();
 }
 
-void SampleData::Reserve(int iSamples, int iTriggerRecords)
-{
-    if (iSamples > 0)
-        mSamples.reserve(static_cast<size_t>(iSamples));
-    if (iTriggerRecords > 0)
-        mTriggerRecords.reserve(static_cast<size_t>(iTriggerRecords));
-}
-
 int SampleData::RemoveCheckedRecords()
 {
-    const size_t before = mSamples.size();
-    mSamples.erase(std::remove_if(mSamples.begin(), mSamples.end(),
-                                  [](const SampleTuple& s) { return s.bChecked; }),
-                   mSamples.end());
-    const int removed = static_cast<int>(before - mSamples.size());
+    const int removed = static_cast<int>(mSamples.RemoveIf([](const SampleTuple& s) { return s.bChecked; }));
     ChartSamplesChanged();
     if (removed > 0)
         RebuildStatistics();

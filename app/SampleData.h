@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "KGraphDatasInterface.h"
+#include "SampleBlocks.h"
 #include "SampleClock.h"
 #include "SampleSummary.h"
 #include "SampleTypes.h"
@@ -150,9 +151,6 @@ public:
     void Clear();
     int RemoveCheckedRecords();
     void RecheckLimits();
-    // Room for this many records in total, so that loading a large record
-    // file does not move the records while it grows.
-    void Reserve(int iSamples, int iTriggerRecords);
     // A store to read a record file into, apart from this one: empty, with
     // this store's units, precisions, device catalogue, device and clock.
     std::unique_ptr<SampleData> NewEmptyStore() const;
@@ -164,7 +162,7 @@ public:
     // Bytes the record lists hold (their capacity, not their use).
     size_t HeldBytes() const
     {
-        return (mSamples.capacity() + mTriggerRecords.capacity()) * sizeof(SampleTuple)
+        return mSamples.HeldBytes() + mTriggerRecords.HeldBytes()
                + mExceedRecords.capacity() * sizeof(ExceedRecord) + mInterrupts.capacity() * sizeof(InterruptRecord);
     }
 
@@ -266,7 +264,7 @@ public:
     // The device catalogue ("deviceConfig.xml", read by StoreSettings).
     QVector<DeviceConfig>& DeviceConfigs() { return mDeviceConfigs; }
     // The samples (true) or the trigger records, read in place.
-    const std::vector<SampleTuple>& Records(bool bSamples = true) const { return List(bSamples); }
+    const SampleBlocks& Records(bool bSamples = true) const { return List(bSamples); }
     const std::vector<QColor>& CurveColors() const { return mCurveColors; }
 
     // ---- Chart data source (SampleDataChart.cpp) ----------------------------
@@ -353,15 +351,17 @@ private:
     void ResetStatistics();
     void RebuildStatistics();
     int StatisticsDivisor() const;
+    // The averages are now the sums over iDivisor records (none below 1).
     void RecomputeAverages(int iDivisor);
-    std::vector<SampleTuple>& List(bool bSamples) { return bSamples ? mSamples : mTriggerRecords; }
-    const std::vector<SampleTuple>& List(bool bSamples) const { return bSamples ? mSamples : mTriggerRecords; }
+    double AverageOf(int index) const { return miAverageDivisor > 0 ? mSums[index] / miAverageDivisor : 0.0; }
+    SampleBlocks& List(bool bSamples) { return bSamples ? mSamples : mTriggerRecords; }
+    const SampleBlocks& List(bool bSamples) const { return bSamples ? mSamples : mTriggerRecords; }
     static void MinMaxStep(std::vector<MinMaxEntry>& table, bool& bFirst, const Values& values);
     bool CheckIndex(int index, const char* pszOperation) const;
 
     std::vector<QColor> mCurveColors;
-    std::vector<SampleTuple> mSamples;
-    std::vector<SampleTuple> mTriggerRecords;
+    SampleBlocks mSamples;
+    SampleBlocks mTriggerRecords;
     int miTriggerIndex = 0;
     int miTriggerState = 0; // 0 armed, 1 triggered, 2 finished
     QDateTime mTriggerStart;
@@ -373,13 +373,15 @@ private:
     bool mbFirst = true;
     std::vector<MinMaxEntry> mMinMax;
     std::vector<double> mSums;
-    std::vector<double> mAverages;
+    // Read as sums over it: a sample adds to the sums, and no average is
+    // divided out until one is asked for.
+    int miAverageDivisor = 0;
     std::vector<std::pair<double, double>> mLimits;
     std::vector<ExceedRecord> mExceedRecords;
     bool mbExceedAscending = true;
     std::vector<int> mPrecisions;
     std::array<int, 5> mUnits{{1, 1, 0, 0, 0}};
-    std::vector<bool> mAutoUnits;
+    std::array<bool, TupleCount> mAutoUnits;
     std::vector<std::pair<int, int>> mUnitCounters;
     std::vector<double> mUnitThresholds;
     EnumTestMode mTestMode = TestModeNone;

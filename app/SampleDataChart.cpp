@@ -9,6 +9,21 @@ bool IsDrawnQuantity(int q)
 {
     return q >= 0 && q < TupleCount;
 }
+
+// The first index in [lo, hi) whose sample time is not below (the times
+// ascend, so the samples below come first).
+template <typename Below>
+std::size_t TimePartition(const SampleBlocks& samples, std::size_t lo, std::size_t hi, Below below)
+{
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (below(samples[mid].values[TupleTime]))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
 } // namespace
 
 bool SampleData::IsLineDrawable(int, int)
@@ -37,17 +52,18 @@ bool SampleData::LineSamples(int iLine, int iGraph, std::pair<double, double> ke
     // The curve shows the samples (in a trigger test too, not the trigger
     // records): those inside the range, the last one at or before its start
     // and the first one at or after its end, so that it runs to the edges.
-    const auto byTime = [](const SampleTuple& r, double t) { return r.values[TupleTime] < t; };
-    const auto timeBefore = [](double t, const SampleTuple& r) { return t < r.values[TupleTime]; };
-    const auto first = std::lower_bound(mSamples.begin(), mSamples.end(), keyRange.first, byTime);
-    const auto last = std::upper_bound(first, mSamples.end(), keyRange.second, timeBefore);
-    auto begin = first;
-    if (first != mSamples.begin() && first != mSamples.end())
+    const std::size_t n = mSamples.size();
+    const std::size_t first =
+        TimePartition(mSamples, 0, n, [&keyRange](double t) { return t < keyRange.first; });
+    const std::size_t last =
+        TimePartition(mSamples, first, n, [&keyRange](double t) { return !(keyRange.second < t); });
+    std::size_t begin = first;
+    if (first != 0 && first != n)
         --begin;
-    auto end = last;
-    if (last != mSamples.begin() && last != mSamples.end())
+    std::size_t end = last;
+    if (last != 0 && last != n)
         ++end;
-    span = {static_cast<std::size_t>(begin - mSamples.begin()), static_cast<std::size_t>(end - mSamples.begin())};
+    span = {begin, end};
     return true;
 }
 
@@ -64,8 +80,10 @@ void SampleData::AppendLinePoints(int q, std::pair<std::size_t, std::size_t> spa
     const int oldSize = points.size();
     points.resize(oldSize + static_cast<int>(span.second - span.first));
     QPointF* out = points.data() + oldSize;
-    for (std::size_t i = span.first; i < span.second; ++i)
-        *out++ = QPointF(mSamples[i].values[TupleTime], mSamples[i].values[q] / divisor);
+    mSamples.ForEachRun(span.first, span.second, [&out, q, divisor](const SampleTuple* records, std::size_t count) {
+        for (const SampleTuple* r = records; r != records + count; ++r)
+            *out++ = QPointF(r->values[TupleTime], r->values[q] / divisor);
+    });
 }
 
 bool SampleData::GetLineData(int iLine, int iGraph, std::pair<double, double> keyRange, QVector<QPointF>* pPoints)

@@ -164,7 +164,7 @@ int SampleData::Count(bool bSamples) const
 
 SampleTuple SampleData::Record(int index, bool bSamples) const
 {
-    const std::vector<SampleTuple>& list = List(bSamples);
+    const SampleBlocks& list = List(bSamples);
     if (index < 0 || index >= static_cast<int>(list.size()))
         return EmptyTuple();
     return list[index];
@@ -172,7 +172,7 @@ SampleTuple SampleData::Record(int index, bool bSamples) const
 
 bool SampleData::LastRecord(int& index, SampleTuple& out, bool bSamples) const
 {
-    const std::vector<SampleTuple>& list = List(bSamples);
+    const SampleBlocks& list = List(bSamples);
     if (list.empty())
         return false;
     index = static_cast<int>(list.size()) - 1;
@@ -182,7 +182,7 @@ bool SampleData::LastRecord(int& index, SampleTuple& out, bool bSamples) const
 
 double SampleData::RecordTime(int index, bool bSamples) const
 {
-    const std::vector<SampleTuple>& list = List(bSamples);
+    const SampleBlocks& list = List(bSamples);
     if (index < 0 || index >= static_cast<int>(list.size()))
         return 0.0;
     return list[index].values[TupleTime];
@@ -202,7 +202,7 @@ double SampleData::RecordValueOriginal(const SampleTuple& record, int index)
 
 double SampleData::Value(int iRecord, int index, bool bSamples) const
 {
-    const std::vector<SampleTuple>& list = List(bSamples);
+    const SampleBlocks& list = List(bSamples);
     if (iRecord < 0 || iRecord >= static_cast<int>(list.size()))
         return RecordValue(EmptyTuple(), index);
     return RecordValue(list[iRecord], index);
@@ -212,14 +212,14 @@ double SampleData::Average(SampleTupleIndex index) const
 {
     if (!CheckIndex(index, "SampleData::Average("))
         return 0.0;
-    return ToDisplayUnit(mAverages[index], index);
+    return ToDisplayUnit(AverageOf(index), index);
 }
 
 double SampleData::AverageOriginal(SampleTupleIndex index) const
 {
     if (!CheckIndex(index, "SampleData::AverageOriginal("))
         return 0.0;
-    return mAverages[index];
+    return AverageOf(index);
 }
 
 static MinMaxEntry InDisplayUnit(const SampleData& store, MinMaxEntry entry, int index)
@@ -323,7 +323,7 @@ double SampleData::EffectiveTestTime() const
 
 int SampleData::HistoryPageToJson(int iPage, int iRowsPerPage, Json::Value& out) const
 {
-    const std::vector<SampleTuple>& list = List(mTestMode != TestModeTrigger);
+    const SampleBlocks& list = List(mTestMode != TestModeTrigger);
     const qint64 n = static_cast<qint64>(list.size());
     if (n == 0 || iRowsPerPage < 1 || iRowsPerPage > MaxRowsPerPage || iPage < 0)
         return 0;

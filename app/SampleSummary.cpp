@@ -90,7 +90,7 @@ void SampleSummary::Reset()
     mAscending = true;
 }
 
-void SampleSummary::Take(const std::vector<SampleTuple>& samples, Line& line, int q, std::size_t i)
+void SampleSummary::Take(const SampleBlocks& samples, Line& line, int q, std::size_t i)
 {
     if (std::isnan(samples[i].values[q]))
         line.hasNaN = true;
@@ -128,7 +128,7 @@ void SampleSummary::Take(const std::vector<SampleTuple>& samples, Line& line, in
     }
 }
 
-void SampleSummary::Sync(const std::vector<SampleTuple>& samples, int q)
+void SampleSummary::Sync(const SampleBlocks& samples, int q)
 {
     // Fewer samples than taken in, or another one where the last taken in
     // was: they were removed or replaced, so start afresh.
@@ -154,7 +154,7 @@ void SampleSummary::Sync(const std::vector<SampleTuple>& samples, int q)
     }
 }
 
-std::pair<std::size_t, std::size_t> SampleSummary::MinMax(const std::vector<SampleTuple>& samples, int q,
+std::pair<std::size_t, std::size_t> SampleSummary::MinMax(const SampleBlocks& samples, int q,
                                                           std::size_t begin, std::size_t end)
 {
     const std::vector<std::vector<Block>>& levels = mLines[q].levels;
@@ -193,7 +193,7 @@ std::pair<std::size_t, std::size_t> SampleSummary::MinMax(const std::vector<Samp
     return {e.lowestAt, e.highestAt};
 }
 
-void SampleSummary::Prefetch(const std::vector<SampleTuple>& samples, int q, std::size_t i) const
+void SampleSummary::Prefetch(const SampleBlocks& samples, int q, std::size_t i) const
 {
     // Both sides of the border at i: the samples there, the orders of the
     // block of 8 and the few smallest levels' blocks (a column uses little
@@ -218,7 +218,7 @@ void SampleSummary::Prefetch(const std::vector<SampleTuple>& samples, int q, std
     }
 }
 
-bool SampleSummary::Columns(const std::vector<SampleTuple>& samples, int q, std::size_t begin, std::size_t end,
+bool SampleSummary::Columns(const SampleBlocks& samples, int q, std::size_t begin, std::size_t end,
                             const KKeyColumns& columns, double divisor, QVector<QPointF>& out)
 {
     if (q < 0 || q >= kQuantities || begin >= end || end > samples.size())

@@ -9,7 +9,7 @@
 
 #include "KGraphDatasInterface.h"
 
-struct SampleTuple;
+class SampleBlocks;
 
 // A min/max summary of the samples, so that a chart of a long test finds
 // what each pixel column keeps without walking every sample.
@@ -35,7 +35,7 @@ public:
     // nothing appended, when the summary cannot stand for the samples (their
     // times do not ascend, a value of q is not a number, the columns do not
     // ascend with the key).
-    bool Columns(const std::vector<SampleTuple>& samples, int q, std::size_t begin, std::size_t end,
+    bool Columns(const SampleBlocks& samples, int q, std::size_t begin, std::size_t end,
                  const KKeyColumns& columns, double divisor, QVector<QPointF>& out);
 
     static constexpr int kQuantities = 10;
@@ -45,14 +45,14 @@ public:
 private:
     // The first smallest and the first largest value's index in
     // [begin, end) of quantity q (begin < end <= the summarised count).
-    std::pair<std::size_t, std::size_t> MinMax(const std::vector<SampleTuple>& samples, int q,
+    std::pair<std::size_t, std::size_t> MinMax(const SampleBlocks& samples, int q,
                                                std::size_t begin, std::size_t end);
 
     // Asks the processor to fetch what MinMax will read near sample i.
-    void Prefetch(const std::vector<SampleTuple>& samples, int q, std::size_t i) const;
+    void Prefetch(const SampleBlocks& samples, int q, std::size_t i) const;
 
     // Brings the summary of quantity q up to the samples.
-    void Sync(const std::vector<SampleTuple>& samples, int q);
+    void Sync(const SampleBlocks& samples, int q);
 
     struct Block
     {
@@ -69,7 +69,7 @@ private:
         std::vector<std::uint64_t> orders;     // of each block of 8: its places by value
     };
     void Reset();
-    void Take(const std::vector<SampleTuple>& samples, Line& line, int q, std::size_t i);
+    void Take(const SampleBlocks& samples, Line& line, int q, std::size_t i);
 
     std::array<Line, kQuantities> mLines;
     std::size_t mCount = 0;        // samples taken in

@@ -7,7 +7,6 @@
 
 #include <QDebug>
 
-#include <climits>
 #include <memory>
 
 namespace {
@@ -23,8 +22,7 @@ public:
     {
     }
 
-    void Begin(const RecordDeviceInfo& device, const RecordTestInfo& test, qint64 iSamples,
-               qint64 iTriggerRecords) override
+    void Begin(const RecordDeviceInfo& device, const RecordTestInfo& test) override
     {
         mDevice = device;
         SampleData& s = *mStore;
@@ -39,8 +37,6 @@ public:
         for (int q = 1; q <= 8; ++q)
             s.SetLimit(static_cast<SampleTupleIndex>(q), test.limits[size_t(q - 1)]);
         s.SetCalcElectricEnergy(test.bCalcElectricEnergy);
-        s.Reserve(static_cast<int>(qMin<qint64>(iSamples, INT_MAX)),
-                  static_cast<int>(qMin<qint64>(iTriggerRecords, INT_MAX)));
     }
     void AddSample(const RecordRow& v) override
     {

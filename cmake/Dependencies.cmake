@@ -12,6 +12,9 @@ pkg_check_modules(LIBUV REQUIRED IMPORTED_TARGET libuv)
 pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 pkg_check_modules(QPDF REQUIRED IMPORTED_TARGET libqpdf)
+# The same SQLite library Qt's "QSQLITE" driver uses (Debian builds the driver
+# against the system library), so that its handle can be read directly.
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 
 add_library(deps_jsoncpp INTERFACE)
 target_link_libraries(deps_jsoncpp INTERFACE PkgConfig::JSONCPP)
@@ -37,6 +40,10 @@ add_library(deps::qrencode ALIAS deps_qrencode)
 add_library(deps_qpdf INTERFACE)
 target_link_libraries(deps_qpdf INTERFACE PkgConfig::QPDF)
 add_library(deps::qpdf ALIAS deps_qpdf)
+
+add_library(deps_sqlite3 INTERFACE)
+target_link_libraries(deps_sqlite3 INTERFACE PkgConfig::SQLITE3)
+add_library(deps::sqlite3 ALIAS deps_sqlite3)
 
 add_library(deps_qcustomplot INTERFACE)
 target_link_libraries(deps_qcustomplot INTERFACE QCustomPlot::QCustomPlot)

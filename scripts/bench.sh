@@ -76,6 +76,12 @@ GOALS = {
     "BM_ExportExcel": ("< 15 s, < 50 MB above the store",
                        lambda r: r["large_s"] is not None and r["large_s"] < 15
                        and r["counters"].get("peak_above_store_MB", 1e9) < 50),
+    # Ratios taken in one run, the two sides interleaved.
+    "BM_OpenFileAgainstFloor": ("<= 1.2 x the C loop, peak <= 1.2 x what stays",
+                                lambda r: r["counters"].get("x_floor", 1e9) <= 1.2
+                                and r["counters"].get("peak_x_store", 1e9) <= 1.2),
+    "BM_FirstSampleAfterOpen": ("first <= 2 x a steady one", lambda r: r["counters"].get("x_steady", 1e9) <= 2),
+    "BM_AppendStalls": ("slowest <= 5 x the median", lambda r: r["counters"].get("x_median", 1e9) <= 5),
     # Long work beside the window: the event loop's longest gap meanwhile.
     "BM_Report": STALL,
     "BM_ExportExcelBesideTheWindow": STALL,
@@ -214,6 +220,9 @@ def label(key):
         "BM_ExportExcelBesideTheWindow": lambda: "Excel workbook beside the window's event loop, normal test",
         "BM_InsertData": lambda: "record file: one row written and committed",
         "BM_OpenFile": lambda: "record file opened",
+        "BM_OpenFileAgainstFloor": lambda: "record file opened, against a C loop reading the same rows",
+        "BM_FirstSampleAfterOpen": lambda: "one sample, whole path, the first after opening 1,000,000",
+        "BM_AppendStalls": lambda: "store: the slowest of %s appends" % format(int(arg(0)), ","),
         "BM_QuickCheck": lambda: "record file checked on opening",
         "BM_RemoveDataRows": lambda: "record file: 200 checked rows removed"
                                      + (", rows removed before" if arg(1) == "1" else ""),
@@ -284,13 +293,26 @@ for key in order:
         extra = " (peak +%.0f MB)" % r["counters"]["peak_above_store_MB"]
     if "p99_ms" in r["counters"]:
         extra = " (p99 %.3g ms)" % r["counters"]["p99_ms"]
+    c = r["counters"]
+    if "x_floor" in c:
+        extra = " (%.2f x the C loop's %s, peak %.2f x, %.0f B/sample)" % (
+            c["x_floor"], fmt(c.get("floor_ms", 0) / 1e3), c.get("peak_x_store", 0), c.get("B_per_sample", 0))
+    if "x_steady" in c:
+        extra = " (%.2f x a steady %s)" % (c["x_steady"], fmt(c.get("steady_us", 0) / 1e6))
+    shown = fmt(r["large_s"])
+    if "x_median" in c:
+        # The slowest single append, not the whole run.
+        shown = fmt(c.get("slowest_ns", 0) / 1e9)
+        extra = " (%.2f x the median %s)" % (c["x_median"], fmt(c.get("median_ns", 0) / 1e9))
+    if fn == "BM_AddSample" and c.get("bytes/sample"):
+        extra = " (%.0f B/sample)" % c["bytes/sample"]
     if "longestStallMs" in r["counters"]:
         stalls = [c["longestStallMs"] for c in (r.get("small_counters", {}), r["counters"]) if "longestStallMs" in c]
         extra = " (stall %s ms)" % " / ".join("%.0f" % v for v in stalls)
     n = r["small_n"] if isinstance(r["small_n"], str) else format(r["small_n"] or 0, ",")
     table.append((label(key),
                   ("%s @ %s" % (fmt(r["small"]), n)) if r["small"] is not None else "",
-                  fmt(r["large_s"]) + extra,
+                  shown + extra,
                   "%.2f" % r["ratio"] if r["ratio"] is not None else "",
                   "%.2f" % r["cpu_ratio"] if r["cpu_ratio"] is not None else "",
                   goal, met))

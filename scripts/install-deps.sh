@@ -6,7 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config git
-  qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev libqt5sql5-sqlite
+  qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev libqt5sql5-sqlite libsqlite3-dev
   qttools5-dev-tools qttools5-dev libqt5svg5-dev libqt5websockets5-dev
   libqcustomplot-dev libjsoncpp-dev librapidxml-dev
   libuv1-dev libssl-dev zlib1g-dev

@@ -17,8 +17,13 @@
 #include <QSqlError>
 #include <QTemporaryFile>
 
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
 #include <cerrno>
 #include <climits>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -131,12 +136,40 @@ bool KSql::QueryFailed(const QSqlQuery& query)
 {
     const QSqlError error = query.lastError();
     qDebug().noquote() << query.lastQuery() << error.text();
+    SetQueryErr(error.nativeErrorCode(), error.text());
+    return false;
+}
+
+void KSql::SetQueryErr(const QString& strCode, const QString& strText)
+{
     // SQLITE_CORRUPT, SQLITE_NOTADB: say what it means for the user.
-    const QString code = error.nativeErrorCode();
-    if (code == QLatin1String("11") || code == QLatin1String("26"))
-        SetErr(tr("记录文件已损坏：%1").arg(error.text()));
+    if (strCode == QLatin1String("11") || strCode == QLatin1String("26"))
+        SetErr(tr("记录文件已损坏：%1").arg(strText));
     else
-        SetErr(error.text());
+        SetErr(strText);
+}
+
+namespace {
+// The SQLite connection under a connection of Qt's SQLite driver.
+sqlite3* HandleOf(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+struct StatementFinalize {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+} // namespace
+
+bool KSql::StatementFailed(const QSqlDatabase& db, const char* pszSql)
+{
+    sqlite3* handle = HandleOf(db);
+    const QString text = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : tr("记录文件的连接不可用");
+    qDebug().noquote() << pszSql << text;
+    SetQueryErr(handle ? QString::number(sqlite3_errcode(handle) & 0xff) : QString(), text);
     return false;
 }
 
@@ -277,19 +310,61 @@ bool KSql::CheckOpenDatabase(QSqlDatabase& db, const QString& strFile)
         SetErr(tr("不支持的测试模式[%1]").arg(mode.toString()));
         return false;
     }
-
-    // Every page of every table, before a row of it is used.
-    if (!query.exec(QStringLiteral("PRAGMA quick_check(1)")) || !query.next()) {
-        SetErr(tr("记录文件已损坏：%1").arg(query.lastError().text()));
-        return false;
-    }
-    const QString strCheck = query.value(0).toString();
-    if (strCheck != QLatin1String("ok")) {
-        SetErr(tr("记录文件已损坏：%1").arg(strCheck));
-        return false;
-    }
     return true;
 }
+
+namespace {
+// PRAGMA quick_check of a record file (every page of every table) on a
+// connection and a thread of its own, so that it runs while the file's rows
+// are read: they are used only once it has passed. It starts once the
+// file's first read (on the connection that will keep it) has rolled back
+// what a hot journal held, and ends before that connection may write.
+class PageCheck
+{
+public:
+    explicit PageCheck(const QString& strFile)
+        : mFile(strFile.toUtf8())
+        , mThread([this] { Run(); })
+    {
+    }
+    ~PageCheck()
+    {
+        if (mThread.joinable())
+            mThread.join();
+    }
+    PageCheck(const PageCheck&) = delete;
+    PageCheck& operator=(const PageCheck&) = delete;
+
+    // Waits for the check: "ok", or what is wrong with the file.
+    QString Result()
+    {
+        if (mThread.joinable())
+            mThread.join();
+        return mResult;
+    }
+
+private:
+    void Run()
+    {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* statement = nullptr;
+        // Schema objects of a foreign file may not call functions here either.
+        if (sqlite3_open_v2(mFile.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+            && sqlite3_exec(db, "PRAGMA trusted_schema=OFF", nullptr, nullptr, nullptr) == SQLITE_OK
+            && sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            mResult = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        else
+            mResult = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+    }
+
+    const QByteArray mFile;
+    QString mResult;
+    std::thread mThread; // last: it starts once the rest stands
+};
+} // namespace
 
 bool KSql::CheckFile(const QString& strFile)
 {
@@ -348,11 +423,7 @@ public:
         : mSink(sink)
     {
     }
-    void Begin(const RecordDeviceInfo& device, const RecordTestInfo& test, qint64 iSamples,
-               qint64 iTriggerRecords) override
-    {
-        mSink.Begin(device, test, iSamples, iTriggerRecords);
-    }
+    void Begin(const RecordDeviceInfo& device, const RecordTestInfo& test) override { mSink.Begin(device, test); }
     void AddSample(const RecordRow& row) override
     {
         ++miSamples;
@@ -395,9 +466,18 @@ bool KSql::OpenSpare(const QString& strFile, RecordFileSink* pSink, bool bForUse
             if (!ok)
                 SetErr(db.lastError().text());
         }
-        if (ok && pSink) {
-            CountingSink counted(*pSink);
-            ok = ReadContent(db, counted) && LearnKeyRuns(db, counted.Samples());
+        if (ok) {
+            PageCheck check(strFile);
+            if (pSink) {
+                CountingSink counted(*pSink);
+                ok = ReadContent(db, counted) && LearnKeyRuns(db, counted.Samples());
+            }
+            // A damaged page says what the file is, whatever the reading met.
+            const QString strCheck = check.Result();
+            if (strCheck != QLatin1String("ok")) {
+                SetErr(tr("记录文件已损坏：%1").arg(strCheck));
+                ok = false;
+            }
         }
         if (ok && bForUse && mstrSpareReadOnly.isEmpty()) {
             // Keep the record in the one file, as this program writes it: a
@@ -448,6 +528,13 @@ void KSql::SwitchToSpare(const QString& strFile)
     {
         QSqlDatabase db = GetDatabase();
         SetBusyWait(db);
+    }
+    // The row statements are made now, so that the first row written costs
+    // what every row costs; one that cannot be made is tried again (and
+    // reported) at its first row.
+    for (int which = 0; which < StmtCount; ++which) {
+        QString strErr;
+        Prepare(static_cast<Statement>(which), strErr);
     }
     if (bWasOpen)
         emit SignalOpenStatusChanged(false);
@@ -501,16 +588,7 @@ bool KSql::ReadContent(QSqlDatabase& db, RecordFileSink& sink)
     RecordTestInfo test;
     if (!QueryDeviceInfo(db, device) || !QueryTestInfo(db, test))
         return false;
-    qint64 counts[2] = {0, 0};
-    {
-        QSqlQuery count(db);
-        count.setForwardOnly(true);
-        if (count.exec(QStringLiteral("select count(*) from [data]")) && count.next())
-            counts[0] = qMax<qint64>(0, count.value(0).toLongLong());
-        if (count.exec(QStringLiteral("select count(*) from [dataPeak]")) && count.next())
-            counts[1] = qMax<qint64>(0, count.value(0).toLongLong());
-    }
-    sink.Begin(device, test, counts[0], counts[1]);
+    sink.Begin(device, test);
     if (!QueryRecords(db,
                       "select time,voltage,current,power,powerFactor,frequency,EValidEnergy,ETheoryEnergy,"
                       "EInvalidEnergy from [data]",
@@ -595,15 +673,25 @@ bool KSql::ForEachRow(QSqlDatabase& db, const char* pszSql, const std::function<
     return true;
 }
 
-// The nine stored values of each row of a samples table.
+// The nine stored values of each row of a samples table. A file holds a
+// million rows and more: they are read on the connection's SQLite handle,
+// each value as a double where it lies, not as a QVariant of Qt's driver.
+// A cell that holds no number reads 0, as SQLite converts it.
 bool KSql::QueryRecords(QSqlDatabase& db, const char* pszSql, const std::function<void(const RecordRow&)>& fn)
 {
-    return ForEachRow(db, pszSql, [&fn](const QSqlQuery& query) {
-        RecordRow row;
+    sqlite3* handle = HandleOf(db);
+    sqlite3_stmt* raw = nullptr;
+    if (!handle || sqlite3_prepare_v2(handle, pszSql, -1, &raw, nullptr) != SQLITE_OK)
+        return StatementFailed(db, pszSql);
+    const std::unique_ptr<sqlite3_stmt, StatementFinalize> statement(raw);
+    RecordRow row;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
         for (int i = 0; i < kStoredQuantities; ++i)
-            row[size_t(i)] = query.value(i).toDouble();
+            row[size_t(i)] = sqlite3_column_double(raw, i);
         fn(row);
-    });
+    }
+    return rc == SQLITE_DONE || StatementFailed(db, pszSql);
 }
 
 // The pauses of a continued test, so that the effective test time of an

@@ -43,16 +43,14 @@ using RecordRow = std::array<double, kStoredQuantities>;
 
 // Receives a record file while KSql::OpenFile reads it, in this order: the
 // device and test settings, every sample, every trigger record (in the order
-// of their IDs), every pause. A file that turns out unreadable part way has
-// been handed over in part: the receiver keeps what it got apart until
-// OpenFile has returned true.
+// of their IDs), every pause; each row once, straight from the file. A file
+// that turns out unreadable part way has been handed over in part: the
+// receiver keeps what it got apart until OpenFile has returned true.
 class RecordFileSink
 {
 public:
     virtual ~RecordFileSink() = default;
-    // iSamples and iTriggerRecords: the rows that follow.
-    virtual void Begin(const RecordDeviceInfo& device, const RecordTestInfo& test, qint64 iSamples,
-                       qint64 iTriggerRecords) = 0;
+    virtual void Begin(const RecordDeviceInfo& device, const RecordTestInfo& test) = 0;
     virtual void AddSample(const RecordRow& row) = 0;
     virtual void AddTriggerRecord(const RecordRow& row) = 0;
     virtual void AddInterrupt(const InterruptRecord& rec) = 0;
@@ -197,6 +195,7 @@ private:
     bool QueryRecords(QSqlDatabase& db, const char* pszSql, const std::function<void(const RecordRow&)>& fn);
     bool QueryInterrupt(QSqlDatabase& db, RecordFileSink& sink);
     bool ForEachRow(QSqlDatabase& db, const char* pszSql, const std::function<void(const QSqlQuery&)>& fn);
+    bool Prepare(Statement which, QString& strErr);
     bool RunPrepared(Statement which, std::initializer_list<QVariant> values);
     bool WriteFailed(const QString& strErr);
     // A statement of a write failed: its reason becomes the last error, and
@@ -206,6 +205,10 @@ private:
     // A lock held by another program, waited for kBusyWaitMs (SwitchToSpare).
     static void SetBusyWait(QSqlDatabase& db);
     bool QueryFailed(const QSqlQuery& query);
+    // The same for a statement run on the connection's SQLite handle.
+    bool StatementFailed(const QSqlDatabase& db, const char* pszSql);
+    // The last error as the user reads it: a damaged file says so.
+    void SetQueryErr(const QString& strCode, const QString& strText);
     void ReleaseStatements();
     QString SpareConnection() const;
     // Creates a filled record file under a temporary name in strFolder and

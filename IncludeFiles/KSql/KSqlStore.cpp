@@ -484,6 +484,16 @@ bool KSql::DeleteDataRows(QSqlDatabase& db, const std::vector<qint64>& keys)
 // Writers
 // ---------------------------------------------------------------------------
 
+bool KSql::Prepare(Statement which, QString& strErr)
+{
+    auto query = std::make_unique<QSqlQuery>(GetDatabase());
+    if (!query->prepare(QLatin1String(kStatements[which]))) {
+        strErr = query->lastError().text();
+        return false;
+    }
+    mStatements[which] = std::move(query);
+    return true;
+}
 
 bool KSql::RunPrepared(Statement which, std::initializer_list<QVariant> values)
 {
@@ -493,12 +503,9 @@ bool KSql::RunPrepared(Statement which, std::initializer_list<QVariant> values)
     if (!query) {
         if (!IsOpen())
             return WriteFailed(tr("未打开文件"));
-        query = std::make_unique<QSqlQuery>(GetDatabase());
-        if (!query->prepare(QLatin1String(kStatements[which]))) {
-            const QString strErr = query->lastError().text();
-            query.reset();
+        QString strErr;
+        if (!Prepare(which, strErr))
             return WriteFailed(strErr);
-        }
     }
     int i = 0;
     for (const QVariant& value : values)

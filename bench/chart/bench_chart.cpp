@@ -32,10 +32,9 @@ constexpr int kHeight = 500;
 // noise, a slow wave and a spike up or down every `spikeEvery` samples or so
 // (every 100 s: at a million samples half the pixel columns of a full range
 // hold one, a forest of strokes; every 2000 s: a band with rare spikes).
-void Fill(SampleData& store, int n, int room = 0, int spikeEvery = 1000)
+void Fill(SampleData& store, int n, int spikeEvery = 1000)
 {
     store.SetTestMode(TestModeNormal);
-    store.Reserve(n + room, 0);
     QRandomGenerator rng(1);
     double active = 0.0;
     double apparent = 0.0;
@@ -60,7 +59,7 @@ QSharedPointer<SampleData> Store(int n, int spikeEvery = 1000)
     auto& store = stores[{n, spikeEvery}];
     if (!store) {
         store.reset(new SampleData);
-        Fill(*store, n, 0, spikeEvery);
+        Fill(*store, n, spikeEvery);
     }
     return store;
 }
@@ -226,8 +225,7 @@ void BM_CurveChartFollow(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     QSharedPointer<SampleData> store(new SampleData);
-    // Room for the new samples: no growing copy of the store on each one.
-    Fill(*store, n, 100000);
+    Fill(*store, n);
     auto chart = MakeChart(store, Window(n, false), TupleVoltage);
     int next = n;
     for (auto _ : state) {
@@ -278,8 +276,7 @@ struct SixCharts
         : store(new SampleData)
         , next(n)
     {
-        // Room for the new samples: no growing copy of the store on each one.
-        Fill(*store, n, 100000, spikeEvery);
+        Fill(*store, n, spikeEvery);
         const std::pair<double, double> all(0.0, (n - 1) * 0.1);
         charts.push_back(MakeChart(store, all, TupleVoltage));
         for (int graph : {1, 2, 3, 4, 6}) {
@@ -323,7 +320,6 @@ void BM_MarkScrollBarPaint(benchmark::State& state)
     QSharedPointer<SampleData> data(new SampleData);
     data->SetTestMode(TestModeNormal);
     data->SetLimit(TupleVoltage, {220000.0, 240000.0});
-    data->Reserve(n, 0);
     const int every = n / violations;
     for (int i = 0; i < n; ++i)
         data->AddSampleFromFile(i * 0.1, i % every == 0 ? 250000.0 : 230000.0, 1000, 230, 1, 50, 0, 0, 0);

@@ -25,7 +25,6 @@ void Fill(SampleData& data, EnumTestMode mode, int64_t n)
     data.SetStartTime(QDateTime::currentDateTime());
     data.SetLimit(TupleVoltage, {200000.0, 240000.0});
     data.SetLimit(TupleCurrent, {0.0, 4000.0});
-    data.Reserve(static_cast<int>(n), mode == TestModeTrigger ? static_cast<int>(n / 1000) : 0);
     for (int64_t i = 0; i < n; ++i) {
         data.AddSampleFromFile(i * 0.5, 220000.0 + i % 50000, 1000.0 + i % 3000, 220.0 + i % 100, 0.99, 50.0,
                                i * 1e-5, i * 1.1e-5, i * 1e-6);

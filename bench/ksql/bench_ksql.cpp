@@ -1,8 +1,9 @@
 // The record file's per-sample write (each row committed) on files holding
 // 1,000 and 1,000,000 rows, the sample store's whole per-sample path into an
 // open file of either size, opening a 1,000,000-sample file into the sample
-// store (time and memory), the page check that opening runs first, and
-// removing checked rows from a file of either size.
+// store (time and memory, and against the C loop that reads the same rows),
+// the page check that opening runs, and removing checked rows from a file of
+// either size.
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
@@ -19,10 +20,20 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <QFile>
+
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
+
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -50,6 +61,65 @@ QString MakeFile(int64_t n)
     const QString path = sql->GetFileName();
     sql->CloseFile();
     return FillRecordRows(path, n) ? path : QString();
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+double SecondsOf(const std::function<bool()>& fn, bool& ok)
+{
+    const auto start = std::chrono::steady_clock::now();
+    ok = fn() && ok;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The floor of opening a record file: SQLite's C interface reading the same
+// rows, each value with sqlite3_column_double, into a vector made for them
+// beforehand, and nothing else (no check, no statistics). Returns the rows
+// read, -1 on failure.
+long ReadRowsInC(const QString& path, long expected)
+{
+    sqlite3* db = nullptr;
+    long rows = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "select time,voltage,current,power,powerFactor,frequency,EValidEnergy,"
+                               "ETheoryEnergy,EInvalidEnergy from [data]",
+                               -1, &statement, nullptr)
+            == SQLITE_OK) {
+            std::vector<std::array<double, 9>> values;
+            values.reserve(static_cast<size_t>(expected));
+            std::array<double, 9> row;
+            int rc = SQLITE_ROW;
+            while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+                for (int i = 0; i < 9; ++i)
+                    row[size_t(i)] = sqlite3_column_double(statement, i);
+                values.push_back(row);
+            }
+            if (rc == SQLITE_DONE)
+                rows = static_cast<long>(values.size());
+            benchmark::DoNotOptimize(values.data());
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+// The program before an opening: no file, an empty store, and the memory of
+// the last one given back, so that the figures start from the same ground.
+void EmptyProgram()
+{
+    KSql::GetInstance()->CloseFile();
+    SampleData::GetInstance()->Clear();
+    malloc_trim(0);
 }
 
 // One committed row. Nearly all of its time is the file system's sync, which
@@ -153,6 +223,51 @@ void BM_OpenFile(benchmark::State& state)
     state.counters["RSS after clear MB"] = StatusBytes("VmRSS:") / 1e6;
 }
 
+// Opening a 1,000,000-sample file into the store set against its floor, the
+// C loop of ReadRowsInC over the same file, in one run: each round reads the
+// file both ways, in turn first, so that a slow spell of the machine falls
+// on both alike; the ratio is the median of the rounds' ratios. Memory: the
+// highest the process stood during the opening over what it holds after it
+// (the store and the open file's page cache), both above the empty program.
+void BM_OpenFileAgainstFloor(benchmark::State& state)
+{
+    const QString path = FileOf(state.range(0));
+    QSharedPointer<SampleData> store = SampleData::GetInstance();
+    std::vector<double> opens, floors, ratios, peaks;
+    int round = 0;
+    for (auto _ : state) {
+        bool ok = true;
+        double open = 0.0;
+        double floor = 0.0;
+        for (int pass = 0; pass < 2; ++pass) {
+            EmptyProgram();
+            if ((pass + round) % 2 == 0) {
+                floor = SecondsOf([&] { return ReadRowsInC(path, state.range(0)) == state.range(0); }, ok);
+                continue;
+            }
+            ResetPeakBytes();
+            const long before = StatusBytes("VmRSS:");
+            open = SecondsOf([&] { return StoreFile::OpenFile(path) && store->Count() == state.range(0); }, ok);
+            const long after = StatusBytes("VmRSS:");
+            peaks.push_back(static_cast<double>(StatusBytes("VmHWM:") - before) / std::max(1L, after - before));
+        }
+        if (!ok) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        state.SetIterationTime(open);
+        opens.push_back(open);
+        floors.push_back(floor);
+        ratios.push_back(open / floor);
+        ++round;
+    }
+    state.counters["floor_ms"] = Median(floors) * 1e3;
+    state.counters["x_floor"] = Median(ratios);
+    state.counters["peak_x_store"] = Median(peaks);
+    state.counters["B_per_sample"] = static_cast<double>(store->Records().HeldBytes()) / std::max(1, store->Count());
+    EmptyProgram();
+}
+
 // The page-structure check (PRAGMA quick_check) that opening runs on a file
 // before reading it: its share of BM_OpenFile.
 void BM_QuickCheck(benchmark::State& state)
@@ -177,9 +292,10 @@ void BM_QuickCheck(benchmark::State& state)
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("check"));
 }
+
 // A file's content, dropped as it is read.
 struct NoSink : RecordFileSink {
-    void Begin(const RecordDeviceInfo&, const RecordTestInfo&, qint64, qint64) override {}
+    void Begin(const RecordDeviceInfo&, const RecordTestInfo&) override {}
     void AddSample(const RecordRow&) override {}
     void AddTriggerRecord(const RecordRow&) override {}
     void AddInterrupt(const InterruptRecord&) override {}
@@ -227,6 +343,12 @@ BENCHMARK(BM_InsertData)
     ->Iterations(1000)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenFile)->ArgName("samples")->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFileAgainstFloor)
+    ->ArgName("samples")
+    ->Arg(1000000)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuickCheck)->ArgName("samples")->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RemoveDataRows)
     ->ArgNames({"samples", "gaps"})

@@ -3,13 +3,18 @@
 // reach 10 pages on the loopback, the models, tables and charts follow and
 // repaint. Measured with 1,000 and with 1,000,000 samples already in the
 // store and the record file: the per-sample path must not grow with them.
+// And the first such sample right after a 1,000,000-sample file was opened
+// against the samples after it.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QTableView>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "BenchPages.h"
 #include "BenchSupport.h"
@@ -59,9 +64,27 @@ ORPEX* Window()
     return g_window.get();
 }
 
-// A record file of n samples, opened into the store, as a test running on
-// it sees it: normal mode, energy on, a voltage limit, the start time set so
+// The record file at path opened into the store, as a test running on it
+// sees it: normal mode, energy on, a voltage limit, the start time set so
 // that new samples come after the stored ones.
+bool ShowRecordFile(ORPEX& window, const QString& path)
+{
+    KSql::GetInstance()->CloseFile();
+    Store().Clear();
+    if (!StoreFile::OpenFile(path))
+        return false;
+    const int n = Store().Count();
+    Store().SetTestMode(TestModeNormal);
+    Store().SetCalcElectricEnergy(true);
+    Store().SetLimit(TupleVoltage, {200000.0, 240000.0});
+    Store().SetStartTime(QDateTime::currentDateTime().addSecs(-(n / 2 + 1)));
+    window.Tables().RefreshModels();
+    window.Ui().mtableWidgetHistory->scrollToBottom();
+    Settle();
+    return true;
+}
+
+// A new record file of n samples, shown.
 bool OpenRecordFileOf(ORPEX& window, int64_t n)
 {
     KSql* sql = KSql::GetInstance();
@@ -72,16 +95,26 @@ bool OpenRecordFileOf(ORPEX& window, int64_t n)
         return false;
     const QString path = sql->GetFileName();
     sql->CloseFile();
-    if (!FillRecordRows(path, n) || !StoreFile::OpenFile(path))
-        return false;
-    Store().SetTestMode(TestModeNormal);
-    Store().SetCalcElectricEnergy(true);
-    Store().SetLimit(TupleVoltage, {200000.0, 240000.0});
-    Store().SetStartTime(QDateTime::currentDateTime().addSecs(-(n / 2 + 1)));
-    window.Tables().RefreshModels();
-    window.Ui().mtableWidgetHistory->scrollToBottom();
-    Settle();
-    return Store().Count() == n;
+    return FillRecordRows(path, n) && ShowRecordFile(window, path) && Store().Count() == n;
+}
+
+// One sample of the window, until its pushes reached every page and the
+// window repainted; its time in seconds.
+double TimedSample(ORPEX& window, int i, long& pushed)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const double mV = 230000.0 + 2000.0 * std::sin(i / 50.0);
+    window.NewSample(0.0, mV, 1500.0, mV * 1.5e-3 * 0.95, 0.95, 50.0);
+    pushed += kPages;
+    BenchWait([&] { return g_pages->marked.load() >= pushed; });
+    Settle(); // the repaint of tables and charts
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 void BM_NewSample(benchmark::State& state)
@@ -94,14 +127,8 @@ void BM_NewSample(benchmark::State& state)
     }
     long pushed = g_pages->marked.load();
     int i = 0;
-    for (auto _ : state) {
-        const double mV = 230000.0 + 2000.0 * std::sin(i / 50.0);
-        window->NewSample(0.0, mV, 1500.0, mV * 1.5e-3 * 0.95, 0.95, 50.0);
-        ++i;
-        pushed += kPages;
-        BenchWait([&] { return g_pages->marked.load() >= pushed; });
-        Settle(); // the repaint of tables and charts
-    }
+    for (auto _ : state)
+        TimedSample(*window, i++, pushed);
     state.counters["stored"] = Store().Count();
     state.SetLabel(std::to_string(n) + " stored samples, " + std::to_string(kPages) + " pages");
     KSql::GetInstance()->CloseFile();
@@ -109,6 +136,47 @@ void BM_NewSample(benchmark::State& state)
 }
 BENCHMARK(BM_NewSample)->ArgName("stored")->Arg(1000)->Arg(1000000)->Iterations(500)->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+
+// The first sample after a 1,000,000-sample record file was opened (the
+// store replaced, tables and charts showing the file) against the 20 after
+// it: each round opens the file anew; the ratio is the median of the
+// rounds' ratios of the first to the median of the others.
+void BM_FirstSampleAfterOpen(benchmark::State& state)
+{
+    ORPEX* window = Window();
+    if (!window || !OpenRecordFileOf(*window, state.range(0))) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    const QString path = KSql::GetInstance()->GetFileName();
+    long pushed = g_pages->marked.load();
+    std::vector<double> steadies, ratios;
+    int i = 0;
+    for (auto _ : state) {
+        if (!ShowRecordFile(*window, path)) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        const double first = TimedSample(*window, i++, pushed);
+        std::vector<double> after;
+        for (int k = 0; k < 20; ++k)
+            after.push_back(TimedSample(*window, i++, pushed));
+        const double steady = Median(after);
+        state.SetIterationTime(first);
+        steadies.push_back(steady);
+        ratios.push_back(first / steady);
+    }
+    state.counters["steady_us"] = Median(steadies) * 1e6;
+    state.counters["x_steady"] = Median(ratios);
+    KSql::GetInstance()->CloseFile();
+    Store().Clear();
+}
+BENCHMARK(BM_FirstSampleAfterOpen)
+    ->ArgName("samples")
+    ->Arg(1000000)
+    ->Iterations(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -46,7 +46,6 @@ void FillStore(int n)
     const QDateTime start(QDate(2024, 3, 1), QTime(9, 30, 0));
     data->SetStartTime(start);
     data->SetEndTime(start.addSecs(n));
-    data->Reserve(n, 0);
     QRandomGenerator rng(7);
     double active = 0.0;
     double apparent = 0.0;

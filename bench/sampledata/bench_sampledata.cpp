@@ -1,12 +1,15 @@
 // Cost of one AddSample (record file closed) on a store already holding
-// 1,000 or 1,000,000 samples, and the memory a stored sample takes.
+// 1,000 or 1,000,000 samples, the memory a stored sample takes, and the
+// slowest of 2^21 appends of a growing store.
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
 #include "SampleData.h"
 
-#include <fstream>
-#include <unistd.h>
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
 
 namespace {
 class StepClock : public SampleClock
@@ -19,14 +22,6 @@ public:
 private:
     qint64 mMs = 0;
 };
-
-long ResidentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
-}
 
 void PrepareStore(SampleData& data, const std::shared_ptr<StepClock>& clock, EnumTestMode mode)
 {
@@ -46,14 +41,13 @@ void BM_AddSample(benchmark::State& state)
     auto clock = std::make_shared<StepClock>();
     SampleData data;
     PrepareStore(data, clock, mode);
-    const long before = ResidentBytes();
-    // Room for the timed samples too: the figure is the per-sample path, not
-    // the occasional move of a growing vector.
-    data.Reserve(static_cast<int>(state.range(0) + state.max_iterations + 1), 0);
     for (int64_t i = 0; i < state.range(0); ++i)
         data.AddSampleFromFile(i * 0.5, 220000.0 + i % 50000, 1000.0 + i % 3000, 220.0, 0.99, 50.0,
                                i * 1e-5, i * 1.1e-5, i * 1e-6);
-    const long after = ResidentBytes();
+    // The memory of a stored sample: its blocks' bytes over the samples, the
+    // room left in the last block included (its pages are faulted in ahead,
+    // so a block is resident as a whole).
+    const double held = static_cast<double>(data.Records().HeldBytes()) / static_cast<double>(data.Count());
     clock->Step();
     int64_t n = 0;
     for (auto _ : state) {
@@ -64,13 +58,62 @@ void BM_AddSample(benchmark::State& state)
         ++n;
     }
     state.counters["stored"] = static_cast<double>(data.Count());
-    state.counters["bytes/sample"] = state.range(0) >= 100000
-        ? static_cast<double>(after - before) / static_cast<double>(state.range(0))
-        : 0.0;
+    state.counters["bytes/sample"] = state.range(0) >= 100000 ? held : 0.0;
     state.counters["sizeof(SampleTuple)"] = sizeof(SampleTuple);
+}
+
+// A test of 2^21 samples (24 days at one sample a second), every AddSample
+// timed on its own: the slowest against the median. An append that moved the
+// samples before it would stand out at each doubling. Each append counts
+// with the lowest of its times in five runs on fresh stores, so that a
+// moment in which the machine did something else (another process, a timer
+// interrupt) does not count as the store's, even on a machine busy several
+// times over; what the store itself does at an append happens in every run. The appends come 5 us apart, 20,000 times
+// faster than the program samples: a new block's pages are faulted in ahead
+// by the block supply, and appends without any pause would outrun what a
+// virtual machine faults in (here about 25 ms a block, in which 65,536
+// unpaced appends are done).
+void BM_AppendStalls(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto pace = std::chrono::microseconds(5);
+    const size_t n = static_cast<size_t>(state.range(0));
+    std::vector<float> lowest(n, 1e30f);
+    for (auto _ : state) {
+        for (int run = 0; run < 5; ++run) {
+            auto clock = std::make_shared<StepClock>();
+            SampleData data;
+            PrepareStore(data, clock, TestModeNormal);
+            // As in the program, the store stands a while before the test
+            // starts, and the test's first sample anchors its clock.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            clock->Step();
+            data.AddSample(0.0, 230000.0, 1500.0, 300.0, 0.98, 50.0);
+            Clock::time_point next = Clock::now();
+            for (size_t i = 0; i < n; ++i) {
+                clock->Step();
+                while (Clock::now() < next) {
+                }
+                const auto start = Clock::now();
+                next = start + pace;
+                data.AddSample(0.0, 230000.0 + i % 1000, 1500.0, 300.0, 0.98, 50.0);
+                const float ns = std::chrono::duration<float, std::nano>(Clock::now() - start).count();
+                lowest[i] = std::min(lowest[i], ns);
+            }
+        }
+    }
+    std::vector<float> sorted = lowest;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    const auto slowest = std::max_element(lowest.begin(), lowest.end());
+    state.counters["median_ns"] = median;
+    state.counters["slowest_ns"] = *slowest;
+    state.counters["slowest_at"] = static_cast<double>(slowest - lowest.begin());
+    state.counters["x_median"] = *slowest / median;
 }
 } // namespace
 
+BENCHMARK(BM_AppendStalls)->ArgName("appends")->Arg(1 << 21)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddSample)
     ->ArgNames({"samples", "mode"})
     ->Args({1000, TestModeNormal})

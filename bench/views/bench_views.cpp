@@ -55,7 +55,6 @@ ORPEX& Window(int n)
     if (g_stored != n) {
         Store().Clear();
         Store().SetTestMode(TestModeNormal);
-        Store().Reserve(n + 100000, 0);
         for (int i = 0; i < n; ++i)
             AddSample(i);
         g_window->Tables().RefreshModels();

@@ -241,6 +241,10 @@ Time: %4</translation>
         <translation>Failed to write the record file: %1</translation>
     </message>
     <message>
+        <source>记录文件的连接不可用</source>
+        <translation>The record file&apos;s connection is not available</translation>
+    </message>
+    <message>
         <source>记录文件的版本[%1]比本程序的版本[%2]新，只能查看，不能写入</source>
         <translation>The record file&apos;s version [%1] is newer than this program&apos;s [%2]: it can be viewed, not written</translation>
     </message>

@@ -745,7 +745,6 @@ void TestExcelWorkbook::inTheBackground()
     QFETCH(QString, cancel);
     Store s(TestModeNormal, true);
     constexpr int kSamples = 20000;
-    s.data.Reserve(kSamples, 0);
     for (int i = 0; i < kSamples; ++i)
         s.Sample(i, 220000.0, 500.0);
     const QString target = mDir->filePath(QStringLiteral("test.xlsx"));

@@ -43,7 +43,7 @@ struct Collected : RecordFileSink {
     std::vector<InterruptRecord> interrupts;
     int begun = 0;
 
-    void Begin(const RecordDeviceInfo& d, const RecordTestInfo& t, qint64, qint64) override
+    void Begin(const RecordDeviceInfo& d, const RecordTestInfo& t) override
     {
         device = d;
         test = t;

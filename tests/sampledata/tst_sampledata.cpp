@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <numeric>
 
 namespace {
 struct Store {
@@ -63,6 +64,8 @@ private slots:
     void removeCheckedRebuildsStatistics();
     void clearLeavesNoViolation();
     void clearGivesMemoryBack();
+    void recordsInBlocks_data();
+    void recordsInBlocks();
     void minMaxTimes_data();
     void minMaxTimes();
     void currentSum();
@@ -401,6 +404,60 @@ void TestSampleData::clearGivesMemoryBack()
     QVERIFY(s.data.HeldBytes() >= 1000 * sizeof(SampleTuple));
     s.data.Clear();
     QCOMPARE(s.data.HeldBytes(), size_t(0));
+}
+
+// Records live in fixed-size blocks: an append never moves the records
+// before it, an index finds its record across block borders, and a removal
+// keeps the order and gives emptied blocks back.
+void TestSampleData::recordsInBlocks_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QVector<int>>("removed");
+    QTest::addColumn<int>("blocksAfter");
+    const int b = static_cast<int>(SampleBlocks::kBlockSize);
+    QTest::newRow("within a block") << 10 << QVector<int>{0, 9} << 1;
+    QTest::newRow("at a block border") << b + 10 << QVector<int>{b - 1, b} << 2;
+    QTest::newRow("a block emptied") << b + 2 << QVector<int>{3, b, b + 1} << 1;
+    QVector<int> all(b + 1);
+    std::iota(all.begin(), all.end(), 0);
+    QTest::newRow("everything") << b + 1 << all << 0;
+}
+
+void TestSampleData::recordsInBlocks()
+{
+    QFETCH(int, count);
+    QFETCH(QVector<int>, removed);
+    QFETCH(int, blocksAfter);
+    Store s(TestModeOneShot);
+    s.data.AddSampleFromFile(0, 230000, 1, 0, 0, 0, 0, 0, 0);
+    const SampleTuple* first = &s.data.Records()[0];
+    for (int i = 1; i < count; ++i)
+        s.data.AddSampleFromFile(i, 230000, 1, 0, 0, 0, 0, 0, 0);
+    QCOMPARE(&s.data.Records()[0], first);
+    QCOMPARE(s.data.Count(), count);
+    int wrong = -1;
+    for (int i = 0; i < count && wrong < 0; ++i) {
+        if (s.data.Record(i).values[TupleTime] != i || s.data.Record(i).values[TupleCurrentSum] != i + 1)
+            wrong = i;
+    }
+    QCOMPARE(wrong, -1);
+
+    for (int i : removed)
+        s.data.SetChecked(i, true);
+    QCOMPARE(s.data.RemoveCheckedRecords(), removed.size());
+    QVector<double> expected;
+    for (int i = 0; i < count; ++i) {
+        if (!removed.contains(i))
+            expected << i;
+    }
+    QVector<double> times;
+    for (int i = 0; i < s.data.Count(); ++i)
+        times << s.data.RecordTime(i);
+    QCOMPARE(times, expected);
+    QCOMPARE(int(s.data.HeldBytes() / SampleBlocks::kBlockBytes), blocksAfter);
+    // What follows lands behind the records kept.
+    s.data.AddSampleFromFile(count, 230000, 1, 0, 0, 0, 0, 0, 0);
+    QCOMPARE(s.data.RecordTime(s.data.Count() - 1), double(count));
 }
 
 // The time kept with a minimum or maximum is that of the sample that set it;

@@ -91,15 +91,18 @@ def run_steps(drv, steps, bin_dir, work, first_port, out_dir):
             wait_for(lambda: state(drv, "count") == len(long_times), 60, "the 100,000 samples")
             # Asked for again now the file is open, as a page that opens then.
             js(drv, "window.orpexPage.askChart();")
-            c = wait_for(lambda: whole_test_charted(drv, long_times[0], long_times[-1]), 60,
-                         "the whole test in the chart")
+            # Drawn from the answer to this request, not from the history
+            # that came after the open: an answer still on its way would
+            # otherwise overwrite the short test below.
+            c = wait_for(lambda: (lambda c: c and c["drawnAt"] >= c["askedAt"] and c)(
+                             whole_test_charted(drv, long_times[0], long_times[-1])), 60,
+                         "the whole test in the chart, drawn after the page asked")
             print("chart of 100,000 samples at 360 px: %d points, drawn %.0f ms after the page asked"
                   % (c["points"], c["drawnAt"] - c["askedAt"]), flush=True)
 
             # Nine seconds from 0.001 s on a phone's chart: 5 s steps, and
             # still two labels (the axis starts at 0). The program goes first:
-            # an answer to the page's own earlier request, late on a loaded
-            # machine, would replace the short test.
+            # nothing it pushes later can replace the short test.
             run.stop()
             wait_for(lambda: not state(drv, "connected"), 60, "the page to lose the stopped program")
             js(drv, "window.orpexPage.receive({ msgType: 'clearData', count: 0 });"

@@ -143,7 +143,6 @@ private slots:
         QVERIFY(StoreFile::NewFile());
         Store().SetTestMode(TestModeNormal);
         Store().SetCalcElectricEnergy(true);
-        Store().Reserve(kSamples, 0);
         for (int i = 0; i < kSamples; ++i)
             Store().AddSampleFromFile(i, 230000, 500, 110, 0.96, 50, 0, 0, 0);
         mWindow->UpdateToolBarState();

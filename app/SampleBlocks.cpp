@@ -1,0 +1,138 @@
+// New blocks for the records of a test, made ready ahead of need.
+#include "SampleBlocks.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+// Blocks made ready on a thread of its own: mapped, and every page written
+// once, so that the page faults of a new block (each one costly, in a
+// virtual machine many microseconds) fall on that thread and not on the
+// appends that fill the block. Two blocks stand ready, so that a busy
+// machine may hold this thread back for the time a whole block takes to
+// fill. Taking one is an atomic exchange: an append neither waits for this
+// thread nor wakes it (a wake is a system call, itself a stall in a virtual
+// machine); the thread looks for a taken block on its own, often while
+// blocks are being taken, seldom while none is. An append that finds no
+// block ready maps its own.
+class BlockSupply
+{
+public:
+    static BlockSupply& Instance()
+    {
+        static BlockSupply supply;
+        return supply;
+    }
+
+    // A ready block, or null when there is none.
+    SampleTuple* Take()
+    {
+        for (std::atomic<SampleTuple*>& ready : mReady) {
+            if (SampleTuple* block = ready.exchange(nullptr))
+                return block;
+        }
+        return nullptr;
+    }
+
+    ~BlockSupply()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mbStop = true;
+        }
+        mWake.notify_one();
+        mThread.join();
+        while (SampleTuple* block = Take())
+            SampleBlocks::Release(block);
+    }
+
+private:
+    // How soon the thread looks again after finding the block still there:
+    // soon after a block was taken, less often the longer none is.
+    static constexpr int kFirstLookMs = 1;
+    static constexpr int kLastLookMs = 200;
+
+    BlockSupply()
+        : mThread([this] { Run(); })
+    {
+    }
+
+    void Run()
+    {
+        const long page = ::sysconf(_SC_PAGESIZE);
+        int iLookMs = kFirstLookMs;
+        for (;;) {
+            std::atomic<SampleTuple*>* empty = nullptr;
+            for (std::atomic<SampleTuple*>& ready : mReady) {
+                if (!empty && ready.load() == nullptr)
+                    empty = &ready;
+            }
+            if (empty) {
+                iLookMs = kFirstLookMs;
+                Make(*empty, static_cast<std::size_t>(page));
+            } else {
+                iLookMs = std::min(2 * iLookMs, kLastLookMs);
+            }
+            std::unique_lock<std::mutex> lock(mMutex);
+            if (mWake.wait_for(lock, std::chrono::milliseconds(iLookMs), [this] { return mbStop; }))
+                return;
+        }
+    }
+
+    void Make(std::atomic<SampleTuple*>& slot, std::size_t page)
+    {
+        SampleTuple* block = nullptr;
+        try {
+            block = SampleBlocks::MapBlock();
+        } catch (const std::bad_alloc&) {
+            return; // the appends map their own
+        }
+        auto* bytes = reinterpret_cast<volatile char*>(block);
+        for (std::size_t at = 0; at < SampleBlocks::kBlockBytes; at += page)
+            bytes[at] = 0;
+        SampleTuple* none = nullptr;
+        if (!slot.compare_exchange_strong(none, block))
+            SampleBlocks::Release(block);
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    bool mbStop = false;
+    std::array<std::atomic<SampleTuple*>, 2> mReady{};
+    std::thread mThread; // last: it starts once the rest stands
+};
+
+} // namespace
+
+SampleBlocks::SampleBlocks()
+{
+    // The supply starts with the first list, so that a block stands ready
+    // before the first record comes.
+    BlockSupply::Instance();
+}
+
+SampleTuple* SampleBlocks::MapBlock()
+{
+    void* block = ::mmap(nullptr, kBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        throw std::bad_alloc();
+    return static_cast<SampleTuple*>(block);
+}
+
+void SampleBlocks::AddBlock()
+{
+    // Room for the pointers of 4 million records at once, so that even this
+    // small list does not move at a new block.
+    if (mBlocks.empty())
+        mBlocks.reserve(64);
+    SampleTuple* block = BlockSupply::Instance().Take();
+    mBlocks.push_back(block ? block : MapBlock());
+}
