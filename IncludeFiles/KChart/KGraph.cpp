@@ -103,10 +103,14 @@ void StrokeRuns(const QVector<QPointF>& runPoints, const QVector<int>& runEnds, 
 }
 
 // The strokes of reduced points (ascending x, a few per pixel column), in
-// drawing order: in each column one from the previous column's last point to
-// the column's first, and one from its lowest to its highest point. That
-// covers the same pixels as the polyline through them, with half the ink to
-// rasterize. draw(line) strokes one.
+// drawing order. Each column's points become one upright stroke through the
+// middle of the column, from its lowest to its highest point, reaching on to
+// the previous column's last point when that column is its neighbour: a
+// rectangle 1.5 px wide, whose rows take three pixels each. Only a jump over
+// empty columns (a pause in the test) is a slanted stroke, from the previous
+// column's last point to this column's first. At a pixel column's width the
+// picture is the one the polyline through the points makes, at a fraction of
+// its ink to rasterize. draw(line) strokes one.
 template <typename Draw>
 void ColumnStrokes(const QVector<QPointF>& pixels, const QRectF& guard, Draw draw)
 {
@@ -114,22 +118,29 @@ void ColumnStrokes(const QVector<QPointF>& pixels, const QRectF& guard, Draw dra
         if ((Inside(a, guard) && Inside(b, guard)) || ClipSegment(a, b, guard))
             draw(QLineF(a, b));
     };
+    double previousColumn = 0.0;
     int begin = 0;
     while (begin < pixels.size()) {
         const double column = std::trunc(pixels[begin].x());
+        double top = pixels[begin].y();
+        double bottom = top;
         int end = begin + 1;
-        int lowest = begin;
-        int highest = begin;
         for (; end < pixels.size() && std::trunc(pixels[end].x()) == column; ++end) {
-            if (pixels[end].y() < pixels[lowest].y())
-                lowest = end;
-            if (pixels[end].y() > pixels[highest].y())
-                highest = end;
+            top = std::min(top, pixels[end].y());
+            bottom = std::max(bottom, pixels[end].y());
         }
-        if (begin > 0)
-            add(pixels[begin - 1], pixels[begin]);
-        if (lowest != highest)
-            add(pixels[lowest], pixels[highest]);
+        const double x = column + 0.5;
+        if (begin > 0) {
+            const double last = pixels[begin - 1].y();
+            if (column - previousColumn == 1.0) {
+                top = std::min(top, last);
+                bottom = std::max(bottom, last);
+            } else {
+                add(QPointF(previousColumn + 0.5, last), QPointF(x, pixels[begin].y()));
+            }
+        }
+        add(QPointF(x, top), QPointF(x, bottom));
+        previousColumn = column;
         begin = end;
     }
 }

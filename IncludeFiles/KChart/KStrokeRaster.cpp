@@ -117,6 +117,8 @@ void KStrokeRaster::DrawLine(const QLineF& line)
     if (!IsFinite(a) || !IsFinite(b))
         return;
     const double penWidth = 2.0 * mHalfWidth;
+    if (a.x() == b.x() && a.y() != b.y() && DrawUpright(line, a.x(), a.y(), b.y(), penWidth))
+        return;
     if (a == b) {
         // A dot: a stroke across it as long as the pen is wide, no caps.
         const QLineF across(a.x() - penWidth * 0.5, a.y(), a.x() + penWidth * 0.5, a.y());
@@ -124,6 +126,35 @@ void KStrokeRaster::DrawLine(const QLineF& line)
         return;
     }
     Stroke(line, a, b, penWidth / QLineF(a, b).length(), true);
+}
+
+// An upright stroke (device pixels) within the clip's rows, as Stroke
+// reckons it step by step, without the steps it needs for other strokes:
+// the chart's columns of dense data are thousands of these a paint. False,
+// drawing nothing, where it needs them.
+bool KStrokeRaster::DrawUpright(const QLineF& line, double x, double y1, double y2, double penWidth)
+{
+    const double dy = y2 - y1;
+    const double length = std::abs(dy); // the hypotenuse of (0, dy), exactly
+    double width = penWidth / length;
+    const double offset = (0.5 * width) * dy;
+    double top = y1 - offset;
+    double bottom = y2 + offset;
+    const QRect& clip = mPixels.clip();
+    const double margin = length * width * 0.5;
+    if (x < clip.left() - margin || x > clip.right() + 1 + margin)
+        return true; // wholly beside the clip: nothing to draw
+    const auto withinRows = [&clip](double y) { return y >= clip.top() && y <= clip.bottom() + 1; };
+    if (!withinRows(top) || !withinRows(bottom))
+        return false;
+    const double after = top - bottom;
+    width *= std::sqrt((dy * dy) / (after * after));
+    if (top > bottom)
+        std::swap(top, bottom);
+    const double halfWidth = 0.5 * width * (bottom - top);
+    if (!FillRect(x - halfWidth, top, x + halfWidth, bottom))
+        mPainter.drawLine(line);
+    return true;
 }
 
 // The stroke from a to b (device pixels), its width relative to its length,
@@ -491,12 +522,19 @@ bool KStrokeRaster::FillRect(double left, double top, double right, double botto
     const Fixed yTop = ToFixed(top);
     const Fixed yBottom = ToFixed(bottom);
     const int lastRow = std::min(static_cast<int>(bottom), mPixels.clip().bottom());
+    // A whole row's coverage of each run, the same all down a tall stroke.
+    int whole[3];
+    for (int r = 0; r < runs; ++r)
+        whole[r] = static_cast<int>(((kOne * coverage[r]) >> 16) >> 16);
     for (int y = static_cast<int>(top); y <= lastRow; ++y) {
         const Fixed rowTop = Fixed(y) * kOne;
         const Fixed rowHeight = std::min(rowTop + kOne, yBottom) - std::max(rowTop, yTop);
         quint32* row = mPixels.Row(y);
+        // Each row of a tall stroke lies in another part of memory: fetch
+        // ahead.
+        __builtin_prefetch(mPixels.Row(std::min(y + 8, lastRow)) + iLeft, 1);
         for (int r = 0; r < runs; ++r) {
-            const int c = static_cast<int>(((rowHeight * coverage[r]) >> 16) >> 16);
+            const int c = rowHeight == kOne ? whole[r] : static_cast<int>(((rowHeight * coverage[r]) >> 16) >> 16);
             for (int i = 0; i < length[r]; ++i)
                 mPixels.Blend(row[x[r] + i], c);
         }

@@ -55,6 +55,7 @@ private:
         QPointF along;  // half the width, forwards
     };
 
+    bool DrawUpright(const QLineF& line, double x, double y1, double y2, double penWidth);
     void Stroke(const QLineF& line, const QPointF& a, const QPointF& b, double width, bool squareCaps);
     // A rectangle (device pixels), coverage reckoned as QPainter reckons it
     // for a stroke along an axis; false, drawing nothing, where only QPainter

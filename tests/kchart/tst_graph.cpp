@@ -311,6 +311,45 @@ private slots:
         QVERIFY(drawn);
     }
 
+    // Reduced columns leave no gap: a step between neighbouring columns is
+    // inked on every row it crosses, and a jump over empty columns (a pause)
+    // is still a line.
+    void reducedColumnsStayConnected()
+    {
+        // Four points in each pixel column: value 20 up to column `step`, 80
+        // from there to the pause, 30 after it.
+        Scene s;
+        s.Paint();
+        const QRect plot = s.chart.plotRect();
+        const int step = plot.left() + plot.width() * 2 / 5;
+        const int pauseFrom = plot.left() + plot.width() * 3 / 5;
+        const int pauseTo = plot.left() + plot.width() * 4 / 5;
+        FakeDatas::Line line;
+        for (int x = plot.left(); x <= plot.right(); ++x) {
+            if (x >= pauseFrom && x < pauseTo)
+                continue;
+            for (int k = 0; k < 4; ++k)
+                line.points << QPointF(s.chart.keyTicker()->pixelToCoord(x + (k + 0.5) / 4),
+                                       x < step ? 20.0 : x < pauseTo ? 80.0 : 30.0);
+        }
+        s.datas->lines[0] = line;
+        const QImage image = s.Paint();
+        const auto inked = [&](int x, int y) {
+            for (int dx = -1; dx <= 1; ++dx)
+                if (qBlue(image.pixel(x + dx, y)) > 200 && qRed(image.pixel(x + dx, y)) < 60)
+                    return true;
+            return false;
+        };
+        for (int y = int(s.Pixel(0, 78).y()); y <= int(s.Pixel(0, 22).y()); ++y)
+            QVERIFY2(inked(step, y), qPrintable(QString("row %1 of the step").arg(y)));
+        const QPointF from(pauseFrom - 0.5, s.Pixel(0, 80).y());
+        const QPointF to(pauseTo + 0.5, s.Pixel(0, 30).y());
+        for (double t : {0.1, 0.5, 0.9}) {
+            const QPointF on = from + (to - from) * t;
+            QVERIFY2(inked(int(on.x()), int(on.y())), qPrintable(QString("the pause at %1").arg(t)));
+        }
+    }
+
     void clickHitsDrawnPixelsOnly()
     {
         Scene s;

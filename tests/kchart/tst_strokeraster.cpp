@@ -64,8 +64,10 @@ QImage Draw(const Strokes& strokes, const QPen& pen, QImage::Format format, cons
 
 // The strokes a chart line makes of dense samples: per pixel column one from
 // the previous column's last sample to the column's first, one from its
-// lowest to its highest; tall ones where a sample spikes.
-Strokes ColumnStrokes(int samplesPerPixel, int spikeEvery)
+// lowest to its highest; tall ones where a sample spikes. Upright: one stroke
+// through the middle of each column from its lowest to its highest sample,
+// reaching on to the previous column's last.
+Strokes ColumnStrokes(int samplesPerPixel, int spikeEvery, bool upright = false)
 {
     QRandomGenerator rng(11);
     Strokes s;
@@ -87,7 +89,10 @@ Strokes ColumnStrokes(int samplesPerPixel, int spikeEvery)
                 highX = p.x();
             }
             if (i == samplesPerPixel - 1) {
-                s.lines << QLineF(last, first) << QLineF(lowX, low, highX, high);
+                if (upright)
+                    s.lines << QLineF(column + 0.5, std::min(low, last.y()), column + 0.5, std::max(high, last.y()));
+                else
+                    s.lines << QLineF(last, first) << QLineF(lowX, low, highX, high);
                 last = p;
             }
         }
@@ -162,6 +167,9 @@ private slots:
         QTest::newRow("columns, 7 samples a pixel") << ColumnStrokes(7, 1000) << 1.5 << red << rgb << plot << 4;
         QTest::newRow("columns, spikes everywhere") << ColumnStrokes(7, 8) << 1.5 << orange << rgb << plot << 4;
         QTest::newRow("columns, 700 samples a pixel") << ColumnStrokes(700, 400) << 1.5 << red << rgb << plot << 4;
+        QTest::newRow("upright columns") << ColumnStrokes(7, 8, true) << 1.5 << red << rgb << plot << 0;
+        QTest::newRow("upright columns, cut by the clip")
+            << ColumnStrokes(7, 8, true) << 1.5 << orange << rgb << QRect(70, 200, 300, 40) << 0;
         QTest::newRow("columns, cut by the clip") << ColumnStrokes(7, 8) << 1.5 << red << rgb << QRect(70, 200, 300, 40)
                                                   << 4;
         QTest::newRow("slanted, short") << Slanted(60, 400) << 1.5 << red << rgb << all << 4;
