@@ -16,7 +16,14 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -85,6 +92,25 @@ QString CreateTemporaryBeside(const QString& strTarget)
             return QString(); // the folder cannot be written
     }
     return QString();
+}
+
+// The conversion is background work: its thread (the stamping) and the
+// programs it starts, which take its priority along, give way to the window's
+// thread. The window's thread shares the CPU time of its process group with
+// them; at the same priority a converter's busy threads kept it waiting for
+// a tenth of a second and more on a loaded machine.
+void LowerThreadPriority()
+{
+#ifdef Q_OS_LINUX
+    // Ten steps below the thread it was started from, at most to the lowest.
+    constexpr int kLower = 10;
+    constexpr int kLowest = 19;
+    const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, tid);
+    if (errno != 0 || setpriority(PRIO_PROCESS, tid, std::min(kLowest, current + kLower)) != 0)
+        qDebug() << "The converter's priority stays as it was";
+#endif
 }
 
 } // namespace
@@ -163,6 +189,7 @@ bool KPdf::Start(const QStringList& htmls, const QString& header, const QString&
         return true;
     }
     mThread = QThread::create([this, htmls, header, footer, pdf] {
+        LowerThreadPriority();
         mbThreadResult = Convert(htmls, header, footer, pdf);
     });
     QThread* thread = mThread;

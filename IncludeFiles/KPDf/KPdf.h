@@ -22,7 +22,8 @@ class QThread;
 // The PDF is written to a temporary file beside the target and renamed onto
 // it, so a failed conversion never leaves a file under the target's name.
 //
-// Start runs the conversion on a thread of its own, so the window goes on:
+// Start runs the conversion on a thread of its own, at a lower priority that
+// the programs it starts take along, so the window goes on:
 // progress and the outcome come back as signals to the thread that started
 // it. Cancel ends the running program (and the joining) and leaves no file
 // under the target's name. One conversion runs at a time.

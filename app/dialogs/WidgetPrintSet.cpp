@@ -121,6 +121,9 @@ WidgetPrintSet::WidgetPrintSet(bool bAutoPrint, QWidget* parent)
     connect(converter, &KPdf::SignalPdfStep, this, &WidgetPrintSet::ConversionStep);
     connect(converter, &KPdf::SignalPdfFinished, this, &WidgetPrintSet::ConversionFinished);
     connect(ui->BtnCancel, &QPushButton::clicked, this, &WidgetPrintSet::CancelPrint);
+    mContinue.setSingleShot(true);
+    mContinue.setInterval(0);
+    connect(&mContinue, &QTimer::timeout, this, &WidgetPrintSet::ContinuePrint);
     ui->BtnCancel->hide();
 }
 

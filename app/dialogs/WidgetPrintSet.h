@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVector>
 
 #include <functional>
@@ -115,4 +116,9 @@ private:
     QString m_strPdfPath;
     PrintGate mGate;
     std::unique_ptr<PrintJob> mJob;
+    // Runs the next pieces of the report as a timer, not as a posted call:
+    // posted calls made one after the other can run back to back, while the
+    // timers due meanwhile (the window's clock and sample timer) get their
+    // turn between any two firings of this one.
+    QTimer mContinue;
 };

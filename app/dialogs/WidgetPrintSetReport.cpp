@@ -169,7 +169,7 @@ void WidgetPrintSet::on_BtnPrint_clicked()
     // The window goes on meanwhile: the busy cursor is the dialog's alone.
     setCursor(Qt::BusyCursor);
     ShowProgress(0, tr("正在生成报告……"));
-    QTimer::singleShot(0, this, &WidgetPrintSet::ContinuePrint);
+    mContinue.start();
 }
 
 void WidgetPrintSet::ContinuePrint()
@@ -199,7 +199,7 @@ void WidgetPrintSet::ContinuePrint()
     if (!mJob) // cancelled by a receiver of the progress
         return;
     if (result == ReportDocument::Result::More) {
-        QTimer::singleShot(0, this, &WidgetPrintSet::ContinuePrint);
+        mContinue.start();
         return;
     }
 
@@ -279,6 +279,7 @@ void WidgetPrintSet::EndPrint()
 {
     if (!mJob)
         return;
+    mContinue.stop();
     mJob.reset();
     ui->BtnPrint->setEnabled(true);
     ui->BtnCancel->hide();

@@ -5,6 +5,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
+#include <cerrno>
+
 #include "ChildProcesses.h"
 #include "KPdf.h"
 #include "KPdfPages.h"
@@ -272,6 +276,30 @@ private slots:
         QCOMPARE(ChildProcesses(), QStringList());
         QVERIFY(!QFile::exists(pdf));
         QCOMPARE(QDir(mDir.path()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden).size(), 0);
+    }
+
+    // The conversion is background work: the converter's programs run at a
+    // lower priority than the thread that started it, so the window's
+    // thread is not kept waiting behind them.
+    void programRunsAtALowerPriority()
+    {
+        QTemporaryDir bin;
+        const QString niceFile = bin.filePath(QStringLiteral("nice"));
+        KPdf::SetProgram(Script(bin.path(), QStringLiteral("nice > '%1'; exit 1").arg(niceFile)));
+        KPdf* converter = KPdf::GetInstance();
+        QSignalSpy finished(converter, &KPdf::SignalPdfFinished);
+        QVERIFY(converter->Start({Html(QStringLiteral("n.html"), QStringLiteral("x"))}, mHeader, mFooter,
+                                 mDir.filePath(QStringLiteral("n.pdf"))));
+        QVERIFY(finished.wait(60000));
+        QFile file(niceFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        bool bNumber = false;
+        const int program = file.readAll().trimmed().toInt(&bNumber);
+        QVERIFY(bNumber);
+        errno = 0;
+        const int own = getpriority(PRIO_PROCESS, 0);
+        QCOMPARE(errno, 0);
+        QVERIFY2(program > own || own == 19, qPrintable(QStringLiteral("%1 / %2").arg(program).arg(own)));
     }
 
     void converterSeamReplacesTheProgram()

@@ -664,6 +664,30 @@ private slots:
         QVERIFY(Child<QPushButton>(dialog, "BtnPrint")->isEnabled());
     }
 
+    // The report is built in slices between the window's events: a timer
+    // that is always due (as the window's clock and sample timer are when a
+    // slice ends late) fires between any two slices, not only now and then.
+    void timersRunBetweenSlices()
+    {
+        FillStore(TestModeNormal, 20000, true);
+        WidgetPrintSet dialog(false);
+        int ticks = 0;
+        QTimer due;
+        due.setInterval(0);
+        connect(&due, &QTimer::timeout, [&ticks] { ++ticks; });
+        QList<int> ticksAtSlice;
+        connect(&dialog, &WidgetPrintSet::PrintProgress, [&](int, const QString& text) {
+            if (text.startsWith(QStringLiteral("正在生成报告")))
+                ticksAtSlice << ticks;
+        });
+        due.start();
+        Print(dialog);
+        QCOMPARE(mBoxes.Texts(), QStringList{QStringLiteral("保存成功！")});
+        QVERIFY2(ticksAtSlice.size() > 3, qPrintable(QString::number(ticksAtSlice.size())));
+        for (int i = 1; i < ticksAtSlice.size(); ++i)
+            QVERIFY2(ticksAtSlice.at(i) > ticksAtSlice.at(i - 1), qPrintable(QString::number(i)));
+    }
+
     void cancelBeforeConversion_data()
     {
         QTest::addColumn<bool>("automatic");
