@@ -100,6 +100,14 @@ void StatusBarView::ShowMessage(const QString& strMessage, StatusBarMsgColor lev
     mBar->showMessage(strMessage, iTimeoutMs);
 }
 
+bool StatusBarView::TakeBackMessage(const QString& strMessage)
+{
+    if (strMessage.isEmpty() || mBar->currentMessage() != strMessage)
+        return false;
+    mBar->clearMessage();
+    return true;
+}
+
 void StatusBarView::UpdateInfo()
 {
     const bool bTrigger = mStore->TestMode() == TestModeTrigger;

@@ -28,6 +28,8 @@ public:
     // The message, in the level's colour, for iTimeoutMs (0: until the next
     // one); logged; a red one beeps.
     void ShowMessage(const QString& strMessage, StatusBarMsgColor level, int iTimeoutMs);
+    // The message taken away when it is the one shown: true when it was.
+    bool TakeBackMessage(const QString& strMessage);
     // Total, over-limit count, serial port and the two trigger labels.
     void UpdateInfo();
     // The record file's name, its full path as tool tip; or nothing.

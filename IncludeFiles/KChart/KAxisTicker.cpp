@@ -217,8 +217,27 @@ void KAxisTicker::generate(const Range& range, const QLocale& locale, QChar form
         }
     }
     trimTicks(range, ticks, false);
+    // Fixed notation shows at least the decimals asked for, and as many as
+    // the tick step needs: labels of neighbouring ticks never round to the
+    // same text.
+    if (formatChar == QLatin1Char('f'))
+        precision = std::max(precision, stepDecimals(tickStep));
     if (labels)
         *labels = createLabelVector(ticks, locale, formatChar, precision);
+}
+
+int KAxisTicker::stepDecimals(double tickStep)
+{
+    constexpr int kMaxDecimals = 15;
+    if (!(tickStep > 0.0) || !std::isfinite(tickStep))
+        return 0;
+    double scaled = tickStep;
+    for (int decimals = 0; decimals < kMaxDecimals; ++decimals) {
+        if (std::abs(scaled - std::round(scaled)) <= 1e-9 * scaled)
+            return decimals;
+        scaled *= 10.0;
+    }
+    return kMaxDecimals;
 }
 
 // ------------------------------------------------------------ range changes

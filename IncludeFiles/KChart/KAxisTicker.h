@@ -103,6 +103,10 @@ public:
     virtual QVector<QString> createLabelVector(const QVector<double>& ticks, const QLocale& locale,
                                                QChar formatChar, int precision);
     virtual QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision);
+    // The decimals a tick step has (0.25: two, 5: none), at most 15.
+    static int stepDecimals(double tickStep);
+    QChar numberFormat() const { return mNumberFormat; }
+    int numberPrecision() const { return mNumberPrecision; }
 
     virtual Range scaleRange(const Range& range, double factor, double center) const;
     virtual void zoom(bool zoomIn, int x, int y);
@@ -124,6 +128,9 @@ public:
     bool tickLabels() const { return mTickLabels; }
     void setSubTicks(bool on) { mSubTicksOn = on; }
     bool subTicks() const { return mSubTicksOn; }
+    // The labels' notation as QLocale::toString takes it. Fixed notation
+    // ('f') shows at least `precision` decimals, more where the tick step
+    // needs them (0.00025 apart: five).
     void setNumberFormat(QChar formatChar, int precision)
     {
         mNumberFormat = formatChar;
