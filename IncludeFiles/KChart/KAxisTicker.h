@@ -123,6 +123,11 @@ public:
     virtual void MouseClickedEvent(QMouseEvent* event);
 
     int tickCount() const { return mTickCount; }
+    // The value axis's length in pixels: a short axis takes fewer tick
+    // intervals than tickCount(), as many as have room for their labels
+    // without overlapping (at least one).
+    void setTickRoom(int pixels);
+    int tickRoom() const { return mTickRoom; }
     double tickOrigin() const { return mTickOrigin; }
     void setTickLabels(bool on) { mTickLabels = on; }
     bool tickLabels() const { return mTickLabels; }
@@ -196,6 +201,7 @@ protected:
 
     int mAxisType;
     int mTickCount = 4;
+    int mTickRoom = kMaxTickCount; // intervals the axis has room for
     double mTickOrigin = 0.0;
     Range mRange{0.0, 20.0};
     QChar mNumberFormat = QLatin1Char('g');

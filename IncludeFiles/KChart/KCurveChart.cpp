@@ -208,8 +208,12 @@ KCurveChart::Backdrop KCurveChart::layOut(QRect rect)
         b.titleHeight = mTexts.Box(mTitleFont, mTitle).height();
         plot.setTop(plot.top() + b.titleHeight + 5);
     }
-    const QSize valueLabels = mValueTicker->labelSize();
     const QSize keyLabels = mKeyTicker->labelSize();
+    // The value axis spans the plot's height: a short chart takes fewer
+    // value ticks, so that their labels never overlap.
+    if (mValueTicker->tickLabels())
+        mValueTicker->setTickRoom(plot.height() - keyLabels.height());
+    const QSize valueLabels = mValueTicker->labelSize();
     plot.setLeft(plot.left() + valueLabels.width());
     // Labels are centred on their ticks: the last time label reaches half
     // its width beyond the plot's right edge, the lowest value label half

@@ -151,6 +151,29 @@ private slots:
         QCOMPARE(QStringList(ticker.labels().toList()), labels);
     }
 
+    // A short axis takes fewer, wider intervals: at most as many as it has
+    // room for, each a nice step.
+    void tickRoom_data()
+    {
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<Range>("range");
+        QTest::addColumn<double>("step");
+        QTest::newRow("room enough") << 10000 << Range(0, 20) << 5.0;
+        QTest::newRow("one interval") << 1 << Range(0, 0.15) << 0.2;
+        QTest::newRow("2500 is too small") << 1 << Range(0, 3000) << 5000.0;
+        QTest::newRow("past a power of ten") << 1 << Range(0, 1000.5) << 2000.0;
+        QTest::newRow("exactly one") << 1 << Range(0, 1000) << 1000.0;
+    }
+    void tickRoom()
+    {
+        QFETCH(int, pixels);
+        QFETCH(Range, range);
+        QFETCH(double, step);
+        KAxisTicker ticker(KAxisTicker::ValueAxis, nullptr);
+        ticker.setTickRoom(pixels);
+        QVERIFY2(Near(ticker.getTickStep(range), step), qPrintable(QString::number(ticker.getTickStep(range))));
+    }
+
     void stepDecimals_data()
     {
         QTest::addColumn<double>("step");

@@ -172,6 +172,7 @@ private slots:
         QTest::newRow("small chart") << QSize(170, 90) << false << Range(0.9, 1.05);
         QTest::newRow("small, wide labels") << QSize(170, 90) << false << Range(0, 0.001);
         QTest::newRow("narrow main chart") << QSize(400, 200) << true << Range(-300, 300);
+        QTest::newRow("short small chart") << QSize(190, 60) << false << Range(0, 0.001);
     }
     void labelsInsideTheChart()
     {
@@ -196,7 +197,11 @@ private slots:
                 QVERIFY2(!tick.label.contains(QLatin1Char('e')), qPrintable(tick.label));
             }
         }
-        QVERIFY(labels >= (timeLabels ? 8 : 3));
+        QVERIFY(labels >= (timeLabels ? 8 : 2));
+        // Nor do the value labels overlap, however short the chart.
+        const auto& valueTicks = c.chart.valueTicker()->picture().ticks;
+        for (int i = 1; i < valueTicks.size(); ++i)
+            QVERIFY2(!valueTicks[i - 1].labelBox.intersects(valueTicks[i].labelBox), qPrintable(valueTicks[i].label));
         // The last time label is whole: "01:00", not cut to "01:0".
         if (timeLabels)
             QCOMPARE(c.chart.keyTicker()->picture().ticks.last().label, QStringLiteral("01:00"));
