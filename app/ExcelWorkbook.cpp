@@ -4,6 +4,7 @@
 // memory does not grow with the number of samples).
 #include "ExcelWorkbook.h"
 
+#include "KLeftovers.h"
 #include "SampleData.h"
 
 #include <QDir>
@@ -164,26 +165,23 @@ public:
     TargetFile& operator=(const TargetFile&) = delete;
 
     // Creates the empty temporary file. It is made like any new file (the
-    // user's umask applies), not private as a temporary file usually is.
+    // user's umask applies), not private as a temporary file usually is, and
+    // stays locked while it is written: an export killed meanwhile leaves it
+    // for the next export into the folder to remove (KLeftovers).
     bool Create(QString& reason)
     {
         const QFileInfo target(QFile::decodeName(mTarget));
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QString name = QStringLiteral(".%1.%2.tmp")
-                                     .arg(target.fileName())
-                                     .arg(QRandomGenerator::global()->generate(), 0, 36);
-            const QByteArray path = QFile::encodeName(target.absoluteDir().filePath(name));
-            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                ::close(fd);
-                mTemp = path;
-                return true;
-            }
-            if (errno != EEXIST)
-                break;
+        mLock = KLeftovers::CreateLocked([&] {
+            return target.absoluteDir().filePath(QStringLiteral(".%1.%2.tmp")
+                                                     .arg(target.fileName())
+                                                     .arg(QRandomGenerator::global()->generate(), 0, 36));
+        });
+        if (!mLock.IsValid()) {
+            reason = SystemReason(mLock.Error());
+            return false;
         }
-        reason = SystemReason(errno);
-        return false;
+        mTemp = QFile::encodeName(mLock.Path());
+        return true;
     }
     const QByteArray& TempPath() const { return mTemp; }
     QByteArray Folder() const { return QFile::encodeName(QFileInfo(QFile::decodeName(mTarget)).absolutePath()); }
@@ -218,6 +216,7 @@ public:
 
 private:
     QByteArray mTarget;
+    KLeftovers::LockedFile mLock;
     QByteArray mTemp;
 };
 } // namespace

@@ -1,10 +1,12 @@
 #include "FileCommands.h"
 
 #include <QDebug>
+#include <QFileInfo>
 
 #include <vector>
 
 #include "ExcelExport.h"
+#include "KLeftovers.h"
 #include "KSql.h"
 #include "SampleData.h"
 #include "StoreFile.h"
@@ -81,7 +83,13 @@ bool FileCommands::OpenInStore(const QString& strFile, const QString& strPreviou
         return false;
     }
     mPath.ShowReplacedStore(StoreChange::OpenedFile);
-    mPath.ShowMessage(WindowText::tr("打开文件成功"), MsgColorGreen);
+    // A file of a newer version is only shown: the user is told so, and the
+    // message stays while nothing else is said.
+    const QString strReadOnly = mFile->ReadOnlyReason();
+    if (strReadOnly.isEmpty())
+        mPath.ShowMessage(WindowText::tr("打开文件成功"), MsgColorGreen);
+    else
+        mPath.ShowMessage(WindowText::tr("打开文件成功，但%1").arg(strReadOnly), MsgColorBlue, 0);
     return true;
 }
 
@@ -101,6 +109,8 @@ bool FileCommands::ExportExcel(const QString& strFile, std::function<void(bool b
 {
     if (!mPath.BeginWork(CommandPath::Work::Export, &ActionStates::bExportExcel))
         return false;
+    // What an export into this folder left when it was killed goes first.
+    KLeftovers::RemoveExcelTemporaries(QFileInfo(strFile).absolutePath());
     auto* job = new ExcelExport(*mStore, strFile, this);
     connect(job, &ExcelExport::Progress, this, [this](int iPercent, int iWritten, int iTotal) {
         mPath.ShowWorkProgress(iPercent, iWritten < iTotal

@@ -8,12 +8,14 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <QTranslator>
 
 #include "DesktopCommands.h"
 #include "FileCommands.h"
 #include "KAppFolder.h"
+#include "KLeftovers.h"
 #include "KMenu.h"
 #include "KQtTranslation.h"
 #include "KSql.h"
@@ -214,6 +216,11 @@ void ORPEX::InitCommands()
 void ORPEX::InitWebServer()
 {
     const QString strWebRoot = QDir(KAppFolder::Path()).filePath(QStringLiteral("wwwRoot"));
+    // What an export or a report for a page left when the program was killed
+    // goes before any page asks again.
+    const QDir webRoot(strWebRoot);
+    KLeftovers::RemoveExcelTemporaries(webRoot.filePath(QLatin1String(PageSession::ExcelFolder)));
+    KLeftovers::RemoveReportTemporaries(webRoot.filePath(QLatin1String(PageSession::ReportFolder)));
     mPages = new PageCommands(*mPath, *mTest, *mFiles, SampleData::GetInstance(), KSql::GetInstance(), strWebRoot,
                               [this] { return ui.action_ch->isVisible() ? 1 : 0; }, this, this);
     connect(mPages, &PageCommands::LanguageRequested, this, &ORPEX::SlotLanguageChanged);
@@ -227,6 +234,12 @@ void ORPEX::InitWebServer()
                                         "websocket.html");
     mAddress = new PageAddress(ui.action_QrCode, bStarted, this);
     connect(mPages, &PageCommands::Greeted, mAddress, &PageAddress::CloseDialog);
+    // A page that comes later sees the start's problem too, after its
+    // greeting's answers.
+    connect(mPages, &PageCommands::Greeted, this, [this] {
+        if (!mstrStartProblem.isEmpty())
+            WebsocketProcess::Instance()->SendStatusBarMsg(StatusBarView::Bounded(mstrStartProblem), MsgColorRed, 0);
+    }, Qt::QueuedConnection);
     connect(mAddress, &PageAddress::Message, this, [this](QString strMsg, StatusBarMsgColor level, int iTimeoutMs) {
         SlotStatusBarMessage(strMsg, level, iTimeoutMs);
     });
@@ -235,6 +248,20 @@ void ORPEX::InitWebServer()
         return;
     }
     CreateQrCode();
+}
+
+void ORPEX::ShowStartProblems(bool bLogOpen)
+{
+    const QString strFolder = KAppFolder::Path();
+    if (!QFileInfo(strFolder).isWritable())
+        mstrStartProblem = tr("应用程序文件夹不能写入，日志、记录文件和设置都无法保存：%1").arg(strFolder);
+    else if (!bLogOpen)
+        mstrStartProblem = tr("日志文件无法创建：%1").arg(QDir(strFolder).filePath(QStringLiteral("log")));
+    if (mstrStartProblem.isEmpty())
+        return;
+    qWarning().noquote() << mstrStartProblem;
+    mStatusView->ShowProblem(mstrStartProblem);
+    SlotStatusBarMessage(mstrStartProblem, MsgColorRed, 0);
 }
 
 void ORPEX::AutoConnectLastDevice()
@@ -322,7 +349,11 @@ void ORPEX::ShowReplacedStore(CommandPath::StoreChange change)
 void ORPEX::ShowNewLimits()
 {
     SampleData::GetInstance()->RecheckLimits();
-    StoreFile::UpdateTestInfo();
+    // The limits travel with the record file; a file that is only shown
+    // keeps its own, and the user is told.
+    KSql* sql = KSql::GetInstance();
+    if (sql->IsOpen() && !StoreFile::UpdateTestInfo())
+        SlotStatusBarMessage(tr("限制范围未写入记录文件：%1").arg(sql->GetErr()), MsgColorRed, 8000);
     SlotRefresh();
     UpdateStatusBarInfo();
     WebsocketProcess::Instance()->SendLimit();

@@ -36,6 +36,11 @@ public:
     // (1000 ms after construction), else the last device found (500 ms).
     void OpenCommandLineFile();
     void AutoConnectLastDevice();
+    // What keeps the program from keeping its files (an application folder
+    // that cannot be written, no log): shown in the status bar for as long
+    // as the program runs and on every page, instead of a box that would
+    // hold up the start. bLogOpen: the log file could be made.
+    void ShowStartProblems(bool bLogOpen);
     void ResetChartRanges();
     // The tool bar for the facts now, and the same facts to the pages.
     void UpdateToolBarState();
@@ -147,4 +152,5 @@ private:
     QTranslator* mTranslator = nullptr;
     KMenu* mMenuHistory = nullptr;
     KMenu* mMenuChart = nullptr;
+    QString mstrStartProblem;
 };

@@ -206,8 +206,8 @@ void ORPEX::UpdateIntervalLabel()
 
 void ORPEX::SlotStatusBarMessage(QString strMessage, StatusBarMsgColor iLevel, int iTimeoutMs)
 {
-    mStatusView->ShowMessage(strMessage, iLevel, iTimeoutMs);
-    WebsocketProcess::Instance()->SendStatusBarMsg(strMessage, iLevel, iTimeoutMs);
+    const QString strShown = mStatusView->ShowMessage(strMessage, iLevel, iTimeoutMs);
+    WebsocketProcess::Instance()->SendStatusBarMsg(strShown, iLevel, iTimeoutMs);
 }
 
 void ORPEX::SlotClear()

@@ -90,14 +90,43 @@ void StatusBarView::Retranslate()
     mLabels[CountDown]->setToolTip(WindowText::tr("定时器"));
 }
 
-void StatusBarView::ShowMessage(const QString& strMessage, StatusBarMsgColor level, int iTimeoutMs)
+QString StatusBarView::ShowMessage(const QString& strMessage, StatusBarMsgColor level, int iTimeoutMs)
 {
+    const QString strShown = Bounded(strMessage);
     qDebug().noquote() << QtKLog::Excerpt(strMessage);
     const int i = (level >= MsgColorBlack && level <= MsgColorRed) ? level : MsgColorBlack;
     if (i == MsgColorRed)
         KModal::Beep();
     mBar->setStyleSheet(QString::fromLatin1(kStatusBarStyles[i]));
-    mBar->showMessage(strMessage, iTimeoutMs);
+    mBar->showMessage(strShown, iTimeoutMs);
+    return strShown;
+}
+
+QString StatusBarView::Bounded(const QString& strText)
+{
+    if (strText.size() <= kMessageChars)
+        return strText;
+    const QChar ellipsis(0x2026);
+    int head = kMessageChars * 7 / 10;
+    int tail = strText.size() - (kMessageChars - 1 - head);
+    // A character of two UTF-16 units stays whole or goes whole.
+    if (strText.at(head - 1).isHighSurrogate())
+        --head;
+    if (strText.at(tail).isLowSurrogate())
+        ++tail;
+    return strText.left(head) + ellipsis + strText.mid(tail);
+}
+
+void StatusBarView::ShowProblem(const QString& strProblem)
+{
+    if (!mProblem) {
+        mProblem = CreateLabel();
+        mProblem->setStyleSheet(QStringLiteral("color:red;"));
+        mBar->insertPermanentWidget(0, mProblem, 0);
+    }
+    mProblem->setText(Bounded(strProblem));
+    mProblem->setToolTip(Bounded(strProblem));
+    mProblem->show();
 }
 
 bool StatusBarView::TakeBackMessage(const QString& strMessage)

@@ -25,11 +25,23 @@ public:
 
     StatusBarView(QStatusBar* bar, QSharedPointer<SampleData> store, QObject* parent = nullptr);
 
+    // A status message is at most this long: a longer one carries a text
+    // from outside (a device name, a file's text, a page's) and is shortened.
+    static constexpr int kMessageChars = 200;
+
     // The message, in the level's colour, for iTimeoutMs (0: until the next
-    // one); logged; a red one beeps.
-    void ShowMessage(const QString& strMessage, StatusBarMsgColor level, int iTimeoutMs);
+    // one); logged; a red one beeps. Returns the text shown (Bounded), which
+    // the pages get too.
+    QString ShowMessage(const QString& strMessage, StatusBarMsgColor level, int iTimeoutMs);
+    // The text itself when it has at most kMessageChars characters, else its
+    // start and its end with "…" between them, kMessageChars in all: the
+    // program's own words usually begin a message and the reason ends it.
+    static QString Bounded(const QString& strText);
     // The message taken away when it is the one shown: true when it was.
     bool TakeBackMessage(const QString& strMessage);
+    // A problem that lasts (the application folder cannot be written): a red
+    // label before the others, for as long as the program runs.
+    void ShowProblem(const QString& strProblem);
     // Total, over-limit count, serial port and the two trigger labels.
     void UpdateInfo();
     // The record file's name, its full path as tool tip; or nothing.
@@ -63,4 +75,5 @@ private:
     QList<QLabel*> mLabels;     // by Field
     QList<QLabel*> mSeparators; // by Field; the clock has none (nullptr)
     QList<QLabel*> mOnScreen;
+    QLabel* mProblem = nullptr;
 };

@@ -264,6 +264,12 @@ bool TestControl::NothingWaiting()
 
 bool TestControl::FileWritable()
 {
+    // A record file of a newer version is only shown: no samples go into it.
+    const QString strShownOnly = mFile->ReadOnlyReason();
+    if (!strShownOnly.isEmpty()) {
+        emit Message(WindowText::tr("不能在此文件上测试：%1").arg(strShownOnly), MsgColorRed, 8000);
+        return false;
+    }
     // A file that is only locked for the moment takes the samples later.
     if (mFile->CheckWritable() != KSql::WriteOutcome::Failed)
         return true;

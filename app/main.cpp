@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QStyleFactory>
 
+#include <cstdio>
+
 #include "KAppFolder.h"
 #include "KCef.h"
 #include "KQuitSignals.h"
@@ -69,8 +71,14 @@ int main(int argc, char* argv[])
     QDir::setCurrent(KAppFolder::Path());
     KFonts::InstallSimSunSubstitute();
 
-    // From here on every diagnostic goes to the run's log file.
-    QtKLog::GetInstance()->CreateLog();
+    // From here on every diagnostic goes to the run's log file. A log that
+    // cannot be made (a read-only application folder) must not hold the start
+    // up at a box before the window and the web server are there: the window
+    // shows the problem instead, in its status bar and on the pages.
+    QtKLog::SetNotifier([](const QString& strTitle, const QString& strText) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(strTitle), qPrintable(strText));
+    });
+    const bool bLogOpen = QtKLog::GetInstance()->CreateLog();
     QtKLog::InstallHandler();
     qInfo() << "software start";
     // The window starts in Chinese, Qt's own buttons and file choosers too;
@@ -82,6 +90,7 @@ int main(int argc, char* argv[])
     // object still exists.
     auto* window = new ORPEX;
     window->showMaximized();
+    window->ShowStartProblems(bLogOpen);
 
     // SIGTERM (the session ending, kill) and Ctrl+C end the program in the
     // same order as closing it: a running test is stopped, so its end time is

@@ -67,6 +67,8 @@ GOALS = {
     "BM_ScrollHistory": FLAT,
     "BM_CurveChartRepaint": FLAT,
     "BM_SixChartsNewSample": FLAT,
+    "BM_RemoveDataRows": ("< 100 ms at 1,000,000",
+                          lambda r: r["large_s"] is not None and r["large_s"] < 0.1),
     "BM_SilentMeterStall": ("< 100 ms", lambda r: r["large_s"] is not None and r["large_s"] < 0.1),
     "BM_PageFloodSampleGap": ("gap <= 1 s + 250 ms, p99 < 250 ms",
                               lambda r: r["large_s"] is not None and r["large_s"] <= 1.25
@@ -213,6 +215,8 @@ def label(key):
         "BM_InsertData": lambda: "record file: one row written and committed",
         "BM_OpenFile": lambda: "record file opened",
         "BM_QuickCheck": lambda: "record file checked on opening",
+        "BM_RemoveDataRows": lambda: "record file: 200 checked rows removed"
+                                     + (", rows removed before" if arg(1) == "1" else ""),
         "BM_AddSampleToOpenFile": lambda: "store and record file: one sample",
         "BM_Exchange": lambda: "meter: one request and answer (pseudo-terminal)",
         "BM_DecodeAnswer": lambda: "meter: one answer decoded",

@@ -28,6 +28,14 @@ const char* const KSql::kVersionText = "1.0.5";
 
 using namespace KSqlSchema;
 
+// The version row that decides: its text and its number as the file holds
+// them, and how the number stands to this program's.
+struct KSql::FileVersion {
+    QString strText;
+    QString strNumber;
+    int iOrder = 0; // below 0 older than ours, 0 ours, above 0 newer
+};
+
 // ---------------------------------------------------------------------------
 // Instance and connection
 // ---------------------------------------------------------------------------
@@ -236,14 +244,19 @@ bool KSql::CheckOpenDatabase(QSqlDatabase& db, const QString& strFile)
         }
     }
 
-    QString strVersion;
-    int intVersion = 0;
-    if (!QueryVersion(db, strVersion, intVersion))
+    FileVersion version;
+    if (!QueryVersion(db, version))
         return false;
-    if (intVersion < kVersion) {
-        SetErr(tr("不支持版本[%1]的文件格式").arg(VersionName(strVersion, intVersion)));
+    const QString strName = VersionName(version.strText, version.strNumber);
+    if (version.iOrder < 0) {
+        SetErr(tr("不支持版本[%1]的文件格式").arg(strName));
         return false;
     }
+    // A newer program may have written what this one does not know of: the
+    // file is shown, never written.
+    mstrSpareReadOnly = version.iOrder > 0
+                            ? tr("记录文件的版本[%1]比本程序的版本[%2]新，只能查看，不能写入").arg(strName, QLatin1String(kVersionText))
+                            : QString();
 
     if (!query.exec(QStringLiteral("select protocol from [deviceInfo]")))
         return QueryFailed(query);
@@ -286,30 +299,79 @@ bool KSql::CheckFile(const QString& strFile)
     return true;
 }
 
-bool KSql::QueryVersion(QSqlDatabase& db, QString& strVersion, int& intVersion)
+bool KSql::QueryVersion(QSqlDatabase& db, FileVersion& version)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("select strVersion,intVersion from [version] order by intVersion DESC")))
+    if (!query.exec(QStringLiteral(
+            "select strVersion,intVersion,typeof(intVersion) from [version] order by intVersion DESC")))
         return QueryFailed(query);
     if (!query.next()) {
         SetErr(tr("测试信息为空"));
         return false;
     }
-    strVersion = query.value(0).toString();
+    version.strText = query.value(0).toString();
     const QVariant number = query.value(1);
-    bool bNumber = false;
-    const qlonglong n = number.toLongLong(&bNumber);
-    if (number.isNull() || !bNumber || n < INT_MIN || n > INT_MAX) {
-        SetErr(tr("记录文件的版本号[%1]不是数字").arg(number.toString()));
-        return false;
+    const QString type = query.value(2).toString();
+    // Compared in the type the file stores, so that no value is cut to fit
+    // another: any 64-bit integer, any finite or infinite real.
+    if (type == QLatin1String("integer")) {
+        const qlonglong n = number.toLongLong();
+        version.strNumber = QString::number(n);
+        version.iOrder = n < kVersion ? -1 : n > kVersion ? 1 : 0;
+        return true;
     }
-    intVersion = static_cast<int>(n);
+    if (type == QLatin1String("real")) {
+        const double d = number.toDouble();
+        version.strNumber = QString::number(d, 'g', QLocale::FloatingPointShortest);
+        version.iOrder = d < kVersion ? -1 : d > kVersion ? 1 : 0;
+        return true;
+    }
+    SetErr(tr("记录文件的版本号[%1]不是数字").arg(number.toString()));
+    return false;
+}
+
+bool KSql::RefusedWrite()
+{
+    if (mstrReadOnly.isEmpty())
+        return false;
+    SetErr(mstrReadOnly);
     return true;
 }
 
+namespace {
+// Hands a file on to the sink and counts its samples.
+class CountingSink : public RecordFileSink
+{
+public:
+    explicit CountingSink(RecordFileSink& sink)
+        : mSink(sink)
+    {
+    }
+    void Begin(const RecordDeviceInfo& device, const RecordTestInfo& test, qint64 iSamples,
+               qint64 iTriggerRecords) override
+    {
+        mSink.Begin(device, test, iSamples, iTriggerRecords);
+    }
+    void AddSample(const RecordRow& row) override
+    {
+        ++miSamples;
+        mSink.AddSample(row);
+    }
+    void AddTriggerRecord(const RecordRow& row) override { mSink.AddTriggerRecord(row); }
+    void AddInterrupt(const InterruptRecord& rec) override { mSink.AddInterrupt(rec); }
+    qint64 Samples() const { return miSamples; }
+
+private:
+    RecordFileSink& mSink;
+    qint64 miSamples = 0;
+};
+} // namespace
+
 bool KSql::OpenSpare(const QString& strFile, RecordFileSink* pSink, bool bForUse)
 {
+    mstrSpareReadOnly.clear();
+    mSpareKeyRuns.Forget();
     if (!CheckPath(strFile))
         return false;
     const QString strName = SpareConnection();
@@ -318,13 +380,26 @@ bool KSql::OpenSpare(const QString& strFile, RecordFileSink* pSink, bool bForUse
         QSqlDatabase db = QSqlDatabase::contains(strName) ? QSqlDatabase::database(strName, false)
                                                           : QSqlDatabase::addDatabase(kDriver, strName);
         db.close();
+        db.setConnectOptions();
         db.setDatabaseName(strFile);
         if (!db.open()) {
             SetErr(db.lastError().text());
             return false;
         }
-        ok = CheckOpenDatabase(db, strFile) && (!pSink || ReadContent(db, *pSink));
-        if (ok && bForUse) {
+        ok = CheckOpenDatabase(db, strFile);
+        if (ok && !mstrSpareReadOnly.isEmpty()) {
+            // Nothing can write a file opened read-only, whatever asks.
+            db.close();
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            ok = db.open();
+            if (!ok)
+                SetErr(db.lastError().text());
+        }
+        if (ok && pSink) {
+            CountingSink counted(*pSink);
+            ok = ReadContent(db, counted) && LearnKeyRuns(db, counted.Samples());
+        }
+        if (ok && bForUse && mstrSpareReadOnly.isEmpty()) {
             // Keep the record in the one file, as this program writes it: a
             // file from elsewhere may hold its changes in a write-ahead log
             // beside it, which a copy of the file (ours or the user's) would
@@ -343,6 +418,23 @@ bool KSql::OpenSpare(const QString& strFile, RecordFileSink* pSink, bool bForUse
     return ok;
 }
 
+// A file whose sample rows' keys follow one another (as this program writes
+// them) has its keys known at once; others are read at the first removal.
+bool KSql::LearnKeyRuns(QSqlDatabase& db, qint64 iSamples)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("select (select min(rowid) from [data]), (select max(rowid) from [data])"))
+        || !query.next())
+        return QueryFailed(query);
+    const qint64 first = query.value(0).toLongLong();
+    if (iSamples == 0)
+        mSpareKeyRuns.SetRange(1, 0);
+    else if (query.value(1).toLongLong() - first + 1 == iSamples)
+        mSpareKeyRuns.SetRange(first, iSamples);
+    return true;
+}
+
 void KSql::SwitchToSpare(const QString& strFile)
 {
     const bool bWasOpen = IsOpen();
@@ -350,6 +442,8 @@ void KSql::SwitchToSpare(const QString& strFile)
     GetDatabase().close();
     miConnection = 1 - miConnection;
     mstrFileName = strFile;
+    mstrReadOnly = mstrSpareReadOnly;
+    mKeyRuns = mSpareKeyRuns;
     mbNewFile = false;
     {
         QSqlDatabase db = GetDatabase();
@@ -382,6 +476,8 @@ void KSql::CloseFile()
     ReleaseStatements();
     GetDatabase().close();
     mstrFileName.clear();
+    mstrReadOnly.clear();
+    mKeyRuns.Forget();
     emit SignalOpenStatusChanged(false);
 }
 

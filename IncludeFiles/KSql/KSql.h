@@ -13,6 +13,7 @@
 #include <memory>
 #include <utility>
 
+#include "KSqlKeyRuns.h"
 #include "SampleTypes.h"
 
 // The device a record file names (its deviceInfo row).
@@ -86,7 +87,9 @@ public:
 
     // Files: at most one is open.
     // Makes a new record file named after now in the record folder, holding
-    // the device and test settings given, and opens it.
+    // the device and test settings given, and opens it. The file it replaces
+    // is removed when this program made it and nothing was written into it
+    // (no sample, trigger record or pause).
     bool NewFile(const RecordDeviceInfo& device, const RecordTestInfo& test, const QDateTime& now);
     bool CreateTables(const RecordDeviceInfo& device, const RecordTestInfo& test);
     // Opens a file as the record file without reading it; on failure the
@@ -100,6 +103,9 @@ public:
     // Checks that a file can be opened as a record file, without opening it.
     bool CheckFile(const QString& strFile);
     void CloseFile();
+    // Copies the open file to strTarget and goes on with the copy; on failure
+    // the last error names the reason (a missing folder, a folder in the way,
+    // no name, a name too long, no space left, ...).
     bool SaveAs(const QString& strTarget);
     // Deletes every sample, trigger record and pause, all or none.
     bool ClearData();
@@ -107,6 +113,9 @@ public:
     // the order they were written), all or none.
     bool RemoveDataRows(std::vector<int> indexes);
     bool IsOpen() const;
+    // Why the open file must not be written (a newer version); empty when it
+    // may be.
+    QString ReadOnlyReason() const { return mstrReadOnly; }
     QString GetFileName() const;
     bool IsNewFile() const { return mbNewFile; }
 
@@ -171,7 +180,11 @@ private:
     bool CheckPath(const QString& strFile);
     bool CheckOpenDatabase(QSqlDatabase& db, const QString& strFile);
     bool CheckPages(QSqlDatabase& db, const QString& strFile);
-    bool QueryVersion(QSqlDatabase& db, QString& strVersion, int& intVersion);
+    struct FileVersion;
+    bool QueryVersion(QSqlDatabase& db, FileVersion& version);
+    // True, with the reason as the last error, when the open file must not
+    // be written.
+    bool RefusedWrite();
     // Opens strFile on the spare connection, checks it and, with pSink,
     // reads it into pSink; bForUse readies it for writing. The connection is
     // left open only on success.
@@ -202,10 +215,21 @@ private:
     // Removes the temporary files of new record files that were never
     // finished (the program was killed while making one) from strFolder.
     void RemoveLeftoverTempFiles(const QString& strFolder);
+    // The open file when NewFile made it and it holds nothing yet, to be
+    // removed once another file replaced it.
+    struct UnusedFile;
+    UnusedFile UnusedNewFile();
+    bool FollowKeyRuns(QSqlDatabase& db);
+    bool LearnKeyRuns(QSqlDatabase& db, qint64 iSamples);
+    bool DeleteDataRows(QSqlDatabase& db, const std::vector<qint64>& keys);
 
     QString mstrErr;
     bool mbNewFile = false;
     QString mstrFileName;
+    // Why the open file, and the file being opened on the spare connection,
+    // must not be written; empty when they may be.
+    QString mstrReadOnly;
+    QString mstrSpareReadOnly;
     // Inside WriteTogether: its writers' failures are reported by it, once.
     bool mbInWrite = false;
     // The last failed write statement met another program's lock.
@@ -216,6 +240,10 @@ private:
     qint64 miPeakIdBase = 0;
     // The same for the file being opened, until it takes over.
     qint64 miSparePeakIdBase = 0;
+    // Where the keys of the sample rows lie in the open file and in the file
+    // being opened (RemoveDataRows).
+    KSqlKeyRuns mKeyRuns;
+    KSqlKeyRuns mSpareKeyRuns;
     // The record file's connection; a file is opened and read on the other
     // one, which takes over only once the file has been read in full.
     int miConnection = 0;

@@ -166,12 +166,14 @@ bool WithConnection(const QString& strName, const QString& strFile, QString& str
 }
 
 // The version a refusal names: the row's text when it says what its number
-// does, else the number itself.
-inline QString VersionName(const QString& strVersion, int intVersion)
+// does ("1.0.5" for 10005), else the number as the file holds it.
+inline QString VersionName(const QString& strText, const QString& strNumber)
 {
+    bool bInteger = false;
+    const qlonglong n = strNumber.toLongLong(&bInteger);
     const QString fromNumber =
-        QStringLiteral("%1.%2.%3").arg(intVersion / 10000).arg(intVersion / 100 % 100).arg(intVersion % 100);
-    return strVersion == fromNumber ? strVersion : QString::number(intVersion);
+        QStringLiteral("%1.%2.%3").arg(n / 10000).arg(n / 100 % 100).arg(n % 100);
+    return bInteger && n >= 0 && strText == fromNumber ? strText : strNumber;
 }
 
 // Makes a new name in a folder durable.

@@ -55,6 +55,10 @@ KSql::WriteOutcome KSql::WriteTogether(const std::function<bool()>& writers)
         WriteFailed(tr("未打开文件"));
         return WriteOutcome::Failed;
     }
+    if (!mstrReadOnly.isEmpty()) {
+        WriteFailed(mstrReadOnly);
+        return WriteOutcome::Failed;
+    }
     QSqlDatabase db = GetDatabase();
     // IMMEDIATE: another writer shows at once, before any row is written.
     mbInWrite = true;
@@ -81,6 +85,8 @@ KSql::WriteOutcome KSql::CheckWritable()
         SetErr(tr("未打开文件"));
         return WriteOutcome::Failed;
     }
+    if (RefusedWrite())
+        return WriteOutcome::Failed;
     QSqlDatabase db = GetDatabase();
     // A row written opens the journal beside the file, as every commit does:
     // a read-only file or folder, a file deleted or replaced, a full disk

@@ -1,7 +1,8 @@
 // The record file's per-sample write (each row committed) on files holding
 // 1,000 and 1,000,000 rows, the sample store's whole per-sample path into an
 // open file of either size, opening a 1,000,000-sample file into the sample
-// store (time and memory), and the page check that opening runs first.
+// store (time and memory), the page check that opening runs first, and
+// removing checked rows from a file of either size.
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
@@ -11,6 +12,7 @@
 #include "StoreFile.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -175,6 +177,47 @@ void BM_QuickCheck(benchmark::State& state)
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("check"));
 }
+// A file's content, dropped as it is read.
+struct NoSink : RecordFileSink {
+    void Begin(const RecordDeviceInfo&, const RecordTestInfo&, qint64, qint64) override {}
+    void AddSample(const RecordRow&) override {}
+    void AddTriggerRecord(const RecordRow&) override {}
+    void AddInterrupt(const InterruptRecord&) override {}
+};
+
+// Removing 200 checked rows spread over a file of n samples, as the history's
+// menu does: "gaps" 1 when rows were removed from the file before, 0 when
+// none were. Each repetition works on a fresh copy of the file, opened (and
+// read) as the program opens it.
+void BM_RemoveDataRows(benchmark::State& state)
+{
+    const int64_t n = state.range(0);
+    const bool bGaps = state.range(1) != 0;
+    const QString path = FileOf(n);
+    const QString work = path + QStringLiteral(".remove.ed");
+    KSql* sql = KSql::GetInstance();
+    std::vector<int> positions;
+    for (int i = 0; i < 200; ++i)
+        positions.push_back(static_cast<int>((n - 2) * i / 199));
+    for (auto _ : state) {
+        state.PauseTiming();
+        sql->CloseFile();
+        QFile::remove(work);
+        NoSink read;
+        if (path.isEmpty() || !QFile::copy(path, work) || !sql->OpenFile(work, read)
+            || (bGaps && !sql->RemoveDataRows({static_cast<int>(n / 3)}))) {
+            state.SkipWithError("no record file");
+            break;
+        }
+        state.ResumeTiming();
+        if (!sql->RemoveDataRows(positions)) {
+            state.SkipWithError("remove failed");
+            break;
+        }
+    }
+    sql->CloseFile();
+    QFile::remove(work);
+}
 } // namespace
 
 BENCHMARK(BM_InsertData)
@@ -185,6 +228,14 @@ BENCHMARK(BM_InsertData)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenFile)->ArgName("samples")->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuickCheck)->ArgName("samples")->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemoveDataRows)
+    ->ArgNames({"samples", "gaps"})
+    ->Args({1000, 0})
+    ->Args({1000000, 0})
+    ->Args({1000, 1})
+    ->Args({1000000, 1})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddSampleToOpenFile)
     ->ArgName("samples")
     ->Arg(1000)

@@ -233,16 +233,52 @@ Time: %4</translation>
         <translation>file isn&apos;t opened</translation>
     </message>
     <message>
-        <source>写入文件数据失败</source>
-        <translation>Failed to write file data</translation>
-    </message>
-    <message>
         <source>记录文件中没有第%1条数据</source>
         <translation>The record file has no record %1</translation>
     </message>
     <message>
         <source>记录文件写入失败：%1</source>
         <translation>Failed to write the record file: %1</translation>
+    </message>
+    <message>
+        <source>记录文件的版本[%1]比本程序的版本[%2]新，只能查看，不能写入</source>
+        <translation>The record file&apos;s version [%1] is newer than this program&apos;s [%2]: it can be viewed, not written</translation>
+    </message>
+    <message>
+        <source>文件夹不存在：%1</source>
+        <translation>The folder does not exist: %1</translation>
+    </message>
+    <message>
+        <source>目标是一个文件夹：%1</source>
+        <translation>The target is a folder: %1</translation>
+    </message>
+    <message>
+        <source>文件名太长</source>
+        <translation>The file name is too long</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>Not enough disk space</translation>
+    </message>
+    <message>
+        <source>没有写入权限：%1</source>
+        <translation>No permission to write: %1</translation>
+    </message>
+    <message>
+        <source>文件系统只读：%1</source>
+        <translation>The file system is read-only: %1</translation>
+    </message>
+    <message>
+        <source>写入文件数据失败：%1</source>
+        <translation>Failed to write file data: %1</translation>
+    </message>
+    <message>
+        <source>文件名为空</source>
+        <translation>The file name is empty</translation>
+    </message>
+    <message>
+        <source>记录文件中的数据在删除时被改动</source>
+        <translation>The record file&apos;s data changed while rows were removed</translation>
     </message>
 </context>
 <context>
@@ -637,6 +673,26 @@ Time: %4</translation>
     <message>
         <source>没有连接设备，也没有打开记录文件</source>
         <translation>No device connected and no record file open</translation>
+    </message>
+    <message>
+        <source>打开文件成功，但%1</source>
+        <translation>Open file successfully, but %1</translation>
+    </message>
+    <message>
+        <source>应用程序文件夹不能写入，日志、记录文件和设置都无法保存：%1</source>
+        <translation>The application folder cannot be written; the log, record files and settings cannot be saved: %1</translation>
+    </message>
+    <message>
+        <source>日志文件无法创建：%1</source>
+        <translation>The log file cannot be created: %1</translation>
+    </message>
+    <message>
+        <source>限制范围未写入记录文件：%1</source>
+        <translation>The limits were not written to the record file: %1</translation>
+    </message>
+    <message>
+        <source>不能在此文件上测试：%1</source>
+        <translation>No test on this file: %1</translation>
     </message>
     <message>
         <source>记录文件已关闭，%1个等待写入的样本未能写入</source>

@@ -381,15 +381,18 @@ void TestAcceptance::normalTestCountDownExportAndReport()
     QVERIFY2(!recordFile.isEmpty(), "the reconnection began no record file");
 
     // One sample a second, stopped by a count-down of 21 s.
-    const int from = s.page.Messages().size();
     COMMAND(s, StartNormal(1, 21, 2), "Status", kTestRuns, 10000);
-    QVERIFY2(s.WaitForStatus(1, 0, 1, 40000, from), qPrintable(s.error));
-    QVERIFY(!s.page.WaitFor(QStringLiteral("statusBarMsg"),
-                            [](const QJsonObject& m) {
-                                return m.value(QStringLiteral("msg")).toString().contains(QStringLiteral("定时时间到"));
-                            },
-                            10000, from)
-                 .isEmpty());
+    // The stop is looked for only after the test was seen running: the
+    // program may push its idle state once more before the start.
+    const int running = s.page.Messages().size();
+    QVERIFY2(s.WaitForStatus(1, 0, 1, 40000, running), qPrintable(s.error));
+    QVERIFY2(!s.page.WaitFor(QStringLiteral("statusBarMsg"),
+                             [](const QJsonObject& m) {
+                                 return m.value(QStringLiteral("msg")).toString().contains(QStringLiteral("定时时间到"));
+                             },
+                             10000, running)
+                  .isEmpty(),
+             qPrintable(s.program.Log().right(6000)));
 
     const RecordFileContent file = ReadRecordFile(recordFile);
     QVERIFY2(file.error.isEmpty(), qPrintable(file.error));

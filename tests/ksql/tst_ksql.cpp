@@ -9,9 +9,15 @@
 #include "TestRecordFile.h"
 #include "TestSupport.h"
 
+#include <numeric>
 #include <vector>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -47,6 +53,22 @@ struct Collected : RecordFileSink {
     void AddInterrupt(const InterruptRecord& rec) override { interrupts.push_back(rec); }
 };
 
+// Sample rows with the times 0 to n - 1, written in one transaction by
+// another connection.
+void InsertRows(QSqlDatabase& db, int n)
+{
+    db.transaction();
+    for (int i = 0; i < n; ++i)
+        Run(db, QStringLiteral("insert into [data](time) values(%1)").arg(i));
+    db.commit();
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
+}
+
 // The settings a new file of the tests holds: a normal test.
 RecordTestInfo NormalTest()
 {
@@ -69,6 +91,50 @@ class TestKSql : public QObject
     void Advance(qint64 ms) { mNow = mNow.addMSecs(ms); }
 
     // A new record file, closed again; returns its path.
+    // Save As of the open file onto a file system of 16 KiB mounted at
+    // strMount (in a mount namespace of a child process of its own, so
+    // nothing outside sees it); the last error, or "SKIP <why>" when no such
+    // file system can be made here. The file the child copies is the open
+    // record file, larger than the file system holds.
+    QString SaveAsOnFullDisk(const QString& strMount)
+    {
+        if (!QDir().mkpath(strMount))
+            return QStringLiteral("SKIP cannot make ") + strMount;
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0)
+            return QStringLiteral("SKIP no pipe");
+        const QByteArray mount = QFile::encodeName(strMount);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            QByteArray answer;
+            if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+                answer = "SKIP no mount namespace: " + QByteArray(std::strerror(errno));
+            } else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                       || ::mount("tmpfs", mount.constData(), "tmpfs", 0, "size=16k") != 0) {
+                answer = "SKIP no small file system: " + QByteArray(std::strerror(errno));
+            } else {
+                mSql->SaveAs(strMount + QStringLiteral("/copy.ed"));
+                answer = mSql->GetErr().toUtf8();
+                if (!QDir(strMount).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+                    answer += " (something was left behind)";
+            }
+            (void)!::write(pipeFds[1], answer.constData(), size_t(answer.size()));
+            ::_exit(0);
+        }
+        ::close(pipeFds[1]);
+        QByteArray answer;
+        char buffer[512];
+        ssize_t n = 0;
+        while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+            answer.append(buffer, int(n));
+        ::close(pipeFds[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        QDir(strMount).removeRecursively();
+        return QString::fromUtf8(answer);
+    }
+
     QString MakeRecordFile()
     {
         if (!NewFile())
@@ -90,6 +156,8 @@ private slots:
     void init()
     {
         mSql->CloseFile();
+        // A test with a folder of its own may have ended early.
+        KAppFolder::SetOverride(mFolder->Path());
     }
 
     void newFileSchema()
@@ -192,33 +260,35 @@ private slots:
 
     void newFileRemovesLeftovers()
     {
-        QFETCH(QString, path);
-        QFETCH(bool, locked);
-        QFETCH(bool, link);
-        QFETCH(bool, removed);
-        TestAppFolder folder(false);
-        const QString file = folder.FilePath(path);
-        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
-        const QString outside = folder.FilePath(QStringLiteral("outside.txt"));
-        QFile target(link ? outside : file);
-        QVERIFY(target.open(QIODevice::WriteOnly));
-        QVERIFY(target.write("x") == 1);
-        target.close();
-        if (link)
-            QVERIFY(QFile::link(outside, file));
-        // A NewFile of another program, still making its file.
-        const int fd = locked ? ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC) : -1;
-        if (locked)
-            QVERIFY(fd >= 0 && ::flock(fd, LOCK_EX) == 0);
+        {
+            QFETCH(QString, path);
+            QFETCH(bool, locked);
+            QFETCH(bool, link);
+            QFETCH(bool, removed);
+            TestAppFolder folder(false);
+            const QString file = folder.FilePath(path);
+            QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+            const QString outside = folder.FilePath(QStringLiteral("outside.txt"));
+            QFile target(link ? outside : file);
+            QVERIFY(target.open(QIODevice::WriteOnly));
+            QVERIFY(target.write("x") == 1);
+            target.close();
+            if (link)
+                QVERIFY(QFile::link(outside, file));
+            // A NewFile of another program, still making its file.
+            const int fd = locked ? ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC) : -1;
+            if (locked)
+                QVERIFY(fd >= 0 && ::flock(fd, LOCK_EX) == 0);
 
-        Advance(1000);
-        QVERIFY2(NewFile(), qPrintable(mSql->GetErr()));
-        mSql->CloseFile();
-        if (fd >= 0)
-            ::close(fd);
-        QCOMPARE(QFileInfo(file).exists() || QFileInfo(file).isSymLink(), !removed);
-        if (link)
-            QVERIFY(QFileInfo::exists(outside));
+            Advance(1000);
+            QVERIFY2(NewFile(), qPrintable(mSql->GetErr()));
+            mSql->CloseFile();
+            if (fd >= 0)
+                ::close(fd);
+            QCOMPARE(QFileInfo(file).exists() || QFileInfo(file).isSymLink(), !removed);
+            if (link)
+                QVERIFY(QFileInfo::exists(outside));
+        }
         KAppFolder::SetOverride(mFolder->Path());
     }
 
@@ -237,21 +307,289 @@ private slots:
         Advance(1000);
     }
 
+    // The highest number decides, compared as the file stores it; a refusal
+    // names the number the file holds. A newer file opens for viewing only.
+    // The file a new one replaces goes when this program made it and nothing
+    // was written into it; a file holding anything, opened by the user or
+    // saved under a name of the user's stays.
+    void newFileRemovesReplacedEmptyFile_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("nothing written") << "" << true;
+        QTest::newRow("test settings only") << "settings" << true;
+        QTest::newRow("a sample") << "sample" << false;
+        QTest::newRow("a trigger record") << "trigger record" << false;
+        QTest::newRow("a pause") << "pause" << false;
+        QTest::newRow("opened by the user") << "opened" << false;
+        QTest::newRow("saved under the user's name") << "saved" << false;
+        QTest::newRow("a file of a newer version") << "newer" << false;
+    }
+
+    void newFileRemovesReplacedEmptyFile()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, removed);
+        QVERIFY(NewFile());
+        QString path = mSql->GetFileName();
+        Collected read;
+        if (before == QLatin1String("settings")) {
+            QVERIFY(mSql->UpdateTestInfo(NormalTest()));
+        } else if (before == QLatin1String("sample")) {
+            QVERIFY(mSql->InsertData(1, 2, 3, 4, 5, 6, 7, 8, 9));
+        } else if (before == QLatin1String("trigger record")) {
+            QVERIFY(mSql->InsertDataPeak(0, 1, 2, 3, 4, 5, 6, 7, 8, 9));
+        } else if (before == QLatin1String("pause")) {
+            QVERIFY(mSql->InsertInterrupt(1, 2, 1, 0));
+        } else if (before == QLatin1String("opened")) {
+            mSql->CloseFile();
+            QVERIFY(mSql->OpenFile(path, read));
+        } else if (before == QLatin1String("saved")) {
+            path = mFolder->FilePath(QStringLiteral("mine.ed"));
+            QVERIFY(mSql->SaveAs(path));
+        } else if (before == QLatin1String("newer")) {
+            mSql->CloseFile();
+            QVERIFY(OnFile(path, [](QSqlDatabase& db) { Run(db, "update [version] set intVersion=20000"); }));
+            QVERIFY(mSql->OpenFile(path, read));
+        }
+        Advance(1000);
+        QVERIFY2(NewFile(), qPrintable(mSql->GetErr()));
+        QVERIFY(mSql->GetFileName() != path);
+        QCOMPARE(QFileInfo::exists(path), !removed);
+        QVERIFY(QFileInfo::exists(mSql->GetFileName()));
+        // A new file after that one: the first of the two empty ones is gone too.
+        const QString second = mSql->GetFileName();
+        Advance(1000);
+        QVERIFY(NewFile());
+        QVERIFY(!QFileInfo::exists(second));
+        mSql->CloseFile();
+        QFile::remove(path);
+    }
+
+    // Checked rows leave the file by their keys, whatever rows left it
+    // before; positions count the rows left, in the order written.
+    void removeDataRows_data()
+    {
+        QTest::addColumn<int>("rows");             // written, times 0, 1, 2, ...
+        QTest::addColumn<QList<int>>("earlier");   // removed first (leaving gaps in the keys)
+        QTest::addColumn<QList<int>>("positions"); // then these
+        QTest::addColumn<QString>("error");        // empty: removed
+        QTest::addColumn<QList<int>>("left");      // the times left, every row when empty
+        QTest::newRow("first, middle, last") << 6 << QList<int>{} << QList<int>{0, 2, 5} << QString()
+                                             << QList<int>{1, 3, 4};
+        QTest::newRow("any order, twice, negative") << 6 << QList<int>{} << QList<int>{4, -1, 0, 4} << QString()
+                                                    << QList<int>{1, 2, 3, 5};
+        QTest::newRow("after a removal") << 8 << QList<int>{1, 2, 6} << QList<int>{0, 2, 4} << QString()
+                                         << QList<int>{3, 5};
+        QTest::newRow("after removing the first") << 5 << QList<int>{0} << QList<int>{0, 3} << QString()
+                                                  << QList<int>{2, 3};
+        QTest::newRow("nothing") << 3 << QList<int>{} << QList<int>{} << QString() << QList<int>{0, 1, 2};
+        QTest::newRow("past the end: none removed") << 4 << QList<int>{} << QList<int>{1, 4} << QString::fromUtf8("记录文件中没有第5条数据")
+                                                    << QList<int>{};
+        QTest::newRow("past the end after a removal") << 4 << QList<int>{0} << QList<int>{1, 3}
+                                                      << QString::fromUtf8("记录文件中没有第4条数据") << QList<int>{};
+        QList<int> even;
+        QList<int> odd;
+        for (int i = 0; i < 1500; ++i)
+            (i % 2 ? odd : even) << i;
+        QTest::newRow("more than one batch") << 1500 << QList<int>{} << even << QString() << odd;
+        QList<int> evenAfter;
+        for (int i = 0; i < 1499; i += 2)
+            evenAfter << i;
+        QList<int> oddAfter;
+        for (int i = 2; i < 1500; i += 2)
+            oddAfter << i;
+        QTest::newRow("more than one batch, after a removal") << 1500 << QList<int>{0} << evenAfter << QString()
+                                                              << oddAfter;
+    }
+
+    // Between two removals the table changes as a test changes it: cleared
+    // and written anew, or rows added; the second removal still takes the
+    // rows at its positions.
+    void removeDataRowsAfterChanges_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("rows added") << "add" << QStringList{"0", "1", "2", "4", "6", "7", "8", "9", "100", "101"};
+        QTest::newRow("file opened again") << "reopen" << QStringList{"0", "1", "2", "4", "6", "7", "8", "9"};
+        QTest::newRow("cleared, as many rows again") << "clear 10"
+                                                     << QStringList{"0", "1", "2", "3", "5", "6", "7", "8", "9"};
+        QTest::newRow("cleared, more rows") << "clear 12"
+                                            << QStringList{"0", "1", "2", "3", "5", "6", "7", "8", "9", "10", "11"};
+        QTest::newRow("cleared, fewer rows") << "clear 6" << QStringList{"0", "1", "2", "3", "5"};
+    }
+
+    void removeDataRowsAfterChanges()
+    {
+        QFETCH(QString, between);
+        QFETCH(QStringList, left);
+        QVERIFY(NewFile());
+        const QString path = mSql->GetFileName();
+        QVERIFY(OnFile(path, [](QSqlDatabase& db) { InsertRows(db, 10); }));
+        QVERIFY(mSql->RemoveDataRows({3}));
+        if (between == QLatin1String("reopen")) {
+            mSql->CloseFile();
+            Collected read;
+            QVERIFY(mSql->OpenFile(path, read));
+        } else if (between == QLatin1String("add")) {
+            QVERIFY(mSql->InsertData(100, 2, 3, 4, 5, 6, 7, 8, 9));
+            QVERIFY(mSql->InsertData(101, 2, 3, 4, 5, 6, 7, 8, 9));
+        } else {
+            QVERIFY(mSql->ClearData());
+            const int rows = between.mid(6).toInt();
+            QVERIFY(OnFile(path, [rows](QSqlDatabase& db) { InsertRows(db, rows); }));
+        }
+        QVERIFY2(mSql->RemoveDataRows({4}), qPrintable(mSql->GetErr()));
+        QCOMPARE(Column(path, QStringLiteral("select time from [data] order by rowid")), left);
+        mSql->CloseFile();
+        Advance(1000);
+    }
+
+    void removeDataRows()
+    {
+        QFETCH(int, rows);
+        QFETCH(QList<int>, earlier);
+        QFETCH(QList<int>, positions);
+        QFETCH(QString, error);
+        QFETCH(QList<int>, left);
+        QVERIFY(NewFile());
+        const QString path = mSql->GetFileName();
+        QVERIFY(OnFile(path, [rows](QSqlDatabase& db) { InsertRows(db, rows); }));
+        if (!earlier.isEmpty())
+            QVERIFY2(mSql->RemoveDataRows(std::vector<int>(earlier.begin(), earlier.end())), qPrintable(mSql->GetErr()));
+        const QStringList before = Column(path, QStringLiteral("select time from [data] order by rowid"));
+        QCOMPARE(mSql->RemoveDataRows(std::vector<int>(positions.begin(), positions.end())), error.isEmpty());
+        QStringList expected = before;
+        if (!error.isEmpty()) {
+            QCOMPARE(mSql->GetErr(), error);
+        } else {
+            expected.clear();
+            for (int t : left)
+                expected << QString::number(t);
+        }
+        QCOMPARE(Column(path, QStringLiteral("select time from [data] order by rowid")), expected);
+        mSql->CloseFile();
+        Advance(1000);
+    }
+
+    // The runs of keys behind the positions: rows added lengthen the last
+    // run, removals split runs, and a table that does not fit them any more
+    // makes them forgotten.
+    void keyRuns_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("runs"); // "first+count ..." after the steps, "?" when forgotten
+        QTest::newRow("one run") << "range 1 5" << "1+5";
+        QTest::newRow("from keys") << "keys 3 4 5 9 11 12" << "3+3 9+1 11+2";
+        QTest::newRow("rows added") << "range 1 5; follow 1 8" << "1+8";
+        QTest::newRow("rows added to none") << "range 1 0; follow 1 3" << "1+3";
+        QTest::newRow("lowest moved") << "range 1 5; follow 2 8" << "?";
+        QTest::newRow("rows gone at the end") << "range 1 5; follow 1 4" << "?";
+        QTest::newRow("removed inside") << "range 1 10; remove 3 4 8" << "1+2 5+3 9+2";
+        QTest::newRow("removed first and last") << "range 1 5; remove 1 5" << "2+3";
+        QTest::newRow("removed all") << "range 1 3; remove 1 2 3" << "";
+        QTest::newRow("removed across runs") << "keys 1 2 3 7 8 9; remove 3 7" << "1+2 8+2";
+        // The key of a last row removed is the next one's again.
+        QTest::newRow("last removed, rows added") << "range 1 5; remove 5; follow 1 7" << "1+7";
+        QTest::newRow("middle removed, rows added") << "range 1 5; remove 3; follow 1 7" << "1+2 4+4";
+    }
+
+    void keyRuns()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, runs);
+        KSqlKeyRuns keyRuns;
+        for (const QString& step : steps.split(QLatin1Char(';'))) {
+            QStringList words = step.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const QString op = words.takeFirst();
+            std::vector<qint64> n;
+            for (const QString& w : words)
+                n.push_back(w.toLongLong());
+            if (op == QLatin1String("range"))
+                keyRuns.SetRange(n[0], n[1]);
+            else if (op == QLatin1String("keys"))
+                keyRuns.SetKeys(n);
+            else if (op == QLatin1String("follow"))
+                keyRuns.Follow(n[0], n[1]);
+            else if (op == QLatin1String("remove"))
+                keyRuns.Remove(n);
+        }
+        QStringList got;
+        for (const KSqlKeyRuns::Run& r : keyRuns.Runs())
+            got << QStringLiteral("%1+%2").arg(r.first).arg(r.second);
+        QCOMPARE(keyRuns.IsKnown() ? got.join(QLatin1Char(' ')) : QStringLiteral("?"), runs);
+        if (!keyRuns.IsKnown())
+            return;
+        // Positions count along the runs.
+        qint64 count = 0;
+        std::vector<qint64> all;
+        for (const KSqlKeyRuns::Run& r : keyRuns.Runs()) {
+            count += r.second;
+            for (qint64 k = r.first; k < r.first + r.second; ++k)
+                all.push_back(k);
+        }
+        std::vector<int> positions(size_t(count) + 1);
+        std::iota(positions.begin(), positions.end(), 0);
+        std::vector<qint64> keys;
+        int iPastEnd = -1;
+        QVERIFY(!keyRuns.KeysOf(positions, keys, iPastEnd));
+        QCOMPARE(iPastEnd, int(count));
+        positions.pop_back();
+        QVERIFY(keyRuns.KeysOf(positions, keys, iPastEnd));
+        QVERIFY(keys == all);
+    }
+
+    // A delete that fails part way, after a batch of rows has gone, leaves
+    // every row in place.
+    void removeDataRowsAllOrNothing()
+    {
+        QVERIFY(NewFile());
+        const QString path = mSql->GetFileName();
+        // Another program refuses the delete of the last row, in the third batch.
+        QVERIFY(OnFile(path, [](QSqlDatabase& db) {
+            InsertRows(db, 1200);
+            Run(db, "create trigger keep before delete on [data] when old.time = 1199 "
+                    "begin select raise(abort, 'kept'); end");
+        }));
+        std::vector<int> all(1200);
+        std::iota(all.begin(), all.end(), 0);
+        QVERIFY(!mSql->RemoveDataRows(all));
+        QVERIFY2(mSql->GetErr().contains(QLatin1String("kept")), qPrintable(mSql->GetErr()));
+        QCOMPARE(Rows(path, QStringLiteral("data")), 1200);
+        mSql->CloseFile();
+        Advance(1000);
+    }
+
     void versions_data()
     {
         QTest::addColumn<QStringList>("rows");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("highest decides") << QStringList{"'1.0.4',10004", "'1.0.5',10005"} << QString();
-        QTest::newRow("newer accepted") << QStringList{"'2.0.0',20000"} << QString();
+        QTest::addColumn<QString>("error");    // empty: opened
+        QTest::addColumn<QString>("readOnly"); // the version a file only shown names
+        QTest::newRow("ours") << QStringList{"'1.0.5',10005"} << QString() << QString();
+        QTest::newRow("highest decides") << QStringList{"'1.0.4',10004", "'1.0.5',10005"} << QString() << QString();
+        QTest::newRow("ours as a real") << QStringList{"'1.0.5',10005.0"} << QString() << QString();
+        QTest::newRow("newer") << QStringList{"'2.0.0',20000"} << QString() << "2.0.0";
+        QTest::newRow("newer, beyond 32 bits") << QStringList{"'x',4294977300"} << QString() << "4294977300";
+        QTest::newRow("newer, a huge real") << QStringList{"'x',1e308"} << QString() << "1e+308";
+        QTest::newRow("newer by a fraction") << QStringList{"'1.0.5',10005.5"} << QString() << "10005.5";
         QTest::newRow("older refused") << QStringList{"'1.0.4',10004"}
-                                       << QString::fromUtf8("不支持版本[1.0.4]的文件格式");
-        QTest::newRow("no version row") << QStringList{} << QString::fromUtf8("测试信息为空");
+                                       << QString::fromUtf8("不支持版本[1.0.4]的文件格式") << QString();
+        QTest::newRow("older, a huge negative real") << QStringList{"'x',-1e308"}
+                                                     << QString::fromUtf8("不支持版本[-1e+308]的文件格式") << QString();
+        QTest::newRow("older, below 32 bits") << QStringList{"'x',-4294967296"}
+                                              << QString::fromUtf8("不支持版本[-4294967296]的文件格式") << QString();
+        QTest::newRow("older by a fraction") << QStringList{"'1.0.5',10004.5"}
+                                             << QString::fromUtf8("不支持版本[10004.5]的文件格式") << QString();
+        QTest::newRow("not a number") << QStringList{"'1.0.5','new'"}
+                                      << QString::fromUtf8("记录文件的版本号[new]不是数字") << QString();
+        QTest::newRow("no version row") << QStringList{} << QString::fromUtf8("测试信息为空") << QString();
     }
 
     void versions()
     {
         QFETCH(QStringList, rows);
         QFETCH(QString, error);
+        QFETCH(QString, readOnly);
         const QString path = MakeRecordFile();
         QVERIFY(OnFile(path, [&](QSqlDatabase& db) {
             Run(db, QStringLiteral("delete from [version]"));
@@ -260,8 +598,90 @@ private slots:
         }));
         Collected read;
         QCOMPARE(mSql->OpenFile(path, read), error.isEmpty());
-        if (!error.isEmpty())
+        if (!error.isEmpty()) {
             QCOMPARE(mSql->GetErr(), error);
+            QVERIFY(!mSql->IsOpen());
+            return;
+        }
+        QCOMPARE(mSql->ReadOnlyReason(),
+                 readOnly.isEmpty() ? QString()
+                                    : QString::fromUtf8("记录文件的版本[%1]比本程序的版本[1.0.5]新，只能查看，不能写入")
+                                          .arg(readOnly));
+        QCOMPARE(mSql->CheckFile(path), true);
+    }
+
+    // A file of a newer version is shown and never written: every writer is
+    // refused with the reason, and its bytes stay as they were, also after a
+    // copy of it was made.
+    void newerFileNeverWritten()
+    {
+        QVERIFY(NewFile());
+        const QString path = mSql->GetFileName();
+        QVERIFY(mSql->InsertData(1, 2, 3, 4, 5, 6, 7, 8, 9));
+        QVERIFY(mSql->InsertDataPeak(0, 1, 2, 3, 4, 5, 6, 7, 8, 9));
+        mSql->CloseFile();
+        QVERIFY(OnFile(path, [](QSqlDatabase& db) { Run(db, "update [version] set intVersion=20000, strVersion='2.0.0'"); }));
+        const QByteArray bytes = FileBytes(path);
+        Collected read;
+        QVERIFY2(mSql->OpenFile(path, read), qPrintable(mSql->GetErr()));
+        QCOMPARE(read.samples.size(), size_t(1));
+        const QString reason = mSql->ReadOnlyReason();
+        QVERIFY(!reason.isEmpty());
+
+        QSignalSpy failed(mSql, &KSql::SignalWriteFailed);
+        const std::vector<std::pair<const char*, std::function<bool()>>> writes{
+            {"sample", [&] { return mSql->InsertData(2, 2, 3, 4, 5, 6, 7, 8, 9); }},
+            {"trigger record", [&] { return mSql->InsertDataPeak(1, 1, 2, 3, 4, 5, 6, 7, 8, 9); }},
+            {"trigger record update", [&] { return mSql->UpdateDataPeak(0, 9, 2, 3, 4, 5, 6, 7, 8, 9); }},
+            {"pause", [&] { return mSql->InsertInterrupt(1, 2, 1, 0); }},
+            {"test settings", [&] { return mSql->UpdateTestInfo(NormalTest()); }},
+            {"device", [&] { return mSql->UpdateDeviceInfo(RecordDeviceInfo()); }},
+            {"clear", [&] { return mSql->ClearData(); }},
+            {"remove rows", [&] { return mSql->RemoveDataRows({0}); }},
+            {"tables", [&] { return mSql->CreateTables(RecordDeviceInfo(), NormalTest()); }},
+            {"rows written together",
+             [&] {
+                 return mSql->WriteTogether([&] { return mSql->InsertData(2, 2, 3, 4, 5, 6, 7, 8, 9); })
+                        != KSql::WriteOutcome::Failed;
+             }},
+            {"check before a test", [&] { return mSql->CheckWritable() != KSql::WriteOutcome::Failed; }},
+        };
+        for (const auto& write : writes) {
+            mSql->SetErr(QString());
+            QVERIFY2(!write.second(), write.first);
+            QVERIFY2(mSql->GetErr() == reason, write.first);
+        }
+        QVERIFY(failed.count() >= 1);
+        QCOMPARE(mSql->GetFileName(), path);
+
+        // A copy is a newer file too.
+        const QString copy = mFolder->FilePath(QStringLiteral("newer-copy.ed"));
+        QVERIFY2(mSql->SaveAs(copy), qPrintable(mSql->GetErr()));
+        QCOMPARE(mSql->ReadOnlyReason(), reason);
+        QVERIFY(!mSql->InsertData(3, 2, 3, 4, 5, 6, 7, 8, 9));
+        mSql->CloseFile();
+        QCOMPARE(FileBytes(path), bytes);
+        QCOMPARE(FileBytes(copy), bytes);
+
+        // Kept in a write-ahead log by the program that wrote it: read as it is.
+        QVERIFY(OnFile(path, [](QSqlDatabase& db) {
+            Run(db, "PRAGMA journal_mode=WAL");
+            Run(db, "insert into [data](time) values(2)");
+        }));
+        const QByteArray walBytes = FileBytes(path);
+        Collected walRead;
+        QVERIFY2(mSql->OpenFile(path, walRead), qPrintable(mSql->GetErr()));
+        QCOMPARE(walRead.samples.size(), size_t(2));
+        QCOMPARE(mSql->ReadOnlyReason(), reason);
+        QVERIFY(!mSql->InsertData(3, 2, 3, 4, 5, 6, 7, 8, 9));
+        mSql->CloseFile();
+        QCOMPARE(FileBytes(path), walBytes);
+
+        // Our own version again: writable.
+        QVERIFY(OnFile(copy, [](QSqlDatabase& db) { Run(db, "update [version] set intVersion=10005"); }));
+        QVERIFY(mSql->OpenFile(copy, read));
+        QCOMPARE(mSql->ReadOnlyReason(), QString());
+        QVERIFY(mSql->InsertData(3, 2, 3, 4, 5, 6, 7, 8, 9));
     }
 
     // What a file holds comes back as it was written: the device and test
@@ -337,7 +757,7 @@ private slots:
 
         // Into a folder that does not exist: refused, the file stays open.
         QVERIFY(!mSql->SaveAs(mFolder->FilePath(QStringLiteral("nowhere/copy.ed"))));
-        QCOMPARE(mSql->GetErr(), QString::fromUtf8("写入文件数据失败"));
+        QVERIFY(mSql->GetErr().startsWith(QString::fromUtf8("写入文件数据失败：")));
         QCOMPARE(mSql->GetFileName(), original);
         QVERIFY(mSql->IsNewFile());
         QCOMPARE(status.count(), 0);
@@ -370,6 +790,59 @@ private slots:
         mSql->CloseFile();
         QVERIFY(!mSql->SaveAs(target));
         QCOMPARE(mSql->GetErr(), QString::fromUtf8("没有打开文件"));
+    }
+
+    // A copy that cannot be made says why; the file stays open, the flag as
+    // it was, and nothing is left in the target's folder.
+    void saveAsReasons_data()
+    {
+        QTest::addColumn<QString>("target"); // in the test's folder "out/"
+        QTest::addColumn<QString>("reason"); // after "写入文件数据失败："; %1: the test's folder "out"
+        QTest::newRow("empty path") << "" << QString::fromUtf8("文件名为空");
+        QTest::newRow("blank path") << "  " << QString::fromUtf8("文件名为空");
+        QTest::newRow("missing folder") << "nowhere/copy.ed" << QString::fromUtf8("文件夹不存在：%1/nowhere");
+        QTest::newRow("a file where the folder is") << "file.txt/copy.ed"
+                                                    << QString::fromUtf8("文件夹不存在：%1/file.txt");
+        QTest::newRow("target is a folder") << "folder.ed" << QString::fromUtf8("目标是一个文件夹：%1/folder.ed");
+        QTest::newRow("name too long") << QString(256, QLatin1Char('n')) + ".ed" << QString::fromUtf8("文件名太长");
+        QTest::newRow("name too long in bytes") << QString(90, QChar(0x6587)) + ".ed" << QString::fromUtf8("文件名太长");
+        QTest::newRow("no space") << "<full>/copy.ed" << QString::fromUtf8("磁盘空间不足");
+    }
+
+    void saveAsReasons()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, reason);
+        QVERIFY(NewFile());
+        const QString original = mSql->GetFileName();
+        // More than the full file system below holds.
+        QVERIFY(OnFile(original, [](QSqlDatabase& db) { InsertRows(db, 200); }));
+        const QString out = mFolder->FilePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out + QStringLiteral("/folder.ed")));
+        QFile blocker(out + QStringLiteral("/file.txt"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QStringList before = QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QSignalSpy status(mSql, &KSql::SignalOpenStatusChanged);
+
+        QString err;
+        if (target.startsWith(QLatin1String("<full>"))) {
+            err = SaveAsOnFullDisk(out + QStringLiteral("/full"));
+            if (err.startsWith(QLatin1String("SKIP ")))
+                QSKIP(qPrintable(err));
+        } else {
+            QVERIFY(!mSql->SaveAs(target.trimmed().isEmpty() ? target : out + QLatin1Char('/') + target));
+            err = mSql->GetErr();
+        }
+        QCOMPARE(err, QString::fromUtf8("写入文件数据失败：") + (reason.contains(QLatin1String("%1")) ? reason.arg(out) : reason));
+        QCOMPARE(mSql->GetFileName(), original);
+        QVERIFY(mSql->IsNewFile());
+        QCOMPARE(status.count(), 0);
+        QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        QVERIFY(mSql->InsertData(200, 2, 3, 4, 5, 6, 7, 8, 9));
+        QCOMPARE(Rows(original, QStringLiteral("data")), 201);
+        mSql->CloseFile();
+        Advance(1000);
     }
 
     // A file from elsewhere may keep its changes in a write-ahead log beside

@@ -19,15 +19,22 @@
 #include "MeterSim.h"
 #include "ORPEX.h"
 #include "QtKSerialPort.h"
+#include "QtuHttpWebSocket.h"
 #include "SampleData.h"
 #include "StoreFile.h"
 #include "TestLinkTimeouts.h"
+#include "TestPageClient.h"
 #include "TestRecordFile.h"
 #include "TestSupport.h"
 #include "WidgetAbout.h"
 #include "WidgetLimit.h"
 #include "WidgetSearchDevice.h"
 #include "WidgetUnit.h"
+#include "WebsocketProcess.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 // The window's insides that these tests look at.
 struct ORPEXProbe
@@ -51,6 +58,19 @@ QSharedPointer<SampleData> Store()
 KSql* Sql()
 {
     return KSql::GetInstance();
+}
+
+QByteArray FileBytes(const QString& strFile)
+{
+    QFile f(strFile);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
+}
+
+// Lines longer than this are cut before they reach the test's output.
+QtMessageHandler gPrevHandler = nullptr;
+void ShortLines(QtMsgType type, const QMessageLogContext& context, const QString& msg)
+{
+    gPrevHandler(type, context, msg.size() > 2000 ? msg.left(2000) + QStringLiteral("...") : msg);
 }
 
 } // namespace
@@ -175,6 +195,7 @@ class TestOrpexFiles : public QObject
 private slots:
     void initTestCase()
     {
+        gPrevHandler = qInstallMessageHandler(ShortLines);
         qputenv("ORPEX_WEB_PORT", "3830");
         UseShortLinkTimeouts();
         // The meter's pseudo-terminal is never listed: an opened file does
@@ -445,7 +466,8 @@ private slots:
         QCOMPARE(Rows(strNow, QStringLiteral("data")), 3);
         QCOMPARE(Store()->Count(), 3);
         if (!result) {
-            QVERIFY2(Message().startsWith(QStringLiteral("保存失败，错误：")), qPrintable(Message()));
+            QCOMPARE(Message(), QStringLiteral("保存失败，错误：写入文件数据失败：文件夹不存在：%1")
+                                    .arg(mFolder->FilePath(QStringLiteral("nowhere"))));
             QVERIFY(MessageIsRed());
             QVERIFY(!QFileInfo::exists(mFolder->FilePath(QStringLiteral("nowhere"))));
         } else if (!mstrChosen.isEmpty()) {
@@ -515,6 +537,176 @@ private slots:
         mstrChosen.clear();
         mWindow->SlotExportExcel();
         QCOMPARE(mChoosers[0].strDir, mFolder->FilePath(QStringLiteral("out/test.xlsx")));
+    }
+
+    // What a killed export left beside its workbook goes with the next
+    // export into that folder; a workbook another export is writing, and
+    // other hidden files, stay.
+    void exportRemovesLeftovers()
+    {
+        ShowThreeSamples();
+        const QString out = mFolder->FilePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        const QStringList names{QStringLiteral(".book.xlsx.abc12.tmp"), QStringLiteral(".book.xlsx.def34.tmp"),
+                                QStringLiteral(".other.tmp")};
+        for (const QString& name : names) {
+            QFile f(QDir(out).filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const int held = ::open(QFile::encodeName(QDir(out).filePath(names[1])).constData(), O_RDONLY);
+        QVERIFY(held >= 0 && ::flock(held, LOCK_EX) == 0);
+        mstrChosen = QDir(out).filePath(QStringLiteral("book.xlsx"));
+        Ui().action_ExportExcel->trigger();
+        ::close(held);
+        QCOMPARE(Message(), QStringLiteral("导出Excel成功"));
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{names[1], names[2], QStringLiteral("book.xlsx")}));
+    }
+
+    // A record file of a newer version than the program's opens for viewing
+    // with a warning; whatever would write into it is refused with the
+    // reason, and its bytes stay as they were.
+    void newerFileOnlyShown_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("message"); // begins so; the reason follows
+        const QString test = QStringLiteral("不能在此文件上测试：");
+        QTest::newRow("continue") << "start 3" << test;
+        QTest::newRow("start") << "start 2" << test;
+        QTest::newRow("clear and start") << "start 1" << test;
+        QTest::newRow("single shot (page)") << "one shot" << test;
+        QTest::newRow("single shot, clearing") << "clear and shoot" << test;
+        QTest::newRow("remove checked rows") << "remove" << QStringLiteral("删除勾选数据失败：");
+        QTest::newRow("limits") << "limits" << QStringLiteral("限制范围未写入记录文件：");
+    }
+    void newerFileOnlyShown()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, message);
+        mstrChosen = MakeOtherFile([](QSqlDatabase& db) {
+            Run(db, QStringLiteral("update [version] set intVersion=20000, strVersion='2.0.0'"));
+        });
+        const QByteArray bytes = FileBytes(mstrChosen);
+        Ui().action_Open->trigger();
+        const QString reason = QStringLiteral("记录文件的版本[2.0.0]比本程序的版本[1.0.5]新，只能查看，不能写入");
+        QCOMPARE(Message(), QStringLiteral("打开文件成功，但") + reason);
+        QVERIFY(mWindow->statusBar()->styleSheet().contains(QStringLiteral("color: blue")));
+        QCOMPARE(Store()->Count(), 5);
+        Connect();
+        mWindow->SlotStatusBarMessage(QString());
+
+        if (action.startsWith(QLatin1String("start"))) {
+            mWindow->StartTest(action.mid(6).toInt(), TestModeNormal, 1, 1000, 100, std::make_tuple(0, 0, 0, 0), false);
+        } else if (action == QLatin1String("one shot")) {
+            mWindow->OneShot();
+        } else if (action == QLatin1String("clear and shoot")) {
+            miAnswer = 0;
+            Ui().action_OneShot->trigger();
+            QCOMPARE(mQuestions.size(), 1);
+        } else if (action == QLatin1String("remove")) {
+            Store()->SetChecked(1, true);
+            mWindow->SlotRemoveHistoryCheckRow();
+        } else if (action == QLatin1String("limits")) {
+            mExec = [](QDialog* dialog) {
+                if (!qobject_cast<WidgetLimit*>(dialog))
+                    return int(QDialog::Rejected);
+                Store()->SetLimit(TupleCurrent, {0.0, 500.5});
+                return int(QDialog::Accepted);
+            };
+            Ui().action_SetLimit->trigger();
+        }
+        QCOMPARE(Message(), message + reason);
+        QVERIFY(MessageIsRed());
+        QVERIFY(!mWindow->IsOnTest());
+        QCOMPARE(Store()->Count(), 5);
+        QCOMPARE(Sql()->GetFileName(), mstrChosen);
+        Sql()->CloseFile();
+        QCOMPARE(FileBytes(mstrChosen), bytes);
+    }
+
+    // The first record file of a device holds nothing when a test starts in
+    // a new file: it does not stay behind. One that holds a sample does.
+    void emptyRecordFileReplaced()
+    {
+        Connect();
+        QVERIFY(StoreFile::NewFile()); // as the device search makes it
+        const QString strFound = Sql()->GetFileName();
+        mClock->Advance(1000);
+        mWindow->StartTest(0, TestModeNormal, 1, 1000, 100, std::make_tuple(0, 0, 0, 0), false);
+        QVERIFY(mWindow->IsOnTest());
+        const QString strFirst = Sql()->GetFileName();
+        QVERIFY(strFirst != strFound);
+        QVERIFY(!QFileInfo::exists(strFound));
+        // The start's first reading, shown once it is stored.
+        QTRY_VERIFY_WITH_TIMEOUT(Store()->Count() >= 1, 10000);
+        mWindow->SlotStop(0);
+        const int rows = Rows(strFirst, QStringLiteral("data"));
+        QVERIFY(rows >= 1);
+        mClock->Advance(1000);
+        mWindow->StartTest(0, TestModeNormal, 1, 1000, 100, std::make_tuple(0, 0, 0, 0), false);
+        QVERIFY(Sql()->GetFileName() != strFirst);
+        QCOMPARE(Rows(strFirst, QStringLiteral("data")), rows);
+    }
+
+    // A device name from a file is outside text of any length: the status
+    // message that names it is shortened, on the desktop and on the pages,
+    // and a page stays connected.
+    void longDeviceNameShortened()
+    {
+        TestPageClient page;
+        QVERIFY(page.Open(QtuHttpWebSocket::GetInstance()->Port()));
+        const int megabytes = 20;
+        mstrChosen = MakeOtherFile([megabytes](QSqlDatabase& db) {
+            Run(db, QStringLiteral("update [deviceInfo] set commName='ttyNOPE', baudRate=9600, protocol=1, "
+                                   "deviceName=replace(hex(zeroblob(%1)), '0', 'D') || 'END'")
+                        .arg(megabytes * 512 * 1024));
+        });
+        QStringList shown;
+        connect(mWindow->statusBar(), &QStatusBar::messageChanged, this, [&shown](const QString& m) { shown << m; });
+        Ui().action_Open->trigger();
+        QCOMPARE(Message(), QStringLiteral("打开文件成功"));
+        QCOMPARE(Store()->DeviceName().size(), megabytes * 1024 * 1024 + 3);
+
+        QStringList pushed = page.Received([] { WebsocketProcess::Instance()->SendText("end"); });
+        pushed = TestPageJson::TakeStatusPushes(pushed);
+        const QString start = QStringLiteral("串口ttyNOPE不存在，未重新连接设备DDDD");
+        QStringList named;
+        for (const QString& m : pushed + shown) {
+            QVERIFY2(m.size() <= StatusBarView::kMessageChars, qPrintable(m.left(300)));
+            if (m.startsWith(start))
+                named << m;
+        }
+        // Once on the desktop, once on the page: its start, "…", its end.
+        QCOMPARE(named.size(), 2);
+        for (const QString& m : named) {
+            QCOMPARE(m.size(), StatusBarView::kMessageChars);
+            QVERIFY2(m.endsWith(QStringLiteral("DDDEND")), qPrintable(m));
+            QVERIFY(m.contains(QChar(0x2026)));
+        }
+    }
+
+    // A problem of the start (here: no log) stays in the status bar while
+    // other messages come and go, and reaches a page that greets later.
+    void startProblemShown()
+    {
+        mWindow->ShowStartProblems(false);
+        const QString problem = QStringLiteral("日志文件无法创建：%1").arg(mFolder->FilePath(QStringLiteral("log")));
+        QCOMPARE(Message(), problem);
+        QVERIFY(MessageIsRed());
+        mWindow->SlotStatusBarMessage(QStringLiteral("other"), MsgColorGreen);
+        QStringList labels;
+        for (QLabel* label : mWindow->statusBar()->findChildren<QLabel*>()) {
+            if (!label->isHidden())
+                labels << label->text();
+        }
+        QVERIFY2(labels.contains(problem), qPrintable(labels.join(QLatin1Char('|'))));
+
+        TestPageClient page;
+        QVERIFY(page.Open(QtuHttpWebSocket::GetInstance()->Port()));
+        page.Send(QStringLiteral("{\"msgType\":\"hello\"}"));
+        QVERIFY(QTest::qWaitFor([&] { return page.Held().join(QString()).contains(problem); }, 10000));
+        QStringList got = page.Held();
+        QVERIFY(TestPageJson::TakeStatusPushes(got).contains(problem));
     }
 
     // ---- Settings dialogs ---------------------------------------------------

@@ -1,14 +1,17 @@
 #include <QtTest>
+#include <QDirIterator>
 #include <QProcess>
 #include <QTcpSocket>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "KSql.h"
 #include "MeterSim.h"
+#include "TestPageClient.h"
 #include "TestSupport.h"
 #include "WidgetSave.h"
 
@@ -66,11 +69,14 @@ class Run
 public:
     // strStartFolder: the working folder the program is started from (the
     // test's own when empty).
+    // prepare: puts files into the application folder before the start.
     Run(int iWebPort, const QStringList& args, LastDevice lastDevice, const QString& strMeterPath,
-        const QString& strStartFolder = QString())
+        const QString& strStartFolder = QString(), const std::function<void(const QString&)>& prepare = {})
         : mFolder(new TestAppFolder)
     {
         WriteLastDevice(lastDevice, strMeterPath);
+        if (prepare)
+            prepare(Folder());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ORPEX_APP_DIR"), mFolder->Path());
         env.insert(QStringLiteral("ORPEX_WEB_PORT"), QString::number(iWebPort));
@@ -80,6 +86,30 @@ public:
             mProcess.setWorkingDirectory(strStartFolder);
         QObject::connect(&mProcess, &QProcess::readyReadStandardOutput, [this] { ReadOutput(); });
         mProcess.start(QStringLiteral(ORPEX_BIN_DIR "/ORPEX"), args);
+    }
+
+    // A run whose application folder the program cannot write: made
+    // read-only and, for a test run by root (who writes anywhere), the
+    // program started as the unprivileged user "nobody".
+    struct ReadOnly {
+    };
+    Run(int iWebPort, ReadOnly)
+        : mFolder(new TestAppFolder)
+    {
+        mReadOnly = true;
+        SetWritable(false);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORPEX_APP_DIR"), mFolder->Path());
+        env.insert(QStringLiteral("ORPEX_WEB_PORT"), QString::number(iWebPort));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        mProcess.setProcessEnvironment(env);
+        QObject::connect(&mProcess, &QProcess::readyReadStandardOutput, [this] { ReadOutput(); });
+        mStarted.start();
+        if (::geteuid() == 0)
+            mProcess.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                       QStringLiteral("--clear-groups"), QStringLiteral(ORPEX_BIN_DIR "/ORPEX")});
+        else
+            mProcess.start(QStringLiteral(ORPEX_BIN_DIR "/ORPEX"), QStringList());
     }
 
     // A run as from a shell: the program (copied into the application
@@ -111,7 +141,12 @@ public:
             mProcess.kill();
             mProcess.waitForFinished(5000);
         }
+        if (mReadOnly)
+            SetWritable(true);
     }
+
+    // Since the program was started, in milliseconds.
+    qint64 Elapsed() const { return mStarted.elapsed(); }
 
     QString Folder() const { return mFolder->Path(); }
     QString Log() const { return LogText(Folder()); }
@@ -204,7 +239,28 @@ private:
         WidgetSave::SaveValueToXml(records, mFolder->FilePath(QStringLiteral("searchDialog.xml")));
     }
 
+    // Every folder and file of the application folder readable by all and
+    // writable by none, or writable by its owner again.
+    void SetWritable(bool bWritable)
+    {
+        QDirIterator it(Folder(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        QStringList paths{Folder()};
+        while (it.hasNext())
+            paths << it.next();
+        for (const QString& path : paths) {
+            const bool bDir = QFileInfo(path).isDir();
+            QFile::Permissions p = QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther;
+            if (bDir)
+                p |= QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
+            if (bWritable)
+                p |= QFile::WriteOwner | QFile::WriteUser;
+            QFile::setPermissions(path, p);
+        }
+    }
+
     std::unique_ptr<TestAppFolder> mFolder;
+    bool mReadOnly = false;
+    QElapsedTimer mStarted;
     QTemporaryDir mElsewhere;
     QProcess mProcess;
     QElapsedTimer mListening;
@@ -248,6 +304,31 @@ private:
     QString mRecordFile;
     std::map<QString, std::unique_ptr<Run>> mRuns;
     std::unique_ptr<Run> mPathRun;
+    std::unique_ptr<Run> mReadOnlyRun;
+
+    // In the web root: what an interrupted export and report left, and what
+    // stays beside them.
+    static QStringList LeftoversLeft()
+    {
+        return {QStringLiteral("exportExcel/.page.xlsx.k2j4.tmp"),
+                QStringLiteral("PDFReport/.report.pdf.%1-0.part").arg(EndedProcess())};
+    }
+    static QStringList LeftoversKept()
+    {
+        return {QStringLiteral("exportExcel/page.xlsx"), QStringLiteral("PDFReport/.notes.tmp")};
+    }
+    // A process id no process has: a child that has ended and been reaped.
+    static qint64 EndedProcess()
+    {
+        static const qint64 pid = [] {
+            const pid_t child = ::fork();
+            if (child == 0)
+                ::_exit(0);
+            ::waitpid(child, nullptr, 0);
+            return qint64(child);
+        }();
+        return pid;
+    }
 
     Run& RunNamed(const QString& strName) { return *mRuns.at(strName); }
 
@@ -285,6 +366,16 @@ private slots:
             QStringList args;
             LastDevice lastDevice;
             QString startFolder = QString();
+            std::function<void(const QString&)> prepare = {};
+        };
+        // What a killed program left of a page's export and report.
+        const auto leftovers = [](const QString& strFolder) {
+            const QDir root(QDir(strFolder).filePath(QStringLiteral("wwwRoot")));
+            for (const QString& name : LeftoversLeft() + LeftoversKept()) {
+                QDir().mkpath(QFileInfo(root.filePath(name)).absolutePath());
+                QFile f(root.filePath(name));
+                f.open(QIODevice::WriteOnly);
+            }
         };
         // The command-line runs name a port that is not there, so the
         // reconnection leaves its message in the log whenever it runs.
@@ -298,21 +389,24 @@ private slots:
             {"device: absent port", {}, LastDevice::AbsentPort},
             {"device: meter", {}, LastDevice::Meter},
             {"device: baud not a number", {}, LastDevice::MeterBadBaud},
+            {"leftovers", {}, LastDevice::None, QString(), leftovers},
         };
         // Ports of their own, 50 apart (the server moves on from a taken one).
         int iPort = 4410;
         for (const Start& s : starts) {
             mRuns[QString::fromLatin1(s.name)] =
-                std::make_unique<Run>(iPort, s.args, s.lastDevice, mMeter.SlavePath(), s.startFolder);
+                std::make_unique<Run>(iPort, s.args, s.lastDevice, mMeter.SlavePath(), s.startFolder, s.prepare);
             iPort += 50;
         }
         mPathRun = std::make_unique<Run>(iPort);
+        mReadOnlyRun = std::make_unique<Run>(iPort + 50, Run::ReadOnly());
     }
 
     void cleanupTestCase()
     {
         mRuns.clear();
         mPathRun.reset();
+        mReadOnlyRun.reset();
         mMeter.Unplug();
     }
 
@@ -401,6 +495,45 @@ private slots:
         QCOMPARE(GetPage(r.WebPort()), page.readAll());
         QString why;
         QVERIFY2(r.TerminateCleanly(why), qPrintable(why));
+    }
+
+    // What a killed program left of a page's export or report is gone once
+    // the page is served again; everything else stays.
+    void leftoversRemovedAtStart()
+    {
+        Run& r = RunNamed(QStringLiteral("leftovers"));
+        QVERIFY(WaitUntil([&] { return r.WebPort() > 0; }));
+        const QDir root(QDir(r.Folder()).filePath(QStringLiteral("wwwRoot")));
+        for (const QString& name : LeftoversLeft())
+            QVERIFY2(!QFileInfo::exists(root.filePath(name)), qPrintable(name));
+        for (const QString& name : LeftoversKept())
+            QVERIFY2(QFileInfo::exists(root.filePath(name)), qPrintable(name));
+        QString why;
+        QVERIFY2(r.TerminateCleanly(why), qPrintable(why));
+    }
+
+    // An application folder the program cannot write holds nothing up: the
+    // page is served, and the problem shows on every page (and in the status
+    // bar) instead of in a box that waits for a click.
+    void readOnlyApplicationFolder()
+    {
+        Run& r = *mReadOnlyRun;
+        QVERIFY2(WaitUntil([&] { return !GetPage(r.WebPort()).isEmpty(); }),
+                 qPrintable(QString::fromLocal8Bit(r.Process().readAllStandardError())));
+        qInfo() << "page served" << r.Elapsed() << "ms after the start";
+        TestPageClient page;
+        QVERIFY(page.Open(r.WebPort()));
+        page.Send(QStringLiteral("{\"msgType\":\"hello\"}"));
+        // After the greeting's answers, the problem.
+        QVERIFY(QTest::qWaitFor([&] { return page.Held().join(QString()).contains(QStringLiteral("不能写入")); }, kWaitMs));
+        QStringList got = page.Held();
+        const QStringList pushes = TestPageJson::TakeStatusPushes(got);
+        QCOMPARE(pushes.filter(QStringLiteral("应用程序文件夹不能写入")).size(), 1);
+        QVERIFY(pushes.filter(QStringLiteral("应用程序文件夹不能写入"))[0].contains(r.Folder()));
+        QVERIFY(!QFileInfo::exists(QDir(r.Folder()).filePath(QStringLiteral("log"))));
+        r.Process().terminate();
+        QVERIFY(r.Process().waitForFinished(kWaitMs));
+        QCOMPARE(r.Process().exitCode(), 0);
     }
 
     // The embedded runtime's sub-process switch ends the process at once with
