@@ -31,6 +31,10 @@ void SetTimeFormat(KCurveChart* chart, const QString& format)
     chart->update();
 }
 
+// The largest number of significant digits a value label of the other
+// graphs shows.
+constexpr int kValueDigits = 6;
+
 } // namespace
 
 ChartPanel::ChartPanel(QVector<KCurveChart*> charts, const QAction* autoScaleY, QSharedPointer<SampleData> store,
@@ -59,6 +63,7 @@ ChartPanel::ChartPanel(QVector<KCurveChart*> charts, const QAction* autoScaleY, 
         chart->keyTicker()->setRange(kFirstWindow);
         chart->setShowLegend(false);
     }
+    ShowValueFormats();
     KCurveChart* main = mCharts[Main];
     connect(main->keyTicker().data(), static_cast<RangeSignal>(&KAxisTicker::rangeChanged), this,
             &ChartPanel::FollowTimeRange, Qt::DirectConnection);
@@ -95,6 +100,21 @@ void ChartPanel::ShowUnits()
         chart->setTitle(Title(chart->graphId()));
         chart->update();
     }
+    // The energy's decimals may have changed with the units.
+    ShowValueFormats();
+}
+
+void ChartPanel::ShowValueFormats()
+{
+    for (KCurveChart* chart : qAsConst(mCharts)) {
+        // Energies are small numbers: in fixed notation with the energy's
+        // decimals (more where the ticks lie closer), never as "7.5e-05".
+        if (chart->graphId() == kEnergyGraph)
+            chart->valueTicker()->setNumberFormat(QLatin1Char('f'), mStore->Precision(TupleEValidEnergy));
+        else
+            chart->valueTicker()->setNumberFormat(QLatin1Char('g'), kValueDigits);
+        chart->update();
+    }
 }
 
 void ChartPanel::Retitle()
@@ -105,15 +125,18 @@ void ChartPanel::Retitle()
 
 void ChartPanel::ShowStartedTest(EnumTestMode mode)
 {
-    if (mode == TestModeNormal || mode == TestModeCurrentSum) {
-        for (KCurveChart* chart : qAsConst(mCharts))
-            SetTimeFormat(chart, QStringLiteral("%d-%h:%m:%s"));
-    } else if (mode == TestModeTrigger) {
-        // A trigger lasts milliseconds: the time axis shows them.
-        for (KCurveChart* chart : qAsConst(mCharts))
-            SetTimeFormat(chart, QStringLiteral("%d-%h:%m:%s:%z"));
-    }
+    ShowTimeFormat(mode);
     ShowOnMain(VoltagePreview);
+}
+
+void ChartPanel::ShowTimeFormat(EnumTestMode mode)
+{
+    // A trigger lasts milliseconds: the time axis shows them. Every other
+    // test, and the file opened after a trigger test, in whole seconds.
+    const QString format =
+        mode == TestModeTrigger ? QStringLiteral("%d-%h:%m:%s:%z") : QStringLiteral("%d-%h:%m:%s");
+    for (KCurveChart* chart : qAsConst(mCharts))
+        SetTimeFormat(chart, format);
 }
 
 void ChartPanel::ShowOnMain(int index)
@@ -128,17 +151,19 @@ void ChartPanel::ShowOnMain(int index)
     main->setShowLegend(preview->graphId() == kEnergyGraph);
     main->setGraphId(preview->graphId());
     main->setTitle(preview->title());
+    ShowValueFormats();
     main->keyTicker()->setRange(keyRange);
     main->valueTicker()->setRange(valueRange);
     main->update();
 }
 
-void ChartPanel::ShowQuantitiesOfMode(EnumTestMode mode)
+void ChartPanel::ShowTestMode(EnumTestMode mode)
 {
     // A current-sum test has no power and no power factor.
     const bool bSum = mode == TestModeCurrentSum;
     mCharts[PowerPreview]->setVisible(!bSum);
     mCharts[PowerFactorPreview]->setVisible(!bSum);
+    ShowTimeFormat(mode);
 }
 
 void ChartPanel::ShowEnergy(bool bCalc)

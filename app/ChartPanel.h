@@ -42,11 +42,15 @@ public:
     // A test has started in the mode: its time format, and the main chart
     // shows what the voltage preview shows.
     void ShowStartedTest(EnumTestMode mode);
+    // The time labels in the mode's format: milliseconds in a trigger test.
+    void ShowTimeFormat(EnumTestMode mode);
     // The preview at index (1 to 5) goes onto the main chart: graph, title,
     // time window and value range.
     void ShowOnMain(int index);
-    // The previews shown for the quantities of the mode and the energy flag.
-    void ShowQuantitiesOfMode(EnumTestMode mode);
+    // The store's test mode changed (a test, an opened file): the previews
+    // of its quantities, the time labels in its format.
+    void ShowTestMode(EnumTestMode mode);
+    // The energy preview shown for the energy flag.
     void ShowEnergy(bool bCalc);
 
     // The main chart's time window changed: the previews follow. Its value
@@ -66,6 +70,8 @@ public:
 
 private:
     QString Title(int iGraph) const;
+    // Each chart's value labels in the notation of the graph it shows.
+    void ShowValueFormats();
 
     QVector<KCurveChart*> mCharts;
     const QAction* mAutoScaleY;

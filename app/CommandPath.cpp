@@ -49,10 +49,11 @@ bool CommandPath::Refused(bool ActionStates::*action, const QString& strWhileRun
 }
 
 bool CommandPath::AskToContinue(bool ActionStates::*action, const QString& strQuestion,
-                                const QString& strWhileRunning)
+                                const QString& strWhileRunning, Default byDefault)
 {
     const int answer = KModal::Question(mDialogParent, WindowText::tr("提示"), strQuestion,
-                                        {WindowText::tr("继续"), WindowText::tr("取消")}, 0, -1);
+                                        {WindowText::tr("继续"), WindowText::tr("取消")},
+                                        byDefault == Default::Continue ? 0 : 1, 1);
     return AcceptedAndAllowed(answer == 0, action, strWhileRunning);
 }
 

@@ -59,10 +59,13 @@ public:
     bool Refused(bool ActionStates::*action, const QString& strWhileRunning = QString());
     // Why the action is disabled now; empty when it is allowed. Shows nothing.
     QString WhyRefused(bool ActionStates::*action, const QString& strWhileRunning = QString()) const;
+    // Which answer Enter gives; Escape always cancels.
+    enum class Default { Continue, Cancel };
     // The question "提示" with "继续" and "取消": true for "继续" when the
-    // action is still allowed afterwards.
+    // action is still allowed afterwards. A question whose "继续" deletes
+    // samples has "取消" as its default, so that Enter keeps them.
     bool AskToContinue(bool ActionStates::*action, const QString& strQuestion,
-                       const QString& strWhileRunning = QString());
+                       const QString& strWhileRunning = QString(), Default byDefault = Default::Continue);
     // After a dialog or file chooser ran: true when it was accepted and the
     // action is still allowed.
     bool AcceptedAndAllowed(bool bAccepted, bool ActionStates::*action, const QString& strWhileRunning = QString());

@@ -83,8 +83,11 @@ void DesktopCommands::OneShot()
         mTest.OneShot();
         return;
     }
-    if (mPath.AskToContinue(&A::bOneShot, WindowText::tr("单次测试将会清空当前显示的测试记录，是否继续？"),
-                            StartWhileRunning()))
+    // The shot deletes the recorded test from the record file: the user is
+    // told how much, and Enter keeps it.
+    const QString strQuestion =
+        WindowText::tr("单次测试将会从记录文件中删除当前测试的%1个样本，是否继续？").arg(mStore->Count());
+    if (mPath.AskToContinue(&A::bOneShot, strQuestion, StartWhileRunning(), CommandPath::Default::Cancel))
         mTest.ClearAndShoot();
 }
 

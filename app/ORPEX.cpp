@@ -67,7 +67,7 @@ ORPEX::ORPEX(QWidget* parent)
     connect(store.data(), &SampleData::SignalCalcElectricEnergyChanged, this, &ORPEX::SlotCalcElectricEnergyChanged);
     SlotCalcElectricEnergyChanged(store->IsCalcElectricEnergy());
     // The current sum shows only in a current-sum test, from the start on.
-    mCharts->ShowQuantitiesOfMode(store->TestMode());
+    mCharts->ShowTestMode(store->TestMode());
     mTables->ShowQuantitiesOfMode(store->TestMode());
 
     InitWebServer();

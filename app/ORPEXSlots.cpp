@@ -78,7 +78,7 @@ void ORPEX::TimerCurrentTime()
 void ORPEX::SlotTestModeChanged(EnumTestMode mode)
 {
     WebsocketProcess::Instance()->SendModeChanged();
-    mCharts->ShowQuantitiesOfMode(mode);
+    mCharts->ShowTestMode(mode);
     mTables->ShowQuantitiesOfMode(mode);
 }
 
@@ -99,6 +99,10 @@ void ORPEX::SlotSerialPortStatusChanged(bool bOpen)
 {
     if (!bOpen && IsOnTest())
         emit SignalStop(int(TestControl::StopReason::PortLost));
+    // A meter connected again: the lost port's message no longer holds,
+    // here nor on the pages.
+    if (bOpen && mStatusView->TakeBackMessage(TestControl::PortLostMessage()))
+        WebsocketProcess::Instance()->SendStatusBarMsg(QString(), MsgColorBlack, 0);
     UpdateToolBarState();
     UpdateStatusBarInfo();
 }

@@ -129,6 +129,14 @@ void StatusBarView::ShowProblem(const QString& strProblem)
     mProblem->show();
 }
 
+bool StatusBarView::TakeBackMessage(const QString& strMessage)
+{
+    if (strMessage.isEmpty() || mBar->currentMessage() != strMessage)
+        return false;
+    mBar->clearMessage();
+    return true;
+}
+
 void StatusBarView::UpdateInfo()
 {
     const bool bTrigger = mStore->TestMode() == TestModeTrigger;

@@ -37,6 +37,8 @@ public:
     // start and its end with "…" between them, kMessageChars in all: the
     // program's own words usually begin a message and the reason ends it.
     static QString Bounded(const QString& strText);
+    // The message taken away when it is the one shown: true when it was.
+    bool TakeBackMessage(const QString& strMessage);
     // A problem that lasts (the application folder cannot be written): a red
     // label before the others, for as long as the program runs.
     void ShowProblem(const QString& strProblem);

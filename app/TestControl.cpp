@@ -158,6 +158,10 @@ void TestControl::Stop(int iReason)
     mStore->SetEndTime(mStore->Clock().Now());
     mQueue.UpdateTestInfo();
     emit Stopped();
+    // The count-down belongs to the test: its label goes with it, whether it
+    // ran out or the test stopped for another reason.
+    if (mCountDownState != CountDownState::Off)
+        emit CountDownShown(false, 0);
     switch (StopReason(iReason)) {
     case StopReason::User:
         emit Message(WindowText::tr("测试停止成功"), MsgColorGreen, 8000);
@@ -166,13 +170,18 @@ void TestControl::Stop(int iReason)
         emit Message(WindowText::tr("定时时间到！"), MsgColorGreen, 0);
         break;
     case StopReason::PortLost:
-        emit Message(WindowText::tr("串口已经断开，测试已经自动停止"), MsgColorRed, 0);
+        emit Message(PortLostMessage(), MsgColorRed, 0);
         break;
     case StopReason::WriteFailed:
         // Stays until the next message: the test has ended, and why.
         emit Message(WindowText::tr("记录文件写入失败，测试已停止：%1").arg(mstrStopReason), MsgColorRed, 0);
         break;
     }
+}
+
+QString TestControl::PortLostMessage()
+{
+    return WindowText::tr("串口已经断开，测试已经自动停止");
 }
 
 void TestControl::TakeReading()

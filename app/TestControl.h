@@ -59,6 +59,9 @@ public:
     // Stops a running test for the reason (a StopReason's number); nothing
     // happens when no test runs.
     void Stop(int iReason);
+    // What a test stopped by a lost port says; it stands until the next
+    // message, or until a meter is connected again.
+    static QString PortLostMessage();
 
     // A tick: asks the meter for a reading, unless the last one asked for
     // has not come yet (a slow meter is not asked twice at once).

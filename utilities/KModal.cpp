@@ -34,17 +34,24 @@ bool IsScripted() { return Scripted(); }
 int Question(QWidget* pParent, const QString& strTitle, const QString& strText,
              const QStringList& buttons, int iDefault, int iEscape, QMessageBox::Icon icon)
 {
-    if (Scripted())
-        return Current().question ? Current().question(strTitle, strText, buttons) : -1;
+    const auto button = [&buttons](int i) { return i >= 0 && i < buttons.size() ? i : -1; };
+    if (Scripted()) {
+        const int answer = Current().question ? Current().question(strTitle, strText, buttons) : -1;
+        if (answer == PressEnter)
+            return button(iDefault);
+        if (answer == PressEscape)
+            return button(iEscape);
+        return button(answer);
+    }
     QMessageBox box(icon, strTitle, strText, QMessageBox::NoButton, pParent);
     // Buttons added in our order with one role each, so the answer never
     // depends on the platform's button order.
     QVector<QAbstractButton*> added;
     for (const QString& text : buttons)
         added.push_back(box.addButton(text, QMessageBox::AcceptRole));
-    if (iDefault >= 0 && iDefault < added.size())
+    if (button(iDefault) >= 0)
         box.setDefaultButton(static_cast<QPushButton*>(added[iDefault]));
-    if (iEscape >= 0 && iEscape < added.size())
+    if (button(iEscape) >= 0)
         box.setEscapeButton(added[iEscape]);
     box.exec();
     return added.indexOf(box.clickedButton());

@@ -18,8 +18,16 @@ class QWidget;
 // desktop program.
 namespace KModal {
 
+// What a scripted question may answer besides a button's index: the key the
+// user pressed. Enter chooses the question's default button, Escape its
+// escape button, as the real box does; a question without such a button
+// gives -1 (none chosen).
+constexpr int PressEnter = -2;
+constexpr int PressEscape = -3;
+
 struct Handler {
-    // Index of the chosen button in `buttons`, -1 when none was chosen.
+    // Index of the chosen button in `buttons`, -1 when none was chosen, or
+    // PressEnter / PressEscape.
     std::function<int(const QString& strTitle, const QString& strText, const QStringList& buttons)> question;
     std::function<void(QMessageBox::Icon icon, const QString& strTitle, const QString& strText)> message;
     // A path, or empty for a cancelled chooser. `bSave` tells a save chooser

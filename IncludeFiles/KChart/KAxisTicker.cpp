@@ -73,8 +73,21 @@ void KAxisTicker::applyRange(double a, double b)
 
 double KAxisTicker::getTickStep(const Range& range)
 {
-    const double exactStep = (range.second - range.first) / (mTickCount + 1e-10);
-    return cleanMantissa(exactStep);
+    const double size = range.second - range.first;
+    const double exactStep = size / (std::min(mTickCount, mTickRoom) + 1e-10);
+    double step = cleanMantissa(exactStep);
+    // The nearest nice step may be the smaller one, with more intervals than
+    // the axis has room for: then the next nice steps up.
+    // (The mantissa of an exact power of ten may come out as 10.)
+    static const double kNice[] = {1.0, 2.0, 2.5, 5.0, 10.0, 20.0};
+    for (int i = 0; i < 64 && mTickRoom < kMaxTickCount && step > 0.0 && std::isfinite(step)
+                    && size / step > mTickRoom * (1 + 1e-9);
+         ++i) {
+        double magnitude = 1.0;
+        const double mantissa = getMantissa(step, &magnitude);
+        step = *std::upper_bound(std::begin(kNice), std::end(kNice) - 1, mantissa * (1 + 1e-9)) * magnitude;
+    }
+    return step;
 }
 
 double KAxisTicker::cleanMantissa(double input) const
@@ -217,8 +230,27 @@ void KAxisTicker::generate(const Range& range, const QLocale& locale, QChar form
         }
     }
     trimTicks(range, ticks, false);
+    // Fixed notation shows at least the decimals asked for, and as many as
+    // the tick step needs: labels of neighbouring ticks never round to the
+    // same text.
+    if (formatChar == QLatin1Char('f'))
+        precision = std::max(precision, stepDecimals(tickStep));
     if (labels)
         *labels = createLabelVector(ticks, locale, formatChar, precision);
+}
+
+int KAxisTicker::stepDecimals(double tickStep)
+{
+    constexpr int kMaxDecimals = 15;
+    if (!(tickStep > 0.0) || !std::isfinite(tickStep))
+        return 0;
+    double scaled = tickStep;
+    for (int decimals = 0; decimals < kMaxDecimals; ++decimals) {
+        if (std::abs(scaled - std::round(scaled)) <= 1e-9 * scaled)
+            return decimals;
+        scaled *= 10.0;
+    }
+    return kMaxDecimals;
 }
 
 // ------------------------------------------------------------ range changes
@@ -291,6 +323,13 @@ void KAxisTicker::setTickOrigin(double origin)
 {
     if (std::isfinite(origin))
         mTickOrigin = origin;
+}
+
+void KAxisTicker::setTickRoom(int pixels)
+{
+    // A label's height and half again between two labels.
+    const int perTick = std::max(1, labelBox(mLabelFont, QStringLiteral("0")).height() * 3 / 2);
+    mTickRoom = std::max(1, pixels / perTick);
 }
 
 void KAxisTicker::setTickCount(int count)

@@ -103,6 +103,10 @@ public:
     virtual QVector<QString> createLabelVector(const QVector<double>& ticks, const QLocale& locale,
                                                QChar formatChar, int precision);
     virtual QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision);
+    // The decimals a tick step has (0.25: two, 5: none), at most 15.
+    static int stepDecimals(double tickStep);
+    QChar numberFormat() const { return mNumberFormat; }
+    int numberPrecision() const { return mNumberPrecision; }
 
     virtual Range scaleRange(const Range& range, double factor, double center) const;
     virtual void zoom(bool zoomIn, int x, int y);
@@ -119,11 +123,19 @@ public:
     virtual void MouseClickedEvent(QMouseEvent* event);
 
     int tickCount() const { return mTickCount; }
+    // The value axis's length in pixels: a short axis takes fewer tick
+    // intervals than tickCount(), as many as have room for their labels
+    // without overlapping (at least one).
+    void setTickRoom(int pixels);
+    int tickRoom() const { return mTickRoom; }
     double tickOrigin() const { return mTickOrigin; }
     void setTickLabels(bool on) { mTickLabels = on; }
     bool tickLabels() const { return mTickLabels; }
     void setSubTicks(bool on) { mSubTicksOn = on; }
     bool subTicks() const { return mSubTicksOn; }
+    // The labels' notation as QLocale::toString takes it. Fixed notation
+    // ('f') shows at least `precision` decimals, more where the tick step
+    // needs them (0.00025 apart: five).
     void setNumberFormat(QChar formatChar, int precision)
     {
         mNumberFormat = formatChar;
@@ -189,6 +201,7 @@ protected:
 
     int mAxisType;
     int mTickCount = 4;
+    int mTickRoom = kMaxTickCount; // intervals the axis has room for
     double mTickOrigin = 0.0;
     Range mRange{0.0, 20.0};
     QChar mNumberFormat = QLatin1Char('g');

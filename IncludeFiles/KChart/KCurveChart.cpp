@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -207,8 +208,18 @@ KCurveChart::Backdrop KCurveChart::layOut(QRect rect)
         b.titleHeight = mTexts.Box(mTitleFont, mTitle).height();
         plot.setTop(plot.top() + b.titleHeight + 5);
     }
-    plot.setLeft(plot.left() + mValueTicker->labelSize().width());
-    plot.setBottom(plot.bottom() - mKeyTicker->labelSize().height());
+    const QSize keyLabels = mKeyTicker->labelSize();
+    // The value axis spans the plot's height: a short chart takes fewer
+    // value ticks, so that their labels never overlap.
+    if (mValueTicker->tickLabels())
+        mValueTicker->setTickRoom(plot.height() - keyLabels.height());
+    const QSize valueLabels = mValueTicker->labelSize();
+    plot.setLeft(plot.left() + valueLabels.width());
+    // Labels are centred on their ticks: the last time label reaches half
+    // its width beyond the plot's right edge, the lowest value label half
+    // its height below the plot's bottom. Both stay inside the chart.
+    plot.setRight(std::min(plot.right(), rect.right() - (keyLabels.width() + 1) / 2));
+    plot.setBottom(std::min(plot.bottom() - keyLabels.height(), rect.bottom() - (valueLabels.height() + 1) / 2));
     b.plot = plot;
     // labelSize() generated the ticks and labels.
     mValueTicker->place(plot, rect);

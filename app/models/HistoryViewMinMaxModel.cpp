@@ -42,6 +42,20 @@ QVariant HistoryViewMinMaxModel::data(const QModelIndex& index, int role) const
     const int q = index.column() + 1;
     const auto quantity = static_cast<SampleTupleIndex>(q);
     const QSharedPointer<SampleData> store = SampleData::GetInstance();
+    // Without samples there are no statistics: a dash in the normal colour,
+    // not a 0 that the limits would mark.
+    if (store->IsEmpty()) {
+        switch (role) {
+        case Qt::DisplayRole:
+            return QStringLiteral("-");
+        case Qt::TextAlignmentRole:
+            return int(Qt::AlignHCenter | Qt::AlignVCenter);
+        case Qt::ForegroundRole:
+            return SampleData::NormalColor();
+        default:
+            return QVariant();
+        }
+    }
     const MinMaxEntry minMax = store->MinMax(quantity);
     double value = 0.0;
     double time = 0.0;

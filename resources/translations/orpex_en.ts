@@ -519,8 +519,8 @@ Time: %4</translation>
         <translation>The serial port has been disconnected and the test has been stopped automatically</translation>
     </message>
     <message>
-        <source>单次测试将会清空当前显示的测试记录，是否继续？</source>
-        <translation>A single test will clear the currently displayed test record. Do you want to continue?</translation>
+        <source>单次测试将会从记录文件中删除当前测试的%1个样本，是否继续？</source>
+        <translation>A single shot will delete the %1 samples of the current test from the record file. Do you want to continue?</translation>
     </message>
     <message>
         <source>定时器关闭成功</source>

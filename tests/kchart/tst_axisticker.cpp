@@ -121,6 +121,78 @@ private slots:
             QVERIFY(s >= range.first && s <= range.second);
     }
 
+    // Fixed notation: at least the decimals asked for, more where the ticks
+    // lie closer; never an exponent.
+    void fixedLabels_data()
+    {
+        QTest::addColumn<Range>("range");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("tiny energies") << Range(0, 1e-4) << 4
+                                       << QStringList{"0.000000", "0.000025", "0.000050", "0.000075", "0.000100"};
+        QTest::newRow("step finer than the decimals") << Range(0, 0.001) << 4
+                                                      << QStringList{"0.00000", "0.00025", "0.00050", "0.00075", "0.00100"};
+        QTest::newRow("the decimals asked for") << Range(0, 2) << 4
+                                                << QStringList{"0.0000", "0.5000", "1.0000", "1.5000", "2.0000"};
+        QTest::newRow("whole steps") << Range(0, 800) << 2
+                                     << QStringList{"0.00", "200.00", "400.00", "600.00", "800.00"};
+        QTest::newRow("negative") << Range(-0.002, 0.002) << 3
+                                  << QStringList{"-0.002", "-0.001", "0.000", "0.001", "0.002"};
+    }
+    void fixedLabels()
+    {
+        QFETCH(Range, range);
+        QFETCH(int, decimals);
+        QFETCH(QStringList, labels);
+        KAxisTicker ticker(KAxisTicker::ValueAxis, nullptr);
+        ticker.setNumberFormat('f', decimals);
+        ticker.setRange(range);
+        ticker.labelSize(); // generates with the ticker's own format
+        QCOMPARE(QStringList(ticker.labels().toList()), labels);
+    }
+
+    // A short axis takes fewer, wider intervals: at most as many as it has
+    // room for, each a nice step.
+    void tickRoom_data()
+    {
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<Range>("range");
+        QTest::addColumn<double>("step");
+        QTest::newRow("room enough") << 10000 << Range(0, 20) << 5.0;
+        QTest::newRow("one interval") << 1 << Range(0, 0.15) << 0.2;
+        QTest::newRow("2500 is too small") << 1 << Range(0, 3000) << 5000.0;
+        QTest::newRow("past a power of ten") << 1 << Range(0, 1000.5) << 2000.0;
+        QTest::newRow("exactly one") << 1 << Range(0, 1000) << 1000.0;
+    }
+    void tickRoom()
+    {
+        QFETCH(int, pixels);
+        QFETCH(Range, range);
+        QFETCH(double, step);
+        KAxisTicker ticker(KAxisTicker::ValueAxis, nullptr);
+        ticker.setTickRoom(pixels);
+        QVERIFY2(Near(ticker.getTickStep(range), step), qPrintable(QString::number(ticker.getTickStep(range))));
+    }
+
+    void stepDecimals_data()
+    {
+        QTest::addColumn<double>("step");
+        QTest::addColumn<int>("decimals");
+        QTest::newRow("5") << 5.0 << 0;
+        QTest::newRow("500000") << 5e5 << 0;
+        QTest::newRow("0.25") << 0.25 << 2;
+        QTest::newRow("0.1") << 0.1 << 1;
+        QTest::newRow("2.5e-5") << 2.5e-5 << 6;
+        QTest::newRow("1e-20 at most 15") << 1e-20 << 15;
+        QTest::newRow("not a step") << 0.0 << 0;
+    }
+    void stepDecimals()
+    {
+        QFETCH(double, step);
+        QFETCH(int, decimals);
+        QCOMPARE(KAxisTicker::stepDecimals(step), decimals);
+    }
+
     void pickClosest_data()
     {
         QTest::addColumn<double>("target");

@@ -160,6 +160,53 @@ private slots:
         QCOMPARE(c.chart.locale().language(), QLocale::C);
     }
 
+    // Every label lies inside the chart: the last time label beside the
+    // plot's right edge, the lowest value label below its bottom, also on a
+    // small chart without time labels.
+    void labelsInsideTheChart_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("timeLabels");
+        QTest::addColumn<Range>("values");
+        QTest::newRow("main chart") << QSize(1000, 420) << true << Range(0.9, 1.05);
+        QTest::newRow("small chart") << QSize(170, 90) << false << Range(0.9, 1.05);
+        QTest::newRow("small, wide labels") << QSize(170, 90) << false << Range(0, 0.001);
+        QTest::newRow("narrow main chart") << QSize(400, 200) << true << Range(-300, 300);
+        QTest::newRow("short small chart") << QSize(190, 60) << false << Range(0, 0.001);
+    }
+    void labelsInsideTheChart()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, timeLabels);
+        QFETCH(Range, values);
+        Chart c;
+        c.chart.resize(size);
+        c.chart.keyTicker()->setTickLabels(timeLabels);
+        c.chart.keyTicker()->setRange({0, 60});
+        c.chart.valueTicker()->setRange(values);
+        c.chart.valueTicker()->setNumberFormat('f', 4);
+        c.Paint();
+        const QRect inside = c.chart.rect();
+        int labels = 0;
+        for (const auto& axis : {c.chart.valueTicker()->picture(), c.chart.keyTicker()->picture()}) {
+            for (const auto& tick : axis.ticks) {
+                if (!tick.labelled)
+                    continue;
+                ++labels;
+                QVERIFY2(inside.contains(tick.labelBox), qPrintable(tick.label));
+                QVERIFY2(!tick.label.contains(QLatin1Char('e')), qPrintable(tick.label));
+            }
+        }
+        QVERIFY(labels >= (timeLabels ? 8 : 2));
+        // Nor do the value labels overlap, however short the chart.
+        const auto& valueTicks = c.chart.valueTicker()->picture().ticks;
+        for (int i = 1; i < valueTicks.size(); ++i)
+            QVERIFY2(!valueTicks[i - 1].labelBox.intersects(valueTicks[i].labelBox), qPrintable(valueTicks[i].label));
+        // The last time label is whole: "01:00", not cut to "01:0".
+        if (timeLabels)
+            QCOMPARE(c.chart.keyTicker()->picture().ticks.last().label, QStringLiteral("01:00"));
+    }
+
     void emptyTitleRemovesTitleRow()
     {
         Chart c;

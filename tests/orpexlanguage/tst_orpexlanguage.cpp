@@ -180,8 +180,8 @@ private slots:
         QTest::newRow("form tip") << "ORPEXClass" << "<html><head/><body><p>新建一个文件</p></body></html>"
                                   << "<HTML><HEAD/><BODY><P>create a new file</P></BODY></HTML>";
         QTest::newRow("stays Chinese") << "ORPEXClass" << "切换中文" << "切换中文";
-        QTest::newRow("window") << "ORPEX" << "单次测试将会清空当前显示的测试记录，是否继续？"
-                                << "A single test will clear the currently displayed test record. Do you want to continue?";
+        QTest::newRow("window") << "ORPEX" << "单次测试将会从记录文件中删除当前测试的%1个样本，是否继续？"
+                                << "A single shot will delete the %1 samples of the current test from the record file. Do you want to continue?";
         QTest::newRow("quantity") << "QObject" << "视在电量" << "theory energy";
         QTest::newRow("store") << "SampleData" << "%d天 %02d:%02d:%02d.%03d" << "%d day %02d:%02d:%02d.%03d";
         QTest::newRow("record file") << "KSql" << "不支持版本[%1]的文件格式" << "Version [%1] file format is not supported";

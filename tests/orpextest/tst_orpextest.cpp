@@ -7,8 +7,11 @@
 #include <QCloseEvent>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStatusBar>
 
 #include "FakeClock.h"
+#include "KAxisTickerTime.h"
+#include "KCurveChart.h"
 #include "KModal.h"
 #include "KSql.h"
 #include "MeterSim.h"
@@ -50,6 +53,17 @@ class TestOrpexTest : public QObject
     std::shared_ptr<FakeClock> mClock;
     QStringList mQuestions;
     int miAnswer = -1;
+    QString mstrChosenFile; // what the file choosers answer
+
+    // The time format of every chart's time axis, once each.
+    QStringList TimeFormats()
+    {
+        QStringList formats;
+        for (KCurveChart* chart : mWindow->Charts().Charts())
+            formats << chart->keyTicker().dynamicCast<KAxisTickerTime>()->timeFormat();
+        formats.removeDuplicates();
+        return formats;
+    }
 
     QSharedPointer<SampleData> Store() { return SampleData::GetInstance(); }
 
@@ -99,7 +113,10 @@ private slots:
             mQuestions << strText;
             return miAnswer;
         };
-        handler.fileName = [](const QString&, const QString&, const QString&, bool, bool) { return QString(); };
+        mstrChosenFile.clear();
+        handler.fileName = [this](const QString&, const QString&, const QString&, bool, bool) {
+            return mstrChosenFile;
+        };
         KModal::SetHandler(handler);
         mWindow.reset(new ORPEX);
         connect(Store().data(), &SampleData::SignalErr, this, [](QString) {});
@@ -350,9 +367,26 @@ private slots:
         mSim->Unplug();
         mClock->Advance(1000);
         mWindow->TimerSample();
-        QTRY_VERIFY_WITH_TIMEOUT(!mWindow->IsOnTest(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!mWindow->IsOnTest(), 10000);
         QCOMPARE(Store()->Count(), 5);
         QCOMPARE(Rows(KSql::GetInstance()->GetFileName(), QStringLiteral("data")), 5);
+        // The red message stands until the meter is back, and no longer.
+        QStatusBar* bar = mWindow->statusBar();
+        QCOMPARE(bar->currentMessage(), QStringLiteral("串口已经断开，测试已经自动停止"));
+        QTest::qWait(100);
+        QCOMPARE(bar->currentMessage(), QStringLiteral("串口已经断开，测试已经自动停止"));
+        QVERIFY(mSim->Start());
+        Connect();
+        QCOMPARE(bar->currentMessage(), QString());
+    }
+
+    // Another message shown meanwhile is not taken away by a reconnect.
+    void reconnectKeepsOtherMessages()
+    {
+        Store()->CloseSerialPort();
+        mWindow->SlotStatusBarMessage(QStringLiteral("other"), MsgColorRed, 0);
+        Connect();
+        QCOMPARE(mWindow->statusBar()->currentMessage(), QStringLiteral("other"));
     }
 
     // A current ramp from the meter runs a trigger test to a trigger record.
@@ -367,12 +401,50 @@ private slots:
         QVERIFY(Rows(KSql::GetInstance()->GetFileName(), QStringLiteral("dataPeak")) >= 1);
     }
 
+    // The time labels follow the test mode of the record shown: a file
+    // opened after a test of the other mode shows its own.
+    void timeLabelsFollowTheOpenFile_data()
+    {
+        QTest::addColumn<int>("fileMode");
+        QTest::addColumn<int>("laterMode");
+        QTest::newRow("normal file after a trigger test") << int(TestModeNormal) << int(TestModeTrigger);
+        QTest::newRow("trigger file after a normal test") << int(TestModeTrigger) << int(TestModeNormal);
+    }
+    void timeLabelsFollowTheOpenFile()
+    {
+        QFETCH(int, fileMode);
+        QFETCH(int, laterMode);
+        const auto formatOf = [](int mode) {
+            return QStringList{mode == TestModeTrigger ? QStringLiteral("%d-%h:%m:%s:%z") : QStringLiteral("%d-%h:%m:%s")};
+        };
+        Start(0, EnumTestMode(fileMode));
+        WaitForSamples(1);
+        mWindow->SlotStop(0);
+        QCOMPARE(TimeFormats(), formatOf(fileMode));
+        const QString strFile = KSql::GetInstance()->GetFileName();
+
+        Start(0, EnumTestMode(laterMode)); // in a new record file
+        WaitForSamples(1);
+        mWindow->SlotStop(0);
+        QVERIFY(KSql::GetInstance()->GetFileName() != strFile);
+        QCOMPARE(TimeFormats(), formatOf(laterMode));
+
+        mstrChosenFile = strFile;
+        mWindow->SlotActionOpenFile();
+        QTRY_COMPARE_WITH_TIMEOUT(KSql::GetInstance()->GetFileName(), strFile, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(Store()->TestMode()), fileMode, 10000);
+        QCOMPARE(TimeFormats(), formatOf(fileMode));
+    }
+
     void oneShotQuestion_data()
     {
         QTest::addColumn<int>("answer");
         QTest::addColumn<int>("samplesAfter");
         QTest::newRow("continue") << 0 << 1;
         QTest::newRow("cancel") << 1 << 3;
+        // The keys keep the recorded test: "继续" must be chosen.
+        QTest::newRow("Enter") << KModal::PressEnter << 3;
+        QTest::newRow("Escape") << KModal::PressEscape << 3;
     }
 
     void oneShotQuestion()
@@ -386,9 +458,10 @@ private slots:
         mWindow->SlotStop(0);
         miAnswer = answer;
         mWindow->SlotOneShot();
-        QCOMPARE(mQuestions.size(), 1);
+        QCOMPARE(mQuestions, QStringList{QStringLiteral("单次测试将会从记录文件中删除当前测试的3个样本，是否继续？")});
         WaitForSamples(samplesAfter);
         QCOMPARE(Store()->TestMode(), answer == 0 ? TestModeOneShot : TestModeNormal);
+        QCOMPARE(Rows(KSql::GetInstance()->GetFileName(), QStringLiteral("data")), samplesAfter);
     }
 
     // Failed readings add nothing; the window goes on.

@@ -915,11 +915,18 @@ private slots:
         QCOMPARE(Store().PortName(), mSim->SlavePath());
     }
 
-    // A device a page's search finds brings its units and decimals, as on the
-    // desktop: the window's charts and tables show them, and so does every
+    // A device a search finds brings its units and decimals, whichever side
+    // searched: the window's charts and tables show them, and so does every
     // page, the one that searched and any other.
-    void pageSearchShowsTheDevicesUnits()
+    void searchShowsTheDevicesUnits_data()
     {
+        QTest::addColumn<bool>("fromPage");
+        QTest::newRow("page") << true;
+        QTest::newRow("desktop") << false;
+    }
+    void searchShowsTheDevicesUnits()
+    {
+        QFETCH(bool, fromPage);
         TestPageClient other;
         QVERIFY(other.Open(QtuHttpWebSocket::GetInstance()->Port()));
         Store().CloseSerialPort();
@@ -933,16 +940,34 @@ private slots:
         Drain();
         QVERIFY(other.Received([] {}).size() > 0);
 
-        Json::Value request;
-        request["msgType"] = "modalSearchDevice-comfirm";
-        request["comText"] = mSim->SlavePath().toStdString();
-        request["comIndex"] = 1;
-        request["deviceText"] = "功率计 类型1";
-        request["deviceType"] = 1;
-        request["deviceIndex"] = 0;
-        // The search may end before the page's message is seen as handled.
-        QStringList searching = Exchange(ToText(request));
-        QTRY_VERIFY_WITH_TIMEOUT(!mWindow->WebSession().pWebSearchDialog, 30000);
+        const QString strDevice = QStringLiteral("功率计 类型1");
+        QStringList searching;
+        if (fromPage) {
+            Json::Value request;
+            request["msgType"] = "modalSearchDevice-comfirm";
+            request["comText"] = mSim->SlavePath().toStdString();
+            request["comIndex"] = 1;
+            request["deviceText"] = strDevice.toStdString();
+            request["deviceType"] = 1;
+            request["deviceIndex"] = 0;
+            // The search may end before the page's message is seen as handled.
+            searching = Exchange(ToText(request));
+            QTRY_VERIFY_WITH_TIMEOUT(!mWindow->WebSession().pWebSearchDialog, 30000);
+        } else {
+            // The user picks the meter's port and type and searches.
+            KModal::Handler handler;
+            handler.question = [](const QString&, const QString&, const QStringList&) { return 0; };
+            handler.exec = [this, strDevice](QDialog* pDialog) {
+                auto* dialog = qobject_cast<WidgetSearchDevice*>(pDialog);
+                if (!dialog)
+                    return int(QDialog::Rejected);
+                dialog->AutoSearchDevice(mSim->SlavePath(), 1, strDevice);
+                const bool bFound = QTest::qWaitFor([dialog] { return dialog->result() == QDialog::Accepted; }, 30000);
+                return bFound ? int(QDialog::Accepted) : int(QDialog::Rejected);
+            };
+            KModal::SetHandler(handler);
+            mWindow->SlotSearchDevice();
+        }
         searching << Drain();
         QCOMPARE(Store().PortName(), mSim->SlavePath());
 

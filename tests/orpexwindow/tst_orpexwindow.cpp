@@ -537,6 +537,35 @@ private slots:
             QCOMPARE(Chart(i)->keyTicker()->range(), Range(10, 70));
     }
 
+    // Energies are small numbers: their axis is in fixed notation with the
+    // energy's decimals, never "7.5e-05", on the preview and on the main
+    // chart while it shows them.
+    void energyAxisInFixedNotation()
+    {
+        const int decimals = Store().Precision(TupleEValidEnergy);
+        // The first label that is not fixed with the energy's decimals.
+        const auto wrongLabel = [decimals](KCurveChart* chart) {
+            chart->valueTicker()->setRange({0, 1e-4});
+            chart->drawChart(QRect(0, 0, 300, 150));
+            const QVector<QString> labels = chart->valueTicker()->labels();
+            if (labels.size() < 3)
+                return QStringLiteral("(no labels)");
+            for (const QString& label : labels) {
+                if (label.contains(QLatin1Char('e')) || label.section(QLatin1Char('.'), 1).size() < decimals)
+                    return label;
+            }
+            return QString();
+        };
+        QCOMPARE(wrongLabel(Chart(5)), QString());
+        emit Chart(5)->mouseLeftButtonClicked(nullptr);
+        QCOMPARE(wrongLabel(Main()), QString());
+        // Back on the voltage, the main chart writes its values as before.
+        emit Chart(1)->mouseLeftButtonClicked(nullptr);
+        Main()->valueTicker()->setRange({200, 250});
+        Main()->drawChart(QRect(0, 0, 300, 150));
+        QVERIFY(Main()->valueTicker()->labels().contains(QStringLiteral("220")));
+    }
+
     void scrollWindow_data()
     {
         QTest::addColumn<int>("value");

@@ -293,7 +293,17 @@ private slots:
         QVERIFY(!current.headerData(0, Qt::Horizontal).isValid());
         QCOMPARE(minMax.rowCount(), 3);
         QCOMPARE(minMax.columnCount(), 9);
-        QCOMPARE(minMax.data(minMax.index(0, TupleVoltage - 1)).toString(), QStringLiteral("0.000"));
+        // No samples, no statistics: a dash, not a 0 the limit would mark red.
+        Store().SetLimit(TupleVoltage, {200000, 250000});
+        for (int row = 0; row < 3; ++row) {
+            for (int c = 0; c < 9; ++c) {
+                QCOMPARE(minMax.data(minMax.index(row, c)).toString(), QStringLiteral("-"));
+                QCOMPARE(Foreground(minMax, row, c), kBlack);
+            }
+        }
+        Stored(0, 190000, 1000);
+        QCOMPARE(minMax.data(minMax.index(0, TupleVoltage - 1)).toString(), QStringLiteral("190.000"));
+        QCOMPARE(Foreground(minMax, 0, TupleVoltage - 1), kRed);
         QVERIFY(!header.headerData(10, Qt::Horizontal).isValid());
         QCOMPARE(header.headerData(4, Qt::Vertical).toInt(), 5);
         QVERIFY(!header.data(header.index(0, 0)).isValid());

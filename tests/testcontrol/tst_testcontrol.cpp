@@ -327,6 +327,27 @@ private slots:
         QCOMPARE(Store()->EndTime(), mClock->Now().addMSecs(-5000));
     }
 
+    // A count-down's label goes with its test, whatever stopped it.
+    void countDownLabelGoesWithTheTest_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::newRow("user") << int(Reason::User);
+        QTest::newRow("port lost") << int(Reason::PortLost);
+        QTest::newRow("write failed") << int(Reason::WriteFailed);
+        QTest::newRow("unknown") << 7;
+    }
+    void countDownLabelGoesWithTheTest()
+    {
+        QFETCH(int, reason);
+        Start(0, TestModeNormal, 1, CountDown{0, 1, 0, 0});
+        mClock->Advance(1000);
+        mTest->TickCountDown();
+        QCOMPARE(mEvents.filter(QStringLiteral("count-down")).last(), QStringLiteral("count-down 3599"));
+        mEvents.clear();
+        mTest->Stop(reason);
+        QCOMPARE(mEvents.mid(0, 2), (QStringList{"stopped", "count-down off"}));
+    }
+
     // The count-down from arming to its end, on the monotonic clock.
     void countDownRunsOut()
     {
@@ -350,7 +371,8 @@ private slots:
         mTest->TickCountDown();
         QVERIFY(!mTest->IsRunning());
         QCOMPARE(mTest->CountDownNow(), TestControl::CountDownState::RanOut);
-        QCOMPARE(mEvents, (QStringList{"count-down 1", "count-down 1", "count-down 0", "stopped", "定时时间到！"}));
+        QCOMPARE(mEvents, (QStringList{"count-down 1", "count-down 1", "count-down 0", "stopped", "count-down off",
+                                       "定时时间到！"}));
         QCOMPARE(mTest->CountDown(), (CountDown{0, 0, 0, 2}));
     }
 
