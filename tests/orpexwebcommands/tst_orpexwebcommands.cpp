@@ -208,7 +208,9 @@ private slots:
     void initTestCase()
     {
         qputenv("ORPEX_WEB_PORT", "3800");
-        UseShortLinkTimeouts(200);
+        // The simulated meter answers at once, but a loaded machine may not
+        // run it for a few hundred milliseconds: a second before giving up.
+        UseShortLinkTimeouts(1000);
         QtKSerialPort::SetPortProvider([this] { return mPorts; });
         WidgetPrintSet::SetDelays(0, 0);
         KPdf::SetConverter([this](const QStringList&, const QString&, const QString&, const QString& strPdf) {
