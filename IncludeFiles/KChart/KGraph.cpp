@@ -10,6 +10,7 @@
 #include "KAxisTicker.h"
 #include "KCurveChart.h"
 #include "KGraphDatasInterface.h"
+#include "KInkColumns.h"
 #include "KSmoothing.h"
 #include "KStrokeRaster.h"
 
@@ -381,31 +382,20 @@ void KGraph::PaintStroke(QPainter& p, const Stroke& stroke)
     }
 }
 
-QRect KGraph::drawnRect() const
+void KGraph::AddDrawnInk(KInkColumns& ink) const
 {
     const Stroke& stroke = mStroke;
     if (stroke.pixels.isEmpty())
-        return QRect();
+        return;
     // A smooth curve swings out between its points.
-    if (stroke.curveType != 1)
-        return mPlotRect;
-    double left = stroke.pixels.first().x();
-    double right = left;
-    double top = stroke.pixels.first().y();
-    double bottom = top;
-    for (const QPointF& p : stroke.pixels) {
-        if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
-            return mPlotRect;
-        left = std::min(left, p.x());
-        right = std::max(right, p.x());
-        top = std::min(top, p.y());
-        bottom = std::max(bottom, p.y());
+    if (stroke.curveType != 1) {
+        ink.AddRect(mPlotRect);
+        return;
     }
     // The pen (or the points) reach half their width past the points, a
     // square cap's corner a little further.
     const double reach = std::max(stroke.linePen.widthF(), stroke.drawPoints ? stroke.pointPen.widthF() : 0.0) + 2.0;
-    const QRectF ink(QPointF(left - reach, top - reach), QPointF(right + reach, bottom + reach));
-    return ink.intersected(QRectF(mPlotRect)).toAlignedRect() & mPlotRect;
+    ink.AddPolyline(stroke.pixels.constData(), stroke.pixels.size(), reach, mPlotRect);
 }
 
 const QImage& KGraph::image() const

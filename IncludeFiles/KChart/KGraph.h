@@ -8,6 +8,7 @@
 
 class KAxisTicker;
 class KCurveChart;
+class KInkColumns;
 class KGraphDatasInterface;
 class QMouseEvent;
 class QPainter;
@@ -31,10 +32,10 @@ public:
     // made from the last draw when first asked for.
     const QImage& image() const;
     QRect plotRect() const { return mPlotRect; }
-    // Where the last DrawGraph may have painted (chart coordinates): what a
-    // chart restores before painting the line again. Empty when it painted
-    // nothing.
-    QRect drawnRect() const;
+    // Adds where the last DrawGraph may have painted (chart coordinates):
+    // what a chart restores before painting the line again. Nothing when it
+    // painted nothing.
+    void AddDrawnInk(KInkColumns& ink) const;
 
     // Whether points spanning spanPixels key pixels are dense enough to be
     // reduced to a few per pixel column.
