@@ -6,9 +6,10 @@
 #include <QSharedPointer>
 #include <QVector>
 
+#include "KInkColumns.h"
+
 class KAxisTicker;
 class KCurveChart;
-class KInkColumns;
 class KGraphDatasInterface;
 class QMouseEvent;
 class QPainter;
@@ -56,12 +57,15 @@ private:
         bool drawPoints = false;
         QPen pointPen;
         QRectF guard;
+        QRect plotRect;
         QRect chartRect;
     };
-    static void PaintStroke(QPainter& p, const Stroke& stroke);
+    // Paints the stroke; adds where it inked to ink when given.
+    static void PaintStroke(QPainter& p, const Stroke& stroke, KInkColumns* ink);
     int GraphId() const;
 
     Stroke mStroke;
+    KInkColumns mInk; // where the last DrawGraph inked
     mutable QImage mImage;
     mutable bool mImageValid = false;
     QRect mPlotRect;

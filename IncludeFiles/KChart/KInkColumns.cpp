@@ -23,58 +23,46 @@ void KInkColumns::AddRect(const QRect& rect)
         AddColumn(x, rect.top(), rect.bottom());
 }
 
-void KInkColumns::AddPolyline(const QPointF* points, int count, double reach, const QRect& within)
+void KInkColumns::BeginStrokes(double reach, const QRect& within)
 {
-    const QRect box = within & QRect(0, within.top(), int(mTop.size()), within.height());
-    if (count <= 0 || box.isEmpty())
+    mBox = within & QRect(0, within.top(), int(mTop.size()), within.height());
+    mReach = int(std::ceil(reach));
+    // Far outside the box every coordinate is as good as the edge of this
+    // margin, and stays well inside the int range.
+    const double margin = mReach + 2.0;
+    mLow = QPointF(mBox.left() - margin, mBox.top() - margin);
+    mHigh = QPointF(mBox.right() + 1 + margin, mBox.bottom() + 1 + margin);
+    mWhole = false;
+    mRawLeft = mBox.left() - mReach;
+    const std::size_t columns = mBox.isEmpty() ? 0 : std::size_t(mBox.width() + 2 * mReach);
+    mRawTop.assign(columns, INT_MAX);
+    mRawBottom.assign(columns, INT_MIN);
+}
+
+void KInkColumns::EndStrokes()
+{
+    if (mBox.isEmpty())
         return;
-    // First the columns the points and the segments between them pass
-    // through, with the rows they span there (kept as numbers well inside
-    // the int range: what lies outside `within` is cut off at the end);
-    // then every column takes the rows of its neighbours within reach.
-    const int left = box.left();
-    const int width = box.width();
-    mRawTop.assign(std::size_t(width), INT_MAX);
-    mRawBottom.assign(std::size_t(width), INT_MIN);
-    const double low = box.left() - reach - 2.0;
-    const double high = box.right() + reach + 2.0;
-    const double lowY = box.top() - reach - 2.0;
-    const double highY = box.bottom() + reach + 2.0;
-    for (int i = 0; i < count; ++i) {
-        const QPointF& a = points[i];
-        const QPointF& b = points[i + 1 < count ? i + 1 : i];
-        if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y())) {
-            AddRect(box);
-            return;
-        }
-        const double x0 = std::clamp(std::min(a.x(), b.x()), low, high);
-        const double x1 = std::clamp(std::max(a.x(), b.x()), low, high);
-        if (x1 < box.left() - reach - 1.0 || x0 > box.right() + reach + 1.0)
-            continue;
-        const int top = int(std::floor(std::clamp(std::min(a.y(), b.y()), lowY, highY)));
-        const int bottom = int(std::floor(std::clamp(std::max(a.y(), b.y()), lowY, highY)));
-        const int c0 = std::max(int(std::floor(x0)) - left, 0);
-        const int c1 = std::min(int(std::floor(x1)) - left, width - 1);
-        for (int c = c0; c <= c1; ++c) {
-            mRawTop[std::size_t(c)] = std::min(mRawTop[std::size_t(c)], top);
-            mRawBottom[std::size_t(c)] = std::max(mRawBottom[std::size_t(c)], bottom);
-        }
+    if (mWhole) {
+        AddRect(mBox);
+        return;
     }
-    // Ink reaching in from points just beside the box: its edge columns.
-    const int r = int(std::ceil(reach));
+    // Every column takes the rows of its neighbours within reach.
+    const int width = mBox.width();
+    const int r = mReach;
     for (int c = 0; c < width; ++c) {
         int top = INT_MAX;
         int bottom = INT_MIN;
-        for (int k = std::max(c - r, 0); k <= std::min(c + r, width - 1); ++k) {
+        for (int k = c; k <= c + 2 * r; ++k) {
             top = std::min(top, mRawTop[std::size_t(k)]);
             bottom = std::max(bottom, mRawBottom[std::size_t(k)]);
         }
         if (top > bottom)
             continue;
-        top = std::max(top - r, box.top());
-        bottom = std::min(bottom + r, box.bottom());
+        top = std::max(top - r, mBox.top());
+        bottom = std::min(bottom + r, mBox.bottom());
         if (top <= bottom)
-            AddColumn(left + c, top, bottom);
+            AddColumn(mBox.left() + c, top, bottom);
     }
 }
 

@@ -2,6 +2,8 @@
 #include <QImage>
 #include <QPointF>
 #include <QRect>
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 // Where a chart's curves put their ink: for each pixel column of the chart,
@@ -18,10 +20,27 @@ public:
 
     // Every pixel of the rectangle (chart coordinates).
     void AddRect(const QRect& rect);
-    // The polyline through the points, each point reaching `reach` pixels
-    // around it, within `within`; a point that is not a number inks all of
-    // `within`.
-    void AddPolyline(const QPointF* points, int count, double reach, const QRect& within);
+    // Strokes between points, each point reaching `reach` pixels around it,
+    // within `within`: BeginStrokes, AddStroke for each, EndStrokes. A
+    // point that is not a number inks all of `within`.
+    void BeginStrokes(double reach, const QRect& within);
+    void AddStroke(const QPointF& a, const QPointF& b)
+    {
+        if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y())) {
+            mWhole = true;
+            return;
+        }
+        const int c0 = std::max(Floor(std::clamp(std::min(a.x(), b.x()), mLow.x(), mHigh.x())) - mRawLeft, 0);
+        const int c1 = std::min(Floor(std::clamp(std::max(a.x(), b.x()), mLow.x(), mHigh.x())) - mRawLeft,
+                                int(mRawTop.size()) - 1);
+        const int top = Floor(std::clamp(std::min(a.y(), b.y()), mLow.y(), mHigh.y()));
+        const int bottom = Floor(std::clamp(std::max(a.y(), b.y()), mLow.y(), mHigh.y()));
+        for (int c = c0; c <= c1; ++c) {
+            mRawTop[std::size_t(c)] = std::min(mRawTop[std::size_t(c)], top);
+            mRawBottom[std::size_t(c)] = std::max(mRawBottom[std::size_t(c)], bottom);
+        }
+    }
+    void EndStrokes();
     void Unite(const KInkColumns& other);
 
     // Copies the inked pixels from one image to another of the same size
@@ -36,9 +55,23 @@ private:
         mEmpty = false;
     }
 
+    static int Floor(double v)
+    {
+        const int i = static_cast<int>(v);
+        return i - (v < i ? 1 : 0);
+    }
+
     std::vector<int> mTop;    // above mBottom where nothing is inked
     std::vector<int> mBottom;
-    std::vector<int> mRawTop; // working space of AddPolyline
-    std::vector<int> mRawBottom;
     bool mEmpty = true;
+    // The strokes being added: the columns and rows they pass through
+    // (from mRawLeft: the box and the reach either side), to be widened by
+    // the reach.
+    QRect mBox;
+    int mReach = 0;
+    int mRawLeft = 0;
+    QPointF mLow, mHigh; // coordinates are clamped to a margin around the box
+    bool mWhole = false;
+    std::vector<int> mRawTop;
+    std::vector<int> mRawBottom;
 };
