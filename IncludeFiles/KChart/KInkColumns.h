@@ -30,11 +30,13 @@ public:
             mWhole = true;
             return;
         }
-        const int c0 = std::max(Floor(std::clamp(std::min(a.x(), b.x()), mLow.x(), mHigh.x())) - mRawLeft, 0);
-        const int c1 = std::min(Floor(std::clamp(std::max(a.x(), b.x()), mLow.x(), mHigh.x())) - mRawLeft,
+        // Truncated, and one more to the left and above: below zero,
+        // truncation rounds up.
+        const int c0 = std::max(int(std::clamp(std::min(a.x(), b.x()), mLow.x(), mHigh.x())) - 1 - mRawLeft, 0);
+        const int c1 = std::min(int(std::clamp(std::max(a.x(), b.x()), mLow.x(), mHigh.x())) - mRawLeft,
                                 int(mRawTop.size()) - 1);
-        const int top = Floor(std::clamp(std::min(a.y(), b.y()), mLow.y(), mHigh.y()));
-        const int bottom = Floor(std::clamp(std::max(a.y(), b.y()), mLow.y(), mHigh.y()));
+        const int top = int(std::clamp(std::min(a.y(), b.y()), mLow.y(), mHigh.y())) - 1;
+        const int bottom = int(std::clamp(std::max(a.y(), b.y()), mLow.y(), mHigh.y()));
         for (int c = c0; c <= c1; ++c) {
             mRawTop[std::size_t(c)] = std::min(mRawTop[std::size_t(c)], top);
             mRawBottom[std::size_t(c)] = std::max(mRawBottom[std::size_t(c)], bottom);
@@ -53,12 +55,6 @@ private:
         mTop[x] = std::min(mTop[x], top);
         mBottom[x] = std::max(mBottom[x], bottom);
         mEmpty = false;
-    }
-
-    static int Floor(double v)
-    {
-        const int i = static_cast<int>(v);
-        return i - (v < i ? 1 : 0);
     }
 
     std::vector<int> mTop;    // above mBottom where nothing is inked
