@@ -14,7 +14,6 @@
 #include "WidgetPrintSet.h"
 #include "WidgetSearchDevice.h"
 #include "WindowText.h"
-#include "ExcelWorkbook.h"
 #include "QtKLog.h"
 
 using StoreChange = CommandPath::StoreChange;

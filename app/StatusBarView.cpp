@@ -124,8 +124,9 @@ void StatusBarView::ShowProblem(const QString& strProblem)
         mProblem->setStyleSheet(QStringLiteral("color:red;"));
         mBar->insertPermanentWidget(0, mProblem, 0);
     }
-    mProblem->setText(Bounded(strProblem));
-    mProblem->setToolTip(Bounded(strProblem));
+    const QString strShown = Bounded(strProblem);
+    mProblem->setText(strShown);
+    mProblem->setToolTip(strShown);
     mProblem->show();
 }
 
