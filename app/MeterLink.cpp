@@ -215,8 +215,7 @@ bool MeterLink::Exchange(QtKSerialPort& port, EnumProtocolType protocol, std::ve
 bool MeterLink::Connect(QtKSerialPort& port, const QString& strPort, int iBaud, EnumProtocolType protocol,
                         QString& err)
 {
-    if (!port.Open(strPort, iBaud, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop,
-                   QSerialPort::NoFlowControl)) {
+    if (!port.Open(strPort, iBaud)) {
         err = port.GetErr();
         return false;
     }
@@ -232,8 +231,7 @@ bool MeterLink::Connect(QtKSerialPort& port, const QString& strPort, int iBaud, 
 bool MeterLink::TestSerialPort(QString strPort, EnumProtocolType protocol, int& iBaud, QString& err)
 {
     QtKSerialPort port;
-    if (!port.Open(strPort, 9600, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop,
-                   QSerialPort::NoFlowControl)) {
+    if (!port.Open(strPort, 9600)) {
         err = port.GetErr();
         return false;
     }

@@ -19,7 +19,30 @@ namespace {
 // The QR code's quiet zone in modules and the edge of a module in pixels.
 const int kQrQuietZone = 4;
 const int kQrModulePixels = 10;
+
+PageAddress::AddressProvider& ProviderSlot()
+{
+    static PageAddress::AddressProvider provider;
+    return provider;
+}
 } // namespace
+
+QStringList PageAddress::LocalAddresses()
+{
+    if (ProviderSlot())
+        return ProviderSlot()();
+    std::vector<std::string> list;
+    QtuHttpWebSocket::GetInstance()->GetLocalIpList(list);
+    QStringList addresses;
+    for (const std::string& address : list)
+        addresses << QString::fromStdString(address);
+    return addresses;
+}
+
+void PageAddress::SetAddressProvider(AddressProvider provider)
+{
+    ProviderSlot() = std::move(provider);
+}
 
 PageAddress::PageAddress(QAction* qrAction, bool bServerStarted, QObject* parent)
     : QObject(parent)
@@ -33,13 +56,11 @@ PageAddress::~PageAddress() = default;
 
 PageAddress::QrCodeResult PageAddress::MakeQrCode(QString& strAddress, QByteArray& base64)
 {
-    QtuHttpWebSocket* server = QtuHttpWebSocket::GetInstance();
-    std::vector<std::string> list;
-    server->GetLocalIpList(list);
-    if (list.empty())
+    const QStringList list = LocalAddresses();
+    if (list.isEmpty())
         return QrCodeNoAddress;
     strAddress =
-        WindowText::tr("http://%1:%2").arg(QString::fromStdString(list.front()), QString::number(server->Port()));
+        WindowText::tr("http://%1:%2").arg(list.front(), QString::number(QtuHttpWebSocket::GetInstance()->Port()));
     const std::vector<unsigned char> bytes = KQrCode::GetInstance()->Generate(
         strAddress.toUtf8().toStdString(), KQrCode::FormatPng, kQrQuietZone, kQrModulePixels);
     QImage image;

@@ -1,7 +1,9 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include "StatusBarMsgColor.h"
@@ -29,6 +31,14 @@ public:
     // A page has been reached: the dialog is no longer needed.
     void CloseDialog();
     WidgetQrcode* Dialog() const { return mDialog.get(); }
+
+    // The machine's addresses a phone may reach, the first one shown: by
+    // default the IPv4 addresses of the real network adapters; tests set
+    // their own. Used on the window's thread only.
+    using AddressProvider = std::function<QStringList()>;
+    static QStringList LocalAddresses();
+    // An empty provider restores the machine's list.
+    static void SetAddressProvider(AddressProvider provider);
 
 signals:
     void Message(QString strMessage, StatusBarMsgColor level, int iTimeoutMs);

@@ -67,6 +67,12 @@ bool QtKSerialPort::FailOpen(const QString& strErr)
     return false;
 }
 
+bool QtKSerialPort::Open(const QString& strPort, int iBaud)
+{
+    return Open(strPort, iBaud, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop,
+                QSerialPort::NoFlowControl);
+}
+
 bool QtKSerialPort::Open(const QString& strPort, int iBaud, int iDataBits, int iParity, int iStopBits, int iFlowControl)
 {
     close();

@@ -28,6 +28,8 @@ public:
     // port: a device name (ttyUSB0, ttyS0) or an absolute path; the others
     // take QSerialPort's enumeration values. Closes the port first.
     bool Open(const QString& strPort, int iBaud, int iDataBits, int iParity, int iStopBits, int iFlowControl);
+    // The meters' line: 8 data bits, no parity, one stop bit, no flow control.
+    bool Open(const QString& strPort, int iBaud);
     bool SendData(const QByteArray& data);
     // Reads n bytes: returns as soon as n are in hand, or after a gap of
     // ReadGapMs without new data. True when exactly n bytes were read.

@@ -175,11 +175,6 @@ private:
     bool CreateTablesOn(QSqlDatabase& db, const RecordDeviceInfo& device, const RecordTestInfo& test);
     bool UpdateDeviceInfoOn(QSqlDatabase& db, const RecordDeviceInfo& device);
     bool UpdateTestInfoOn(QSqlDatabase& db, const RecordTestInfo& test);
-    bool CheckPath(const QString& strFile);
-    bool CheckOpenDatabase(QSqlDatabase& db, const QString& strFile);
-    bool CheckPages(QSqlDatabase& db, const QString& strFile);
-    struct FileVersion;
-    bool QueryVersion(QSqlDatabase& db, FileVersion& version);
     // True, with the reason as the last error, when the open file must not
     // be written.
     bool RefusedWrite();
@@ -189,12 +184,6 @@ private:
     bool OpenSpare(const QString& strFile, RecordFileSink* pSink, bool bForUse);
     // Makes the spare connection, open on strFile, the record file's.
     void SwitchToSpare(const QString& strFile);
-    bool ReadContent(QSqlDatabase& db, RecordFileSink& sink);
-    bool QueryDeviceInfo(QSqlDatabase& db, RecordDeviceInfo& device);
-    bool QueryTestInfo(QSqlDatabase& db, RecordTestInfo& test);
-    bool QueryRecords(QSqlDatabase& db, const char* pszSql, const std::function<void(const RecordRow&)>& fn);
-    bool QueryInterrupt(QSqlDatabase& db, RecordFileSink& sink);
-    bool ForEachRow(QSqlDatabase& db, const char* pszSql, const std::function<void(const QSqlQuery&)>& fn);
     bool Prepare(Statement which, QString& strErr);
     bool RunPrepared(Statement which, std::initializer_list<QVariant> values);
     bool WriteFailed(const QString& strErr);
@@ -204,26 +193,19 @@ private:
     bool ExecWrite(QSqlDatabase& db, const char* pszSql);
     // A lock held by another program, waited for kBusyWaitMs (SwitchToSpare).
     static void SetBusyWait(QSqlDatabase& db);
-    bool QueryFailed(const QSqlQuery& query);
-    // The same for a statement run on the connection's SQLite handle.
-    bool StatementFailed(const QSqlDatabase& db, const char* pszSql);
     // The last error as the user reads it: a damaged file says so.
-    void SetQueryErr(const QString& strCode, const QString& strText);
+    bool QueryFailed(const QSqlQuery& query);
     void ReleaseStatements();
     QString SpareConnection() const;
     // Creates a filled record file under a temporary name in strFolder and
     // gives it the first free "Records_<time>.ed" name; empty on failure.
     QString CreateNewFile(const QString& strFolder, const RecordDeviceInfo& device, const RecordTestInfo& test,
                           const QDateTime& now);
-    // Removes the temporary files of new record files that were never
-    // finished (the program was killed while making one) from strFolder.
-    void RemoveLeftoverTempFiles(const QString& strFolder);
     // The open file when NewFile made it and it holds nothing yet, to be
     // removed once another file replaced it.
     struct UnusedFile;
     UnusedFile UnusedNewFile();
     bool FollowKeyRuns(QSqlDatabase& db);
-    bool LearnKeyRuns(QSqlDatabase& db, qint64 iSamples);
     bool DeleteDataRows(QSqlDatabase& db, const std::vector<qint64>& keys);
 
     QString mstrErr;

@@ -146,6 +146,14 @@ inline QString NonNull(const QString& text)
     return text.isNull() ? QStringLiteral("") : text;
 }
 
+// The lowest and highest key of the sample rows (null when there are none)
+// as the one row of query.
+inline bool QueryKeyRange(QSqlQuery& query)
+{
+    return query.exec(QStringLiteral("select (select min(rowid) from [data]), (select max(rowid) from [data])"))
+           && query.next();
+}
+
 // Runs fn on a connection of its own to strFile, then removes the connection.
 template <typename Fn>
 bool WithConnection(const QString& strName, const QString& strFile, QString& strErr, Fn fn)

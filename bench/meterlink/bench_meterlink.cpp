@@ -38,8 +38,7 @@ void BM_Exchange(benchmark::State& state)
     }
     sim.SetRaw(kCounts);
     QtKSerialPort port;
-    if (!port.Open(sim.SlavePath(), 19200, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop,
-                   QSerialPort::NoFlowControl)) {
+    if (!port.Open(sim.SlavePath(), 19200)) {
         state.SkipWithError("cannot open the port");
         return;
     }

@@ -56,3 +56,26 @@ QStringList TestPageClient::Received(const std::function<void()>& sendMarker, co
     mReceived.erase(mReceived.begin(), mReceived.begin() + marker + 1);
     return got;
 }
+
+QString TestPageClient::WaitForLast(const std::function<bool(const QString&)>& matches, int iTimeoutMs,
+                                    const std::function<void()>& onLook)
+{
+    QString found;
+    (void)QTest::qWaitFor(
+        [&] {
+            if (onLook)
+                onLook();
+            for (const QString& t : qAsConst(mReceived)) {
+                if (matches(t))
+                    found = t;
+            }
+            return !found.isEmpty();
+        },
+        iTimeoutMs);
+    return found;
+}
+
+QString TestPageClient::WaitForType(const QString& strType, int iTimeoutMs, const std::function<void()>& onLook)
+{
+    return WaitForLast([&strType](const QString& t) { return TestPageJson::Type(t) == strType; }, iTimeoutMs, onLook);
+}

@@ -33,6 +33,13 @@ public:
                          int iTimeoutMs = 30000);
     // What the client holds now, not yet taken by Received.
     const QStringList& Held() const { return mReceived; }
+    // The last held message that matches, once one has come; empty when none
+    // comes in time. onLook runs at every look, for what a test watches
+    // meanwhile.
+    QString WaitForLast(const std::function<bool(const QString&)>& matches, int iTimeoutMs = 30000,
+                        const std::function<void()>& onLook = {});
+    // The same for the last message of the type.
+    QString WaitForType(const QString& strType, int iTimeoutMs = 30000, const std::function<void()>& onLook = {});
     void Send(const QString& text) { mSocket.sendTextMessage(text); }
     // Writes what was sent to the connection now, without the event loop.
     void Flush() { mSocket.flush(); }

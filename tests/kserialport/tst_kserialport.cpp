@@ -8,12 +8,6 @@
 
 namespace {
 
-bool Open8N1(QtKSerialPort& port, const QString& strName, int iBaud = 9600)
-{
-    return port.Open(strName, iBaud, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop,
-                     QSerialPort::NoFlowControl);
-}
-
 const MeterSim::RawCounts kCounts{22000, 500, 10000, 1000, 500};
 
 } // namespace
@@ -29,7 +23,7 @@ private slots:
         QSignalSpy err(&port, &QtKSerialPort::SignalErr);
         // A "%2" in the name stays as it is in the text.
         const QString name = QStringLiteral("/dev/orpex-no-such-port-%2");
-        QVERIFY(!Open8N1(port, name));
+        QVERIFY(!port.Open(name, 9600));
         QVERIFY(!port.isOpen());
         QCOMPARE(state.count(), 0);
         const QString expected = QStringLiteral("串口(/dev/orpex-no-such-port-%2)打开错误，错误码：%1").arg(int(port.error()));
@@ -46,13 +40,13 @@ private slots:
         QtKSerialPort port;
         QSignalSpy state(&port, &QtKSerialPort::StateChanged);
         // The terminal opens, but takes no negative baud rate.
-        QVERIFY(!Open8N1(port, sim.SlavePath(), -5));
+        QVERIFY(!port.Open(sim.SlavePath(), -5));
         QCOMPARE(port.GetErr(), QStringLiteral("波特率设置错误，错误码：%1").arg(int(port.error())));
         QVERIFY(port.error() != QSerialPort::NoError);
         // Not left open half set up, and nobody was told it opened.
         QVERIFY(!port.isOpen());
         QCOMPARE(state.count(), 0);
-        QVERIFY(Open8N1(port, sim.SlavePath()));
+        QVERIFY(port.Open(sim.SlavePath(), 9600));
     }
 
     void openAndReopen()
@@ -61,8 +55,8 @@ private slots:
         QVERIFY(sim.Start());
         QtKSerialPort port;
         QSignalSpy state(&port, &QtKSerialPort::StateChanged);
-        QVERIFY(Open8N1(port, sim.SlavePath()));
-        QVERIFY(Open8N1(port, sim.SlavePath(), 19200));
+        QVERIFY(port.Open(sim.SlavePath(), 9600));
+        QVERIFY(port.Open(sim.SlavePath(), 19200));
         QCOMPARE(state.count(), 3);
         QCOMPARE(state.at(0).at(0).toBool(), true);
         QCOMPARE(state.at(1).at(0).toBool(), false);
@@ -114,7 +108,7 @@ private slots:
         sim.Enqueue(b);
 
         QtKSerialPort port;
-        QVERIFY(Open8N1(port, sim.SlavePath()));
+        QVERIFY(port.Open(sim.SlavePath(), 9600));
         QCOMPARE(port.ReadGapMs(), 100);
         QVERIFY(port.SendData(MeterSim::Request()));
         QVERIFY(port.WaitReadable(2000));
@@ -138,7 +132,7 @@ private slots:
         QVERIFY(sim.Start());
         sim.SetRaw(kCounts);
         QtKSerialPort port;
-        QVERIFY(Open8N1(port, sim.SlavePath()));
+        QVERIFY(port.Open(sim.SlavePath(), 9600));
         port.SetReadGapMs(60000);
         // Two answers buffered; a read of one frame takes one and does not wait
         // the gap.
@@ -176,7 +170,7 @@ private slots:
         QVERIFY(sim.Start());
         sim.StaySilent(100);
         QtKSerialPort port;
-        QVERIFY(Open8N1(port, sim.SlavePath()));
+        QVERIFY(port.Open(sim.SlavePath(), 9600));
         QSignalSpy state(&port, &QtKSerialPort::StateChanged);
         QVERIFY(port.SendData(MeterSim::Request()));
         QVERIFY(sim.WaitForRequests(1, 2000));
@@ -231,7 +225,7 @@ private slots:
         const QString link = dir.filePath(QStringLiteral("ttyMETER"));
         QVERIFY(QFile::link(sim.SlavePath(), link));
         QtKSerialPort port;
-        QVERIFY2(Open8N1(port, link), qPrintable(port.GetErr()));
+        QVERIFY2(port.Open(link, 9600), qPrintable(port.GetErr()));
         QVERIFY(port.SendData(MeterSim::Request()));
         QVERIFY(port.WaitReadable(2000));
         QByteArray frame;

@@ -91,29 +91,33 @@ class TestKSql : public QObject
     bool NewFile() { return mSql->NewFile(RecordDeviceInfo(), NormalTest(), mNow); }
     void Advance(qint64 ms) { mNow = mNow.addMSecs(ms); }
 
-    // A new record file, closed again; returns its path.
     // Save As of the open file onto a file system of 16 KiB mounted at
-    // strMount (in a mount namespace of a child process of its own, so
-    // nothing outside sees it); the last error, or "SKIP <why>" when no such
-    // file system can be made here. The file the child copies is the open
-    // record file, larger than the file system holds.
+    // strMount, in a mount namespace of a child process of its own so that
+    // nothing outside sees it: the superuser's own, anyone else's inside a
+    // user namespace that maps their ids onto themselves. The file the child
+    // copies is the open record file, larger than the file system holds.
+    // Returns the last error, or "SETUP <why>" when no such file system can
+    // be made here.
     QString SaveAsOnFullDisk(const QString& strMount)
     {
         if (!QDir().mkpath(strMount))
-            return QStringLiteral("SKIP cannot make ") + strMount;
+            return QStringLiteral("SETUP cannot make ") + strMount;
         int pipeFds[2];
         if (::pipe(pipeFds) != 0)
-            return QStringLiteral("SKIP no pipe");
+            return QStringLiteral("SETUP no pipe");
         const QByteArray mount = QFile::encodeName(strMount);
+        const uid_t uid = ::geteuid();
+        const gid_t gid = ::getegid();
         const pid_t child = ::fork();
         if (child == 0) {
             ::close(pipeFds[0]);
             QByteArray answer;
-            if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-                answer = "SKIP no mount namespace: " + QByteArray(std::strerror(errno));
+            if (uid == 0 ? ::unshare(CLONE_NEWNS) != 0 : !EnterOwnUserNamespace(uid, gid)) {
+                answer = "SETUP no mount namespace for uid " + QByteArray::number(uid) + ": "
+                         + QByteArray(std::strerror(errno));
             } else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
                        || ::mount("tmpfs", mount.constData(), "tmpfs", 0, "size=16k") != 0) {
-                answer = "SKIP no small file system: " + QByteArray(std::strerror(errno));
+                answer = "SETUP no small file system: " + QByteArray(std::strerror(errno));
             } else {
                 mSql->SaveAs(strMount + QStringLiteral("/copy.ed"));
                 answer = mSql->GetErr().toUtf8();
@@ -133,9 +137,33 @@ class TestKSql : public QObject
         int status = 0;
         ::waitpid(child, &status, 0);
         QDir(strMount).removeRecursively();
+        if (answer.isEmpty())
+            return QStringLiteral("SETUP the child ended without an answer, status %1").arg(status);
         return QString::fromUtf8(answer);
     }
 
+    // A user and mount namespace in which uid and gid are themselves, so that
+    // the files made in it belong to someone. False with errno set.
+    static bool EnterOwnUserNamespace(uid_t uid, gid_t gid)
+    {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        const auto put = [](const char* path, const QByteArray& text) {
+            const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            const bool ok = ::write(fd, text.constData(), size_t(text.size())) == ssize_t(text.size());
+            const int saved = errno;
+            ::close(fd);
+            errno = saved;
+            return ok;
+        };
+        return put("/proc/self/setgroups", "deny")
+               && put("/proc/self/uid_map", QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1")
+               && put("/proc/self/gid_map", QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1");
+    }
+
+    // A new record file, closed again; returns its path.
     QString MakeRecordFile()
     {
         if (!NewFile())
@@ -858,8 +886,7 @@ private slots:
         QString err;
         if (target.startsWith(QLatin1String("<full>"))) {
             err = SaveAsOnFullDisk(out + QStringLiteral("/full"));
-            if (err.startsWith(QLatin1String("SKIP ")))
-                QSKIP(qPrintable(err));
+            QVERIFY2(!err.startsWith(QLatin1String("SETUP ")), qPrintable(err));
         } else {
             QVERIFY(!mSql->SaveAs(target.trimmed().isEmpty() ? target : out + QLatin1Char('/') + target));
             err = mSql->GetErr();

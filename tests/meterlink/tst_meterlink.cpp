@@ -26,12 +26,6 @@ void CollectDebug(QtMsgType, const QMessageLogContext&, const QString& strMsg)
     g_debugLines << strMsg;
 }
 
-bool Open(QtKSerialPort& port, const MeterSim& sim, int iBaud = 9600)
-{
-    return port.Open(sim.SlavePath(), iBaud, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop,
-                     QSerialPort::NoFlowControl);
-}
-
 // Starts the meter, giving kCounts, and connects the store to it at 9600.
 bool ConnectToMeter(SampleData& store, MeterSim& sim, QString& err)
 {
@@ -86,7 +80,7 @@ private slots:
         QVERIFY(sim.Start());
         sim.SetRaw(kCounts);
         QtKSerialPort port;
-        QVERIFY(Open(port, sim));
+        QVERIFY(port.Open(sim.SlavePath(), 9600));
         Values values;
         QString err;
         QVERIFY2(MeterLink::Exchange(port, EnumProtocolType(protocol), values, err), qPrintable(err));
@@ -140,7 +134,7 @@ private slots:
         sim.Enqueue(b, 5);
 
         QtKSerialPort port;
-        QVERIFY(Open(port, sim));
+        QVERIFY(port.Open(sim.SlavePath(), 9600));
         Values values;
         QString text;
         QCOMPARE(MeterLink::Exchange(port, ProtocolType1, values, text), ok);
@@ -166,7 +160,7 @@ private slots:
         QVERIFY(sim.Start());
         sim.StaySilent(5);
         QtKSerialPort port;
-        QVERIFY(Open(port, sim));
+        QVERIFY(port.Open(sim.SlavePath(), 9600));
         Values values;
         QString err;
         QVERIFY(!MeterLink::Exchange(port, ProtocolType1, values, err));
@@ -184,7 +178,7 @@ private slots:
         sim.SetScript([second](std::uint64_t n) { return n == 0 ? kCounts : second; });
         sim.DelayAnswer(450);
         QtKSerialPort port;
-        QVERIFY(Open(port, sim));
+        QVERIFY(port.Open(sim.SlavePath(), 9600));
         Values values;
         QString err;
         QVERIFY(!MeterLink::Exchange(port, ProtocolType1, values, err)); // the answer comes after the wait

@@ -31,6 +31,7 @@
 #include "WidgetSearchDevice.h"
 #include "WidgetUnit.h"
 #include "WebsocketProcess.h"
+#include "WindowOnMeter.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -47,8 +48,6 @@ namespace {
 
 using Range = std::pair<double, double>;
 using Change = std::function<void(QSqlDatabase&)>;
-
-const MeterSim::Reading kReading{230000, 500, 110, 0.96, 50};
 
 QSharedPointer<SampleData> Store()
 {
@@ -84,9 +83,7 @@ class TestOrpexFiles : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestAppFolder> mFolder;
-    std::unique_ptr<MeterSim> mSim;
-    std::unique_ptr<ORPEX> mWindow;
+    WindowOnMeter mRig;
     std::shared_ptr<FakeClock> mClock;
 
     // What the scripted user did and answers.
@@ -106,18 +103,10 @@ class TestOrpexFiles : public QObject
     QList<QMenu*> mMenus;
     QList<QUrl> mOpened;
 
-    Ui_ORPEXClass& Ui() { return mWindow->Ui(); }
-    KCurveChart* Chart(int i) { return mWindow->Charts().Charts().at(i); }
-    QString Message() { return mWindow->statusBar()->currentMessage(); }
-    bool MessageIsRed() { return mWindow->statusBar()->styleSheet().contains(QStringLiteral("color: red")); }
-
-    void Connect()
-    {
-        int iBaud = 9600;
-        QString err;
-        QVERIFY2(Store()->ConnectDevice(mSim->SlavePath(), ProtocolType1, iBaud, QStringLiteral("none"), err),
-                 qPrintable(err));
-    }
+    Ui_ORPEXClass& Ui() { return mRig.window->Ui(); }
+    KCurveChart* Chart(int i) { return mRig.window->Charts().Charts().at(i); }
+    QString Message() { return mRig.window->statusBar()->currentMessage(); }
+    bool MessageIsRed() { return mRig.window->statusBar()->styleSheet().contains(QStringLiteral("color: red")); }
 
     // n samples one second apart into the store and the open record file.
     void Samples(int n, double dbCurrent = 500)
@@ -136,7 +125,7 @@ class TestOrpexFiles : public QObject
         Store()->SetStartTime(mClock->Now());
         QVERIFY(StoreFile::NewFile());
         Samples(3);
-        mWindow->SlotRefresh();
+        mRig.window->SlotRefresh();
     }
 
     // A closed record file of five samples, changed by `change`.
@@ -158,17 +147,17 @@ class TestOrpexFiles : public QObject
 
     void Start()
     {
-        Connect();
-        mWindow->StartTest(2, TestModeNormal, 1, 1000, 100, std::make_tuple(0, 0, 0, 0), false);
-        QVERIFY(mWindow->IsOnTest());
+        QVERIFY2(mRig.Connect(), qPrintable(mRig.error));
+        mRig.window->StartTest(2, TestModeNormal, 1, 1000, 100, std::make_tuple(0, 0, 0, 0), false);
+        QVERIFY(mRig.window->IsOnTest());
     }
 
     // Shows the window at a size and lets the tables lay out.
     void ShowWindow(int iWidth)
     {
-        mWindow->resize(iWidth, 800);
-        mWindow->show();
-        QVERIFY(QTest::qWaitForWindowExposed(mWindow.get()));
+        mRig.window->resize(iWidth, 800);
+        mRig.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(mRig.window.get()));
         QCoreApplication::processEvents();
     }
 
@@ -205,10 +194,7 @@ private slots:
 
     void init()
     {
-        mFolder = std::make_unique<TestAppFolder>();
-        mSim = std::make_unique<MeterSim>();
-        QVERIFY(mSim->Start());
-        mSim->SetReading(kReading, 1);
+        QVERIFY2(mRig.StartMeter(), qPrintable(mRig.error));
         mClock = std::make_shared<FakeClock>();
         Store()->SetClock(mClock);
         mQuestions.clear();
@@ -251,21 +237,14 @@ private slots:
         };
         handler.beep = [] {};
         KModal::SetHandler(handler);
-        mWindow = std::make_unique<ORPEX>();
+        mRig.OpenWindow();
     }
 
     void cleanup()
     {
-        mWindow->SlotStop(0);
-        Sql()->CloseFile();
-        Store()->CloseSerialPort();
-        Store()->Clear();
-        Store()->SetTestMode(TestModeNone);
+        mRig.Close();
         for (int q = 1; q < TupleCount; ++q)
             Store()->SetLimit(SampleTupleIndex(q), {0.0, 0.0});
-        mWindow.reset();
-        mSim.reset();
-        mFolder.reset();
         KModal::SetHandler(KModal::Handler{});
     }
 
@@ -289,7 +268,7 @@ private slots:
         ShowThreeSamples();
         if (!samples) {
             Store()->Clear();
-            mWindow->SlotRefresh();
+            mRig.window->SlotRefresh();
         }
         const QString strBefore = Sql()->GetFileName();
         const int before = Store()->Count();
@@ -307,7 +286,7 @@ private slots:
         if (replaced) {
             QCOMPARE(Rows(Sql()->GetFileName(), QStringLiteral("data")), 0);
             QCOMPARE(Message(), QStringLiteral("新建文件成功"));
-            QCOMPARE(mWindow->StatusView().Label(StatusBarView::FileName)->toolTip(), Sql()->GetFileName());
+            QCOMPARE(mRig.window->StatusView().Label(StatusBarView::FileName)->toolTip(), Sql()->GetFileName());
         }
     }
 
@@ -318,11 +297,11 @@ private slots:
         const QString strFile = Sql()->GetFileName();
         const int count = Store()->Count();
         miAnswer = 0;
-        mWindow->SlotActionNewFile();
+        mRig.window->SlotActionNewFile();
         QCOMPARE(Message(), QStringLiteral("测试中不能新建文件"));
         QVERIFY(MessageIsRed());
-        mWindow->SlotStatusBarMessage(QString());
-        mWindow->NewFile(); // as a page asks for it
+        mRig.window->SlotStatusBarMessage(QString());
+        mRig.window->NewFile(); // as a page asks for it
         QCOMPARE(Message(), QStringLiteral("测试中不能新建文件"));
         QVERIFY(mQuestions.isEmpty());
         QCOMPARE(Sql()->GetFileName(), strFile);
@@ -352,12 +331,12 @@ private slots:
                 Run(db, QStringLiteral("update [version] set intVersion=10004, strVersion='1.0.4'"));
             });
         } else if (kind == QLatin1String("text")) {
-            strOther = mFolder->FilePath(QStringLiteral("notes.ed"));
+            strOther = mRig.folder->FilePath(QStringLiteral("notes.ed"));
             QFile f(strOther);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray(4096, 'x'));
         } else if (kind == QLatin1String("missing")) {
-            strOther = mFolder->FilePath(QStringLiteral("gone.ed"));
+            strOther = mRig.folder->FilePath(QStringLiteral("gone.ed"));
         } else if (kind != QLatin1String("cancel")) {
             strOther = MakeOtherFile();
         }
@@ -371,7 +350,7 @@ private slots:
         const QString strBefore = Sql()->GetFileName();
         const QList<double> timesBefore{Store()->RecordTime(0), Store()->RecordTime(1), Store()->RecordTime(2)};
         mstrChosen = strOther;
-        mWindow->SlotStatusBarMessage(QString());
+        mRig.window->SlotStatusBarMessage(QString());
 
         Ui().action_Open->trigger();
 
@@ -380,7 +359,7 @@ private slots:
         QCOMPARE(mChoosers[0].strFilter, QStringLiteral("电参数 (*.ed)"));
         QVERIFY(!mChoosers[0].bSave);
         // Nothing saved yet: the chooser starts in the record folder.
-        QCOMPARE(mChoosers[0].strDir, mFolder->FilePath(QStringLiteral("RecordFiles")));
+        QCOMPARE(mChoosers[0].strDir, mRig.folder->FilePath(QStringLiteral("RecordFiles")));
         if (kind == QLatin1String("good")) {
             QCOMPARE(Sql()->GetFileName(), strOther);
             // The file's records replace the shown ones; none are added to them.
@@ -388,7 +367,7 @@ private slots:
             QCOMPARE(Ui().mtableWidgetHistory->model()->rowCount(), 5);
             QCOMPARE(SampleData::RecordValueOriginal(Store()->Record(0), TupleCurrent), 700.0);
             QCOMPARE(Message(), QStringLiteral("打开文件成功"));
-            QCOMPARE(mWindow->StatusView().Label(StatusBarView::FileName)->toolTip(), strOther);
+            QCOMPARE(mRig.window->StatusView().Label(StatusBarView::FileName)->toolTip(), strOther);
             QVERIFY(!Chart(0)->markShown());
             QCOMPARE(Chart(0)->keyTicker()->range(), Range(0, 60));
             // Both files keep their rows.
@@ -404,7 +383,7 @@ private slots:
         QCOMPARE(Ui().mtableWidgetHistory->model()->rowCount(), 3);
         QVERIFY(Chart(0)->markShown());
         QCOMPARE(Chart(0)->keyTicker()->range(), Range(100, 160));
-        QCOMPARE(mWindow->StatusView().Label(StatusBarView::FileName)->toolTip(), strBefore);
+        QCOMPARE(mRig.window->StatusView().Label(StatusBarView::FileName)->toolTip(), strBefore);
         if (error.isEmpty()) {
             QCOMPARE(Message(), QString());
             return;
@@ -422,10 +401,10 @@ private slots:
         ShowThreeSamples();
         Start();
         mstrChosen = MakeOtherFile();
-        mWindow->SlotActionOpenFile();
+        mRig.window->SlotActionOpenFile();
         QCOMPARE(Message(), QStringLiteral("测试中不能打开新文件"));
         QVERIFY(mChoosers.isEmpty());
-        QVERIFY(mWindow->IsOnTest());
+        QVERIFY(mRig.window->IsOnTest());
     }
 
     // ---- Save as ----------------------------------------------------------
@@ -451,25 +430,25 @@ private slots:
         const QString strBefore = Sql()->GetFileName();
         mstrChosen = chosen == QLatin1String("<current>") ? strBefore
                      : chosen.isEmpty()                    ? QString()
-                                                           : mFolder->FilePath(chosen);
-        mWindow->SlotStatusBarMessage(QString());
+                                                           : mRig.folder->FilePath(chosen);
+        mRig.window->SlotStatusBarMessage(QString());
 
-        QCOMPARE(mWindow->SaveAs(), result);
+        QCOMPARE(mRig.window->SaveAs(), result);
 
         QCOMPARE(mChoosers.size(), 1);
         QCOMPARE(mChoosers[0].strCaption, QStringLiteral("保存文件"));
         QCOMPARE(mChoosers[0].strDir, QStringLiteral("test.ed"));
         QCOMPARE(mChoosers[0].strFilter, QStringLiteral("电参数 (*.ed)"));
         QVERIFY(mChoosers[0].bSave);
-        const QString strNow = saved.isEmpty() ? strBefore : mFolder->FilePath(saved);
+        const QString strNow = saved.isEmpty() ? strBefore : mRig.folder->FilePath(saved);
         QCOMPARE(Sql()->GetFileName(), strNow);
         QCOMPARE(Rows(strNow, QStringLiteral("data")), 3);
         QCOMPARE(Store()->Count(), 3);
         if (!result) {
             QCOMPARE(Message(), QStringLiteral("保存失败，错误：写入文件数据失败：文件夹不存在：%1")
-                                    .arg(mFolder->FilePath(QStringLiteral("nowhere"))));
+                                    .arg(mRig.folder->FilePath(QStringLiteral("nowhere"))));
             QVERIFY(MessageIsRed());
-            QVERIFY(!QFileInfo::exists(mFolder->FilePath(QStringLiteral("nowhere"))));
+            QVERIFY(!QFileInfo::exists(mRig.folder->FilePath(QStringLiteral("nowhere"))));
         } else if (!mstrChosen.isEmpty()) {
             QCOMPARE(Message(), QStringLiteral("保存文件成功"));
         }
@@ -480,9 +459,9 @@ private slots:
         // A saved file's folder is where the next choosers start.
         mChoosers.clear();
         mstrChosen.clear();
-        mWindow->SaveAs();
-        mWindow->SlotExportExcel();
-        mWindow->SlotActionOpenFile();
+        mRig.window->SaveAs();
+        mRig.window->SlotExportExcel();
+        mRig.window->SlotActionOpenFile();
         QCOMPARE(mChoosers.size(), 3);
         const bool bRemembered = result && !chosen.isEmpty();
         const QString strFolder = bRemembered ? QFileInfo(strNow).absolutePath() + QLatin1Char('/') : QString();
@@ -507,8 +486,8 @@ private slots:
         QFETCH(QString, chosen);
         QFETCH(QString, written);
         ShowThreeSamples();
-        QVERIFY(QDir().mkpath(mFolder->FilePath(QStringLiteral("out/folder.xlsx"))));
-        mstrChosen = mFolder->FilePath(QStringLiteral("out/") + chosen);
+        QVERIFY(QDir().mkpath(mRig.folder->FilePath(QStringLiteral("out/folder.xlsx"))));
+        mstrChosen = mRig.folder->FilePath(QStringLiteral("out/") + chosen);
         const QString strFile = Sql()->GetFileName();
 
         Ui().action_ExportExcel->trigger();
@@ -522,7 +501,7 @@ private slots:
             QVERIFY2(Message().startsWith(QStringLiteral("导出Excel失败，错误：")), qPrintable(Message()));
             QVERIFY(MessageIsRed());
         } else {
-            const QString strBook = mFolder->FilePath(QStringLiteral("out/") + written);
+            const QString strBook = mRig.folder->FilePath(QStringLiteral("out/") + written);
             QFile book(strBook);
             QVERIFY(book.open(QIODevice::ReadOnly));
             QCOMPARE(book.read(2), QByteArray("PK"));
@@ -535,8 +514,8 @@ private slots:
         // The folder is remembered whether the export worked or not.
         mChoosers.clear();
         mstrChosen.clear();
-        mWindow->SlotExportExcel();
-        QCOMPARE(mChoosers[0].strDir, mFolder->FilePath(QStringLiteral("out/test.xlsx")));
+        mRig.window->SlotExportExcel();
+        QCOMPARE(mChoosers[0].strDir, mRig.folder->FilePath(QStringLiteral("out/test.xlsx")));
     }
 
     // What a killed export left beside its workbook goes with the next
@@ -545,7 +524,7 @@ private slots:
     void exportRemovesLeftovers()
     {
         ShowThreeSamples();
-        const QString out = mFolder->FilePath(QStringLiteral("out"));
+        const QString out = mRig.folder->FilePath(QStringLiteral("out"));
         QVERIFY(QDir().mkpath(out));
         const QStringList names{QStringLiteral(".book.xlsx.abc12.tmp"), QStringLiteral(".book.xlsx.def34.tmp"),
                                 QStringLiteral(".other.tmp")};
@@ -590,22 +569,22 @@ private slots:
         Ui().action_Open->trigger();
         const QString reason = QStringLiteral("记录文件的版本[2.0.0]比本程序的版本[1.0.5]新，只能查看，不能写入");
         QCOMPARE(Message(), QStringLiteral("打开文件成功，但") + reason);
-        QVERIFY(mWindow->statusBar()->styleSheet().contains(QStringLiteral("color: blue")));
+        QVERIFY(mRig.window->statusBar()->styleSheet().contains(QStringLiteral("color: blue")));
         QCOMPARE(Store()->Count(), 5);
-        Connect();
-        mWindow->SlotStatusBarMessage(QString());
+        QVERIFY2(mRig.Connect(), qPrintable(mRig.error));
+        mRig.window->SlotStatusBarMessage(QString());
 
         if (action.startsWith(QLatin1String("start"))) {
-            mWindow->StartTest(action.mid(6).toInt(), TestModeNormal, 1, 1000, 100, std::make_tuple(0, 0, 0, 0), false);
+            mRig.window->StartTest(action.mid(6).toInt(), TestModeNormal, 1, 1000, 100, std::make_tuple(0, 0, 0, 0), false);
         } else if (action == QLatin1String("one shot")) {
-            mWindow->OneShot();
+            mRig.window->OneShot();
         } else if (action == QLatin1String("clear and shoot")) {
             miAnswer = 0;
             Ui().action_OneShot->trigger();
             QCOMPARE(mQuestions.size(), 1);
         } else if (action == QLatin1String("remove")) {
             Store()->SetChecked(1, true);
-            mWindow->SlotRemoveHistoryCheckRow();
+            mRig.window->SlotRemoveHistoryCheckRow();
         } else if (action == QLatin1String("limits")) {
             mExec = [](QDialog* dialog) {
                 if (!qobject_cast<WidgetLimit*>(dialog))
@@ -617,7 +596,7 @@ private slots:
         }
         QCOMPARE(Message(), message + reason);
         QVERIFY(MessageIsRed());
-        QVERIFY(!mWindow->IsOnTest());
+        QVERIFY(!mRig.window->IsOnTest());
         QCOMPARE(Store()->Count(), 5);
         QCOMPARE(Sql()->GetFileName(), mstrChosen);
         Sql()->CloseFile();
@@ -628,22 +607,22 @@ private slots:
     // a new file: it does not stay behind. One that holds a sample does.
     void emptyRecordFileReplaced()
     {
-        Connect();
+        QVERIFY2(mRig.Connect(), qPrintable(mRig.error));
         QVERIFY(StoreFile::NewFile()); // as the device search makes it
         const QString strFound = Sql()->GetFileName();
         mClock->Advance(1000);
-        mWindow->StartTest(0, TestModeNormal, 1, 1000, 100, std::make_tuple(0, 0, 0, 0), false);
-        QVERIFY(mWindow->IsOnTest());
+        mRig.window->StartTest(0, TestModeNormal, 1, 1000, 100, std::make_tuple(0, 0, 0, 0), false);
+        QVERIFY(mRig.window->IsOnTest());
         const QString strFirst = Sql()->GetFileName();
         QVERIFY(strFirst != strFound);
         QVERIFY(!QFileInfo::exists(strFound));
         // The start's first reading, shown once it is stored.
         QTRY_VERIFY_WITH_TIMEOUT(Store()->Count() >= 1, 10000);
-        mWindow->SlotStop(0);
+        mRig.window->SlotStop(0);
         const int rows = Rows(strFirst, QStringLiteral("data"));
         QVERIFY(rows >= 1);
         mClock->Advance(1000);
-        mWindow->StartTest(0, TestModeNormal, 1, 1000, 100, std::make_tuple(0, 0, 0, 0), false);
+        mRig.window->StartTest(0, TestModeNormal, 1, 1000, 100, std::make_tuple(0, 0, 0, 0), false);
         QVERIFY(Sql()->GetFileName() != strFirst);
         QCOMPARE(Rows(strFirst, QStringLiteral("data")), rows);
     }
@@ -662,7 +641,7 @@ private slots:
                         .arg(megabytes * 512 * 1024));
         });
         QStringList shown;
-        connect(mWindow->statusBar(), &QStatusBar::messageChanged, this, [&shown](const QString& m) { shown << m; });
+        connect(mRig.window->statusBar(), &QStatusBar::messageChanged, this, [&shown](const QString& m) { shown << m; });
         Ui().action_Open->trigger();
         QCOMPARE(Message(), QStringLiteral("打开文件成功"));
         QCOMPARE(Store()->DeviceName().size(), megabytes * 1024 * 1024 + 3);
@@ -689,13 +668,13 @@ private slots:
     // other messages come and go, and reaches a page that greets later.
     void startProblemShown()
     {
-        mWindow->ShowStartProblems(false);
-        const QString problem = QStringLiteral("日志文件无法创建：%1").arg(mFolder->FilePath(QStringLiteral("log")));
+        mRig.window->ShowStartProblems(false);
+        const QString problem = QStringLiteral("日志文件无法创建：%1").arg(mRig.folder->FilePath(QStringLiteral("log")));
         QCOMPARE(Message(), problem);
         QVERIFY(MessageIsRed());
-        mWindow->SlotStatusBarMessage(QStringLiteral("other"), MsgColorGreen);
+        mRig.window->SlotStatusBarMessage(QStringLiteral("other"), MsgColorGreen);
         QStringList labels;
-        for (QLabel* label : mWindow->statusBar()->findChildren<QLabel*>()) {
+        for (QLabel* label : mRig.window->statusBar()->findChildren<QLabel*>()) {
             if (!label->isHidden())
                 labels << label->text();
         }
@@ -716,7 +695,7 @@ private slots:
         ShowThreeSamples();
         Ui().action_Print->trigger();
         QCOMPARE(mDialogs, QStringList{QStringLiteral("WidgetPrintSet")});
-        QCOMPARE(mDialogParents[0], mWindow.get());
+        QCOMPARE(mDialogParents[0], mRig.window.get());
         QCOMPARE(Store()->Count(), 3);
     }
 
@@ -809,10 +788,10 @@ private slots:
         Start();
         miAnswer = 0;
         mExec = [](QDialog*) { return int(QDialog::Accepted); };
-        mWindow->SlotSearchDevice();
+        mRig.window->SlotSearchDevice();
         QVERIFY(mDialogs.isEmpty());
         QVERIFY(MessageIsRed());
-        QVERIFY(mWindow->IsOnTest());
+        QVERIFY(mRig.window->IsOnTest());
         // The three and the start's first reading, which comes from the meter's thread.
         QTRY_COMPARE_WITH_TIMEOUT(Store()->Count(), 4, 10000);
     }
@@ -820,7 +799,7 @@ private slots:
     void closedFileHidesItsName()
     {
         ShowThreeSamples();
-        QLabel* label = mWindow->StatusView().Label(StatusBarView::FileName);
+        QLabel* label = mRig.window->StatusView().Label(StatusBarView::FileName);
         QVERIFY(!label->isHidden());
         Sql()->CloseFile();
         QVERIFY(label->isHidden());
@@ -870,13 +849,13 @@ private slots:
             Store()->AddSampleFromFile(k, 230000, 500 + k, 110, 0.9, 50, 0, 0, 0);
             Store()->AddPeakFromFile(2 * k, 230000, 500 + k, 110, 0.9, 50, 0, 0, 0);
         }
-        mWindow->SlotRefresh();
+        mRig.window->SlotRefresh();
         const bool bTrigger = mode == TestModeTrigger;
         QAbstractItemModel* model = Ui().mtableWidgetHistory->model();
         QVERIFY(model->rowCount() > 150);
 
         emit Ui().mtableWidgetHistory->clicked(model->index(7, 1));
-        for (KCurveChart* chart : mWindow->Charts().Charts()) {
+        for (KCurveChart* chart : mRig.window->Charts().Charts()) {
             QCOMPARE(chart->markShown(), marks);
             if (marks)
                 QCOMPARE(chart->markKey(), bTrigger ? 14.0 : 7.0);
@@ -910,7 +889,7 @@ private slots:
             const double mA = k == 30 ? 100 : k == 200 ? 900 : 500;
             Store()->AddSampleFromFile(k, 230000, mA, 110, 0.9, 50, 0, 0, 0);
         }
-        mWindow->SlotRefresh();
+        mRig.window->SlotRefresh();
         QAbstractItemModel* model = Ui().mtableWidgetMinMax->model();
         emit Ui().mtableWidgetMinMax->clicked(model->index(row, TupleCurrent - 1));
         QCOMPARE(Chart(2)->markShown(), marked >= 0);
@@ -925,23 +904,23 @@ private slots:
         Store()->SetTestMode(TestModeNormal);
         ShowWindow(1200);
         CheckAligned();
-        mWindow->resize(1500, 800);
+        mRig.window->resize(1500, 800);
         QCoreApplication::processEvents();
         CheckAligned();
 
         // The row numbers take one more digit at 1000 rows.
         for (int k = 0; k < 999; ++k)
             Store()->AddSampleFromFile(k, 230000, 500, 110, 0.9, 50, 0, 0, 0);
-        mWindow->SlotRefresh();
+        mRig.window->SlotRefresh();
         QCoreApplication::processEvents();
         CheckAligned();
         const int narrow = Ui().mtableWidgetHistory->verticalHeader()->width();
         Store()->AddSampleFromFile(999, 230000, 500, 110, 0.9, 50, 0, 0, 0);
-        mWindow->SlotRefresh();
+        mRig.window->SlotRefresh();
         QCoreApplication::processEvents();
         QVERIFY(Ui().mtableWidgetHistory->verticalHeader()->width() > narrow);
         CheckAligned();
-        mWindow->hide();
+        mRig.window->hide();
     }
 
     // ---- Removing checked rows ------------------------------------------------
@@ -958,7 +937,7 @@ private slots:
         Store()->SetTestMode(TestModeOneShot);
         QVERIFY(StoreFile::NewFile());
         Samples(8);
-        mWindow->SlotRefresh();
+        mRig.window->SlotRefresh();
         for (int i : checked)
             Store()->SetChecked(i, true);
         QList<double> kept;
@@ -970,7 +949,7 @@ private slots:
 
         // From the history table's context menu, as the user reaches it.
         emit Ui().mtableWidgetHistory->customContextMenuRequested(QPoint(5, 5));
-        QCOMPARE(mMenus, QList<QMenu*>{ORPEXProbe::HistoryMenu(*mWindow)});
+        QCOMPARE(mMenus, QList<QMenu*>{ORPEXProbe::HistoryMenu(*mRig.window)});
 
         QCOMPARE(Store()->Count(), kept.size());
         QCOMPARE(Ui().mtableWidgetHistory->model()->rowCount(), kept.size());
@@ -1013,24 +992,24 @@ private slots:
         QFETCH(bool, marksStay);
         QFETCH(QString, menu);
         Store()->SetTestMode(EnumTestMode(mode));
-        for (KCurveChart* chart : mWindow->Charts().Charts())
+        for (KCurveChart* chart : mRig.window->Charts().Charts())
             chart->setMarkLine(true, 3.0);
         QWidget* source = where == QLatin1String("history") ? static_cast<QWidget*>(Ui().mtableWidgetHistory)
                           : where == QLatin1String("minmax") ? static_cast<QWidget*>(Ui().mtableWidgetMinMax)
                                                              : static_cast<QWidget*>(Ui().mChartMain2);
         const bool bAutoScale = Ui().actionAutoScaleY->isChecked();
         emit source->customContextMenuRequested(QPoint(1, 1));
-        for (KCurveChart* chart : mWindow->Charts().Charts())
+        for (KCurveChart* chart : mRig.window->Charts().Charts())
             QCOMPARE(chart->markShown(), marksStay);
         QList<QMenu*> expected;
         if (menu == QLatin1String("history"))
-            expected << ORPEXProbe::HistoryMenu(*mWindow);
+            expected << ORPEXProbe::HistoryMenu(*mRig.window);
         else if (menu == QLatin1String("chart"))
-            expected << ORPEXProbe::ChartMenu(*mWindow);
+            expected << ORPEXProbe::ChartMenu(*mRig.window);
         QCOMPARE(mMenus, expected);
         // The chart menu's one item switches the automatic Y range.
         if (menu == QLatin1String("chart")) {
-            QCOMPARE(ORPEXProbe::ChartMenu(*mWindow)->actions(), QList<QAction*>{Ui().actionAutoScaleY});
+            QCOMPARE(ORPEXProbe::ChartMenu(*mRig.window)->actions(), QList<QAction*>{Ui().actionAutoScaleY});
             QCOMPARE(Ui().actionAutoScaleY->isChecked(), !bAutoScale);
             Ui().actionAutoScaleY->setChecked(bAutoScale);
         }
@@ -1064,11 +1043,11 @@ private slots:
 
     void about()
     {
-        mWindow->SlotAbout();
+        mRig.window->SlotAbout();
         QCOMPARE(mDialogs, QStringList{QStringLiteral("WidgetAbout")});
-        QCOMPARE(mDialogParents[0], mWindow.get());
+        QCOMPARE(mDialogParents[0], mRig.window.get());
 
-        WidgetAbout about(mWindow.get());
+        WidgetAbout about(mRig.window.get());
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         QCOMPARE(about.minimumSize(), about.maximumSize());

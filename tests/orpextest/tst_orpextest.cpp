@@ -18,19 +18,17 @@
 #include "ORPEX.h"
 #include "QtKSerialPort.h"
 #include "SampleData.h"
-#include "StoreFile.h"
 #include "TestLinkTimeouts.h"
 #include "TestRecordFile.h"
 #include "TestSupport.h"
 #include "WidgetCountDownTimer.h"
 #include "WidgetStartTest.h"
+#include "WindowOnMeter.h"
 
 using CountDown = std::tuple<int, int, int, int>;
 Q_DECLARE_METATYPE(CountDown)
 
 namespace {
-
-const MeterSim::Reading kReading{230000, 500, 110, 0.96, 50};
 
 // Every diagnostic of the run; status messages are logged as they are shown.
 QStringList g_log;
@@ -47,9 +45,7 @@ class TestOrpexTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestAppFolder> mFolder;
-    std::unique_ptr<MeterSim> mSim;
-    std::unique_ptr<ORPEX> mWindow;
+    WindowOnMeter mRig;
     std::shared_ptr<FakeClock> mClock;
     QStringList mQuestions;
     int miAnswer = -1;
@@ -59,7 +55,7 @@ class TestOrpexTest : public QObject
     QStringList TimeFormats()
     {
         QStringList formats;
-        for (KCurveChart* chart : mWindow->Charts().Charts())
+        for (KCurveChart* chart : mRig.window->Charts().Charts())
             formats << chart->keyTicker().dynamicCast<KAxisTickerTime>()->timeFormat();
         formats.removeDuplicates();
         return formats;
@@ -67,17 +63,9 @@ class TestOrpexTest : public QObject
 
     QSharedPointer<SampleData> Store() { return SampleData::GetInstance(); }
 
-    void Connect()
-    {
-        int iBaud = 9600;
-        QString err;
-        QVERIFY2(Store()->ConnectDevice(mSim->SlavePath(), ProtocolType1, iBaud, QStringLiteral("none"), err),
-                 qPrintable(err));
-    }
-
     void Start(int iType, EnumTestMode mode, CountDown countDown = CountDown{0, 0, 0, 0}, int iIntervalS = 1)
     {
-        mWindow->StartTest(iType, mode, iIntervalS, 1000, 100, countDown, false);
+        mRig.window->StartTest(iType, mode, iIntervalS, 1000, 100, countDown, false);
     }
 
     // The meter answers on its own thread: a tick's sample is there once
@@ -86,7 +74,7 @@ class TestOrpexTest : public QObject
     void Tick(int iMs, int samplesAfter)
     {
         mClock->Advance(iMs);
-        mWindow->TimerSample();
+        mRig.window->TimerSample();
         WaitForSamples(samplesAfter);
     }
 
@@ -99,10 +87,7 @@ private slots:
 
     void init()
     {
-        mFolder.reset(new TestAppFolder);
-        mSim.reset(new MeterSim);
-        QVERIFY(mSim->Start());
-        mSim->SetReading(kReading, 1);
+        QVERIFY2(mRig.StartMeter(), qPrintable(mRig.error));
         mClock = std::make_shared<FakeClock>();
         Store()->SetClock(mClock);
         g_log.clear();
@@ -118,22 +103,14 @@ private slots:
             return mstrChosenFile;
         };
         KModal::SetHandler(handler);
-        mWindow.reset(new ORPEX);
+        mRig.OpenWindow();
         connect(Store().data(), &SampleData::SignalErr, this, [](QString) {});
-        Connect();
-        QVERIFY(StoreFile::NewFile());
+        QVERIFY2(mRig.ConnectWithNewFile(), qPrintable(mRig.error));
     }
 
     void cleanup()
     {
-        mWindow->SlotStop(0);
-        KSql::GetInstance()->CloseFile();
-        Store()->CloseSerialPort();
-        Store()->Clear();
-        Store()->SetTestMode(TestModeNone);
-        mWindow.reset();
-        mSim.reset();
-        mFolder.reset();
+        mRig.Close();
         qInstallMessageHandler(nullptr);
     }
 
@@ -161,14 +138,14 @@ private slots:
         WaitForSamples(1);
         Tick(1000, 2);
         Tick(1000, 3);
-        mWindow->SlotStop(0);
+        mRig.window->SlotStop(0);
         const QString strFirst = KSql::GetInstance()->GetFileName();
         QCOMPARE(Store()->Count(), 3);
         const double dbLastTime = Store()->RecordTime(2);
 
         mClock->Advance(60000); // a pause
         Start(startType, TestModeNormal);
-        QVERIFY(mWindow->IsOnTest());
+        QVERIFY(mRig.window->IsOnTest());
         QCOMPARE(KSql::GetInstance()->GetFileName() != strFirst, newFile);
         WaitForSamples(storeAfter);
         QCOMPARE(Rows(KSql::GetInstance()->GetFileName(), QStringLiteral("data")), storeAfter);
@@ -182,23 +159,23 @@ private slots:
     {
         // Start types outside 0..3 do nothing at all.
         Start(4, TestModeNormal);
-        QVERIFY(!mWindow->IsOnTest());
+        QVERIFY(!mRig.window->IsOnTest());
         Start(-1, TestModeNormal);
-        QVERIFY(!mWindow->IsOnTest());
+        QVERIFY(!mRig.window->IsOnTest());
         // No record file: no test whose samples could not be stored.
         KSql::GetInstance()->CloseFile();
         Start(1, TestModeNormal);
-        QVERIFY(!mWindow->IsOnTest());
+        QVERIFY(!mRig.window->IsOnTest());
         QCOMPARE(Store()->Count(), 0);
         // A running test is not restarted by a second start (a page's).
         Start(0, TestModeNormal);
-        QVERIFY(mWindow->IsOnTest());
+        QVERIFY(mRig.window->IsOnTest());
         const QString strFile = KSql::GetInstance()->GetFileName();
         Start(0, TestModeTrigger);
         QCOMPARE(Store()->TestMode(), TestModeNormal);
         QCOMPARE(KSql::GetInstance()->GetFileName(), strFile);
         // Nor does a single shot run into it.
-        mWindow->OneShot();
+        mRig.window->OneShot();
         QCOMPARE(Store()->TestMode(), TestModeNormal);
     }
 
@@ -268,64 +245,64 @@ private slots:
         KModal::SetHandler(handler);
         const QString strFile = KSql::GetInstance()->GetFileName();
 
-        mWindow->SlotTestTimerCountDown();
-        mWindow->SlotActionStart();
-        QCOMPARE(mWindow->Test().CountDown(), CountDown(0, 0, 0, 0));
-        QVERIFY(!mWindow->IsOnTest());
+        mRig.window->SlotTestTimerCountDown();
+        mRig.window->SlotActionStart();
+        QCOMPARE(mRig.window->Test().CountDown(), CountDown(0, 0, 0, 0));
+        QVERIFY(!mRig.window->IsOnTest());
         QCOMPARE(KSql::GetInstance()->GetFileName(), strFile);
 
         bAccept = true;
-        mWindow->SlotTestTimerCountDown();
+        mRig.window->SlotTestTimerCountDown();
         QCOMPARE(dialogs, QStringList{QStringLiteral("count-down")});
-        QCOMPARE(mWindow->Test().CountDown(), CountDown(1, 2, 3, 4));
+        QCOMPARE(mRig.window->Test().CountDown(), CountDown(1, 2, 3, 4));
 
-        mWindow->SlotActionStart();
+        mRig.window->SlotActionStart();
         QCOMPARE(dialogs, QStringList({QStringLiteral("count-down"), QStringLiteral("start")}));
-        QVERIFY(mWindow->IsOnTest());
+        QVERIFY(mRig.window->IsOnTest());
         QCOMPARE(int(Store()->TestMode()), mode);
         QCOMPARE(Store()->IntervalTimeMs(), intervalMs);
         QCOMPARE(Store()->IsCalcElectricEnergy(), energy);
-        QCOMPARE(mWindow->Test().CountDown(), countDown);
+        QCOMPARE(mRig.window->Test().CountDown(), countDown);
     }
 
     void triggerStartSamplesEvery500ms()
     {
         Start(0, TestModeTrigger, CountDown{0, 0, 0, 30}, 7);
         QCOMPARE(Store()->IntervalTimeMs(), 500);
-        QVERIFY(mWindow->IsOnTest());
+        QVERIFY(mRig.window->IsOnTest());
     }
 
     void zeroIntervalSamplesEvery100ms()
     {
         Start(0, TestModeNormal, CountDown{0, 0, 0, 0}, 0);
-        QVERIFY(mWindow->IsOnTest());
-        QCOMPARE(mWindow->Test().SampleTimer().interval(), 100);
-        QCOMPARE(mWindow->Test().SampleTimer().timerType(), Qt::PreciseTimer);
+        QVERIFY(mRig.window->IsOnTest());
+        QCOMPARE(mRig.window->Test().SampleTimer().interval(), 100);
+        QCOMPARE(mRig.window->Test().SampleTimer().timerType(), Qt::PreciseTimer);
     }
 
     // The count-down runs out on the monotonic clock, at the millisecond.
     void countDownStopsAtItsEnd()
     {
         Start(0, TestModeNormal, CountDown{0, 0, 0, 2});
-        QVERIFY(mWindow->IsOnTest());
+        QVERIFY(mRig.window->IsOnTest());
         mClock->JumpWall(-3600 * 1000); // a clock change does not move it
         mClock->Advance(1999);
-        mWindow->TimerCurrentTime();
-        QVERIFY(mWindow->IsOnTest());
+        mRig.window->TimerCurrentTime();
+        QVERIFY(mRig.window->IsOnTest());
         mClock->Advance(1);
-        mWindow->TimerCurrentTime();
-        QVERIFY(!mWindow->IsOnTest());
+        mRig.window->TimerCurrentTime();
+        QVERIFY(!mRig.window->IsOnTest());
     }
 
     void countDownOffWhileIdle()
     {
-        mWindow->SetCountDown(CountDown{0, 0, 0, 1});
+        mRig.window->SetCountDown(CountDown{0, 0, 0, 1});
         mClock->Advance(5000);
-        mWindow->TimerCurrentTime(); // not running: the count-down does not run
+        mRig.window->TimerCurrentTime(); // not running: the count-down does not run
         Start(0, TestModeNormal, CountDown{0, 0, 1, 0});
         mClock->Advance(59000);
-        mWindow->TimerCurrentTime();
-        QVERIFY(mWindow->IsOnTest());
+        mRig.window->TimerCurrentTime();
+        QVERIFY(mRig.window->IsOnTest());
     }
 
     void stopReasons_data()
@@ -344,8 +321,8 @@ private slots:
         QFETCH(QString, message);
         Start(0, TestModeNormal);
         g_log.clear();
-        mWindow->SlotStop(reason);
-        QVERIFY(!mWindow->IsOnTest());
+        mRig.window->SlotStop(reason);
+        QVERIFY(!mRig.window->IsOnTest());
         if (message.isEmpty())
             QVERIFY(g_log.filter(QStringLiteral("测试")).isEmpty());
         else
@@ -353,7 +330,7 @@ private slots:
         // A stop when nothing runs changes nothing.
         const QDateTime end = Store()->EndTime();
         mClock->Advance(5000);
-        mWindow->SlotStop(0);
+        mRig.window->SlotStop(0);
         QCOMPARE(Store()->EndTime(), end);
     }
 
@@ -364,19 +341,19 @@ private slots:
         WaitForSamples(1);
         for (int i = 0; i < 4; ++i)
             Tick(1000, i + 2);
-        mSim->Unplug();
+        mRig.sim->Unplug();
         mClock->Advance(1000);
-        mWindow->TimerSample();
-        QTRY_VERIFY_WITH_TIMEOUT(!mWindow->IsOnTest(), 10000);
+        mRig.window->TimerSample();
+        QTRY_VERIFY_WITH_TIMEOUT(!mRig.window->IsOnTest(), 10000);
         QCOMPARE(Store()->Count(), 5);
         QCOMPARE(Rows(KSql::GetInstance()->GetFileName(), QStringLiteral("data")), 5);
         // The red message stands until the meter is back, and no longer.
-        QStatusBar* bar = mWindow->statusBar();
+        QStatusBar* bar = mRig.window->statusBar();
         QCOMPARE(bar->currentMessage(), QStringLiteral("串口已经断开，测试已经自动停止"));
         QTest::qWait(100);
         QCOMPARE(bar->currentMessage(), QStringLiteral("串口已经断开，测试已经自动停止"));
-        QVERIFY(mSim->Start());
-        Connect();
+        QVERIFY(mRig.sim->Start());
+        QVERIFY2(mRig.Connect(), qPrintable(mRig.error));
         QCOMPARE(bar->currentMessage(), QString());
     }
 
@@ -384,16 +361,16 @@ private slots:
     void reconnectKeepsOtherMessages()
     {
         Store()->CloseSerialPort();
-        mWindow->SlotStatusBarMessage(QStringLiteral("other"), MsgColorRed, 0);
-        Connect();
-        QCOMPARE(mWindow->statusBar()->currentMessage(), QStringLiteral("other"));
+        mRig.window->SlotStatusBarMessage(QStringLiteral("other"), MsgColorRed, 0);
+        QVERIFY2(mRig.Connect(), qPrintable(mRig.error));
+        QCOMPARE(mRig.window->statusBar()->currentMessage(), QStringLiteral("other"));
     }
 
     // A current ramp from the meter runs a trigger test to a trigger record.
     void triggerTestMakesRecord()
     {
-        mSim->SetScript(MeterSim::Trigger(kReading, 2, 3, 1));
-        mWindow->StartTest(0, TestModeTrigger, 1, 600, 100, CountDown{0, 0, 0, 0}, false);
+        mRig.sim->SetScript(MeterSim::Trigger(WindowOnMeter::kReading, 2, 3, 1));
+        mRig.window->StartTest(0, TestModeTrigger, 1, 600, 100, CountDown{0, 0, 0, 0}, false);
         WaitForSamples(1);
         for (int i = 0; i < 8; ++i)
             Tick(500, i + 2);
@@ -419,18 +396,18 @@ private slots:
         };
         Start(0, EnumTestMode(fileMode));
         WaitForSamples(1);
-        mWindow->SlotStop(0);
+        mRig.window->SlotStop(0);
         QCOMPARE(TimeFormats(), formatOf(fileMode));
         const QString strFile = KSql::GetInstance()->GetFileName();
 
         Start(0, EnumTestMode(laterMode)); // in a new record file
         WaitForSamples(1);
-        mWindow->SlotStop(0);
+        mRig.window->SlotStop(0);
         QVERIFY(KSql::GetInstance()->GetFileName() != strFile);
         QCOMPARE(TimeFormats(), formatOf(laterMode));
 
         mstrChosenFile = strFile;
-        mWindow->SlotActionOpenFile();
+        mRig.window->SlotActionOpenFile();
         QTRY_COMPARE_WITH_TIMEOUT(KSql::GetInstance()->GetFileName(), strFile, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(int(Store()->TestMode()), fileMode, 10000);
         QCOMPARE(TimeFormats(), formatOf(fileMode));
@@ -455,9 +432,9 @@ private slots:
         WaitForSamples(1);
         Tick(1000, 2);
         Tick(1000, 3);
-        mWindow->SlotStop(0);
+        mRig.window->SlotStop(0);
         miAnswer = answer;
-        mWindow->SlotOneShot();
+        mRig.window->SlotOneShot();
         QCOMPARE(mQuestions, QStringList{QStringLiteral("单次测试将会从记录文件中删除当前测试的3个样本，是否继续？")});
         WaitForSamples(samplesAfter);
         QCOMPARE(Store()->TestMode(), answer == 0 ? TestModeOneShot : TestModeNormal);
@@ -469,14 +446,14 @@ private slots:
     {
         Start(0, TestModeNormal);
         WaitForSamples(1);
-        mSim->StaySilent(100);
+        mRig.sim->StaySilent(100);
         g_log.clear();
         for (int i = 0; i < 3; ++i) {
-            mWindow->TimerSample();
+            mRig.window->TimerSample();
             QTRY_COMPARE_WITH_TIMEOUT(g_log.filter(QStringLiteral("采样失败1")).size(), i + 1, 10000);
         }
         QCOMPARE(Store()->Count(), 1);
-        QVERIFY(mWindow->IsOnTest());
+        QVERIFY(mRig.window->IsOnTest());
         QCOMPARE(g_log.filter(QStringLiteral("采样失败1")).size(), 3);
         // After a run of failures the user is told once, in the status bar.
         QCOMPARE(g_log.filter(QStringLiteral("连续3次采样失败")).size(), 1);
@@ -486,7 +463,7 @@ private slots:
     {
         Start(0, TestModeNormal);
         QCloseEvent event;
-        QApplication::sendEvent(mWindow.get(), &event);
+        QApplication::sendEvent(mRig.window.get(), &event);
         QVERIFY(!event.isAccepted());
         QVERIFY(KSql::GetInstance()->IsOpen());
     }
@@ -507,11 +484,11 @@ private slots:
         QFETCH(bool, closes);
         Start(0, TestModeNormal);
         WaitForSamples(1);
-        mWindow->SlotStop(0);
+        mRig.window->SlotStop(0);
         const QString strFile = KSql::GetInstance()->GetFileName();
         miAnswer = answer;
         QCloseEvent event;
-        QApplication::sendEvent(mWindow.get(), &event);
+        QApplication::sendEvent(mRig.window.get(), &event);
         QCOMPARE(mQuestions.size(), 1);
         QCOMPARE(event.isAccepted(), closes);
         QCOMPARE(KSql::GetInstance()->IsOpen(), !closes);

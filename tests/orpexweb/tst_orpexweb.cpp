@@ -9,6 +9,7 @@
 #include "KQrCode.h"
 #include "KSql.h"
 #include "ORPEX.h"
+#include "PageAddress.h"
 #include "QtuHttpWebSocket.h"
 #include "SampleData.h"
 #include "StoreFile.h"
@@ -184,6 +185,9 @@ private slots:
             return int(QDialog::Rejected);
         };
         KModal::SetHandler(handler);
+        // A documentation address: nothing is sent to it, and the code shows
+        // it also where the machine has no network but the loopback.
+        PageAddress::SetAddressProvider([] { return QStringList{QStringLiteral("192.0.2.10")}; });
         Store().Clear();
         Store().SetTestMode(TestModeNormal);
         OpenWindow();
@@ -199,6 +203,7 @@ private slots:
         Store().Clear();
         Store().SetTestMode(TestModeNone);
         qInstallMessageHandler(nullptr);
+        PageAddress::SetAddressProvider({});
         mFolder.reset();
     }
 
@@ -413,8 +418,7 @@ private slots:
     void helloClosesQrCodeDialog()
     {
         mWindow->SlotActionQrCode();
-        if (mExecuted.isEmpty())
-            QSKIP("no usable network address on this machine");
+        QCOMPARE(mExecuted.size(), 1);
         QDialog* dialog = mExecuted.first();
         QVERIFY(dialog->isVisible());
         Exchange(QStringLiteral("{\"msgType\":\"hello\"}"));
@@ -750,17 +754,9 @@ private slots:
 
     void qrCode()
     {
-        std::vector<std::string> ips;
-        QtuHttpWebSocket::GetInstance()->GetLocalIpList(ips);
         mWindow->SlotActionQrCode();
-        if (ips.empty()) {
-            QCOMPARE(LastStatus(), QStringLiteral("获取本地IP地址失败"));
-            QVERIFY(mExecuted.isEmpty());
-            return;
-        }
-        const QString address = QStringLiteral("http://%1:%2")
-                                    .arg(QString::fromStdString(ips.front()))
-                                    .arg(QtuHttpWebSocket::GetInstance()->Port());
+        const QString address =
+            QStringLiteral("http://192.0.2.10:%1").arg(QtuHttpWebSocket::GetInstance()->Port());
         QCOMPARE(mExecuted.size(), 1);
         auto* dialog = qobject_cast<WidgetQrcode*>(mExecuted.first());
         QVERIFY(dialog);
@@ -792,6 +788,15 @@ private slots:
         // Triggered again: shown again.
         mWindow->SlotActionQrCode();
         QCOMPARE(mExecuted.size(), 2);
+    }
+
+    // A machine without a network has no address to show.
+    void qrCodeWithoutAddress()
+    {
+        PageAddress::SetAddressProvider([] { return QStringList(); });
+        mWindow->SlotActionQrCode();
+        QCOMPARE(LastStatus(), QStringLiteral("获取本地IP地址失败"));
+        QVERIFY(mExecuted.isEmpty());
     }
 
     // A server that could not start has no address to show.

@@ -17,7 +17,6 @@
 #include "QtKSerialPort.h"
 #include "QtuHttpWebSocket.h"
 #include "SampleData.h"
-#include "StoreFile.h"
 #include "TestLinkTimeouts.h"
 #include "TestPageClient.h"
 #include "TestSupport.h"
@@ -25,10 +24,10 @@
 #include "WidgetPrintSet.h"
 #include "WidgetSave.h"
 #include "WidgetSearchDevice.h"
+#include "WindowOnMeter.h"
 
 namespace {
 
-const MeterSim::Reading kReading{230000, 500, 110, 0.96, 50};
 const char kFakePdf[] = "%PDF-1.4 fake report\n";
 const QString kRefusedRunning = QStringLiteral("测试中不能再次开始");
 const QString kNewFileRunning = QStringLiteral("测试中不能新建文件");
@@ -137,9 +136,7 @@ class TestOrpexWebCommands : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestAppFolder> mFolder;
-    std::unique_ptr<MeterSim> mSim;
-    std::unique_ptr<ORPEX> mWindow;
+    WindowOnMeter mRig;
     std::unique_ptr<TestPageClient> mPage;
     QStringList mHandled;
     QStringList mStatusPushes;
@@ -168,22 +165,6 @@ class TestOrpexWebCommands : public QObject
 
     QString LastStatus() const { return mStatusPushes.isEmpty() ? QString() : mStatusPushes.last(); }
 
-    // Waits for a message of the type; its text, or empty.
-    QString WaitFor(const QString& type, int iTimeoutMs = 30000)
-    {
-        QString found;
-        (void)QTest::qWaitFor(
-            [&] {
-                for (const QString& t : mPage->Held()) {
-                    if (Type(t) == type)
-                        found = t;
-                }
-                return !found.isEmpty();
-            },
-            iTimeoutMs);
-        return found;
-    }
-
     QByteArray HttpGet(const QString& path, int* pStatus, QByteArray* pDisposition = nullptr)
     {
         QNetworkAccessManager manager;
@@ -200,8 +181,8 @@ class TestOrpexWebCommands : public QObject
 
     void StartRunning()
     {
-        mWindow->StartTest(2, TestModeNormal, 1, 0, 0.0, {0, 0, 0, 0}, false);
-        QVERIFY(mWindow->IsOnTest());
+        mRig.window->StartTest(2, TestModeNormal, 1, 0, 0.0, {0, 0, 0, 0}, false);
+        QVERIFY(mRig.window->IsOnTest());
     }
 
 private slots:
@@ -222,11 +203,8 @@ private slots:
 
     void init()
     {
-        mFolder.reset(new TestAppFolder);
-        mSim.reset(new MeterSim);
-        QVERIFY(mSim->Start());
-        mSim->SetReading(kReading, 1);
-        mPorts = QStringList{mSim->SlavePath()};
+        QVERIFY2(mRig.StartMeter(), qPrintable(mRig.error));
+        mPorts = mRig.Ports();
         g_log.clear();
         qInstallMessageHandler(CollectLog);
         KModal::Handler handler;
@@ -235,14 +213,10 @@ private slots:
         handler.message = [](QMessageBox::Icon, const QString&, const QString&) {};
         handler.openUrl = [](const QUrl&) { return true; };
         KModal::SetHandler(handler);
-        mWindow.reset(new ORPEX);
-        connect(QtuHttpWebSocket::GetInstance(), &QtuHttpWebSocket::SignalWebMsg, mWindow.get(),
+        mRig.OpenWindow();
+        connect(QtuHttpWebSocket::GetInstance(), &QtuHttpWebSocket::SignalWebMsg, mRig.window.get(),
                 [this](QString text) { mHandled << text; });
-        int iBaud = 9600;
-        QString err;
-        QVERIFY2(Store().ConnectDevice(mSim->SlavePath(), ProtocolType1, iBaud, QStringLiteral("x"), err),
-                 qPrintable(err));
-        QVERIFY(StoreFile::NewFile());
+        QVERIFY2(mRig.ConnectWithNewFile(), qPrintable(mRig.error));
         Store().SetTestMode(TestModeNormal);
         // The store outlives each window: limits and units back to a known state.
         for (int q = TupleVoltage; q <= TupleCurrentSum; ++q)
@@ -260,15 +234,8 @@ private slots:
 
     void cleanup()
     {
-        mWindow->SlotStop(0);
         mPage.reset();
-        mWindow.reset();
-        KSql::GetInstance()->CloseFile();
-        Store().CloseSerialPort();
-        Store().Clear();
-        Store().SetTestMode(TestModeNone);
-        mSim.reset();
-        mFolder.reset();
+        mRig.Close();
         qInstallMessageHandler(nullptr);
     }
 
@@ -363,14 +330,14 @@ private slots:
         const QStringList got = Types(texts);
         if (!opens.isEmpty()) {
             QVERIFY2(got.contains(opens), qPrintable(got.join(',')));
-            QCOMPARE(mWindow->WebSession().ModalMsg().empty(), false);
+            QCOMPARE(mRig.window->WebSession().ModalMsg().empty(), false);
         } else {
             for (const QString& t : got)
                 QVERIFY2(!t.startsWith(QLatin1String("toolbar-btn")), qPrintable(t));
         }
         if (!status.isEmpty())
             QCOMPARE(LastStatus(), status);
-        QCOMPARE(mWindow->IsOnTest(), runningAfter);
+        QCOMPARE(mRig.window->IsOnTest(), runningAfter);
         if (modeAfter >= 0)
             QCOMPARE(int(Store().TestMode()), modeAfter);
         if (running) // nothing cleared the samples of the running test
@@ -386,9 +353,9 @@ private slots:
             QCOMPARE(QString::fromStdString(reply["command"].asString()), Type(message));
             QCOMPARE(QString::fromStdString(reply["reason"].asString()), status);
             QVERIFY(!Types(got).contains(QStringLiteral("downLoadFile")));
-            QVERIFY(!mWindow->WebSession().pWebPrintDialog);
-            QVERIFY(!mWindow->WebSession().pWebSearchDialog);
-            QVERIFY(!QDir(mFolder->FilePath(QStringLiteral("wwwRoot/exportExcel"))).exists());
+            QVERIFY(!mRig.window->WebSession().pWebPrintDialog);
+            QVERIFY(!mRig.window->WebSession().pWebSearchDialog);
+            QVERIFY(!QDir(mRig.folder->FilePath(QStringLiteral("wwwRoot/exportExcel"))).exists());
         }
     }
 
@@ -430,7 +397,7 @@ private slots:
         QVERIFY2(bOpened == status.isEmpty(), qPrintable(got.join(',')));
         if (!status.isEmpty())
             QCOMPARE(LastStatus(), status);
-        QVERIFY(!mWindow->IsOnTest());
+        QVERIFY(!mRig.window->IsOnTest());
     }
 
     // The start-up reconnection of the last device brings that device's units
@@ -444,16 +411,16 @@ private slots:
         Store().SetPrecision(TupleVoltage, 5);
         Store().SetPrecision(TupleCurrent, 4);
         const std::vector<ControlValue> records{
-            {QStringLiteral("edit"), QStringLiteral("lineEditSerialName"), mSim->SlavePath()},
+            {QStringLiteral("edit"), QStringLiteral("lineEditSerialName"), mRig.sim->SlavePath()},
             {QStringLiteral("edit"), QStringLiteral("lineEditBaudRate"), QStringLiteral("9600")},
             {QStringLiteral("edit"), QStringLiteral("lineEditProtocol"), QStringLiteral("1")},
             {QStringLiteral("edit"), QStringLiteral("lineEditDeviceName"), QStringLiteral("功率计 类型1")},
         };
         QVERIFY(WidgetSave::SaveValueToXml(records, WidgetSearchDevice::SettingFile()));
         Drain();
-        mWindow->AutoConnectLastDevice();
+        mRig.window->AutoConnectLastDevice();
         const QStringList got = Drain();
-        QCOMPARE(Store().PortName(), mSim->SlavePath());
+        QCOMPARE(Store().PortName(), mRig.sim->SlavePath());
         const QStringList units = got.filter(QStringLiteral("\"unitPrecision\""));
         QVERIFY2(!units.isEmpty(), qPrintable(Types(got).join(',')));
         const Json::Value last = Parse(units.last());
@@ -488,22 +455,22 @@ private slots:
             auto* button = pDialog->findChild<QPushButton*>(QStringLiteral("btnSearch"));
             bBefore = button->isEnabled();
             mPage->Send(StartMsg());
-            if (!QTest::qWaitFor([this] { return mWindow->IsOnTest(); }, 30000))
+            if (!QTest::qWaitFor([this] { return mRig.window->IsOnTest(); }, 30000))
                 return int(QDialog::Rejected);
             bRunning = button->isEnabled();
             // Even a click that reached the dialog takes nothing from the test.
             QMetaObject::invokeMethod(pDialog, "on_btnSearch_clicked");
             portAfterClick = Store().PortName();
-            bTestAfterClick = mWindow->IsOnTest();
-            mWindow->SlotStop(0);
+            bTestAfterClick = mRig.window->IsOnTest();
+            mRig.window->SlotStop(0);
             bAfterStop = button->isEnabled();
             return int(QDialog::Rejected);
         };
         KModal::SetHandler(handler);
-        mWindow->SlotSearchDevice();
+        mRig.window->SlotSearchDevice();
         QVERIFY(bBefore);
         QVERIFY(!bRunning);
-        QCOMPARE(portAfterClick, mSim->SlavePath());
+        QCOMPARE(portAfterClick, mRig.sim->SlavePath());
         QVERIFY(bTestAfterClick);
         QVERIFY(bAfterStop);
     }
@@ -578,7 +545,7 @@ private slots:
         const bool bStarted = field.isEmpty();
         QVERIFY2(mStatusPushes.contains(status) && (bStarted || LastStatus() == status),
                  qPrintable(mStatusPushes.join(',')));
-        QCOMPARE(mWindow->IsOnTest(), bStarted);
+        QCOMPARE(mRig.window->IsOnTest(), bStarted);
         QCOMPARE(Types(got).contains(QStringLiteral("modal-btnClose")), bStarted);
         const QStringList replies = got.filter(QStringLiteral("\"commandRefused\""));
         QCOMPARE(replies.size(), bStarted ? 0 : 1);
@@ -769,7 +736,7 @@ private slots:
         const QStringList got =
             Exchange(QStringLiteral("{\"msgType\":\"modal-btnExportExcel-confirm\",\"excelName\":\"%1\"}").arg(name));
         QCOMPARE(LastStatus(), status);
-        const QDir folder(QDir(mFolder->FilePath(QStringLiteral("wwwRoot"))).filePath(QStringLiteral("exportExcel")));
+        const QDir folder(QDir(mRig.folder->FilePath(QStringLiteral("wwwRoot"))).filePath(QStringLiteral("exportExcel")));
         if (file.isEmpty()) {
             // Only the reason, to the page that asked, beside the name's field.
             QCOMPARE(Types(got), QStringList{QStringLiteral("commandRefused")});
@@ -817,7 +784,7 @@ private slots:
         QCOMPARE(Parse(got.first())["field"].asString(), std::string("fileName"));
         QCOMPARE(QString::fromStdString(Parse(got.first())["reason"].asString()),
                  QStringLiteral("文件名称不能包含路径分隔符、\"..\"或控制字符"));
-        QVERIFY(!mWindow->WebSession().pWebPrintDialog);
+        QVERIFY(!mRig.window->WebSession().pWebPrintDialog);
         QCOMPARE(miConversions, iConversions);
     }
 
@@ -834,14 +801,14 @@ private slots:
             "[{\"type\":\"edit\",\"name\":\"lineEditLogoPath\",\"val\":\"/etc/hostname\"}]}");
         QCOMPARE(Types(Exchange(request.arg(QStringLiteral("first")))), QStringList{QStringLiteral("modal-btnClose")});
         QCOMPARE(LastStatus(), QStringLiteral("开始打印"));
-        QPointer<WidgetPrintSet> first = mWindow->WebSession().pWebPrintDialog;
+        QPointer<WidgetPrintSet> first = mRig.window->WebSession().pWebPrintDialog;
         QVERIFY(first);
         QVERIFY(first->findChild<QLineEdit*>(QStringLiteral("lineEditLogoPath"))->text() != "/etc/hostname");
 
         QCOMPARE(Types(Exchange(request.arg(QStringLiteral("second")))), QStringList{QStringLiteral("commandRefused")});
         QCOMPARE(LastStatus(), QStringLiteral("正在打印中。。。"));
 
-        const QString download = WaitFor(QStringLiteral("downLoadFile"));
+        const QString download = mPage->WaitForType(QStringLiteral("downLoadFile"));
         QVERIFY(!download.isEmpty());
         QCOMPARE(QString::fromStdString(Parse(download)["filePath"].asString()), QStringLiteral("PDFReport/first.pdf"));
         QCOMPARE(miConversions, iConversions + 1);
@@ -853,7 +820,7 @@ private slots:
         Exchange(request.arg(QStringLiteral("third.pdf")));
         QCOMPARE(LastStatus(), QStringLiteral("开始打印"));
         QVERIFY(!first);
-        QVERIFY(!WaitFor(QStringLiteral("downLoadFile")).isEmpty());
+        QVERIFY(!mPage->WaitForType(QStringLiteral("downLoadFile")).isEmpty());
         QCOMPARE(miConversions, iConversions + 2);
         WidgetPrintSet::SetDelays(0, 0);
     }
@@ -862,12 +829,12 @@ private slots:
     // lies on the desktop's disk.
     void printDialogNamesTheLogoOnly()
     {
-        const QString logo = mFolder->FilePath(QStringLiteral("home/someone/logos/firm logo.png"));
+        const QString logo = mRig.folder->FilePath(QStringLiteral("home/someone/logos/firm logo.png"));
         const std::vector<ControlValue> records{
             {QStringLiteral("edit"), QStringLiteral("lineEditLogoPath"), logo},
             {QStringLiteral("edit"), QStringLiteral("lineEditMainTitle"), QStringLiteral("/not/a/path/but/a/title")},
         };
-        QVERIFY(WidgetSave::SaveValueToXml(records, mFolder->FilePath(QStringLiteral("printSetting.xml"))));
+        QVERIFY(WidgetSave::SaveValueToXml(records, mRig.folder->FilePath(QStringLiteral("printSetting.xml"))));
         const QStringList got = Exchange(Msg("toolbar-btnPrintReport"));
         QCOMPARE(Types(got), QStringList{QStringLiteral("toolbar-btnPrintReport")});
         QVERIFY2(!got.first().contains(QStringLiteral("someone")), qPrintable(got.first()));
@@ -879,12 +846,12 @@ private slots:
 
     void rejectedPrintOffersNothing()
     {
-        QVERIFY(QFile::remove(mFolder->FilePath(QStringLiteral("reporterTemplate/main.html"))));
+        QVERIFY(QFile::remove(mRig.folder->FilePath(QStringLiteral("reporterTemplate/main.html"))));
         Exchange(QStringLiteral("{\"msgType\":\"modalPrintSet-print\",\"fileName\":\"r\"}"));
-        QTRY_VERIFY_WITH_TIMEOUT(!mWindow->WebSession().pWebPrintDialog, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!mRig.window->WebSession().pWebPrintDialog, 30000);
         QVERIFY(!Types(Drain()).contains(QStringLiteral("downLoadFile")));
         QVERIFY2(mStatusPushes.contains(QStringLiteral("打印模板打开失败！")), qPrintable(g_log.join('\n')));
-        QVERIFY(!QFile::exists(mFolder->FilePath(QStringLiteral("wwwRoot/PDFReport/r.pdf"))));
+        QVERIFY(!QFile::exists(mRig.folder->FilePath(QStringLiteral("wwwRoot/PDFReport/r.pdf"))));
     }
 
     // The search dialog lists the ports; a search from the page finds the
@@ -895,14 +862,14 @@ private slots:
         QCOMPARE(Types(opened), QStringList{QStringLiteral("toolbar-btnSearchDevice")});
         const Json::Value dialog = Parse(opened.first());
         QCOMPARE(dialog["com"].size(), 2u);
-        QCOMPARE(QString::fromStdString(dialog["com"][1].asString()), mSim->SlavePath());
+        QCOMPARE(QString::fromStdString(dialog["com"][1].asString()), mRig.sim->SlavePath());
         QVERIFY(dialog["device"].size() > 0);
         const std::string device = dialog["device"][0]["name"].asString();
 
         Store().CloseSerialPort();
         Json::Value request;
         request["msgType"] = "modalSearchDevice-comfirm";
-        request["comText"] = mSim->SlavePath().toStdString();
+        request["comText"] = mRig.sim->SlavePath().toStdString();
         request["comIndex"] = 1;
         request["deviceText"] = device;
         request["deviceType"] = 1;
@@ -911,10 +878,10 @@ private slots:
         QCOMPARE(LastStatus(), QStringLiteral("开始搜索设备"));
         Exchange(ToText(request));
         QCOMPARE(LastStatus(), QStringLiteral("正在搜索设备中。。。"));
-        QTRY_VERIFY_WITH_TIMEOUT(!mWindow->WebSession().pWebSearchDialog, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!mRig.window->WebSession().pWebSearchDialog, 30000);
         Drain();
         QVERIFY2(mStatusPushes.contains(QStringLiteral("搜索设备成功")), qPrintable(mStatusPushes.join(',')));
-        QCOMPARE(Store().PortName(), mSim->SlavePath());
+        QCOMPARE(Store().PortName(), mRig.sim->SlavePath());
     }
 
     // A device a search finds brings its units and decimals, whichever side
@@ -935,8 +902,8 @@ private slots:
         Store().SetAutoUnit(TupleVoltage, false);
         Store().SetVoltageUnit(0);
         Store().SetPrecision(TupleVoltage, 5);
-        mWindow->SlotUnitChanged();
-        const QString strTitleBefore = mWindow->Charts().Charts().at(0)->title();
+        mRig.window->SlotUnitChanged();
+        const QString strTitleBefore = mRig.window->Charts().Charts().at(0)->title();
         // Both pages read up to here; the first page's markers reach the
         // other page too.
         Drain();
@@ -947,14 +914,14 @@ private slots:
         if (fromPage) {
             Json::Value request;
             request["msgType"] = "modalSearchDevice-comfirm";
-            request["comText"] = mSim->SlavePath().toStdString();
+            request["comText"] = mRig.sim->SlavePath().toStdString();
             request["comIndex"] = 1;
             request["deviceText"] = strDevice.toStdString();
             request["deviceType"] = 1;
             request["deviceIndex"] = 0;
             // The search may end before the page's message is seen as handled.
             searching = Exchange(ToText(request));
-            QTRY_VERIFY_WITH_TIMEOUT(!mWindow->WebSession().pWebSearchDialog, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!mRig.window->WebSession().pWebSearchDialog, 30000);
         } else {
             // The user picks the meter's port and type and searches.
             KModal::Handler handler;
@@ -963,19 +930,19 @@ private slots:
                 auto* dialog = qobject_cast<WidgetSearchDevice*>(pDialog);
                 if (!dialog)
                     return int(QDialog::Rejected);
-                dialog->AutoSearchDevice(mSim->SlavePath(), 1, strDevice);
+                dialog->AutoSearchDevice(mRig.sim->SlavePath(), 1, strDevice);
                 const bool bFound = QTest::qWaitFor([dialog] { return dialog->result() == QDialog::Accepted; }, 30000);
                 return bFound ? int(QDialog::Accepted) : int(QDialog::Rejected);
             };
             KModal::SetHandler(handler);
-            mWindow->SlotSearchDevice();
+            mRig.window->SlotSearchDevice();
         }
         searching << Drain();
-        QCOMPARE(Store().PortName(), mSim->SlavePath());
+        QCOMPARE(Store().PortName(), mRig.sim->SlavePath());
 
         // The desktop: the voltage chart is titled in the device's unit.
-        QCOMPARE(mWindow->Charts().Charts().at(0)->title(), Store().TupleTitle(TupleVoltage, true) + "曲线");
-        QVERIFY(mWindow->Charts().Charts().at(0)->title() != strTitleBefore);
+        QCOMPARE(mRig.window->Charts().Charts().at(0)->title(), Store().TupleTitle(TupleVoltage, true) + "曲线");
+        QVERIFY(mRig.window->Charts().Charts().at(0)->title() != strTitleBefore);
         // Every page. (The other page also holds the markers the first one's
         // reading sends, so it is read as it stands.)
         QTRY_VERIFY_WITH_TIMEOUT(!other.Held().filter(QStringLiteral("\"unitPrecision\"")).isEmpty(), 30000);

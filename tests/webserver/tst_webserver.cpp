@@ -1209,11 +1209,20 @@ private slots:
     {
         rlimit saved {};
         QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
-        if (saved.rlim_max < 512)
-            QSKIP("hard limit on open files too low");
-        // The server raises the soft limit to the hard one.
+        // The server raises the soft limit to the hard one. Lowered first to
+        // leave 16 numbers free, where new descriptors go (those open above
+        // it stay usable), below the hard limit this process has.
+        QSet<int> inUse;
+        for (const QString& name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
+            inUse.insert(name.toInt());
         rlimit low = saved;
-        low.rlim_cur = 256;
+        low.rlim_cur = 0;
+        for (int free = 0; free < 16; ++low.rlim_cur)
+            free += inUse.contains(int(low.rlim_cur)) ? 0 : 1;
+        QVERIFY2(low.rlim_cur < saved.rlim_max,
+                 qPrintable(QStringLiteral("the hard limit on open files (%1) leaves no room to lower the soft one to %2")
+                                .arg(saved.rlim_max)
+                                .arg(low.rlim_cur)));
         QCOMPARE(setrlimit(RLIMIT_NOFILE, &low), 0);
         uWS::uHttpWebSocket server;
         QVERIFY(server.Start("127.0.0.1", PortBlock(22), Root(), "websocket.html"));
@@ -1228,8 +1237,10 @@ private slots:
         // Every descriptor taken: the file is there but cannot be opened.
         std::vector<int> taken;
         rlimit tight = saved;
-        tight.rlim_cur = static_cast<rlim_t>(fcntl(0, F_DUPFD, 0) + 8);
-        close(static_cast<int>(tight.rlim_cur) - 8);
+        const int lowestFree = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        QVERIFY(lowestFree >= 0);
+        close(lowestFree);
+        tight.rlim_cur = static_cast<rlim_t>(lowestFree + 8);
         QCOMPARE(setrlimit(RLIMIT_NOFILE, &tight), 0);
         for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
             taken.push_back(fd);

@@ -10,18 +10,17 @@
 #include "ChildProcesses.h"
 #include "KModal.h"
 #include "KPdf.h"
-#include "KSql.h"
 #include "MeterSim.h"
 #include "ORPEX.h"
 #include "QtKSerialPort.h"
 #include "QtuHttpWebSocket.h"
 #include "SampleData.h"
-#include "StoreFile.h"
 #include "TestLinkTimeouts.h"
 #include "TestPageClient.h"
 #include "TestSupport.h"
 #include "WebsocketProcess.h"
 #include "WidgetPrintSet.h"
+#include "WindowOnMeter.h"
 #include "WorkProgressView.h"
 
 namespace {
@@ -29,7 +28,6 @@ namespace {
 using TestPageJson::Parse;
 using TestPageJson::Type;
 
-const MeterSim::Reading kReading{230000, 500, 110, 0.96, 50};
 // Enough records for the export to run in many slices.
 constexpr int kSamples = 50000;
 
@@ -62,17 +60,14 @@ class TestWorkProgress : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestAppFolder> mFolder;
-    std::unique_ptr<MeterSim> mSim;
-    std::unique_ptr<ORPEX> mWindow;
+    WindowOnMeter mRig;
     std::unique_ptr<TestPageClient> mPage;
-    QStringList mPorts;
     QString mstrChosen;
     QList<QUrl> mOpened;
 
-    Ui_ORPEXClass& Ui() { return mWindow->Ui(); }
-    QString Message() { return mWindow->statusBar()->currentMessage(); }
-    WorkProgressView* View() { return mWindow->findChild<WorkProgressView*>(); }
+    Ui_ORPEXClass& Ui() { return mRig.window->Ui(); }
+    QString Message() { return mRig.window->statusBar()->currentMessage(); }
+    WorkProgressView* View() { return mRig.window->findChild<WorkProgressView*>(); }
 
     // Everything the page received until now.
     QStringList Drain()
@@ -94,17 +89,11 @@ class TestWorkProgress : public QObject
     {
         Drain();
         mPage->Send(text);
-        QString last;
-        (void)QTest::qWaitFor(
-            [&] {
-                for (const QString& t : mPage->Held()) {
-                    if (Type(t) == QLatin1String("statusBarMsg"))
-                        last = QString::fromStdString(Parse(t)["msg"].asString());
-                }
-                return !last.isEmpty();
-            },
-            10000);
-        return last;
+        const auto shown = [](const QString& t) {
+            return Type(t) == QLatin1String("statusBarMsg") ? QString::fromStdString(Parse(t)["msg"].asString())
+                                                            : QString();
+        };
+        return shown(mPage->WaitForLast([&](const QString& t) { return !shown(t).isEmpty(); }, 10000));
     }
 
 private slots:
@@ -112,7 +101,7 @@ private slots:
     {
         qputenv("ORPEX_WEB_PORT", "3900");
         UseShortLinkTimeouts(200);
-        QtKSerialPort::SetPortProvider([this] { return mPorts; });
+        QtKSerialPort::SetPortProvider([this] { return mRig.Ports(); });
         WidgetPrintSet::SetDelays(0, 0);
         KModal::Handler handler;
         handler.question = [](const QString&, const QString&, const QStringList&) { return 0; };
@@ -128,24 +117,16 @@ private slots:
 
     void init()
     {
-        mFolder.reset(new TestAppFolder);
-        mSim.reset(new MeterSim);
-        QVERIFY(mSim->Start());
-        mSim->SetReading(kReading, 1);
-        mPorts = QStringList{mSim->SlavePath()};
+        QVERIFY2(mRig.StartMeter(), qPrintable(mRig.error));
         mOpened.clear();
-        mWindow.reset(new ORPEX);
-        mWindow->show();
-        int iBaud = 9600;
-        QString err;
-        QVERIFY2(Store().ConnectDevice(mSim->SlavePath(), ProtocolType1, iBaud, QStringLiteral("x"), err),
-                 qPrintable(err));
-        QVERIFY(StoreFile::NewFile());
+        mRig.OpenWindow();
+        mRig.window->show();
+        QVERIFY2(mRig.ConnectWithNewFile(), qPrintable(mRig.error));
         Store().SetTestMode(TestModeNormal);
         Store().SetCalcElectricEnergy(true);
         for (int i = 0; i < kSamples; ++i)
             Store().AddSampleFromFile(i, 230000, 500, 110, 0.96, 50, 0, 0, 0);
-        mWindow->UpdateToolBarState();
+        mRig.window->UpdateToolBarState();
         mPage = std::make_unique<TestPageClient>();
         QVERIFY(mPage->Open(QtuHttpWebSocket::GetInstance()->Port()));
         mPage->Send(Msg("hello"));
@@ -156,14 +137,8 @@ private slots:
     void cleanup()
     {
         mPage.reset();
-        mWindow.reset();
+        mRig.Close();
         KPdf::SetProgram(QStringLiteral("wkhtmltopdf"));
-        KSql::GetInstance()->CloseFile();
-        Store().CloseSerialPort();
-        Store().Clear();
-        Store().SetTestMode(TestModeNone);
-        mSim.reset();
-        mFolder.reset();
     }
 
     void cleanupTestCase()
@@ -179,7 +154,7 @@ private slots:
     // converter's program, offers nothing and leaves no file.
     void reportHoldsTheStoreUntilCancelled()
     {
-        KPdf::SetProgram(HangingConverter(mFolder->Path()));
+        KPdf::SetProgram(HangingConverter(mRig.folder->Path()));
         mPage->Send(QStringLiteral("{\"msgType\":\"modalPrintSet-print\",\"fileName\":\"long\"}"));
         // Built, and in the converter's hands.
         QVERIFY(QTest::qWaitFor([] { return !ChildProcesses().isEmpty(); }, 60000));
@@ -196,9 +171,9 @@ private slots:
         for (const char* type : {"toolbar-btnNewFile", "toolbar-btnStartOneTest", "toolbar-btnStartNewTest",
                                  "toolbar-btnSearchDevice", "toolbar-btnExportExcel", "toolbar-btnPrintReport"})
             QCOMPARE(Refusal(Msg(type)), reason);
-        mWindow->SlotActionNewFile();
+        mRig.window->SlotActionNewFile();
         QCOMPARE(Message(), reason);
-        mWindow->SlotActionOpenFile();
+        mRig.window->SlotActionOpenFile();
         QCOMPARE(Message(), reason);
         QVERIFY(!Ui().action_Start->isEnabled());
         QVERIFY(!Ui().action_OneShot->isEnabled());
@@ -216,8 +191,8 @@ private slots:
         got = Drain();
         QVERIFY(!got.filter(QStringLiteral("生成报告已取消")).isEmpty());
         QVERIFY(!Types(got).contains(QStringLiteral("downLoadFile")));
-        QVERIFY(!QFile::exists(mFolder->FilePath(QStringLiteral("wwwRoot/PDFReport/long.pdf"))));
-        QVERIFY(!mWindow->WebSession().pWebPrintDialog);
+        QVERIFY(!QFile::exists(mRig.folder->FilePath(QStringLiteral("wwwRoot/PDFReport/long.pdf"))));
+        QVERIFY(!mRig.window->WebSession().pWebPrintDialog);
         QVERIFY(!View()->isVisible());
         QVERIFY(Ui().action_Start->isEnabled());
     }
@@ -227,19 +202,10 @@ private slots:
     void pageExportToItsEnd()
     {
         mPage->Send(QStringLiteral("{\"msgType\":\"modal-btnExportExcel-confirm\",\"excelName\":\"big\"}"));
-        QString download;
-        QStringList seen;
         bool bViewShown = false;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                bViewShown = bViewShown || View()->isVisible();
-                for (const QString& t : mPage->Held()) {
-                    if (Type(t) == QLatin1String("downLoadFile"))
-                        download = t;
-                }
-                return !download.isEmpty();
-            },
-            120000));
+        const QString download = mPage->WaitForType(QStringLiteral("downLoadFile"), 120000,
+                                                    [&] { bViewShown = bViewShown || View()->isVisible(); });
+        QVERIFY(!download.isEmpty());
         const QStringList got = Drain();
         QCOMPARE(LastBusy(got), 0);
         QVERIFY(Types(got).contains(QStringLiteral("workProgress")));
@@ -247,7 +213,7 @@ private slots:
         QVERIFY(bViewShown);
         QVERIFY(!View()->isVisible());
         QCOMPARE(QString::fromStdString(Parse(download)["filePath"].asString()), QStringLiteral("exportExcel/big.xlsx"));
-        QFile book(mFolder->FilePath(QStringLiteral("wwwRoot/exportExcel/big.xlsx")));
+        QFile book(mRig.folder->FilePath(QStringLiteral("wwwRoot/exportExcel/big.xlsx")));
         QVERIFY(book.open(QIODevice::ReadOnly));
         QCOMPARE(book.read(2), QByteArray("PK"));
         QCOMPARE(Message(), QStringLiteral("导出Excel成功"));
@@ -257,7 +223,7 @@ private slots:
     // no workbook, nothing opened, the tool bar back.
     void desktopExportCancelled()
     {
-        mstrChosen = mFolder->FilePath(QStringLiteral("cancelled.xlsx"));
+        mstrChosen = mRig.folder->FilePath(QStringLiteral("cancelled.xlsx"));
         Ui().action_ExportExcel->trigger();
         QVERIFY(View()->isVisible());
         QVERIFY(!Ui().action_New->isEnabled());
@@ -266,7 +232,7 @@ private slots:
         QCOMPARE(Message(), QStringLiteral("导出Excel已取消"));
         QVERIFY(mOpened.isEmpty());
         QVERIFY(!QFile::exists(mstrChosen));
-        QCOMPARE(QDir(mFolder->Path()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(mRig.folder->Path()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden), QStringList());
         QVERIFY(!View()->isVisible());
     }
 
