@@ -212,6 +212,80 @@ private slots:
         QCOMPARE(outside, blank);
     }
 
+    // A column drawn at once is the very stroke DrawLine draws from its top
+    // down to its bottom; where it cannot be, it draws nothing and says so.
+    void columnsDrawWhatLinesDraw_data()
+    {
+        QTest::addColumn<QVector<QLineF>>("columns"); // (x, top) to (x, bottom)
+        QTest::addColumn<double>("width");
+        QTest::addColumn<QRect>("clip");
+        QTest::addColumn<QPointF>("moved");
+        const QRect plot(40, 30, 560, 420);
+        QVector<QLineF> dense;
+        QRandomGenerator rng(13);
+        for (int column = 30; column < 620; ++column) {
+            const double top = 20 + rng.bounded(440.0);
+            const double height = rng.bounded(8) == 0 ? rng.bounded(300.0) : rng.bounded(6.0);
+            dense << QLineF(column + 0.5, top, column + 0.5, top + height);
+        }
+        // Ends on whole pixels, halves and quarters, where the coverage of
+        // an edge row is all or nothing.
+        QVector<QLineF> onGrid;
+        for (int i = 0; i < 64; ++i)
+            onGrid << QLineF(100 + i + 0.5, 100 + i * 0.25, 100 + i + 0.5, 140 + i * 0.5);
+        const QVector<QLineF> single{QLineF(300.5, 100.3, 300.5, 260.8)};
+        const QVector<QLineF> flat{QLineF(200.5, 100.3, 200.5, 100.3), QLineF(201.5, 100.3, 201.5, 100.3001),
+                                   QLineF(202.5, 100.0, 202.5, 101.0)};
+        const double nan = std::nan("");
+        const QVector<QLineF> notANumber{QLineF(200.5, nan, 200.5, 120), QLineF(nan, 100, nan, 120),
+                                         QLineF(202.5, 100, 202.5, nan), QLineF(203.5, 100, 203.5, 120)};
+        QTest::newRow("dense line") << dense << 1.5 << plot << QPointF();
+        QTest::newRow("on the grid") << onGrid << 1.5 << plot << QPointF();
+        QTest::newRow("single column") << single << 1.5 << plot << QPointF();
+        QTest::newRow("no height, a hair") << flat << 1.5 << plot << QPointF();
+        QTest::newRow("not a number") << notANumber << 1.5 << plot << QPointF();
+        QTest::newRow("cut at the top") << dense << 1.5 << QRect(0, 200, 640, 280) << QPointF();
+        QTest::newRow("cut at the bottom") << dense << 1.5 << QRect(0, 0, 640, 200) << QPointF();
+        QTest::newRow("cut at the left") << dense << 1.5 << QRect(300, 0, 340, 480) << QPointF();
+        QTest::newRow("cut at the right") << dense << 1.5 << QRect(0, 0, 300, 480) << QPointF();
+        QTest::newRow("cut on a fraction of a column")
+            << dense << 1.5 << QRect(100, 50, 200, 300) << QPointF(0.3, -0.6);
+        QTest::newRow("moved") << dense << 1.5 << plot << QPointF(-3.0, 7.0);
+        QTest::newRow("moved by a fraction") << dense << 1.5 << plot << QPointF(0.25, 0.7);
+        QTest::newRow("wide pen") << dense << 3.0 << plot << QPointF();
+        QTest::newRow("wide pen, a fraction") << dense << 2.7 << plot << QPointF(0.1, 0.0);
+    }
+    void columnsDrawWhatLinesDraw()
+    {
+        QFETCH(QVector<QLineF>, columns);
+        QFETCH(double, width);
+        QFETCH(QRect, clip);
+        QFETCH(QPointF, moved);
+        const QPen pen = ChartPen(QColor(0xff, 0x99, 0x44), width);
+        const auto draw = [&](bool atOnce, QImage::Format format) {
+            QImage image(640, 480, format);
+            image.fill(format == QImage::Format_RGB32 ? QColor(Qt::white) : QColor(Qt::transparent));
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(moved);
+            painter.setClipRect(clip.translated(-moved.toPoint()));
+            KStrokeRaster raster(painter, pen);
+            // Twice over, as where neighbouring columns overlap.
+            for (int pass = 0; pass < 2; ++pass)
+                for (const QLineF& c : columns)
+                    if (!atOnce || !raster.DrawColumn(c.x1(), c.y1(), c.y2()))
+                        raster.DrawLine(c);
+            return image;
+        };
+        for (const auto format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+            const QImage expected = draw(false, format);
+            QCOMPARE(MaxDifference(draw(true, format), expected), 0);
+            QImage blank(expected.size(), format);
+            blank.fill(format == QImage::Format_RGB32 ? QColor(Qt::white) : QColor(Qt::transparent));
+            QVERIFY(expected != blank);
+        }
+    }
+
     // Only what it draws as QPainter does passes.
     void canDraw_data()
     {
