@@ -413,7 +413,8 @@ void KGraph::PaintStroke(QPainter& p, const Stroke& stroke, KInkColumns* ink)
         for (const QPointF& pt : stroke.pixels)
             if (Inside(pt, stroke.guard))
                 visible.append(pt);
-        p.drawPoints(visible.constData(), visible.size());
+        if (!KStrokeRaster::DrawPoints(p, stroke.pointPen, visible.constData(), visible.size()))
+            p.drawPoints(visible.constData(), visible.size());
         if (ink)
             ink->AddPoints(visible.constData(), visible.size());
     }

@@ -54,7 +54,11 @@ bool IsFinite(const QPointF& p)
 
 } // namespace
 
-bool KStrokeRaster::CanDraw(const QPainter& painter, const QPen& pen)
+namespace {
+
+// Whether the painter draws straight into a 32-bit image as the strokes here
+// do (see CanDraw).
+bool CanDrawOn(const QPainter& painter)
 {
     if (!painter.isActive() || !painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster)
         return false;
@@ -68,7 +72,14 @@ bool KStrokeRaster::CanDraw(const QPainter& painter, const QPen& pen)
         || painter.compositionMode() != QPainter::CompositionMode_SourceOver
         || painter.combinedTransform().type() > QTransform::TxTranslate)
         return false;
-    if (painter.hasClipping() && painter.clipRegion().rectCount() != 1)
+    return !painter.hasClipping() || painter.clipRegion().rectCount() == 1;
+}
+
+} // namespace
+
+bool KStrokeRaster::CanDraw(const QPainter& painter, const QPen& pen)
+{
+    if (!CanDrawOn(painter))
         return false;
     return pen.style() == Qt::SolidLine && pen.brush().style() == Qt::SolidPattern && pen.color().alpha() == 255
         && pen.widthF() > 1.0 && pen.widthF() < 1000.0 && pen.capStyle() == Qt::SquareCap
@@ -89,6 +100,31 @@ QRect DeviceClip(const QPainter& painter)
 }
 
 } // namespace
+
+bool KStrokeRaster::DrawPoints(QPainter& painter, const QPen& pen, const QPointF* points, int count)
+{
+    if (!CanDrawOn(painter) || pen.style() != Qt::SolidLine || pen.brush().style() != Qt::SolidPattern
+        || pen.color().alpha() != 255 || !(pen.widthF() <= 1.0))
+        return false;
+    const QImage* image = static_cast<const QImage*>(painter.device());
+    uchar* bits = const_cast<uchar*>(image->constBits()); // see the constructor
+    const qsizetype bytesPerLine = image->bytesPerLine();
+    const QRect clip = DeviceClip(painter);
+    const QPointF offset(painter.combinedTransform().dx(), painter.combinedTransform().dy());
+    const quint32 color = qPremultiply(pen.color().rgba());
+    // Rounded only when near the clip, so that any number stays in range.
+    const QRectF near = QRectF(clip).adjusted(-1, -1, 1, 1);
+    for (int i = 0; i < count; ++i) {
+        const QPointF p = points[i] + offset;
+        if (!near.contains(p))
+            continue;
+        const int x = qRound(p.x());
+        const int y = qRound(p.y());
+        if (clip.contains(x, y))
+            reinterpret_cast<quint32*>(bits + y * bytesPerLine)[x] = color;
+    }
+    return true;
+}
 
 KStrokeRaster::KStrokeRaster(QPainter& painter, const QPen& pen)
     : mPainter(painter)

@@ -39,6 +39,12 @@ public:
     // thinner ones with a fast stroker of its own).
     static bool CanDraw(const QPainter& painter, const QPen& pen);
 
+    // QPainter::drawPoints with a hairline pen (at most a pixel wide, solid,
+    // opaque) on a painter CanDraw accepts: each point inks the whole pixel
+    // it rounds to, in the pen's colour. False, drawing nothing, for another
+    // pen or painter.
+    static bool DrawPoints(QPainter& painter, const QPen& pen, const QPointF* points, int count);
+
     // Strokes in the painter's coordinates and clip with the pen (CanDraw
     // true); the painter takes the pen, for the strokes it draws itself.
     KStrokeRaster(QPainter& painter, const QPen& pen);

@@ -286,6 +286,86 @@ private slots:
         }
     }
 
+    // Points with a hairline pen are QPainter's to the bit: a whole pixel
+    // each where it rounds to, within the clip; other pens are left to it.
+    void hairlinePointsAreQPainters_data()
+    {
+        QTest::addColumn<QVector<QPointF>>("points");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<QRect>("clip");
+        QTest::addColumn<QPointF>("moved");
+        QTest::addColumn<bool>("drawn"); // here rather than by the painter
+        QVector<QPointF> points;
+        QRandomGenerator rng(17);
+        for (int i = 0; i < 3000; ++i)
+            points << QPointF(rng.bounded(660.0) - 10, rng.bounded(500.0) - 10);
+        // On the halves, where rounding decides, and on the clip's edges.
+        for (int i = 0; i < 200; ++i)
+            points << QPointF(39.5 + i * 0.5, 29.5 + (i % 7) * 0.5) << QPointF(599.5 - i * 0.25, 449.5 + (i % 3) * 0.5);
+        const double nan = std::nan("");
+        points << QPointF(nan, 100) << QPointF(100, nan) << QPointF(1e300, 100) << QPointF(-1e300, -1e300);
+        const QRect plot(40, 30, 560, 420);
+        QTest::newRow("cosmetic") << points << 0.0 << plot << QPointF() << true;
+        QTest::newRow("one pixel") << points << 1.0 << plot << QPointF() << true;
+        QTest::newRow("moved by a fraction") << points << 0.0 << plot << QPointF(0.5, -2.25) << true;
+        QTest::newRow("small clip") << points << 0.0 << QRect(100, 100, 33, 17) << QPointF(-1.0, 3.0) << true;
+        QTest::newRow("1.5 px, the painter's") << points << 1.5 << plot << QPointF() << false;
+    }
+    void hairlinePointsAreQPainters()
+    {
+        QFETCH(QVector<QPointF>, points);
+        QFETCH(double, width);
+        QFETCH(QRect, clip);
+        QFETCH(QPointF, moved);
+        QFETCH(bool, drawn);
+        const QPen pen = ChartPen(QColor(0x20, 0x99, 0xdd), width);
+        for (const auto format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+            const auto draw = [&](bool here) {
+                QImage image(640, 480, format);
+                image.fill(format == QImage::Format_RGB32 ? QColor(Qt::white) : QColor(Qt::transparent));
+                QPainter painter(&image);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.translate(moved);
+                painter.setClipRect(clip.translated(-moved.toPoint()));
+                painter.setPen(pen);
+                if (!here)
+                    painter.drawPoints(points.constData(), points.size());
+                else if (!KStrokeRaster::DrawPoints(painter, pen, points.constData(), points.size()))
+                    return QImage();
+                return image;
+            };
+            const QImage expected = draw(false);
+            const QImage here = draw(true);
+            QCOMPARE(!here.isNull(), drawn);
+            QImage blank(expected.size(), format);
+            blank.fill(format == QImage::Format_RGB32 ? QColor(Qt::white) : QColor(Qt::transparent));
+            QVERIFY(expected != blank);
+            if (drawn)
+                QCOMPARE(MaxDifference(here, expected), 0);
+        }
+    }
+
+    void hairlinePointsOnlyOfAnOpaqueSolidPen_data()
+    {
+        QTest::addColumn<QPen>("pen");
+        QTest::newRow("translucent") << ChartPen(QColor(0, 0, 255, 128), 0.0);
+        QTest::newRow("dotted") << QPen(QBrush(Qt::red), 0.0, Qt::DotLine);
+        QTest::newRow("gradient") << QPen(QBrush(QLinearGradient(0, 0, 10, 10)), 0.0);
+        QTest::newRow("two pixels") << ChartPen(Qt::red, 2.0);
+    }
+    void hairlinePointsOnlyOfAnOpaqueSolidPen()
+    {
+        QFETCH(QPen, pen);
+        QImage image(20, 20, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        const QImage before = image;
+        QPainter painter(&image);
+        const QPointF point(10, 10);
+        QVERIFY(!KStrokeRaster::DrawPoints(painter, pen, &point, 1));
+        painter.end();
+        QCOMPARE(image, before);
+    }
+
     // Only what it draws as QPainter does passes.
     void canDraw_data()
     {
