@@ -39,13 +39,27 @@ int MaxDifference(const QImage& a, const QImage& b)
     return most;
 }
 
-QImage Draw(const Strokes& strokes, const QPen& pen, QImage::Format format, const QRect& clip, bool raster)
+// The image the cases draw on: white, or transparent where it can be.
+QImage Blank(QImage::Format format)
 {
     QImage image(640, 480, format);
     image.fill(format == QImage::Format_RGB32 ? QColor(Qt::white) : QColor(Qt::transparent));
-    QPainter painter(&image);
+    return image;
+}
+
+// An antialiased painter moved by moved, clipped to clip (device pixels).
+void Prepare(QPainter& painter, const QPointF& moved, const QRect& clip)
+{
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipRect(clip);
+    painter.translate(moved);
+    painter.setClipRect(clip.translated(-moved.toPoint()));
+}
+
+QImage Draw(const Strokes& strokes, const QPen& pen, QImage::Format format, const QRect& clip, bool raster)
+{
+    QImage image = Blank(format);
+    QPainter painter(&image);
+    Prepare(painter, QPointF(), clip);
     painter.setPen(pen);
     if (raster) {
         KStrokeRaster r(painter, pen);
@@ -200,8 +214,7 @@ private slots:
         const int difference = MaxDifference(expected, drawn);
         QVERIFY2(difference <= tolerance, qPrintable(QString("differs by %1").arg(difference)));
         // Something was drawn at all, and inside the clip only.
-        QImage blank(expected.size(), format);
-        blank.fill(format == QImage::Format_RGB32 ? QColor(Qt::white) : QColor(Qt::transparent));
+        const QImage blank = Blank(format);
         QVERIFY(drawn != blank);
         QImage outside = drawn;
         {
@@ -263,12 +276,9 @@ private slots:
         QFETCH(QPointF, moved);
         const QPen pen = ChartPen(QColor(0xff, 0x99, 0x44), width);
         const auto draw = [&](bool atOnce, QImage::Format format) {
-            QImage image(640, 480, format);
-            image.fill(format == QImage::Format_RGB32 ? QColor(Qt::white) : QColor(Qt::transparent));
+            QImage image = Blank(format);
             QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.translate(moved);
-            painter.setClipRect(clip.translated(-moved.toPoint()));
+            Prepare(painter, moved, clip);
             KStrokeRaster raster(painter, pen);
             // Twice over, as where neighbouring columns overlap.
             for (int pass = 0; pass < 2; ++pass)
@@ -280,9 +290,7 @@ private slots:
         for (const auto format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
             const QImage expected = draw(false, format);
             QCOMPARE(MaxDifference(draw(true, format), expected), 0);
-            QImage blank(expected.size(), format);
-            blank.fill(format == QImage::Format_RGB32 ? QColor(Qt::white) : QColor(Qt::transparent));
-            QVERIFY(expected != blank);
+            QVERIFY(expected != Blank(format));
         }
     }
 
@@ -321,12 +329,9 @@ private slots:
         const QPen pen = ChartPen(QColor(0x20, 0x99, 0xdd), width);
         for (const auto format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
             const auto draw = [&](bool here) {
-                QImage image(640, 480, format);
-                image.fill(format == QImage::Format_RGB32 ? QColor(Qt::white) : QColor(Qt::transparent));
+                QImage image = Blank(format);
                 QPainter painter(&image);
-                painter.setRenderHint(QPainter::Antialiasing);
-                painter.translate(moved);
-                painter.setClipRect(clip.translated(-moved.toPoint()));
+                Prepare(painter, moved, clip);
                 painter.setPen(pen);
                 if (!here)
                     painter.drawPoints(points.constData(), points.size());
@@ -337,9 +342,7 @@ private slots:
             const QImage expected = draw(false);
             const QImage here = draw(true);
             QCOMPARE(!here.isNull(), drawn);
-            QImage blank(expected.size(), format);
-            blank.fill(format == QImage::Format_RGB32 ? QColor(Qt::white) : QColor(Qt::transparent));
-            QVERIFY(expected != blank);
+            QVERIFY(expected != Blank(format));
             if (drawn)
                 QCOMPARE(MaxDifference(here, expected), 0);
         }
