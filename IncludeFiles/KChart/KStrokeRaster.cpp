@@ -113,14 +113,16 @@ bool KStrokeRaster::DrawPoints(QPainter& painter, const QPen& pen, const QPointF
     const QPointF offset(painter.combinedTransform().dx(), painter.combinedTransform().dy());
     const quint32 color = qPremultiply(pen.color().rgba());
     // Rounded only when near the clip, so that any number stays in range.
-    const QRectF near = QRectF(clip).adjusted(-1, -1, 1, 1);
+    const double nearLeft = clip.left() - 1.0, nearRight = clip.right() + 1.0;
+    const double nearTop = clip.top() - 1.0, nearBottom = clip.bottom() + 1.0;
     for (int i = 0; i < count; ++i) {
-        const QPointF p = points[i] + offset;
-        if (!near.contains(p))
+        const double px = points[i].x() + offset.x();
+        const double py = points[i].y() + offset.y();
+        if (!(px >= nearLeft && px <= nearRight && py >= nearTop && py <= nearBottom))
             continue;
-        const int x = qRound(p.x());
-        const int y = qRound(p.y());
-        if (clip.contains(x, y))
+        const int x = qRound(px);
+        const int y = qRound(py);
+        if (x >= clip.left() && x <= clip.right() && y >= clip.top() && y <= clip.bottom())
             reinterpret_cast<quint32*>(bits + y * bytesPerLine)[x] = color;
     }
     return true;
