@@ -754,6 +754,22 @@ Time: %4</translation>
         <source>数值超出范围</source>
         <translation>The value is out of range</translation>
     </message>
+    <message>
+        <source>正在打开记录文件中。。。</source>
+        <translation>Opening the record file...</translation>
+    </message>
+    <message>
+        <source>正在打开记录文件……</source>
+        <translation>Opening the record file...</translation>
+    </message>
+    <message>
+        <source>正在打开记录文件：第 %1 行，共 %2 行</source>
+        <translation>Opening the record file: row %1 of %2</translation>
+    </message>
+    <message>
+        <source>打开文件已取消</source>
+        <translation>Opening the file cancelled</translation>
+    </message>
 </context>
 <context>
     <name>ORPEXClass</name>
