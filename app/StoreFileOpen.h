@@ -57,6 +57,8 @@ signals:
     void Finished(bool bRead);
 
 private:
+    // The reading and what follows it on the same thread.
+    void Read();
     void ShowProgress();
 
     const QString mstrFile;

@@ -640,6 +640,23 @@ private slots:
         QCOMPARE(mStore->Count(true), n);
         QCOMPARE(mStore->Count(false), 3);
         QCOMPARE(mStore->Record(n - 1).values[TupleCurrent], 500.0 + (n - 1) % 7);
+        // The charts' summary came with the samples: a chart of the whole
+        // test keeps what the same samples, taken one by one, make it keep.
+        SampleData plain;
+        plain.SetTestMode(mStore->TestMode());
+        for (int i = 0; i < n; ++i) {
+            const SampleTuple r = mStore->Record(i);
+            plain.AddSampleFromFile(r.values[0], r.values[1], r.values[2], r.values[3], r.values[4], r.values[5],
+                                    r.values[6], r.values[7], r.values[8]);
+        }
+        const std::pair<double, double> range{0.0, (n - 1) * 0.5};
+        KKeyColumns columns;
+        columns.factor = 800 / range.second;
+        QVector<QPointF> taken, expected;
+        QVERIFY(mStore->GetLineDataColumns(0, TupleCurrent, range, columns, &taken, nullptr));
+        QVERIFY(plain.GetLineDataColumns(0, TupleCurrent, range, columns, &expected, nullptr));
+        QVERIFY(taken.size() < n / 10);
+        QCOMPARE(taken, expected);
         QCOMPARE(status.count(), 2);
         // Taken over once only.
         QVERIFY(!open.TakeOver());
