@@ -284,6 +284,10 @@ Time: %4</translation>
         <source>记录文件中的数据在删除时被改动</source>
         <translation>The record file&apos;s data changed while rows were removed</translation>
     </message>
+    <message>
+        <source>记录文件在读取后被改动，请重新打开</source>
+        <translation>The record file was changed after it was read; open it again</translation>
+    </message>
 </context>
 <context>
     <name>MeterLink</name>
