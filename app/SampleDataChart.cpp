@@ -126,7 +126,7 @@ void SampleData::ChartSamplesChanged()
 
 void SampleData::SummariseForCharts()
 {
-    for (int q = TupleVoltage; q < TupleCount; ++q)
+    for (int q = TupleVoltage; q <= TupleEInvalidEnergy; ++q)
         mSummary.Build(mSamples, q);
 }
 

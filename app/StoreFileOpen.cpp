@@ -110,7 +110,13 @@ void StoreFileOpen::Start()
         return;
     // The reading owns mRead and the store of the file until it ends; the
     // window's thread reads them only once the thread has finished.
-    mThread = QThread::create([this] { Read(); });
+    mThread = QThread::create([this] {
+        mRead = KSqlFileRead::Read(mstrFile, *mStore, &mControl);
+        // The charts' summary of a million samples is made here too, not on
+        // the window's thread when the file is first drawn.
+        if (mRead.bRead)
+            mStore->Store().SummariseForCharts();
+    });
     mThread->setObjectName(QStringLiteral("record file open"));
     connect(mThread, &QThread::finished, this, [this] {
         mProgressTimer.stop();
@@ -131,17 +137,8 @@ bool StoreFileOpen::ReadHere()
 {
     if (mThread)
         return false;
-    Read();
-    return mRead.bRead;
-}
-
-void StoreFileOpen::Read()
-{
     mRead = KSqlFileRead::Read(mstrFile, *mStore, &mControl);
-    // The charts' summary of a million samples is made here too, not on the
-    // window's thread when the file is first drawn.
-    if (mRead.bRead)
-        mStore->Store().SummariseForCharts();
+    return mRead.bRead;
 }
 
 void StoreFileOpen::Cancel()

@@ -29,9 +29,11 @@ public:
 
     QString File() const { return mstrFile; }
 
-    // Reads on a thread of its own: Progress while it runs, then Finished.
+    // Reads on a thread of its own, and summarises the samples for the
+    // charts there too: Progress while it runs, then Finished.
     void Start();
     // Reads on the calling thread; true when the file was read and checked.
+    // The charts summarise the samples when they first draw them.
     bool ReadHere();
     // Stops the reading: Finished follows with bRead false and Cancelled(),
     // whenever before Finished it comes.
@@ -57,8 +59,6 @@ signals:
     void Finished(bool bRead);
 
 private:
-    // The reading and what follows it on the same thread.
-    void Read();
     void ShowProgress();
 
     const QString mstrFile;
