@@ -88,6 +88,35 @@ void SampleSummary::Reset()
         line = Line();
     mCount = 0;
     mAscending = true;
+    mMemos.clear();
+}
+
+SampleSummary::Memo& SampleSummary::FindMemo(int q, const KKeyColumns& columns)
+{
+    // Columns more than 2 % wider or narrower belong to another chart.
+    Memo* best = nullptr;
+    double nearest = 0.02;
+    for (Memo& memo : mMemos) {
+        const double distance = std::abs(memo.factor / columns.factor - 1.0);
+        if (memo.q == q && distance <= nearest) {
+            best = &memo;
+            nearest = distance;
+        }
+    }
+    if (!best) {
+        if (mMemos.size() < kMemos) {
+            mMemos.emplace_back();
+            best = &mMemos.back();
+        } else {
+            best = &*std::min_element(mMemos.begin(), mMemos.end(),
+                                      [](const Memo& a, const Memo& b) { return a.used < b.used; });
+        }
+        best->columns.clear();
+    }
+    best->q = q;
+    best->factor = columns.factor;
+    best->used = ++mUses;
+    return *best;
 }
 
 void SampleSummary::Take(const SampleBlocks& samples, Line& line, int q, std::size_t i)
@@ -280,42 +309,97 @@ bool SampleSummary::Columns(const SampleBlocks& samples, int q, std::size_t begi
         return hi;
     };
 
+    // A remembered column takes its extremes from what it kept when its
+    // borders moved by at most this many samples and its extremes are still
+    // inside: only the samples gained at either border are read.
+    constexpr std::size_t kNear = 64;
+    Memo& memo = FindMemo(q, columns);
+    const std::vector<Kept>& old = memo.columns;
+
     // First every column's end, then each column's extremes, then the
     // points: the reads of one pass do not wait on each other, so the
     // processor overlaps their trips to memory.
     mEnds.clear();
+    mFrom.clear();
     std::size_t hint = 1;
+    std::size_t cursor = 0; // the first remembered column ending past i
     for (std::size_t i = begin; i < end;) {
-        const std::size_t next = runEnd(i, column(i), hint);
+        while (cursor < old.size() && old[cursor].end <= i)
+            ++cursor;
+        // The remembered column starting nearest to i: the one holding i, or
+        // the next when the columns start earlier now.
+        std::size_t pick = cursor;
+        if (pick + 1 < old.size() && old[pick].begin <= i && old[pick + 1].begin - i < i - old[pick].begin)
+            ++pick;
+        const bool near = pick < old.size() && old[pick].begin <= i + kNear;
+        const std::size_t next = runEnd(i, column(i), near ? old[pick].end - i : hint);
+        int from = -1;
+        if (near) {
+            const Kept& k = old[pick];
+            const auto within = [](std::size_t a, std::size_t b) { return (a > b ? a - b : b - a) <= kNear; };
+            if (within(i, k.begin) && within(next, k.end) && std::min(k.low, k.high) >= i
+                && std::max(k.low, k.high) < next)
+                from = static_cast<int>(pick);
+        }
         hint = next - i;
         mEnds.push_back(next);
+        mFrom.push_back(from);
         i = next;
     }
-    mKeep.clear();
+    mFresh.clear();
     std::size_t from = begin;
     for (std::size_t k = 0; k < mEnds.size(); ++k) {
         const std::size_t to = mEnds[k];
         // The blocks a column a few ahead will read are fetched meanwhile:
         // one column's reads are too few to keep the memory busy.
         constexpr std::size_t kAhead = 4;
-        if (k + kAhead < mEnds.size())
+        if (k + kAhead < mEnds.size() && mFrom[k + kAhead] < 0)
             Prefetch(samples, q, mEnds[k + kAhead]);
-        const std::pair<std::size_t, std::size_t> mm = MinMax(samples, q, from, to);
-        const std::size_t low = std::min(mm.first, mm.second);
-        const std::size_t high = std::max(mm.first, mm.second);
-        mKeep.push_back(from);
-        if (low != from)
-            mKeep.push_back(low);
-        if (high != low)
-            mKeep.push_back(high);
-        if (to - 1 != high)
-            mKeep.push_back(to - 1);
+        Kept kept{from, to, 0, 0, 0.0, 0.0, 0.0, 0.0};
+        if (mFrom[k] >= 0) {
+            // In sample order: those gained before, the remembered
+            // extremes, those gained after.
+            const Kept& was = old[std::size_t(mFrom[k])];
+            Extremes e;
+            for (std::size_t j = from; j < was.begin; ++j)
+                e.Add(samples[j].values[q], j, samples[j].values[q], j);
+            e.Add(was.lowValue, was.low, was.highValue, was.high);
+            for (std::size_t j = was.end; j < to; ++j)
+                e.Add(samples[j].values[q], j, samples[j].values[q], j);
+            kept.low = e.lowestAt;
+            kept.high = e.highestAt;
+            kept.lowKey = kept.low == was.low ? was.lowKey : key(kept.low);
+            kept.lowValue = e.lowest;
+            kept.highKey = kept.high == was.high ? was.highKey : key(kept.high);
+            kept.highValue = e.highest;
+        } else {
+            const std::pair<std::size_t, std::size_t> mm = MinMax(samples, q, from, to);
+            kept.low = mm.first;
+            kept.high = mm.second;
+            kept.lowKey = key(kept.low);
+            kept.lowValue = samples[kept.low].values[q];
+            kept.highKey = key(kept.high);
+            kept.highValue = samples[kept.high].values[q];
+        }
+        mFresh.push_back(kept);
         from = to;
     }
     const int oldSize = out.size();
-    out.resize(oldSize + static_cast<int>(mKeep.size()));
+    out.resize(oldSize + 4 * static_cast<int>(mFresh.size()));
     QPointF* o = out.data() + oldSize;
-    for (std::size_t j : mKeep)
-        *o++ = point(j);
+    for (const Kept& c : mFresh) {
+        const bool lowFirst = c.low <= c.high;
+        const std::size_t low = lowFirst ? c.low : c.high;
+        const std::size_t high = lowFirst ? c.high : c.low;
+        *o++ = point(c.begin);
+        if (low != c.begin)
+            *o++ = lowFirst ? QPointF(c.lowKey, c.lowValue / divisor) : QPointF(c.highKey, c.highValue / divisor);
+        if (high != low)
+            *o++ = lowFirst ? QPointF(c.highKey, c.highValue / divisor) : QPointF(c.lowKey, c.lowValue / divisor);
+        if (c.end - 1 != high)
+            *o++ = point(c.end - 1);
+    }
+    out.resize(static_cast<int>(o - out.data()));
+    memo.columns.swap(mFresh);
     return true;
 }

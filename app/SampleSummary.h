@@ -23,6 +23,13 @@ class SampleBlocks;
 // appended since the last one (constant work per sample, amortised), and it
 // starts afresh when samples went away or were replaced. Invalidate() makes
 // the next use start afresh whatever it finds.
+//
+// The columns each chart line last asked for are remembered too: a chart
+// showing the whole test asks again after every new sample with columns a
+// hair narrower, and most columns then hold the same samples, or a few more
+// or fewer at their borders. Such a column takes its extremes from the
+// remembered ones and the few samples that changed, instead of searching the
+// summary again.
 class SampleSummary
 {
 public:
@@ -70,6 +77,28 @@ private:
         std::vector<std::vector<Block>> levels; // levels[L]: blocks of 8 << 2L samples
         std::vector<std::uint64_t> orders;     // of each block of 8: its places by value
     };
+    // One column of a remembered answer: samples [begin, end), the first
+    // smallest and first largest value's index, key and value.
+    struct Kept
+    {
+        std::size_t begin;
+        std::size_t end;
+        std::size_t low;
+        std::size_t high;
+        double lowKey, lowValue, highKey, highValue;
+    };
+    // The columns one line last asked for.
+    struct Memo
+    {
+        int q = -1;
+        double factor = 0.0;
+        std::uint64_t used = 0; // when last used, to drop the one unused longest
+        std::vector<Kept> columns;
+    };
+    // The remembered answer for quantity q nearest to the columns, or a slot
+    // to fill (then with no columns).
+    Memo& FindMemo(int q, const KKeyColumns& columns);
+
     void Reset();
     void Take(const SampleBlocks& samples, Line& line, int q, std::size_t i);
 
@@ -78,5 +107,11 @@ private:
     bool mAscending = true;        // their times never go down
     std::array<double, kQuantities> mLast{}; // the last one taken in, to notice a replacement
     std::vector<std::size_t> mEnds; // working space of Columns
-    std::vector<std::size_t> mKeep;
+    std::vector<int> mFrom;         // for each column the remembered one it takes from, or -1
+    std::vector<Kept> mFresh;
+    // A chart line's columns, for the few lines of the few charts a window
+    // shows at a time.
+    static constexpr std::size_t kMemos = 12;
+    std::vector<Memo> mMemos;
+    std::uint64_t mUses = 0;
 };

@@ -11,7 +11,6 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "KAxisTickerTime.h"
 #include "KFonts.h"
@@ -177,24 +176,18 @@ void KCurveChart::drawChart(QRect rect)
         mBackdropImage.fill(Qt::white);
         QPainter painter(&mBackdropImage);
         paintBackdrop(&painter, backdrop);
-        mDrawn = whole;
+        mInk.Reset(rect.width());
+        mInk.AddRect(whole);
     }
-    if (!mBackdropImage.isNull()) {
-        // The chart starts as its backdrop: only what the last curves covered
-        // is copied back, where a fresh fill and the axes' grid and labels
-        // would cost many times as much.
-        const QRect restore = mDrawn & whole;
-        const int bytesPerLine = mImage.bytesPerLine();
-        uchar* bits = mImage.bits();
-        const uchar* from = mBackdropImage.constBits();
-        for (int y = restore.top(); y <= restore.bottom(); ++y) {
-            const qsizetype at = y * qsizetype(bytesPerLine) + restore.left() * 4;
-            std::memcpy(bits + at, from + at, std::size_t(restore.width()) * 4);
-        }
-    }
+    // The chart starts as its backdrop: only what the last curves covered
+    // is copied back, column by column, where a fresh fill and the axes'
+    // grid and labels would cost many times as much.
+    if (!mBackdropImage.isNull())
+        mInk.CopyInk(mBackdropImage, mImage);
+    mInk.Reset(rect.width());
     QPainter painter(&mImage);
     painter.setRenderHint(QPainter::Antialiasing);
-    mDrawn = paintCurves(&painter, backdrop, mGraphs);
+    paintCurves(&painter, backdrop, mGraphs, mInk);
 }
 
 KCurveChart::Backdrop KCurveChart::layOut(QRect rect)
@@ -272,11 +265,10 @@ void KCurveChart::paintBackdrop(QPainter* painter, const Backdrop& backdrop)
         paintLegend(painter, backdrop);
 }
 
-QRect KCurveChart::paintCurves(QPainter* painter, const Backdrop& backdrop, GraphMap& graphs)
+void KCurveChart::paintCurves(QPainter* painter, const Backdrop& backdrop, GraphMap& graphs, KInkColumns& ink)
 {
     const QRect& rect = backdrop.rect;
     const QRect& plot = backdrop.plot;
-    QRect drawn;
     if (mDatas) {
         GraphMap fresh;
         for (int id : mDatas->LineIds(false, mGraphId)) {
@@ -288,7 +280,7 @@ QRect KCurveChart::paintCurves(QPainter* painter, const Backdrop& backdrop, Grap
         graphs = fresh;
         for (const auto& graph : qAsConst(graphs)) {
             graph->DrawGraph(painter, plot, rect);
-            drawn |= graph->drawnRect();
+            graph->AddDrawnInk(ink);
         }
     }
 
@@ -300,7 +292,7 @@ QRect KCurveChart::paintCurves(QPainter* painter, const Backdrop& backdrop, Grap
             const QPointF a(x, mValueTicker->coordToPixel(values.first));
             const QPointF b(x, mValueTicker->coordToPixel(values.second));
             painter->drawLine(a, b);
-            drawn |= QRectF(a, b).normalized().adjusted(-3, -3, 3, 3).toAlignedRect();
+            ink.AddRect(QRectF(a, b).normalized().adjusted(-3, -3, 3, 3).toAlignedRect());
         }
     }
 
@@ -308,7 +300,6 @@ QRect KCurveChart::paintCurves(QPainter* painter, const Backdrop& backdrop, Grap
         const QPoint cursorPos = mapFromGlobal(QCursor::pos());
         qDebug() << QString::asprintf("鼠标当前位置:%d,%d", cursorPos.x(), cursorPos.y());
     }
-    return drawn;
 }
 
 void KCurveChart::paintLegend(QPainter* painter, const Backdrop& backdrop)
@@ -379,7 +370,9 @@ bool KCurveChart::SaveImageFile(const QString& fileName, QSize size)
         QPainter painter(&image);
         const Backdrop backdrop = layOut(QRect(QPoint(0, 0), size));
         paintBackdrop(&painter, backdrop);
-        paintCurves(&painter, backdrop, graphs);
+        KInkColumns ink;
+        ink.Reset(size.width());
+        paintCurves(&painter, backdrop, graphs, ink);
     }
     mKeyTicker->setMapping(keyMapping);
     mValueTicker->setMapping(valueMapping);

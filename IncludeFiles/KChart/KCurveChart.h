@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "KAxisTicker.h"
+#include "KInkColumns.h"
 #include "KTextCache.h"
 
 class KGraph;
@@ -131,8 +132,8 @@ private:
     void paintBackdrop(QPainter* painter, const Backdrop& backdrop);
     void paintLegend(QPainter* painter, const Backdrop& backdrop);
     // The curves and the mark line; the line renderers come from (and go
-    // back into) graphs. Returns where they painted.
-    QRect paintCurves(QPainter* painter, const Backdrop& backdrop, GraphMap& graphs);
+    // back into) graphs. Adds where they painted to ink.
+    void paintCurves(QPainter* painter, const Backdrop& backdrop, GraphMap& graphs, KInkColumns& ink);
     void rescale(const QSharedPointer<KAxisTicker>& ticker, bool onlyVisible, bool keyAxis);
     void noteModifiers(Qt::KeyboardModifiers modifiers);
     // Whole wheel notches in the accumulated delta; the rest is kept.
@@ -161,7 +162,7 @@ private:
     QImage mImage;
     QImage mBackdropImage; // the chart without its curves, once mBackdrop held for two paints
     Backdrop mBackdrop;
-    QRect mDrawn; // where mImage differs from mBackdropImage
+    KInkColumns mInk; // where mImage differs from mBackdropImage
     QRect mPlotRect;
     int mGraphId = 0;
     double mMarkKey = 0.0;

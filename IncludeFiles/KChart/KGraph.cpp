@@ -273,8 +273,10 @@ void KGraph::DrawGraph(QPainter* painter, QRect plotRect, QRect chartRect)
     // only when a click (or a caller) asks for it.
     mStroke = Stroke();
     mStroke.chartRect = chartRect;
+    mStroke.plotRect = plotRect;
     mImageValid = false;
     mPlotRect = plotRect;
+    mInk.Reset(chartRect.width());
     if (!mDatas->IsLineEnabled(mLine, graph))
         return;
     if (chartRect.isEmpty() || plotRect.width() <= 0 || plotRect.height() <= 0)
@@ -334,17 +336,25 @@ void KGraph::DrawGraph(QPainter* painter, QRect plotRect, QRect chartRect)
     // Straight onto the chart, clipped to the plot area.
     painter->save();
     painter->setClipRect(plotRect, Qt::IntersectClip);
-    PaintStroke(*painter, stroke);
+    PaintStroke(*painter, stroke, &mInk);
     painter->restore();
 }
 
-void KGraph::PaintStroke(QPainter& p, const Stroke& stroke)
+void KGraph::PaintStroke(QPainter& p, const Stroke& stroke, KInkColumns* ink)
 {
+    // The pen (or the points) reach half their width past the points, a
+    // square cap's corner a little further.
+    if (ink)
+        ink->BeginStrokes(std::max(stroke.linePen.widthF(), stroke.drawPoints ? stroke.pointPen.widthF() : 0.0) + 2.0,
+                          stroke.plotRect);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(stroke.linePen);
     p.setBrush(Qt::NoBrush);
     if (stroke.curveType == 2) {
         p.drawPath(KSmoothing::SmoothPath(stroke.pixels));
+        // A smooth curve swings out between its points.
+        if (ink)
+            ink->AddRect(stroke.plotRect);
     } else if (stroke.curveType == 1) {
         // Straight into the image where the pen allows, else through the
         // painter: the same picture.
@@ -352,12 +362,19 @@ void KGraph::PaintStroke(QPainter& p, const Stroke& stroke)
         if (KStrokeRaster::CanDraw(p, stroke.linePen))
             raster.emplace(p, stroke.linePen);
         if (stroke.reduced && raster) {
-            ColumnStrokes(stroke.pixels, stroke.guard, [&](const QLineF& line) { raster->DrawLine(line); });
+            ColumnStrokes(stroke.pixels, stroke.guard, [&](const QLineF& line) {
+                raster->DrawLine(line);
+                if (ink)
+                    ink->AddStroke(line.p1(), line.p2());
+            });
         } else if (stroke.reduced) {
             QVector<QLineF> lines;
             lines.reserve(stroke.pixels.size());
             ColumnStrokes(stroke.pixels, stroke.guard, [&](const QLineF& line) { lines.append(line); });
             p.drawLines(lines);
+            for (const QLineF& line : qAsConst(lines))
+                if (ink)
+                    ink->AddStroke(line.p1(), line.p2());
         } else {
             QVector<QPointF> runPoints;
             QVector<int> runEnds;
@@ -368,6 +385,8 @@ void KGraph::PaintStroke(QPainter& p, const Stroke& stroke)
                 else
                     p.drawPolyline(points, count);
             });
+            for (int i = 1; ink && i < stroke.pixels.size(); ++i)
+                ink->AddStroke(stroke.pixels[i - 1], stroke.pixels[i]);
         }
     }
     if (stroke.drawPoints) {
@@ -378,34 +397,18 @@ void KGraph::PaintStroke(QPainter& p, const Stroke& stroke)
             if (Inside(pt, stroke.guard))
                 visible.append(pt);
         p.drawPoints(visible.constData(), visible.size());
+        for (const QPointF& pt : qAsConst(visible))
+            if (ink)
+                ink->AddStroke(pt, pt);
     }
+    if (ink)
+        ink->EndStrokes();
 }
 
-QRect KGraph::drawnRect() const
+void KGraph::AddDrawnInk(KInkColumns& ink) const
 {
-    const Stroke& stroke = mStroke;
-    if (stroke.pixels.isEmpty())
-        return QRect();
-    // A smooth curve swings out between its points.
-    if (stroke.curveType != 1)
-        return mPlotRect;
-    double left = stroke.pixels.first().x();
-    double right = left;
-    double top = stroke.pixels.first().y();
-    double bottom = top;
-    for (const QPointF& p : stroke.pixels) {
-        if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
-            return mPlotRect;
-        left = std::min(left, p.x());
-        right = std::max(right, p.x());
-        top = std::min(top, p.y());
-        bottom = std::max(bottom, p.y());
-    }
-    // The pen (or the points) reach half their width past the points, a
-    // square cap's corner a little further.
-    const double reach = std::max(stroke.linePen.widthF(), stroke.drawPoints ? stroke.pointPen.widthF() : 0.0) + 2.0;
-    const QRectF ink(QPointF(left - reach, top - reach), QPointF(right + reach, bottom + reach));
-    return ink.intersected(QRectF(mPlotRect)).toAlignedRect() & mPlotRect;
+    if (!mStroke.pixels.isEmpty())
+        ink.Unite(mInk);
 }
 
 const QImage& KGraph::image() const
@@ -418,7 +421,7 @@ const QImage& KGraph::image() const
             QPainter p(&mImage);
             p.translate(-mStroke.chartRect.topLeft());
             p.setClipRect(mPlotRect);
-            PaintStroke(p, mStroke);
+            PaintStroke(p, mStroke, nullptr);
         }
         mImageValid = true;
     }

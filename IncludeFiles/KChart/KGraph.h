@@ -6,6 +6,8 @@
 #include <QSharedPointer>
 #include <QVector>
 
+#include "KInkColumns.h"
+
 class KAxisTicker;
 class KCurveChart;
 class KGraphDatasInterface;
@@ -31,10 +33,10 @@ public:
     // made from the last draw when first asked for.
     const QImage& image() const;
     QRect plotRect() const { return mPlotRect; }
-    // Where the last DrawGraph may have painted (chart coordinates): what a
-    // chart restores before painting the line again. Empty when it painted
-    // nothing.
-    QRect drawnRect() const;
+    // Adds where the last DrawGraph may have painted (chart coordinates):
+    // what a chart restores before painting the line again. Nothing when it
+    // painted nothing.
+    void AddDrawnInk(KInkColumns& ink) const;
 
     // Whether points spanning spanPixels key pixels are dense enough to be
     // reduced to a few per pixel column.
@@ -55,12 +57,15 @@ private:
         bool drawPoints = false;
         QPen pointPen;
         QRectF guard;
+        QRect plotRect;
         QRect chartRect;
     };
-    static void PaintStroke(QPainter& p, const Stroke& stroke);
+    // Paints the stroke; adds where it inked to ink when given.
+    static void PaintStroke(QPainter& p, const Stroke& stroke, KInkColumns* ink);
     int GraphId() const;
 
     Stroke mStroke;
+    KInkColumns mInk; // where the last DrawGraph inked
     mutable QImage mImage;
     mutable bool mImageValid = false;
     QRect mPlotRect;

@@ -37,6 +37,25 @@ public:
         pixel = color + Scale(pixel, 255u - qAlpha(color));
     }
 
+    // The colour at one coverage, made once for many pixels: Put(pixel, ink)
+    // is Blend(pixel, coverage).
+    struct Ink
+    {
+        quint32 color; // premultiplied, at the coverage
+        quint32 keep;  // how much of the pixel stays, 0 to 255
+    };
+    Ink At(int coverage) const
+    {
+        if (coverage <= 0)
+            return {0u, 255u};
+        const quint32 color = coverage >= 255 ? mColor : mScaled[coverage];
+        return {color, 255u - qAlpha(color)};
+    }
+    static void Put(quint32& pixel, const Ink& ink)
+    {
+        pixel = ink.keep == 0 ? ink.color : ink.color + Scale(pixel, ink.keep);
+    }
+
 private:
     // A premultiplied pixel times a / 255, each channel rounded.
     static quint32 Scale(quint32 pixel, quint32 a)

@@ -522,23 +522,54 @@ bool KStrokeRaster::FillRect(double left, double top, double right, double botto
     const Fixed yTop = ToFixed(top);
     const Fixed yBottom = ToFixed(bottom);
     const int lastRow = std::min(static_cast<int>(bottom), mPixels.clip().bottom());
-    // A whole row's coverage of each run, the same all down a tall stroke.
-    int whole[3];
-    for (int r = 0; r < runs; ++r)
-        whole[r] = static_cast<int>(((kOne * coverage[r]) >> 16) >> 16);
-    for (int y = static_cast<int>(top); y <= lastRow; ++y) {
+    // Each row of a tall stroke lies in another part of memory: fetch ahead.
+    const auto fetchAhead = [&](int y) { __builtin_prefetch(mPixels.Row(std::min(y + 8, lastRow)) + iLeft, 1); };
+    // A row the rectangle covers in part.
+    const auto partRow = [&](int y) {
         const Fixed rowTop = Fixed(y) * kOne;
         const Fixed rowHeight = std::min(rowTop + kOne, yBottom) - std::max(rowTop, yTop);
         quint32* row = mPixels.Row(y);
-        // Each row of a tall stroke lies in another part of memory: fetch
-        // ahead.
-        __builtin_prefetch(mPixels.Row(std::min(y + 8, lastRow)) + iLeft, 1);
+        fetchAhead(y);
         for (int r = 0; r < runs; ++r) {
-            const int c = rowHeight == kOne ? whole[r] : static_cast<int>(((rowHeight * coverage[r]) >> 16) >> 16);
+            const int c = static_cast<int>(((rowHeight * coverage[r]) >> 16) >> 16);
             for (int i = 0; i < length[r]; ++i)
                 mPixels.Blend(row[x[r] + i], c);
         }
+    };
+    // The rows it covers wholly take the same coverage all down a tall
+    // stroke: each run's colour at it is made once.
+    const int firstRow = static_cast<int>(top);
+    const int wholeFrom = std::max(static_cast<int>((yTop + kOne - 1) >> 16), firstRow);
+    const int wholeTo = std::min(static_cast<int>(yBottom >> 16) - 1, lastRow);
+    int y = firstRow;
+    for (; y < wholeFrom && y <= lastRow; ++y)
+        partRow(y);
+    if (wholeFrom <= wholeTo) {
+        KPixelBlend::Ink ink[3];
+        for (int r = 0; r < runs; ++r)
+            ink[r] = mPixels.At(static_cast<int>(((kOne * coverage[r]) >> 16) >> 16));
+        if (runs == 3 && length[0] == 1 && length[1] == 1 && length[2] == 1 && x[1] == x[0] + 1
+            && x[2] == x[0] + 2) {
+            // The chart's 1.5 px column strokes: three pixels a row.
+            for (; y <= wholeTo; ++y) {
+                quint32* row = mPixels.Row(y) + x[0];
+                fetchAhead(y);
+                KPixelBlend::Put(row[0], ink[0]);
+                KPixelBlend::Put(row[1], ink[1]);
+                KPixelBlend::Put(row[2], ink[2]);
+            }
+        } else {
+            for (; y <= wholeTo; ++y) {
+                quint32* row = mPixels.Row(y);
+                fetchAhead(y);
+                for (int r = 0; r < runs; ++r)
+                    for (int i = 0; i < length[r]; ++i)
+                        KPixelBlend::Put(row[x[r] + i], ink[r]);
+            }
+        }
     }
+    for (; y <= lastRow; ++y)
+        partRow(y);
     return true;
 }
 

@@ -92,6 +92,39 @@ bool Dark(QRgb pixel)
 using Change = std::function<void(Chart&)>;
 Q_DECLARE_METATYPE(Change)
 
+namespace {
+
+// A chart set up and painted, changed and painted again, gives the picture a
+// chart set up and changed the same way gives at its first paint. (The
+// second paint of the same picture keeps its backdrop: the third restores
+// from it.)
+void ComparesWithFirstPaint(const Change& setUp, const Change& change)
+{
+    Chart painted(true, false);
+    setUp(painted);
+    painted.Paint();
+    painted.Paint();
+    change(painted);
+    const QImage repainted = painted.Paint();
+
+    Chart first(true, false);
+    setUp(first);
+    change(first);
+    QCOMPARE(repainted, first.Paint());
+}
+
+// 3000 points over keys 0 to 20 (many to a pixel column), a spike every
+// spikeEvery of them (none for 0), starting at the first.
+FakeDatas::Line DenseLine(int spikeEvery)
+{
+    QVector<QPointF> points;
+    for (int i = 0; i < 3000; ++i)
+        points << QPointF(i * 20.0 / 2999, spikeEvery > 0 && i % spikeEvery == 0 ? 18.0 : 10.0 + std::sin(i / 70.0));
+    return LineOf(points);
+}
+
+} // namespace
+
 class TestCurveChart : public QObject
 {
     Q_OBJECT
@@ -506,16 +539,37 @@ private slots:
             c.chart.setMarkLine(true, 5);
             c.chart.valueTicker()->setRange({0, 20});
         };
-        Chart painted(true, false);
-        setUp(painted);
-        painted.Paint();
-        change(painted);
-        const QImage repainted = painted.Paint();
+        ComparesWithFirstPaint(setUp, change);
+    }
 
-        Chart first(true, false);
-        setUp(first);
-        change(first);
-        QCOMPARE(repainted, first.Paint());
+    // The same for a dense line, whose ink each column restores on its own:
+    // what the last paint inked anywhere in a column is put back.
+    void denseRepaintIsAFirstPaint_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::newRow("nothing") << Change([](Chart&) {});
+        QTest::newRow("the spikes move") << Change([](Chart& c) { c.datas->lines[0] = DenseLine(37); });
+        QTest::newRow("the spikes go") << Change([](Chart& c) { c.datas->lines[0] = DenseLine(0); });
+        QTest::newRow("the line ends earlier") << Change([](Chart& c) { c.datas->lines[0].points.resize(1700); });
+        QTest::newRow("thick, with points") << Change([](Chart& c) {
+            c.datas->lines[0].width = 5;
+            c.datas->lines[0].pointType = 1;
+            c.datas->lines[0].pointSize = 7;
+        });
+        QTest::newRow("a value that is not a number")
+            << Change([](Chart& c) { c.datas->lines[0].points[1200].setY(std::nan("")); });
+        QTest::newRow("values rescaled") << Change([](Chart& c) { c.chart.valueTicker()->setRange({4, 16}); });
+    }
+    void denseRepaintIsAFirstPaint()
+    {
+        QFETCH(Change, change);
+        ComparesWithFirstPaint(
+            [](Chart& c) {
+                c.datas->lines[0] = DenseLine(100);
+                c.chart.setShowLegend(false);
+                c.chart.valueTicker()->setRange({0, 20});
+            },
+            change);
     }
 
     void emptySourceDrawsFrameAndAxes()

@@ -1,6 +1,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "SampleData.h"
@@ -9,6 +10,9 @@
 
 using Range = std::pair<double, double>;
 Q_DECLARE_METATYPE(Range)
+// The key range a chart shows after a step, from the newest sample's time.
+using RangeAt = std::function<Range(double newest, int step)>;
+Q_DECLARE_METATYPE(RangeAt)
 
 namespace {
 // A store in the given mode holding stored samples at the given times, each
@@ -273,6 +277,52 @@ private slots:
         FillRandom(data, count, 99, 0);
         f = FetchBoth(data, range, columns);
         QCOMPARE(f.thinned, ReducePlainly(f.plain, columns));
+    }
+
+    // A chart asks after every new sample with columns a little changed;
+    // what it gets is what the plain walk keeps every time, whether the
+    // columns' borders moved or the samples they hold, across the borders of
+    // the summary's blocks, with equal values at the borders, and with two
+    // charts of the same line asking in turn.
+    void columnsFollowEachNewSample_data()
+    {
+        QTest::addColumn<int>("levels");
+        QTest::addColumn<RangeAt>("rangeAt");
+        QTest::addColumn<QVector<int>>("widths");
+        const RangeAt whole = [](double newest, int) { return Range(0.0, newest); };
+        QTest::newRow("whole test, one chart") << 0 << whole << QVector<int>{400};
+        QTest::newRow("whole test, equal values") << 2 << whole << QVector<int>{400};
+        QTest::newRow("whole test, a large and a small chart") << 0 << whole << QVector<int>{1600, 400};
+        QTest::newRow("whole test, two charts nearly as wide")
+            << 0 << whole << QVector<int>{400, 397};
+        QTest::newRow("fixed range, the last columns fill")
+            << 0 << RangeAt([](double, int) { return Range(0.0, 2100.0); }) << QVector<int>{700};
+        QTest::newRow("window moving on") << 0 << RangeAt([](double newest, int) { return Range(newest - 1500.0, newest); })
+                                          << QVector<int>{300};
+        QTest::newRow("zooming in step by step, equal values")
+            << 3 << RangeAt([](double, int step) { return Range(0.0, 2000.0 - 3.0 * step); }) << QVector<int>{500};
+    }
+    void columnsFollowEachNewSample()
+    {
+        QFETCH(int, levels);
+        QFETCH(RangeAt, rangeAt);
+        QFETCH(QVector<int>, widths);
+        SampleData data;
+        FillRandom(data, 20000, 17, levels);
+        QRandomGenerator rng(23);
+        for (int step = 0; step < 200; ++step) {
+            const double newest = data.RecordTime(data.Count() - 1);
+            const Range range = rangeAt(newest, step);
+            for (int width : widths) {
+                const KKeyColumns columns = PlotColumns(range, width);
+                const Fetched f = FetchBoth(data, range, columns);
+                QVERIFY2(f.thinned == ReducePlainly(f.plain, columns),
+                         qPrintable(QString("step %1, %2 columns").arg(step).arg(width)));
+            }
+            const double mV = levels > 0 ? 230000.0 + 1000.0 * rng.bounded(levels)
+                            : rng.bounded(20) == 0 ? 300000.0 : 230000.0 + rng.bounded(2000.0);
+            data.AddSampleFromFile(newest + 0.1, mV, 10, 5, 0.9, 50, 0, 0, 0);
+        }
     }
 
     void columnsFallBackToEverySample_data()

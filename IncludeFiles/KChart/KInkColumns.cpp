@@ -1,0 +1,68 @@
+#include "KInkColumns.h"
+
+#include <climits>
+#include <cstring>
+
+void KInkColumns::Reset(int width)
+{
+    mWidth = std::max(width, 0);
+    const std::size_t bands = std::size_t((mWidth + kBand - 1) / kBand);
+    mTop.assign(bands, INT_MAX);
+    mBottom.assign(bands, INT_MIN);
+    mEmpty = true;
+}
+
+void KInkColumns::AddRect(const QRect& rect)
+{
+    const int from = std::max(rect.left(), 0);
+    const int to = std::min(rect.right(), mWidth - 1);
+    if (rect.isEmpty() || from > to)
+        return;
+    for (int band = from / kBand; band <= to / kBand; ++band)
+        AddBand(band, rect.top(), rect.bottom());
+}
+
+void KInkColumns::BeginStrokes(double reach, const QRect& within)
+{
+    mBox = within & QRect(0, std::max(within.top(), 0), mWidth, std::max(within.height(), 0));
+    mReach = std::ceil(reach);
+    mLow = QPointF(mBox.left(), mBox.top());
+    mHigh = QPointF(mBox.right(), mBox.bottom());
+    mWhole = false;
+}
+
+void KInkColumns::EndStrokes()
+{
+    if (mWhole)
+        AddRect(mBox);
+}
+
+void KInkColumns::Unite(const KInkColumns& other)
+{
+    const std::size_t n = std::min(mTop.size(), other.mTop.size());
+    for (std::size_t band = 0; band < n; ++band) {
+        mTop[band] = std::min(mTop[band], other.mTop[band]);
+        mBottom[band] = std::max(mBottom[band], other.mBottom[band]);
+    }
+    mEmpty = mEmpty && other.mEmpty;
+}
+
+void KInkColumns::CopyInk(const QImage& from, QImage& to) const
+{
+    if (mEmpty || from.size() != to.size() || from.depth() != 32 || to.depth() != 32)
+        return;
+    const int width = std::min(mWidth, to.width());
+    const int bytesPerLine = to.bytesPerLine();
+    uchar* bits = to.bits();
+    const uchar* source = from.constBits();
+    for (int x0 = 0; x0 < width; x0 += kBand) {
+        const std::size_t band = std::size_t(x0 / kBand);
+        const int x1 = std::min(x0 + kBand, width);
+        const int top = std::max(mTop[band], 0);
+        const int bottom = std::min(mBottom[band], to.height() - 1);
+        for (int y = top; y <= bottom; ++y) {
+            const qsizetype at = y * qsizetype(bytesPerLine) + x0 * 4;
+            std::memcpy(bits + at, source + at, std::size_t(x1 - x0) * 4);
+        }
+    }
+}
