@@ -40,7 +40,8 @@ struct RecordFileReadControl {
 // window goes on. It touches nothing of KSql's: the file becomes the record
 // file only through KSql::AdoptFile. The checks are those of KSql::OpenFile;
 // a lock another program holds on the file is waited out (kLockWaitMs), and
-// a Cancel stops the reading within a few hundred rows, the wait included.
+// a Cancel stops the reading at its next rows or during that wait (the page
+// check, on a thread of its own, is waited for).
 class KSqlFileRead
 {
 public:
