@@ -3,9 +3,9 @@
 // What the tool bar offers, as a pure function of the four facts of the
 // running system: a meter is connected (port), a test is running (run), a
 // record file is open (file), long work reads the store (busy: an Excel
-// export or a PDF report, which run while the window goes on). The window
-// applies it to its actions and the pages get the same four facts, so both
-// always agree.
+// export or a PDF report, which run while the window goes on, or a record
+// file being read to replace it). The window applies it to its actions and
+// the pages get the same four facts, so both always agree.
 struct ActionStates
 {
     bool bNew = false;

@@ -29,8 +29,16 @@ QString CommandPath::WhyRefused(bool ActionStates::*action, const QString& strWh
     if (ActionStates::For(f.bPort, f.bRun, f.bFile, f.bBusy).*action)
         return QString();
     // Allowed but for the long work: it says what runs.
-    if (f.bBusy && ActionStates::For(f.bPort, f.bRun, f.bFile, false).*action)
-        return mWork == Work::Report ? WindowText::tr("正在打印中。。。") : WindowText::tr("正在导出Excel中。。。");
+    if (f.bBusy && ActionStates::For(f.bPort, f.bRun, f.bFile, false).*action) {
+        switch (mWork) {
+        case Work::Report:
+            return WindowText::tr("正在打印中。。。");
+        case Work::Open:
+            return WindowText::tr("正在打开记录文件中。。。");
+        default:
+            return WindowText::tr("正在导出Excel中。。。");
+        }
+    }
     // Every other refusal has one of these reasons, in this order.
     if (f.bRun)
         return strWhileRunning.isEmpty() ? WindowText::tr("测试中不能再次开始") : strWhileRunning;

@@ -18,8 +18,8 @@ class QWidget;
 // the store was replaced, the window and the pages are refreshed in one way
 // (StoreReplaced), whichever side replaced it.
 //
-// Long work (an Excel export, a PDF report) reads the store while the window
-// goes on; it is marked here for its whole run (BeginWork ... EndWork), so
+// Long work (an Excel export, a PDF report, opening a record file) reads or
+// fills a store while the window goes on; it is marked here for its whole run (BeginWork ... EndWork), so
 // that both sides refuse what would change the store meanwhile, with its
 // reason, and show its progress; either side's Cancel reaches it from here.
 class CommandPath : public QObject
@@ -32,10 +32,10 @@ public:
         bool bPort = false; // a meter is connected
         bool bRun = false;  // a test is running
         bool bFile = false; // a record file is open
-        bool bBusy = false; // long work reads the store
+        bool bBusy = false; // long work reads the store or opens a file
     };
     // The long work that may run, one at a time.
-    enum class Work { None, Export, Report };
+    enum class Work { None, Export, Report, Open };
     using FactsNow = std::function<Facts()>;
 
     // How the store's records were replaced, and what else came with them.

@@ -1,5 +1,6 @@
 #include "FileCommands.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
 
@@ -10,6 +11,7 @@
 #include "KSql.h"
 #include "SampleData.h"
 #include "StoreFile.h"
+#include "StoreFileOpen.h"
 #include "StoreSettings.h"
 #include "WidgetPrintSet.h"
 #include "WidgetSearchDevice.h"
@@ -32,6 +34,9 @@ FileCommands::FileCommands(CommandPath& path, QSharedPointer<SampleData> store, 
     , mStore(std::move(store))
     , mFile(file)
 {
+    // An open still reading when the program ends is stopped first: its
+    // connection must be gone before the database driver is.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { delete mOpening; });
 }
 
 bool FileCommands::NewFileClosesRecords() const
@@ -53,33 +58,44 @@ void FileCommands::NewFile()
 
 bool FileCommands::OpenFile(const QString& strFile)
 {
-    // A file that cannot be opened changes nothing: it is checked before the
-    // shown test is cleared. The open adds the file's records to the store,
-    // so the store is emptied only once the file has passed.
-    if (!mFile->CheckFile(strFile)) {
-        mPath.ShowMessage(WindowText::tr("打开失败，错误：%1").arg(mFile->GetErr()), MsgColorRed);
+    if (!mPath.BeginWork(CommandPath::Work::Open, &ActionStates::bOpen, WindowText::tr("测试中不能打开新文件")))
         return false;
-    }
-    const QString strPrevious = mFile->IsOpen() ? mFile->GetFileName() : QString();
-    mPath.ClearShownTest();
-    return OpenInStore(strFile, strPrevious);
+    auto* open = new StoreFileOpen(strFile, this);
+    mOpening = open;
+    connect(open, &StoreFileOpen::Progress, this, [this](qint64 iRows, qint64 iTotal) {
+        if (iTotal <= 0 || iRows >= iTotal) {
+            mPath.ShowWorkProgress(iTotal > 0 ? 100 : 0, WindowText::tr("正在打开记录文件……"));
+            return;
+        }
+        mPath.ShowWorkProgress(int(iRows * 100 / iTotal),
+                               WindowText::tr("正在打开记录文件：第 %1 行，共 %2 行").arg(iRows).arg(iTotal));
+    });
+    connect(&mPath, &CommandPath::WorkCancelRequested, open, &StoreFileOpen::Cancel);
+    connect(open, &StoreFileOpen::Finished, this, [this, open] {
+        open->deleteLater();
+        mPath.EndWork();
+        ShowOpened(*open);
+    });
+    open->Start();
+    return true;
 }
 
 void FileCommands::OpenAtStart(const QString& strFile)
 {
-    OpenInStore(strFile, QString());
+    OpenFile(strFile);
 }
 
-bool FileCommands::OpenInStore(const QString& strFile, const QString& strPrevious)
+void FileCommands::ShowOpened(StoreFileOpen& open)
 {
-    if (!StoreFile::OpenFile(strFile)) {
-        const QString strErr = mFile->GetErr();
-        // The file changed after its check: the previous file, still open,
-        // fills the store again, so window and file keep agreeing.
-        if (!strPrevious.isEmpty() && StoreFile::OpenFile(strPrevious))
-            mPath.ShowReplacedStore(StoreChange::OpenedFile);
-        mPath.ShowMessage(WindowText::tr("打开失败，错误：%1").arg(strErr), MsgColorRed);
-        return false;
+    if (open.Cancelled()) {
+        mPath.ShowMessage(WindowText::tr("打开文件已取消"), MsgColorBlue);
+        return;
+    }
+    // Only a file read and checked whole replaces the shown test.
+    if (!open.TakeOver([this] { mPath.ClearShownTest(); })) {
+        mFile->SetErr(open.Error());
+        mPath.ShowMessage(WindowText::tr("打开失败，错误：%1").arg(mFile->GetErr()), MsgColorRed);
+        return;
     }
     mPath.ShowReplacedStore(StoreChange::OpenedFile);
     // A file of a newer version is only shown: the user is told so, and the
@@ -89,7 +105,6 @@ bool FileCommands::OpenInStore(const QString& strFile, const QString& strPreviou
         mPath.ShowMessage(WindowText::tr("打开文件成功"), MsgColorGreen);
     else
         mPath.ShowMessage(WindowText::tr("打开文件成功，但%1").arg(strReadOnly), MsgColorBlue, 0);
-    return true;
 }
 
 bool FileCommands::SaveAs(const QString& strFile)

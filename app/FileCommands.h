@@ -1,11 +1,13 @@
 #pragma once
 #include <QObject>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QString>
 
 #include <functional>
 
 #include "CommandPath.h"
+#include "StoreFileOpen.h"
 
 class KSql;
 class SampleData;
@@ -27,11 +29,17 @@ public:
     // A new record file would close the records shown: the user is asked first.
     bool NewFileClosesRecords() const;
     void NewFile();
-    // Opens a record file in place of the one shown. A file that cannot be
-    // opened changes nothing; false then.
+    // Opens a record file in place of the one shown, as the command path's
+    // long work: the file is read and checked on a thread of its own, with
+    // its progress and Cancel on both sides, and shown once all of it
+    // passed. A file that cannot be opened, or an open cancelled, changes
+    // nothing. False, after a red message, when the open cannot begin now;
+    // opened, a file is shown later (StoreReplaced).
     bool OpenFile(const QString& strFile);
-    // Opens the record file named on the command line into the empty store.
+    // Opens the record file named on the command line, the same way.
     void OpenAtStart(const QString& strFile);
+    // The open that runs, if any.
+    StoreFileOpen* Opening() const { return mOpening; }
     // Copies the record file; false, after a red message, on failure.
     bool SaveAs(const QString& strFile);
     // Writes the workbook while the window goes on, as the command path's
@@ -54,11 +62,11 @@ public:
     void ShowFoundDevice(bool bSayFound);
 
 private:
-    // The file's records into the store; on failure the previous file, when
-    // one is named, fills it again.
-    bool OpenInStore(const QString& strFile, const QString& strPrevious);
+    // An open has ended: its file shown, or why not.
+    void ShowOpened(StoreFileOpen& open);
 
     CommandPath& mPath;
     QSharedPointer<SampleData> mStore;
     KSql* mFile;
+    QPointer<StoreFileOpen> mOpening;
 };

@@ -8,6 +8,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -397,8 +398,8 @@ void SampleData::TakeTestOf(SampleData& other)
     SetEndTime(other.mEndTime);
     mProtocolType = other.mProtocolType;
     mstrDeviceName = other.mstrDeviceName;
+    std::swap(mSummary, other.mSummary);
     other.Clear();
-    ChartSamplesChanged();
     SetTestMode(other.mTestMode);
     SetCalcElectricEnergy(other.mbCalcElectricEnergy);
     if (unitsBefore != mUnits)

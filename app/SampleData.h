@@ -155,10 +155,14 @@ public:
     // this store's units, precisions, device catalogue, device and clock.
     std::unique_ptr<SampleData> NewEmptyStore() const;
     // Takes the test that other holds (read from a record file into a store
-    // of its own): its records, statistics, trigger state, settings of the
-    // test, units, precisions and device; the connection, the catalogue and
-    // the clock stay. Emits the signals of what changed. other is left empty.
+    // of its own): its records, statistics, the charts' summary of them,
+    // trigger state, settings of the test, units, precisions and device; the
+    // connection, the catalogue and the clock stay. Emits the signals of what
+    // changed. other is left empty.
     void TakeTestOf(SampleData& other);
+    // Summarises the samples for the charts now (every quantity a chart or a
+    // page draws), so that a store filled apart is drawn at once once taken.
+    void SummariseForCharts();
     // Bytes the record lists hold (their capacity, not their use).
     size_t HeldBytes() const
     {

@@ -124,6 +124,12 @@ void SampleData::ChartSamplesChanged()
     mSummary.Invalidate();
 }
 
+void SampleData::SummariseForCharts()
+{
+    for (int q = TupleVoltage; q <= TupleEInvalidEnergy; ++q)
+        mSummary.Build(mSamples, q);
+}
+
 QString SampleData::LineName(int iLine, int iGraph)
 {
     return TupleTitle(LineQuantity(iLine, iGraph), false);

@@ -44,6 +44,8 @@ public:
     // ascend with the key).
     bool Columns(const SampleBlocks& samples, int q, std::size_t begin, std::size_t end,
                  const KKeyColumns& columns, double divisor, QVector<QPointF>& out);
+    // Summarises quantity q up to the samples now, as its first use would.
+    void Build(const SampleBlocks& samples, int q) { Sync(samples, q); }
 
     static constexpr int kQuantities = 10;
     static constexpr int kBaseShift = 3;  // the smallest blocks hold 8 samples

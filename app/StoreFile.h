@@ -8,10 +8,8 @@ class SampleData;
 
 // The sample store and the record file together: what a record file is
 // given of the store (its device and test settings) and what opening a file
-// does to the program's store. The file is read into a store of its own,
-// which the program's store takes over only once the whole file was read and
-// checked; then the device the file names is reconnected when its port is
-// listed.
+// does to the program's store (StoreFileOpen, here in one step on the
+// calling thread).
 class StoreFile
 {
     Q_DECLARE_TR_FUNCTIONS(StoreFile)

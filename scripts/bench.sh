@@ -85,6 +85,7 @@ GOALS = {
     # Long work beside the window: the event loop's longest gap meanwhile.
     "BM_Report": STALL,
     "BM_ExportExcelBesideTheWindow": STALL,
+    "BM_OpenBesideTheWindow": STALL,
 }
 SKIP = ("iterations:", "real_time", "repeats:", "min_time:", "manual_time")
 UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
@@ -222,6 +223,7 @@ def label(key):
         "BM_OpenFile": lambda: "record file opened",
         "BM_OpenFileAgainstFloor": lambda: "record file opened, against a C loop reading the same rows",
         "BM_FirstSampleAfterOpen": lambda: "one sample, whole path, the first after opening 1,000,000",
+        "BM_OpenBesideTheWindow": lambda: "record file opened through the window: longest stall of the window",
         "BM_AppendStalls": lambda: "store: the slowest of %s appends" % format(int(arg(0)), ","),
         "BM_QuickCheck": lambda: "record file checked on opening",
         "BM_RemoveDataRows": lambda: "record file: 200 checked rows removed"

@@ -1,5 +1,6 @@
 #include "KSql.h"
 #include "KSqlFileCheck.h"
+#include "KSqlFileRead.h"
 #include "KSqlPageCheck.h"
 #include "KSqlReader.h"
 #include "KSqlSchema.h"
@@ -125,64 +126,29 @@ bool KSql::RefusedWrite()
 
 bool KSql::CheckFile(const QString& strFile)
 {
-    if (!OpenSpare(strFile, nullptr, false))
+    if (!OpenSpare(strFile, true, false))
         return false;
     QSqlDatabase::database(SpareConnection(), false).close();
     return true;
 }
 
-bool KSql::OpenSpare(const QString& strFile, RecordFileSink* pSink, bool bForUse)
+bool KSql::OpenSpare(const QString& strFile, bool bPages, bool bForUse)
 {
     mstrSpareReadOnly.clear();
     mSpareKeyRuns.Forget();
-    KSqlFileCheck checker;
-    if (!checker.CheckPath(strFile)) {
-        SetErr(checker.Error());
-        return false;
-    }
     const QString strName = SpareConnection();
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::contains(strName) ? QSqlDatabase::database(strName, false)
                                                           : QSqlDatabase::addDatabase(kDriver, strName);
-        db.close();
-        db.setConnectOptions();
-        db.setDatabaseName(strFile);
-        if (!db.open()) {
-            SetErr(db.lastError().text());
-            return false;
-        }
-        ok = checker.CheckDatabase(db, strFile);
-        if (!ok)
-            SetErr(checker.Error());
-        mstrSpareReadOnly = checker.ReadOnlyReason();
-        if (ok && !mstrSpareReadOnly.isEmpty()) {
-            // Nothing can write a file opened read-only, whatever asks.
-            db.close();
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-            ok = db.open();
-            if (!ok)
-                SetErr(db.lastError().text());
-        }
-        if (ok) {
+        QString strErr;
+        ok = KSqlFileRead::OpenChecked(db, strFile, strErr, mstrSpareReadOnly);
+        if (ok && bPages) {
             KSqlPageCheck check(strFile);
-            if (pSink) {
-                KSqlReader reader;
-                ok = reader.Read(db, *pSink);
-                if (ok) {
-                    miSparePeakIdBase = reader.PeakIdBase();
-                    mSpareKeyRuns = reader.KeyRuns();
-                } else {
-                    SetErr(reader.Error());
-                }
-            }
-            // A damaged page says what the file is, whatever the reading met.
-            const QString strCheck = check.Result();
-            if (strCheck != QLatin1String("ok")) {
-                SetErr(tr("记录文件已损坏：%1").arg(strCheck));
-                ok = false;
-            }
+            ok = KSqlFileRead::PagesPassed(check, strErr);
         }
+        if (!ok)
+            SetErr(strErr);
         if (ok && bForUse && mstrSpareReadOnly.isEmpty()) {
             // Keep the record in the one file, as this program writes it: a
             // file from elsewhere may hold its changes in a write-ahead log
@@ -231,7 +197,7 @@ void KSql::SwitchToSpare(const QString& strFile)
 
 bool KSql::OpenDatabase(const QString& strFile)
 {
-    if (!OpenSpare(strFile, nullptr, true))
+    if (!OpenSpare(strFile, true, true))
         return false;
     SwitchToSpare(strFile);
     return true;
@@ -257,11 +223,28 @@ void KSql::CloseFile()
 
 bool KSql::OpenFile(const QString& strFile, RecordFileSink& sink)
 {
-    if (!OpenSpare(strFile, &sink, true))
+    return AdoptFile(KSqlFileRead::Read(strFile, sink));
+}
+
+bool KSql::AdoptFile(const RecordFileRead& read)
+{
+    if (!read.bRead) {
+        SetErr(read.strErr);
         return false;
-    SwitchToSpare(strFile);
+    }
+    // Another program may have written the file since it was read: what
+    // the store took would no longer be what the file holds.
+    if (KSqlFileRead::Stamp(read.strFile) != read.strStamp) {
+        SetErr(tr("记录文件在读取后被改动，请重新打开"));
+        return false;
+    }
+    // Its pages were checked while it was read.
+    if (!OpenSpare(read.strFile, false, true))
+        return false;
+    mSpareKeyRuns = read.keyRuns;
+    SwitchToSpare(read.strFile);
     // The file's trigger records replace those held before.
-    miPeakIdBase = miSparePeakIdBase;
+    miPeakIdBase = read.iPeakIdBase;
     return true;
 }
 

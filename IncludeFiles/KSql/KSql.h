@@ -16,6 +16,8 @@
 #include "KSqlKeyRuns.h"
 #include "SampleTypes.h"
 
+struct RecordFileRead;
+
 // The device a record file names (its deviceInfo row).
 struct RecordDeviceInfo {
     QString strPort;
@@ -98,6 +100,10 @@ public:
     // before stays open and no signal is emitted; sink may have been handed
     // part of the file.
     bool OpenFile(const QString& strFile, RecordFileSink& sink);
+    // Makes a file that KSqlFileRead has read in full (on any thread) the
+    // record file, as it was read: a file changed since is refused, and on
+    // failure the file open before stays open and no signal is emitted.
+    bool AdoptFile(const RecordFileRead& read);
     // Checks that a file can be opened as a record file, without opening it.
     bool CheckFile(const QString& strFile);
     void CloseFile();
@@ -178,10 +184,10 @@ private:
     // True, with the reason as the last error, when the open file must not
     // be written.
     bool RefusedWrite();
-    // Opens strFile on the spare connection, checks it and, with pSink,
-    // reads it into pSink; bForUse readies it for writing. The connection is
-    // left open only on success.
-    bool OpenSpare(const QString& strFile, RecordFileSink* pSink, bool bForUse);
+    // Opens strFile on the spare connection and checks it, its pages with
+    // bPages; bForUse readies it for writing. The connection is left open
+    // only on success.
+    bool OpenSpare(const QString& strFile, bool bPages, bool bForUse);
     // Makes the spare connection, open on strFile, the record file's.
     void SwitchToSpare(const QString& strFile);
     bool Prepare(Statement which, QString& strErr);
@@ -223,14 +229,13 @@ private:
     // have gaps are followed by new IDs past the highest one, so that a new
     // record never lands on a stored one.
     qint64 miPeakIdBase = 0;
-    // The same for the file being opened, until it takes over.
-    qint64 miSparePeakIdBase = 0;
     // Where the keys of the sample rows lie in the open file and in the file
     // being opened (RemoveDataRows).
     KSqlKeyRuns mKeyRuns;
     KSqlKeyRuns mSpareKeyRuns;
-    // The record file's connection; a file is opened and read on the other
-    // one, which takes over only once the file has been read in full.
+    // The record file's connection; a file is opened on the other one, which
+    // takes over only once the file has been checked (and read in full, on
+    // a connection of the reading's own).
     int miConnection = 0;
     std::array<std::unique_ptr<QSqlQuery>, StmtCount> mStatements;
 };

@@ -4,7 +4,8 @@
 // repaint. Measured with 1,000 and with 1,000,000 samples already in the
 // store and the record file: the per-sample path must not grow with them.
 // And the first such sample right after a 1,000,000-sample file was opened
-// against the samples after it.
+// against the samples after it; and the window's longest stall while it
+// opens such a file.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -18,7 +19,9 @@
 
 #include "BenchPages.h"
 #include "BenchSupport.h"
+#include "KModal.h"
 #include "KSql.h"
+#include "LoopStall.h"
 #include "ORPEX.h"
 #include "QtuHttpWebSocket.h"
 #include "StoreFile.h"
@@ -177,6 +180,49 @@ BENCHMARK(BM_FirstSampleAfterOpen)
     ->Iterations(7)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+
+// Opening a record file of n samples through the window's Open, the file
+// chooser answered at once: the whole open, until the file is shown, and the
+// window's longest stall meanwhile (its event loop's longest gap, over the
+// reading beside it, the swap-in and the refresh of tables, charts and
+// pages).
+void BM_OpenBesideTheWindow(benchmark::State& state)
+{
+    const int64_t n = state.range(0);
+    ORPEX* window = Window();
+    if (!window || !OpenRecordFileOf(*window, n)) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    const QString path = KSql::GetInstance()->GetFileName();
+    KModal::Handler handler;
+    handler.fileName = [path](const QString&, const QString&, const QString&, bool, bool) { return path; };
+    KModal::SetHandler(handler);
+    qint64 stallMs = 0;
+    for (auto _ : state) {
+        LoopStall stall;
+        window->SlotActionOpenFile();
+        while (!window->Ui().action_Open->isEnabled())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        Settle(); // the repaint of tables and charts
+        stallMs = std::max(stallMs, stall.LongestMs());
+        if (Store().Count() != n || KSql::GetInstance()->GetFileName() != path) {
+            state.SkipWithError("open failed");
+            break;
+        }
+    }
+    state.counters["longestStallMs"] = static_cast<double>(stallMs);
+    KModal::SetHandler(KModal::Handler{});
+    KSql::GetInstance()->CloseFile();
+    Store().Clear();
+}
+BENCHMARK(BM_OpenBesideTheWindow)
+    ->ArgName("samples")
+    ->Arg(1000)
+    ->Arg(1000000)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

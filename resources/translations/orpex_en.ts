@@ -284,6 +284,10 @@ Time: %4</translation>
         <source>记录文件中的数据在删除时被改动</source>
         <translation>The record file&apos;s data changed while rows were removed</translation>
     </message>
+    <message>
+        <source>记录文件在读取后被改动，请重新打开</source>
+        <translation>The record file was changed after it was read; open it again</translation>
+    </message>
 </context>
 <context>
     <name>MeterLink</name>
@@ -753,6 +757,22 @@ Time: %4</translation>
     <message>
         <source>数值超出范围</source>
         <translation>The value is out of range</translation>
+    </message>
+    <message>
+        <source>正在打开记录文件中。。。</source>
+        <translation>Opening the record file...</translation>
+    </message>
+    <message>
+        <source>正在打开记录文件……</source>
+        <translation>Opening the record file...</translation>
+    </message>
+    <message>
+        <source>正在打开记录文件：第 %1 行，共 %2 行</source>
+        <translation>Opening the record file: row %1 of %2</translation>
+    </message>
+    <message>
+        <source>打开文件已取消</source>
+        <translation>Opening the file cancelled</translation>
     </message>
 </context>
 <context>

@@ -159,6 +159,11 @@ private slots:
         QTest::newRow("report: limits") << true << W::Report << &A::bSetLimit << none;
         QTest::newRow("report: units") << true << W::Report << &A::bSetUnit << none;
         QTest::newRow("report: close") << true << W::Report << &A::bClose << none;
+        const QString opening = QStringLiteral("正在打开记录文件中。。。");
+        QTest::newRow("open: another open") << true << W::Open << &A::bOpen << opening;
+        QTest::newRow("open: new") << true << W::Open << &A::bNew << opening;
+        QTest::newRow("open: remove rows") << true << W::Open << &A::bRemoveRows << opening;
+        QTest::newRow("open: report") << true << W::Open << &A::bPrint << opening;
         QTest::newRow("export, no meter: start") << false << W::Export << &A::bStartEnabled
                                                  << QStringLiteral("没有连接设备");
     }
@@ -175,7 +180,9 @@ private slots:
                 [this](QString strMsg, StatusBarMsgColor, int) { mMessages << strMsg; });
         QSignalSpy facts(&path, &CommandPath::FactsChanged);
         QSignalSpy ended(&path, &CommandPath::WorkEnded);
-        const Action begins = work == CommandPath::Work::Export ? &ActionStates::bExportExcel : &ActionStates::bPrint;
+        const Action begins = work == CommandPath::Work::Export   ? &ActionStates::bExportExcel
+                              : work == CommandPath::Work::Report ? &ActionStates::bPrint
+                                                                  : &ActionStates::bOpen;
         QVERIFY(path.BeginWork(work, begins));
         QCOMPARE(path.WorkNow(), work);
         QVERIFY(path.FactsOfNow().bBusy);

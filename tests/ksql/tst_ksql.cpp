@@ -7,10 +7,12 @@
 #include "KAppFolder.h"
 #include "FileCallRecorder.h"
 #include "KSql.h"
+#include "KSqlFileRead.h"
 #include "TestRecordFile.h"
 #include "TestSupport.h"
 
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include <cerrno>
@@ -768,6 +770,57 @@ private slots:
         QCOMPARE(read.interrupts[0].dbGap, 60.0);
         QCOMPARE(read.interrupts[0].dbEnd, 61.5);
         QCOMPARE(read.interrupts[0].dbStart, 1.5);
+    }
+
+    // A file read apart (on any thread) becomes the record file only as it
+    // was read: one changed, removed or replaced since is refused, and the
+    // record file open before stays, without a signal.
+    void adoptOnlyTheFileRead_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("unchanged") << QString();
+        QTest::newRow("a row added") << "row";
+        QTest::newRow("settings rewritten, same size") << "settings";
+        QTest::newRow("removed") << "remove";
+        QTest::newRow("replaced by another record file") << "replace";
+    }
+    void adoptOnlyTheFileRead()
+    {
+        QFETCH(QString, change);
+        const QString path = MakeRecordFile();
+        const QString other = MakeRecordFile();
+        QVERIFY(OnFile(path, [](QSqlDatabase& db) { Run(db, "insert into [data] values(1,2,3,4,5,6,7,8,9)"); }));
+        QVERIFY(NewFile());
+        const QString before = mSql->GetFileName();
+
+        Collected read;
+        RecordFileRead result;
+        std::thread([&] { result = KSqlFileRead::Read(path, read); }).join();
+        QVERIFY2(result.bRead, qPrintable(result.strErr));
+        QCOMPARE(read.samples.size(), size_t(1));
+        if (change == QLatin1String("row")) {
+            QVERIFY(OnFile(path, [](QSqlDatabase& db) { Run(db, "insert into [data] values(2,2,3,4,5,6,7,8,9)"); }));
+        } else if (change == QLatin1String("settings")) {
+            QVERIFY(OnFile(path, [](QSqlDatabase& db) { Run(db, "update [testInfo] set intervalTimeMs=4321"); }));
+        } else if (change == QLatin1String("remove")) {
+            QVERIFY(QFile::remove(path));
+        } else if (change == QLatin1String("replace")) {
+            QVERIFY(QFile::remove(path) && QFile::copy(other, path));
+        }
+        QSignalSpy status(mSql, &KSql::SignalOpenStatusChanged);
+        QCOMPARE(mSql->AdoptFile(result), change.isEmpty());
+        if (change.isEmpty()) {
+            QCOMPARE(mSql->GetFileName(), path);
+            QCOMPARE(status.count(), 2);
+            QVERIFY(mSql->InsertData(3, 2, 3, 4, 5, 6, 7, 8, 9));
+            QCOMPARE(Rows(path, QStringLiteral("data")), 2);
+            return;
+        }
+        QCOMPARE(mSql->GetErr(), QStringLiteral("记录文件在读取后被改动，请重新打开"));
+        QCOMPARE(mSql->GetFileName(), before);
+        QCOMPARE(status.count(), 0);
+        QVERIFY(mSql->InsertData(3, 2, 3, 4, 5, 6, 7, 8, 9));
+        QCOMPARE(Rows(before, QStringLiteral("data")), 1);
     }
 
     void saveAs()

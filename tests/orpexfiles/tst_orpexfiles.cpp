@@ -106,6 +106,12 @@ class TestOrpexFiles : public QObject
     Ui_ORPEXClass& Ui() { return mRig.window->Ui(); }
     KCurveChart* Chart(int i) { return mRig.window->Charts().Charts().at(i); }
     QString Message() { return mRig.window->statusBar()->currentMessage(); }
+    // A record file is read beside the window: until it was shown (or
+    // refused), opening stays disabled.
+    bool OpenEnded()
+    {
+        return QTest::qWaitFor([this] { return Ui().action_Open->isEnabled(); }, 60000);
+    }
     bool MessageIsRed() { return mRig.window->statusBar()->styleSheet().contains(QStringLiteral("color: red")); }
 
     // n samples one second apart into the store and the open record file.
@@ -353,6 +359,7 @@ private slots:
         mRig.window->SlotStatusBarMessage(QString());
 
         Ui().action_Open->trigger();
+        QVERIFY(OpenEnded());
 
         QCOMPARE(mChoosers.size(), 1);
         QCOMPARE(mChoosers[0].strCaption, QStringLiteral("打开文件"));
@@ -567,6 +574,7 @@ private slots:
         });
         const QByteArray bytes = FileBytes(mstrChosen);
         Ui().action_Open->trigger();
+        QVERIFY(OpenEnded());
         const QString reason = QStringLiteral("记录文件的版本[2.0.0]比本程序的版本[1.0.5]新，只能查看，不能写入");
         QCOMPARE(Message(), QStringLiteral("打开文件成功，但") + reason);
         QVERIFY(mRig.window->statusBar()->styleSheet().contains(QStringLiteral("color: blue")));
@@ -643,6 +651,7 @@ private slots:
         QStringList shown;
         connect(mRig.window->statusBar(), &QStatusBar::messageChanged, this, [&shown](const QString& m) { shown << m; });
         Ui().action_Open->trigger();
+        QVERIFY(OpenEnded());
         QCOMPARE(Message(), QStringLiteral("打开文件成功"));
         QCOMPARE(Store()->DeviceName().size(), megabytes * 1024 * 1024 + 3);
 

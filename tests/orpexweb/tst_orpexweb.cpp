@@ -703,7 +703,7 @@ private slots:
         KModal::SetHandler(handler);
         Drain();
         mWindow->SlotActionOpenFile();
-        QCOMPARE(Store().Count(), 100);
+        QVERIFY(QTest::qWaitFor([] { return Store().Count() == 100; }, 60000));
         const QStringList got = Drain();
         // The newest page: what is left after the full pages of 30.
         const Json::Value page = HistoryPage(got);

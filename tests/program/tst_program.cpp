@@ -1,6 +1,8 @@
 #include <QtTest>
 #include <QDirIterator>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpSocket>
 
 #include <functional>
@@ -333,6 +335,39 @@ private:
 
     Run& RunNamed(const QString& strName) { return *mRuns.at(strName); }
 
+    // A copy of the record file that another program holds locked (as while
+    // it writes it) until ReleaseLockedFile.
+    QString mLockedFile;
+    QSqlDatabase mLockHolder;
+    bool LockFile()
+    {
+        mLockedFile = mFixtures->FilePath(QStringLiteral("RecordFiles/locked.ed"));
+        if (!QFile::copy(mRecordFile, mLockedFile))
+            return false;
+        mLockHolder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lock holder"));
+        mLockHolder.setDatabaseName(mLockedFile);
+        return mLockHolder.open() && QSqlQuery(mLockHolder).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
+    void ReleaseLockedFile()
+    {
+        if (!mLockHolder.isValid())
+            return;
+        mLockHolder.close();
+        mLockHolder = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("lock holder"));
+    }
+    // The busy flag of the last "Status" among texts from index from on; -1
+    // without one.
+    static int LastBusy(const QStringList& texts, int from)
+    {
+        int busy = -1;
+        for (int i = from; i < texts.size(); ++i) {
+            if (TestPageJson::Type(texts[i]) == QLatin1String("Status"))
+                busy = TestPageJson::Parse(texts[i])["IsBusy"].asInt();
+        }
+        return busy;
+    }
+
     // A record file of three samples, made by the record-file store itself.
     bool MakeRecordFile()
     {
@@ -355,6 +390,7 @@ private slots:
         QVERIFY(mMeter.Start());
         mMeter.SetReading({220000, 500, 110, 1.0, 50}, 1);
         QVERIFY(MakeRecordFile());
+        QVERIFY(LockFile());
         const QString missing = mFixtures->FilePath(QStringLiteral("RecordFiles/none.ed"));
 
         // The record file as a user names it from the folder above its own.
@@ -386,6 +422,7 @@ private slots:
             {"args: relative path", {relative}, LastDevice::AbsentPort, above.path()},
             {"args: missing file", {missing}, LastDevice::AbsentPort},
             {"args: two", {mRecordFile, mRecordFile}, LastDevice::AbsentPort},
+            {"args: locked record file", {mLockedFile}, LastDevice::None},
             {"device: none", {}, LastDevice::None},
             {"device: absent port", {}, LastDevice::AbsentPort},
             {"device: meter", {}, LastDevice::Meter},
@@ -405,6 +442,7 @@ private slots:
 
     void cleanupTestCase()
     {
+        ReleaseLockedFile();
         mRuns.clear();
         mPathRun.reset();
         mReadOnlyRun.reset();
@@ -443,6 +481,32 @@ private slots:
             QVERIFY2(!log.contains(text), qPrintable(log));
         QString why;
         QVERIFY2(r.TerminateCleanly(why), qPrintable(why));
+    }
+
+    // The record file on the command line is opened beside the window: while
+    // another program holds it locked the open waits, a page is answered
+    // meanwhile (with the busy state), and a program ended then ends in
+    // order, neither opening the file nor saying it failed.
+    void endedWhileOpening()
+    {
+        Run& r = RunNamed(QStringLiteral("args: locked record file"));
+        QVERIFY(WaitUntil([&] { return r.WebPort() > 0; }));
+        TestPageClient page;
+        QVERIFY(page.Open(r.WebPort()));
+        // Greeted before the open began, the page is told when it begins.
+        page.Send(QStringLiteral("{\"msgType\":\"hello\"}"));
+        QVERIFY2(QTest::qWaitFor([&] { return LastBusy(page.Held(), 0) == 1; }, kWaitMs),
+                 qPrintable(page.Held().join(QLatin1Char('\n')).left(3000)));
+        const int answered = page.Held().size();
+        page.Send(QStringLiteral("{\"msgType\":\"hello\"}"));
+        QVERIFY(QTest::qWaitFor([&] { return LastBusy(page.Held(), answered) != -1; }, kWaitMs));
+        QCOMPARE(LastBusy(page.Held(), answered), 1);
+        QString why;
+        QVERIFY2(r.TerminateCleanly(why), qPrintable(why));
+        const QString log = r.Log();
+        QVERIFY2(!log.contains(QStringLiteral("打开文件成功")) && !log.contains(QStringLiteral("打开失败")),
+                 qPrintable(log));
+        ReleaseLockedFile();
     }
 
     // "searchDialog.xml": the device of the last search is connected again

@@ -13,6 +13,7 @@
 #include "QtKSerialPort.h"
 #include "SampleData.h"
 #include "StoreFile.h"
+#include "StoreFileOpen.h"
 #include "TestLinkTimeouts.h"
 #include "TestRecordFile.h"
 #include "TestSupport.h"
@@ -176,6 +177,45 @@ class TestStoreFile : public QObject
             db.commit();
         });
         return ok && Rows(path, QStringLiteral("data")) == 3000 ? path : QString();
+    }
+
+    // A record file of n samples and 3 trigger records, written as a test
+    // writes them; closed, returns its path.
+    QString MakeLargeFile(int n)
+    {
+        if (!StoreFile::NewFile())
+            return QString();
+        const QString path = mSql->GetFileName();
+        const bool ok = mSql->WriteTogether([this, n] {
+            for (int i = 0; i < n; ++i) {
+                if (!mSql->InsertData(i * 0.5, 230000 + i % 1000, 500 + i % 7, 110, 0.96, 50, i, i, 0))
+                    return false;
+            }
+            for (int i = 0; i < 3; ++i) {
+                if (!mSql->InsertDataPeak(i, i, 230000, 900 + i, 110, 0.96, 50, 0, 0, 0))
+                    return false;
+            }
+            return true;
+        }) == KSql::WriteOutcome::Written;
+        mSql->CloseFile();
+        mClock->Advance(1000);
+        return ok ? path : QString();
+    }
+
+    // The running state a failed or cancelled open must leave: three samples
+    // in the store and in a new record file, limits set; returns its path.
+    QString ShowThreeSamples()
+    {
+        mStore->SetIntervalTimeMs(1500);
+        mStore->SetLimit(TupleCurrent, {100.0, 500.0});
+        mStore->SetStartTime(mClock->Now());
+        if (!StoreFile::NewFile())
+            return QString();
+        for (int i = 0; i < 3; ++i) {
+            mClock->Advance(1000);
+            mStore->AddSample(0, 230000, 600, 3, 1, 50);
+        }
+        return mSql->GetFileName();
     }
 
     // Random bytes over a page in the middle of a table's leaf pages.
@@ -520,24 +560,146 @@ private slots:
         QSignalSpy opened(mSql, &KSql::SignalOpenFile);
         QSignalSpy port(mStore.data(), &SampleData::SignalSerialPortStatusChanged);
 
-        {
-            Watchdog watchdog(20, "StoreFile::OpenFile");
-            QVERIFY(!StoreFile::OpenFile(bad));
+        // At once on this thread, then as the window opens: read on a thread
+        // of its own, taken over only when it passed.
+        for (const bool bThread : {false, true}) {
+            QString strErr;
+            if (!bThread) {
+                Watchdog watchdog(20, "StoreFile::OpenFile");
+                QVERIFY(!StoreFile::OpenFile(bad));
+                strErr = mSql->GetErr();
+            } else {
+                StoreFileOpen open(bad);
+                QSignalSpy finished(&open, &StoreFileOpen::Finished);
+                open.Start();
+                QVERIFY(finished.wait(20000));
+                QCOMPARE(finished[0][0].toBool(), false);
+                QVERIFY(!open.Cancelled());
+                QVERIFY(!open.TakeOver([] { QFAIL("the store was to be emptied"); }));
+                strErr = open.Error();
+            }
+            QVERIFY2(strErr.contains(error), qPrintable(strErr));
+            QVERIFY(mSql->IsOpen());
+            QCOMPARE(mSql->GetFileName(), good);
+            QVERIFY(mSql->IsNewFile());
+            QCOMPARE(status.count(), 0);
+            QCOMPARE(opened.count(), 0);
+            QCOMPARE(port.count(), 0);
+            QVERIFY(StoreState::Of(*mStore) == before);
+            QVERIFY(QtKSerialPort::GetInstance()->isOpen());
+            QCOMPARE(QFileInfo::exists(bad), kind != QLatin1String("missing"));
         }
-        QVERIFY2(mSql->GetErr().contains(error), qPrintable(mSql->GetErr()));
-        QVERIFY(mSql->IsOpen());
-        QCOMPARE(mSql->GetFileName(), good);
-        QVERIFY(mSql->IsNewFile());
-        QCOMPARE(status.count(), 0);
-        QCOMPARE(opened.count(), 0);
-        QCOMPARE(port.count(), 0);
-        QVERIFY(StoreState::Of(*mStore) == before);
-        QVERIFY(QtKSerialPort::GetInstance()->isOpen());
-        QCOMPARE(QFileInfo::exists(bad), kind != QLatin1String("missing"));
         QVERIFY(mSql->InsertData(1, 2, 3, 4, 5, 6, 7, 8, 9)); // still writing to the good file
         QCOMPARE(Rows(good, QStringLiteral("data")), 4);
         mStore->CloseSerialPort();
         mStore->SetLimit(TupleCurrent, {0.0, 0.0});
+    }
+
+    // A file read on a thread of its own, while the record file open before
+    // goes on being written on this one: the program's store and file stay
+    // as they were until the store takes the file over, after the shown test
+    // was emptied; the progress counts the samples up to all of them.
+    void openOnAThreadOfItsOwn()
+    {
+        const int n = 200000;
+        const QString path = MakeLargeFile(n);
+        QVERIFY(!path.isEmpty());
+        const QString previous = ShowThreeSamples();
+        QVERIFY(!previous.isEmpty());
+        const StoreState before = StoreState::Of(*mStore);
+        QSignalSpy status(mSql, &KSql::SignalOpenStatusChanged);
+
+        StoreFileOpen open(path);
+        QSignalSpy finished(&open, &StoreFileOpen::Finished);
+        QList<std::pair<qint64, qint64>> progress;
+        connect(&open, &StoreFileOpen::Progress, this,
+                [&progress](qint64 iRows, qint64 iTotal) { progress.append({iRows, iTotal}); });
+        open.Start();
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(mSql->InsertData(1000 + i, 1, 2, 3, 4, 5, 6, 7, 8));
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished[0][0].toBool(), true);
+        QCOMPARE(Rows(previous, QStringLiteral("data")), 3 + 20);
+        QVERIFY(StoreState::Of(*mStore) == before);
+        QCOMPARE(mSql->GetFileName(), previous);
+        QCOMPARE(status.count(), 0);
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last(), (std::pair<qint64, qint64>(n, n)));
+        for (int i = 1; i < progress.size(); ++i)
+            QVERIFY(progress[i].first >= progress[i - 1].first);
+
+        bool bEmptied = false;
+        QVERIFY2(open.TakeOver([&] {
+            // The file is the record file now; the store still shows the test before.
+            QCOMPARE(mSql->GetFileName(), path);
+            QCOMPARE(mStore->Count(), 3);
+            bEmptied = true;
+        }),
+                 qPrintable(open.Error()));
+        QVERIFY(bEmptied);
+        QCOMPARE(mStore->Count(true), n);
+        QCOMPARE(mStore->Count(false), 3);
+        QCOMPARE(mStore->Record(n - 1).values[TupleCurrent], 500.0 + (n - 1) % 7);
+        // The charts' summary came with the samples: a chart of the whole
+        // test keeps what the same samples, taken one by one, make it keep.
+        SampleData plain;
+        plain.SetTestMode(mStore->TestMode());
+        for (int i = 0; i < n; ++i) {
+            const SampleTuple r = mStore->Record(i);
+            plain.AddSampleFromFile(r.values[0], r.values[1], r.values[2], r.values[3], r.values[4], r.values[5],
+                                    r.values[6], r.values[7], r.values[8]);
+        }
+        const std::pair<double, double> range{0.0, (n - 1) * 0.5};
+        KKeyColumns columns;
+        columns.factor = 800 / range.second;
+        QVector<QPointF> taken, expected;
+        QVERIFY(mStore->GetLineDataColumns(0, TupleCurrent, range, columns, &taken, nullptr));
+        QVERIFY(plain.GetLineDataColumns(0, TupleCurrent, range, columns, &expected, nullptr));
+        QVERIFY(taken.size() < n / 10);
+        QCOMPARE(taken, expected);
+        QCOMPARE(status.count(), 2);
+        // Taken over once only.
+        QVERIFY(!open.TakeOver());
+        QVERIFY(mSql->InsertData(1, 2, 3, 4, 5, 6, 7, 8, 9));
+        QCOMPARE(Rows(path, QStringLiteral("data")), n + 1);
+    }
+
+    // A Cancel, before the reading began or at any progress up to the end,
+    // leaves the program as it was.
+    void cancelledOpenKeepsState_data()
+    {
+        QTest::addColumn<qint64>("cancelAt"); // samples read; -1: at once
+        QTest::newRow("at once") << qint64(-1);
+        QTest::newRow("while reading") << qint64(1);
+        QTest::newRow("at the end") << qint64(100000);
+    }
+    void cancelledOpenKeepsState()
+    {
+        QFETCH(qint64, cancelAt);
+        const QString path = MakeLargeFile(100000);
+        QVERIFY(!path.isEmpty());
+        const QString previous = ShowThreeSamples();
+        const StoreState before = StoreState::Of(*mStore);
+        QSignalSpy status(mSql, &KSql::SignalOpenStatusChanged);
+
+        StoreFileOpen open(path);
+        QSignalSpy finished(&open, &StoreFileOpen::Finished);
+        connect(&open, &StoreFileOpen::Progress, &open, [&open, cancelAt](qint64 iRows, qint64) {
+            if (cancelAt >= 0 && iRows >= cancelAt)
+                open.Cancel();
+        });
+        open.Start();
+        if (cancelAt < 0)
+            open.Cancel();
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished[0][0].toBool(), false);
+        QVERIFY(open.Cancelled());
+        QVERIFY(!open.TakeOver());
+        QCOMPARE(mSql->GetFileName(), previous);
+        QCOMPARE(status.count(), 0);
+        QVERIFY(StoreState::Of(*mStore) == before);
+        QVERIFY(mSql->InsertData(1, 2, 3, 4, 5, 6, 7, 8, 9));
+        QCOMPARE(Rows(previous, QStringLiteral("data")), 4);
     }
 
     // A file from elsewhere with values no meter gives: it opens, and what it

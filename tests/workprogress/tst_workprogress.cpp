@@ -1,9 +1,12 @@
-// Long work in the whole window: an Excel export and a PDF report run while
-// the window and the pages go on; both sides refuse what would change the
-// store meanwhile and see the progress; Cancel in the status bar ends it.
+// Long work in the whole window: an Excel export, a PDF report and opening a
+// record file run while the window and the pages go on; both sides refuse
+// what would change the store meanwhile and see the progress; Cancel in the
+// status bar ends it.
 #include <QtTest>
 #include <QLabel>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <json/json.h>
 
@@ -15,6 +18,7 @@
 #include "QtKSerialPort.h"
 #include "QtuHttpWebSocket.h"
 #include "SampleData.h"
+#include "StoreFile.h"
 #include "TestLinkTimeouts.h"
 #include "TestPageClient.h"
 #include "TestSupport.h"
@@ -234,6 +238,81 @@ private slots:
         QVERIFY(!QFile::exists(mstrChosen));
         QCOMPARE(QDir(mRig.folder->Path()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden), QStringList());
         QVERIFY(!View()->isVisible());
+    }
+
+    // Opening a record file reads it beside the window: a page's "hello" is
+    // answered meanwhile, both sides are refused what would change the
+    // store, with the open's reason, and see its progress; Cancel leaves the
+    // file and the samples shown, also while the open waits for another
+    // program's lock. Opened to its end, a million samples are shown and the
+    // pages get the newest without asking.
+    void openBesideTheWindow()
+    {
+        const int n = 1000000;
+        // The file to open, written as a test writes it; then a new record
+        // file is the one shown with the store's samples.
+        QVERIFY(StoreFile::NewFile());
+        KSql* sql = KSql::GetInstance();
+        const QString big = sql->GetFileName();
+        QCOMPARE(sql->WriteTogether([sql, n] {
+            for (int i = 0; i < n; ++i) {
+                if (!sql->InsertData(i, 230000, 500 + i % 3, 110, 0.96, 50, 0, 0, 0))
+                    return false;
+            }
+            return true;
+        }),
+                 KSql::WriteOutcome::Written);
+        QVERIFY(StoreFile::NewFile());
+        const QString previous = sql->GetFileName();
+        QVERIFY(previous != big);
+        // Another program writes the file for now: the open waits for it,
+        // however fast the machine reads.
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        holder.setDatabaseName(big);
+        QVERIFY(holder.open());
+        QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+
+        mstrChosen = big;
+        Drain();
+        mRig.window->SlotActionOpenFile();
+        QVERIFY(View()->isVisible());
+        QVERIFY(!Ui().action_Open->isEnabled());
+        QVERIFY(QTest::qWaitFor([this] { return LastBusy(mPage->Held()) == 1; }, 10000));
+        Drain();
+        // The greeting's answers come while the file is still being read.
+        mPage->Send(Msg("hello"));
+        QVERIFY(QTest::qWaitFor([this] { return LastBusy(mPage->Held()) != -1; }, 10000));
+        QCOMPARE(LastBusy(Drain()), 1);
+        const QString reason = QStringLiteral("正在打开记录文件中。。。");
+        for (const char* type : {"toolbar-btnNewFile", "toolbar-btnStartNewTest", "toolbar-btnExportExcel"})
+            QCOMPARE(Refusal(Msg(type)), reason);
+        mRig.window->SlotActionOpenFile();
+        QCOMPARE(Message(), reason);
+        QVERIFY(QTest::qWaitFor([this] { return View()->Text().startsWith(QStringLiteral("正在打开记录文件")); },
+                                30000));
+        View()->findChild<QPushButton*>(QStringLiteral("workProgressCancel"))->click();
+        QVERIFY(QTest::qWaitFor([this] { return LastBusy(mPage->Held()) == 0; }, 60000));
+        QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
+        holder.close();
+        holder = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        QStringList got = Drain();
+        QVERIFY(!got.filter(QStringLiteral("正在打开记录文件")).isEmpty());
+        QCOMPARE(Message(), QStringLiteral("打开文件已取消"));
+        QCOMPARE(sql->GetFileName(), previous);
+        QCOMPARE(Store().Count(), kSamples);
+        QVERIFY(!View()->isVisible());
+
+        mRig.window->SlotActionOpenFile();
+        QVERIFY(QTest::qWaitFor([this] { return Message() == QStringLiteral("打开文件成功"); }, 120000));
+        QCOMPARE(sql->GetFileName(), big);
+        QCOMPARE(Store().Count(), n);
+        QVERIFY(QTest::qWaitFor([this] { return !mPage->Held().filter(QStringLiteral("\"newestSampleData\"")).isEmpty(); },
+                                10000));
+        got = Drain();
+        QCOMPARE(LastBusy(got), 0);
+        const QStringList newest = got.filter(QStringLiteral("\"newestSampleData\""));
+        QCOMPARE(Parse(newest.last())["index"].asInt(), n - 1);
     }
 
 private:

@@ -1,0 +1,205 @@
+#include "KSqlFileRead.h"
+
+#include "KSqlError.h"
+#include "KSqlFileCheck.h"
+#include "KSqlPageCheck.h"
+#include "KSqlReader.h"
+#include "KSqlSchema.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+// Hands the file on to the sink and counts its samples for the one who
+// follows the reading.
+class CountingSink : public RecordFileSink
+{
+public:
+    CountingSink(RecordFileSink& sink, RecordFileReadControl& control)
+        : mSink(sink)
+        , mControl(control)
+    {
+    }
+    void Begin(const RecordDeviceInfo& device, const RecordTestInfo& test) override { mSink.Begin(device, test); }
+    void AddSample(const RecordRow& row) override
+    {
+        mSink.AddSample(row);
+        mControl.iRows.store(++miRows, std::memory_order_relaxed);
+    }
+    void AddTriggerRecord(const RecordRow& row) override { mSink.AddTriggerRecord(row); }
+    void AddInterrupt(const InterruptRecord& rec) override { mSink.AddInterrupt(rec); }
+
+private:
+    RecordFileSink& mSink;
+    RecordFileReadControl& mControl;
+    qint64 miRows = 0;
+};
+
+// SQLite asks this every few hundred steps of a statement; a request to stop
+// ends the statement with SQLITE_INTERRUPT.
+int StopRequested(void* pControl)
+{
+    return static_cast<RecordFileReadControl*>(pControl)->bCancel.load() ? 1 : 0;
+}
+
+// Another program writing the file holds it locked for a moment: the reading
+// waits for it (on its own thread, nobody waits with it), until the lock has
+// lasted KSqlFileRead::kLockWaitMs or the reading is stopped.
+int WaitForLock(void* pControl, int iCalls)
+{
+    constexpr int kStepMs = 10;
+    if (static_cast<RecordFileReadControl*>(pControl)->bCancel.load() || iCalls * kStepMs >= KSqlFileRead::kLockWaitMs)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+    return 1;
+}
+
+// The samples in the file, so that the reading's progress has a whole.
+bool CountSamples(QSqlDatabase& db, qint64& iCount, QString& strErr)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("select count(*) from [data]")) || !query.next()) {
+        strErr = KSqlError::OfQuery(query);
+        return false;
+    }
+    iCount = query.value(0).toLongLong();
+    return true;
+}
+
+// A connection name of its own for each reading, whichever thread runs it.
+QString ReadingConnection()
+{
+    static std::atomic<quint64> next{0};
+    return QStringLiteral("ORPEXRecordFileRead%1").arg(++next);
+}
+} // namespace
+
+bool KSqlFileRead::OpenChecked(QSqlDatabase& db, const QString& strFile, QString& strErr, QString& strReadOnly,
+                               const std::function<void(QSqlDatabase&)>& opened)
+{
+    KSqlFileCheck checker;
+    strReadOnly.clear();
+    if (!checker.CheckPath(strFile)) {
+        strErr = checker.Error();
+        return false;
+    }
+    db.close();
+    db.setConnectOptions();
+    db.setDatabaseName(strFile);
+    if (!db.open()) {
+        strErr = db.lastError().text();
+        return false;
+    }
+    if (opened)
+        opened(db);
+    bool ok = checker.CheckDatabase(db, strFile);
+    if (!ok)
+        strErr = checker.Error();
+    strReadOnly = checker.ReadOnlyReason();
+    if (ok && !strReadOnly.isEmpty()) {
+        // Nothing can write a file opened read-only, whatever asks.
+        db.close();
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        ok = db.open();
+        if (!ok)
+            strErr = db.lastError().text();
+        else if (opened)
+            opened(db);
+    }
+    if (!ok)
+        db.close();
+    return ok;
+}
+
+bool KSqlFileRead::PagesPassed(KSqlPageCheck& check, QString& strErr)
+{
+    const QString strCheck = check.Result();
+    if (strCheck == QLatin1String("ok"))
+        return true;
+    strErr = KSql::tr("记录文件已损坏：%1").arg(strCheck);
+    return false;
+}
+
+RecordFileRead KSqlFileRead::Read(const QString& strFile, RecordFileSink& sink, RecordFileReadControl* pControl)
+{
+    RecordFileReadControl ownControl;
+    RecordFileReadControl& control = pControl ? *pControl : ownControl;
+    RecordFileRead read;
+    read.strFile = strFile;
+    const QString strName = ReadingConnection();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(KSqlSchema::kDriver, strName);
+        const auto followed = [&control](QSqlDatabase& opened) {
+            if (sqlite3* handle = KSqlError::HandleOf(opened)) {
+                sqlite3_busy_handler(handle, &WaitForLock, &control);
+                sqlite3_progress_handler(handle, 1000, &StopRequested, &control);
+            }
+        };
+        bool ok = OpenChecked(db, strFile, read.strErr, read.strReadOnly, followed);
+        if (ok) {
+            qint64 iTotal = 0;
+            ok = CountSamples(db, iTotal, read.strErr);
+            if (ok) {
+                control.iTotal = iTotal;
+                // The pages are checked on a thread of their own while the
+                // rows are read; the rows count only once it has passed.
+                KSqlPageCheck check(strFile);
+                CountingSink counted(sink, control);
+                KSqlReader reader;
+                ok = reader.Read(db, counted);
+                if (ok) {
+                    read.iPeakIdBase = reader.PeakIdBase();
+                    read.keyRuns = reader.KeyRuns();
+                } else {
+                    read.strErr = reader.Error();
+                }
+                // A damaged page says what the file is, whatever the reading met.
+                if (!PagesPassed(check, read.strErr))
+                    ok = false;
+            }
+            if (sqlite3* handle = KSqlError::HandleOf(db)) {
+                sqlite3_busy_handler(handle, nullptr, nullptr);
+                sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+            }
+            db.close();
+        }
+        // A reading stopped part way, or while it waited for a lock, failed
+        // for that reason alone.
+        read.bCancelled = control.bCancel.load();
+        read.bRead = ok && !read.bCancelled;
+    }
+    QSqlDatabase::removeDatabase(strName);
+    // Taken once the reading connection is closed: closing may itself have
+    // written a write-ahead log into the file.
+    if (read.bRead)
+        read.strStamp = Stamp(strFile);
+    return read;
+}
+
+QString KSqlFileRead::Stamp(const QString& strFile)
+{
+    QStringList parts;
+    for (const char* suffix : {"", "-journal", "-wal"}) {
+        const QFileInfo info(strFile + QLatin1String(suffix));
+        if (!info.exists()) {
+            parts << QStringLiteral("-");
+            continue;
+        }
+        parts << QString::number(info.size())
+              << QString::number(info.lastModified().toMSecsSinceEpoch());
+    }
+    // SQLite counts every change committed to the file in its header, also
+    // one within the same millisecond that left the size as it was.
+    QFile file(strFile);
+    if (file.open(QIODevice::ReadOnly) && file.seek(24))
+        parts << QString::fromLatin1(file.read(4).toHex());
+    return parts.join(QLatin1Char(' '));
+}

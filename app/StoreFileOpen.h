@@ -1,0 +1,70 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "KSqlFileRead.h"
+
+class QThread;
+class StoreOfFile;
+
+// Opening a record file into the program's store, in two steps: the file is
+// read and checked into a store of its own (on a thread of its own with
+// Start, or at once with ReadHere), then, on the window's thread, it becomes
+// the record file and the program's store takes its test over (TakeOver).
+// Until TakeOver succeeds nothing of the program has changed: the file open
+// before, the store, its settings and the meter connection stay, and no
+// signal is emitted; a reading that failed or was cancelled is dropped whole.
+class StoreFileOpen : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit StoreFileOpen(const QString& strFile, QObject* parent = nullptr);
+    // A reading still running is stopped and waited for.
+    ~StoreFileOpen() override;
+
+    QString File() const { return mstrFile; }
+
+    // Reads on a thread of its own, and summarises the samples for the
+    // charts there too: Progress while it runs, then Finished.
+    void Start();
+    // Reads on the calling thread; true when the file was read and checked.
+    // The charts summarise the samples when they first draw them.
+    bool ReadHere();
+    // Stops the reading: Finished follows with bRead false and Cancelled(),
+    // whenever before Finished it comes.
+    void Cancel();
+
+    bool Cancelled() const { return mRead.bCancelled; }
+    // Why the file was not read or not taken over.
+    QString Error() const { return mRead.strErr; }
+
+    // The file read becomes the record file and the program's store takes
+    // its test over; beforeStore runs between the two (the shown test is
+    // emptied). Then the device the file names is reconnected when its port
+    // is listed. False, with Error(), when the file was not read or can no
+    // longer become the record file: nothing changed then.
+    bool TakeOver(const std::function<void()>& beforeStore = {});
+
+    // How often Progress is given while the reading runs.
+    static constexpr int ProgressIntervalMs = 100;
+
+signals:
+    // Samples read of the samples in the file (0 until they are counted).
+    void Progress(qint64 iRows, qint64 iTotal);
+    void Finished(bool bRead);
+
+private:
+    void ShowProgress();
+
+    const QString mstrFile;
+    std::unique_ptr<StoreOfFile> mStore;
+    RecordFileReadControl mControl;
+    RecordFileRead mRead;
+    QThread* mThread = nullptr;
+    QTimer mProgressTimer;
+};
