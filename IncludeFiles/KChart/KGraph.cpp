@@ -110,37 +110,43 @@ void StrokeRuns(const QVector<QPointF>& runPoints, const QVector<int>& runEnds, 
 // empty columns (a pause in the test) is a slanted stroke, from the previous
 // column's last point to this column's first. At a pixel column's width the
 // picture is the one the polyline through the points makes, at a fraction of
-// its ink to rasterize. draw(line) strokes one.
-template <typename Draw>
-void ColumnStrokes(const QVector<QPointF>& pixels, const QRectF& guard, Draw draw)
+// its ink to rasterize. draw(line) strokes one; column(x, top, bottom)
+// strokes an upright one that lies within the guard at once, or answers
+// false to have draw stroke it.
+template <typename Draw, typename Column>
+void ColumnStrokes(const QVector<QPointF>& pixels, const QRectF& guard, Draw draw, Column column)
 {
     const auto add = [&](QPointF a, QPointF b) {
         if ((Inside(a, guard) && Inside(b, guard)) || ClipSegment(a, b, guard))
             draw(QLineF(a, b));
     };
+    const auto upright = [&](double x, double top, double bottom) {
+        if (!(Inside(QPointF(x, top), guard) && Inside(QPointF(x, bottom), guard) && column(x, top, bottom)))
+            add(QPointF(x, top), QPointF(x, bottom));
+    };
     double previousColumn = 0.0;
     int begin = 0;
     while (begin < pixels.size()) {
-        const double column = std::trunc(pixels[begin].x());
+        const double at = std::trunc(pixels[begin].x());
         double top = pixels[begin].y();
         double bottom = top;
         int end = begin + 1;
-        for (; end < pixels.size() && std::trunc(pixels[end].x()) == column; ++end) {
+        for (; end < pixels.size() && std::trunc(pixels[end].x()) == at; ++end) {
             top = std::min(top, pixels[end].y());
             bottom = std::max(bottom, pixels[end].y());
         }
-        const double x = column + 0.5;
+        const double x = at + 0.5;
         if (begin > 0) {
             const double last = pixels[begin - 1].y();
-            if (column - previousColumn == 1.0) {
+            if (at - previousColumn == 1.0) {
                 top = std::min(top, last);
                 bottom = std::max(bottom, last);
             } else {
                 add(QPointF(previousColumn + 0.5, last), QPointF(x, pixels[begin].y()));
             }
         }
-        add(QPointF(x, top), QPointF(x, bottom));
-        previousColumn = column;
+        upright(x, top, bottom);
+        previousColumn = at;
         begin = end;
     }
 }
@@ -362,15 +368,26 @@ void KGraph::PaintStroke(QPainter& p, const Stroke& stroke, KInkColumns* ink)
         if (KStrokeRaster::CanDraw(p, stroke.linePen))
             raster.emplace(p, stroke.linePen);
         if (stroke.reduced && raster) {
-            ColumnStrokes(stroke.pixels, stroke.guard, [&](const QLineF& line) {
-                raster->DrawLine(line);
-                if (ink)
-                    ink->AddStroke(line.p1(), line.p2());
-            });
+            ColumnStrokes(
+                stroke.pixels, stroke.guard,
+                [&](const QLineF& line) {
+                    raster->DrawLine(line);
+                    if (ink)
+                        ink->AddStroke(line.p1(), line.p2());
+                },
+                [&](double x, double top, double bottom) {
+                    if (!raster->DrawColumn(x, top, bottom))
+                        return false;
+                    if (ink)
+                        ink->AddStroke(QPointF(x, top), QPointF(x, bottom));
+                    return true;
+                });
         } else if (stroke.reduced) {
             QVector<QLineF> lines;
             lines.reserve(stroke.pixels.size());
-            ColumnStrokes(stroke.pixels, stroke.guard, [&](const QLineF& line) { lines.append(line); });
+            ColumnStrokes(
+                stroke.pixels, stroke.guard, [&](const QLineF& line) { lines.append(line); },
+                [](double, double, double) { return false; });
             p.drawLines(lines);
             for (const QLineF& line : qAsConst(lines))
                 if (ink)
@@ -396,10 +413,10 @@ void KGraph::PaintStroke(QPainter& p, const Stroke& stroke, KInkColumns* ink)
         for (const QPointF& pt : stroke.pixels)
             if (Inside(pt, stroke.guard))
                 visible.append(pt);
-        p.drawPoints(visible.constData(), visible.size());
-        for (const QPointF& pt : qAsConst(visible))
-            if (ink)
-                ink->AddStroke(pt, pt);
+        if (!KStrokeRaster::DrawPoints(p, stroke.pointPen, visible.constData(), visible.size()))
+            p.drawPoints(visible.constData(), visible.size());
+        if (ink)
+            ink->AddPoints(visible.constData(), visible.size());
     }
     if (ink)
         ink->EndStrokes();

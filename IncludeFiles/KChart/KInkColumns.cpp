@@ -10,6 +10,8 @@ void KInkColumns::Reset(int width)
     mTop.assign(bands, INT_MAX);
     mBottom.assign(bands, INT_MIN);
     mEmpty = true;
+    mHeldFrom = 0;
+    mHeldTo = -1;
 }
 
 void KInkColumns::AddRect(const QRect& rect)
@@ -29,10 +31,19 @@ void KInkColumns::BeginStrokes(double reach, const QRect& within)
     mLow = QPointF(mBox.left(), mBox.top());
     mHigh = QPointF(mBox.right(), mBox.bottom());
     mWhole = false;
+    mHeldFrom = 0;
+    mHeldTo = -1;
+}
+
+void KInkColumns::AddPoints(const QPointF* points, int count)
+{
+    for (int i = 0; i < count; ++i)
+        AddStroke(points[i], points[i]);
 }
 
 void KInkColumns::EndStrokes()
 {
+    NoteHeld();
     if (mWhole)
         AddRect(mBox);
 }

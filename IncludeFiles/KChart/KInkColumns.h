@@ -23,8 +23,9 @@ public:
     // Every pixel of the rectangle (chart coordinates).
     void AddRect(const QRect& rect);
     // Strokes between points, each point reaching `reach` pixels around it,
-    // within `within`: BeginStrokes, AddStroke for each, EndStrokes. A
-    // point that is not a number inks all of `within`.
+    // within `within`: BeginStrokes, AddStroke for each, EndStrokes (which
+    // notes the last of them). A point that is not a number inks all of
+    // `within`.
     void BeginStrokes(double reach, const QRect& within);
     void AddStroke(const QPointF& a, const QPointF& b)
     {
@@ -41,9 +42,23 @@ public:
         const int right = int(std::clamp(std::max(a.x(), b.x()) + mReach, mLow.x(), mHigh.x()));
         const int top = int(std::clamp(std::min(a.y(), b.y()) - mReach, mLow.y(), mHigh.y()));
         const int bottom = int(std::clamp(std::max(a.y(), b.y()) + mReach, mLow.y(), mHigh.y()));
-        for (int band = left / kBand; band <= right / kBand; ++band)
-            AddBand(band, top, bottom);
+        // A line's strokes come along it, a dozen or so in the same bands
+        // one after the other: those are noted together.
+        const int from = left / kBand;
+        const int to = right / kBand;
+        if (from == mHeldFrom && to == mHeldTo) {
+            mHeldTop = std::min(mHeldTop, top);
+            mHeldBottom = std::max(mHeldBottom, bottom);
+            return;
+        }
+        NoteHeld();
+        mHeldFrom = from;
+        mHeldTo = to;
+        mHeldTop = top;
+        mHeldBottom = bottom;
     }
+    // AddStroke(p, p) for each point, at less cost a point.
+    void AddPoints(const QPointF* points, int count);
     void EndStrokes();
     void Unite(const KInkColumns& other);
 
@@ -52,6 +67,14 @@ public:
     void CopyInk(const QImage& from, QImage& to) const;
 
 private:
+    // Notes the strokes held together, and holds none.
+    void NoteHeld()
+    {
+        for (int band = mHeldFrom; band <= mHeldTo; ++band)
+            AddBand(band, mHeldTop, mHeldBottom);
+        mHeldFrom = 0;
+        mHeldTo = -1;
+    }
     void AddBand(int band, int top, int bottom)
     {
         mTop[std::size_t(band)] = std::min(mTop[std::size_t(band)], top);
@@ -69,4 +92,9 @@ private:
     double mReach = 0.0;
     QPointF mLow, mHigh; // the box's first and last pixel
     bool mWhole = false;
+    // Strokes in bands mHeldFrom to mHeldTo, not yet noted.
+    int mHeldFrom = 0;
+    int mHeldTo = -1;
+    int mHeldTop = 0;
+    int mHeldBottom = 0;
 };

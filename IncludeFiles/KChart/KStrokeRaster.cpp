@@ -54,7 +54,11 @@ bool IsFinite(const QPointF& p)
 
 } // namespace
 
-bool KStrokeRaster::CanDraw(const QPainter& painter, const QPen& pen)
+namespace {
+
+// Whether the painter draws straight into a 32-bit image as the strokes here
+// do (see CanDraw).
+bool CanDrawOn(const QPainter& painter)
 {
     if (!painter.isActive() || !painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster)
         return false;
@@ -68,7 +72,14 @@ bool KStrokeRaster::CanDraw(const QPainter& painter, const QPen& pen)
         || painter.compositionMode() != QPainter::CompositionMode_SourceOver
         || painter.combinedTransform().type() > QTransform::TxTranslate)
         return false;
-    if (painter.hasClipping() && painter.clipRegion().rectCount() != 1)
+    return !painter.hasClipping() || painter.clipRegion().rectCount() == 1;
+}
+
+} // namespace
+
+bool KStrokeRaster::CanDraw(const QPainter& painter, const QPen& pen)
+{
+    if (!CanDrawOn(painter))
         return false;
     return pen.style() == Qt::SolidLine && pen.brush().style() == Qt::SolidPattern && pen.color().alpha() == 255
         && pen.widthF() > 1.0 && pen.widthF() < 1000.0 && pen.capStyle() == Qt::SquareCap
@@ -89,6 +100,33 @@ QRect DeviceClip(const QPainter& painter)
 }
 
 } // namespace
+
+bool KStrokeRaster::DrawPoints(QPainter& painter, const QPen& pen, const QPointF* points, int count)
+{
+    if (!CanDrawOn(painter) || pen.style() != Qt::SolidLine || pen.brush().style() != Qt::SolidPattern
+        || pen.color().alpha() != 255 || !(pen.widthF() <= 1.0))
+        return false;
+    const QImage* image = static_cast<const QImage*>(painter.device());
+    uchar* bits = const_cast<uchar*>(image->constBits()); // see the constructor
+    const qsizetype bytesPerLine = image->bytesPerLine();
+    const QRect clip = DeviceClip(painter);
+    const QPointF offset(painter.combinedTransform().dx(), painter.combinedTransform().dy());
+    const quint32 color = qPremultiply(pen.color().rgba());
+    // Rounded only when near the clip, so that any number stays in range.
+    const double nearLeft = clip.left() - 1.0, nearRight = clip.right() + 1.0;
+    const double nearTop = clip.top() - 1.0, nearBottom = clip.bottom() + 1.0;
+    for (int i = 0; i < count; ++i) {
+        const double px = points[i].x() + offset.x();
+        const double py = points[i].y() + offset.y();
+        if (!(px >= nearLeft && px <= nearRight && py >= nearTop && py <= nearBottom))
+            continue;
+        const int x = qRound(px);
+        const int y = qRound(py);
+        if (x >= clip.left() && x <= clip.right() && y >= clip.top() && y <= clip.bottom())
+            reinterpret_cast<quint32*>(bits + y * bytesPerLine)[x] = color;
+    }
+    return true;
+}
 
 KStrokeRaster::KStrokeRaster(QPainter& painter, const QPen& pen)
     : mPainter(painter)
@@ -487,41 +525,52 @@ bool KStrokeRaster::FillRect(double left, double top, double right, double botto
     bottom = std::clamp(bottom, double(mPixels.clip().top()), clipBottom);
     if (SameOnGrid(left, right) || SameOnGrid(top, bottom))
         return true;
-    const int iLeft = static_cast<int>(left);
-    const int iRight = static_cast<int>(right);
     // Within a single pixel column (a sliver the clip leaves) QPainter's
     // coverage runs past a whole pixel: only QPainter draws that.
-    if (iLeft == iRight)
+    if (static_cast<int>(left) == static_cast<int>(right))
         return false;
-    // At most three runs across: the left edge pixel, the inner pixels, the
-    // right edge pixel.
-    int x[3];
-    int length[3];
-    Fixed coverage[3]; // 16.16 times 255
-    int runs = 0;
+    Runs runs;
+    MakeRuns(left, right, runs);
+    FillRows(runs, top, bottom);
+    return true;
+}
+
+void KStrokeRaster::MakeRuns(double left, double right, Runs& runs) const
+{
+    const int iLeft = static_cast<int>(left);
+    const int iRight = static_cast<int>(right);
     const Fixed leftWidth = Fixed(iLeft + 1) * kOne - ToFixed(left);
     const Fixed rightWidth = ToFixed(right) - Fixed(iRight) * kOne;
-    x[0] = iLeft;
-    length[0] = 1;
-    coverage[0] = leftWidth * 255;
-    runs = 1;
+    runs.x[0] = iLeft;
+    runs.length[0] = 1;
+    runs.coverage[0] = leftWidth * 255;
+    runs.count = 1;
     if (leftWidth == kOne) {
-        length[0] = iRight - iLeft;
+        runs.length[0] = iRight - iLeft;
     } else if (iRight - iLeft > 1) {
-        x[1] = iLeft + 1;
-        length[1] = iRight - iLeft - 1;
-        coverage[1] = kOne * 255;
-        runs = 2;
+        runs.x[1] = iLeft + 1;
+        runs.length[1] = iRight - iLeft - 1;
+        runs.coverage[1] = kOne * 255;
+        runs.count = 2;
     }
     if (rightWidth != 0) {
-        x[runs] = iRight;
-        length[runs] = 1;
-        coverage[runs] = rightWidth * 255;
-        ++runs;
+        runs.x[runs.count] = iRight;
+        runs.length[runs.count] = 1;
+        runs.coverage[runs.count] = rightWidth * 255;
+        ++runs.count;
     }
+    for (int r = 0; r < runs.count; ++r)
+        runs.ink[r] = mPixels.At(static_cast<int>(((kOne * runs.coverage[r]) >> 16) >> 16));
+    runs.threePixels = runs.count == 3 && runs.length[0] == 1 && runs.length[1] == 1 && runs.length[2] == 1
+                    && runs.x[1] == runs.x[0] + 1 && runs.x[2] == runs.x[0] + 2;
+}
+
+void KStrokeRaster::FillRows(const Runs& runs, double top, double bottom)
+{
     const Fixed yTop = ToFixed(top);
     const Fixed yBottom = ToFixed(bottom);
     const int lastRow = std::min(static_cast<int>(bottom), mPixels.clip().bottom());
+    const int iLeft = runs.x[0];
     // Each row of a tall stroke lies in another part of memory: fetch ahead.
     const auto fetchAhead = [&](int y) { __builtin_prefetch(mPixels.Row(std::min(y + 8, lastRow)) + iLeft, 1); };
     // A row the rectangle covers in part.
@@ -530,10 +579,10 @@ bool KStrokeRaster::FillRect(double left, double top, double right, double botto
         const Fixed rowHeight = std::min(rowTop + kOne, yBottom) - std::max(rowTop, yTop);
         quint32* row = mPixels.Row(y);
         fetchAhead(y);
-        for (int r = 0; r < runs; ++r) {
-            const int c = static_cast<int>(((rowHeight * coverage[r]) >> 16) >> 16);
-            for (int i = 0; i < length[r]; ++i)
-                mPixels.Blend(row[x[r] + i], c);
+        for (int r = 0; r < runs.count; ++r) {
+            const int c = static_cast<int>(((rowHeight * runs.coverage[r]) >> 16) >> 16);
+            for (int i = 0; i < runs.length[r]; ++i)
+                mPixels.Blend(row[runs.x[r] + i], c);
         }
     };
     // The rows it covers wholly take the same coverage all down a tall
@@ -544,32 +593,70 @@ bool KStrokeRaster::FillRect(double left, double top, double right, double botto
     int y = firstRow;
     for (; y < wholeFrom && y <= lastRow; ++y)
         partRow(y);
-    if (wholeFrom <= wholeTo) {
-        KPixelBlend::Ink ink[3];
-        for (int r = 0; r < runs; ++r)
-            ink[r] = mPixels.At(static_cast<int>(((kOne * coverage[r]) >> 16) >> 16));
-        if (runs == 3 && length[0] == 1 && length[1] == 1 && length[2] == 1 && x[1] == x[0] + 1
-            && x[2] == x[0] + 2) {
-            // The chart's 1.5 px column strokes: three pixels a row.
-            for (; y <= wholeTo; ++y) {
-                quint32* row = mPixels.Row(y) + x[0];
-                fetchAhead(y);
-                KPixelBlend::Put(row[0], ink[0]);
-                KPixelBlend::Put(row[1], ink[1]);
-                KPixelBlend::Put(row[2], ink[2]);
-            }
-        } else {
-            for (; y <= wholeTo; ++y) {
-                quint32* row = mPixels.Row(y);
-                fetchAhead(y);
-                for (int r = 0; r < runs; ++r)
-                    for (int i = 0; i < length[r]; ++i)
-                        KPixelBlend::Put(row[x[r] + i], ink[r]);
-            }
+    if (runs.threePixels) {
+        // The chart's 1.5 px column strokes: three pixels a row.
+        for (; y <= wholeTo; ++y) {
+            quint32* row = mPixels.Row(y) + iLeft;
+            fetchAhead(y);
+            KPixelBlend::Put(row[0], runs.ink[0]);
+            KPixelBlend::Put(row[1], runs.ink[1]);
+            KPixelBlend::Put(row[2], runs.ink[2]);
+        }
+    } else {
+        for (; y <= wholeTo; ++y) {
+            quint32* row = mPixels.Row(y);
+            fetchAhead(y);
+            for (int r = 0; r < runs.count; ++r)
+                for (int i = 0; i < runs.length[r]; ++i)
+                    KPixelBlend::Put(row[runs.x[r] + i], runs.ink[r]);
         }
     }
     for (; y <= lastRow; ++y)
         partRow(y);
+}
+
+// DrawLine's steps for an upright stroke (DrawUpright, FillRect) where they
+// change nothing, the clamps to the clip, and the runs across when the edges
+// are those of the previous column: the picture is DrawLine's to the bit.
+bool KStrokeRaster::DrawColumn(double x, double top, double bottom)
+{
+    x += mOffset.x();
+    const double y1 = top + mOffset.y();
+    const double y2 = bottom + mOffset.y();
+    const double dy = y2 - y1;
+    if (!(dy > 0.0) || !std::isfinite(x) || !std::isfinite(dy))
+        return false;
+    double width = (2.0 * mHalfWidth) / dy;
+    const double offset = (0.5 * width) * dy;
+    const double from = y1 - offset;
+    const double to = y2 + offset;
+    const QRect& clip = mPixels.clip();
+    if (!(from >= clip.top() && to <= clip.bottom() + 1))
+        return false;
+    const double after = from - to;
+    width *= std::sqrt((dy * dy) / (after * after));
+    const double halfWidth = 0.5 * width * (to - from);
+    const double left = x - halfWidth;
+    const double right = x + halfWidth;
+    if (!(left >= clip.left() && right <= clip.right() + 1) || SameOnGrid(from, to))
+        return false;
+    const int iLeft = static_cast<int>(left);
+    const int iRight = static_cast<int>(right);
+    const Fixed leftWidth = Fixed(iLeft + 1) * kOne - ToFixed(left);
+    const Fixed rightWidth = ToFixed(right) - Fixed(iRight) * kOne;
+    if (iLeft == iRight || SameOnGrid(left, right))
+        return false;
+    if (leftWidth != mColumnLeftWidth || rightWidth != mColumnRightWidth || iRight - iLeft != mColumnSpan) {
+        MakeRuns(left, right, mColumnRuns);
+        mColumnLeftWidth = leftWidth;
+        mColumnRightWidth = rightWidth;
+        mColumnSpan = iRight - iLeft;
+    } else {
+        const int shift = iLeft - mColumnRuns.x[0];
+        for (int r = 0; r < mColumnRuns.count; ++r)
+            mColumnRuns.x[r] += shift;
+    }
+    FillRows(mColumnRuns, from, to);
     return true;
 }
 

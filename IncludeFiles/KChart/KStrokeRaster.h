@@ -39,6 +39,12 @@ public:
     // thinner ones with a fast stroker of its own).
     static bool CanDraw(const QPainter& painter, const QPen& pen);
 
+    // QPainter::drawPoints with a hairline pen (at most a pixel wide, solid,
+    // opaque) on a painter CanDraw accepts: each point inks the whole pixel
+    // it rounds to, in the pen's colour. False, drawing nothing, for another
+    // pen or painter.
+    static bool DrawPoints(QPainter& painter, const QPen& pen, const QPointF* points, int count);
+
     // Strokes in the painter's coordinates and clip with the pen (CanDraw
     // true); the painter takes the pen, for the strokes it draws itself.
     KStrokeRaster(QPainter& painter, const QPen& pen);
@@ -46,8 +52,27 @@ public:
     void DrawLine(const QLineF& line);
     void DrawLines(const QVector<QLineF>& lines);
     void DrawPolyline(const QPointF* points, int count);
+    // The upright stroke from (x, top) down to (x, bottom), top above bottom,
+    // as DrawLine draws it, for the chart's column strokes: a line's columns
+    // all have the same edges across, whose colours are made once for all of
+    // them. False, drawing nothing, for a stroke that reaches beyond the
+    // clip's rows or columns or is not one (DrawLine draws those).
+    bool DrawColumn(double x, double top, double bottom);
 
 private:
+    // The runs across a rectangle: the left edge pixel, the inner pixels,
+    // the right edge pixel, each with its coverage (16.16 fixed point times
+    // 255) and its colour where the rectangle covers the whole row.
+    struct Runs
+    {
+        int x[3];
+        int length[3];
+        qint64 coverage[3];
+        KPixelBlend::Ink ink[3];
+        int count = 0;
+        bool threePixels = false; // one pixel each, side by side
+    };
+
     struct Segment
     {
         QPointF a, b;   // device pixels
@@ -61,6 +86,10 @@ private:
     // for a stroke along an axis; false, drawing nothing, where only QPainter
     // can.
     bool FillRect(double left, double top, double right, double bottom);
+    // The runs across from left to right (within the clip, in different
+    // pixel columns).
+    void MakeRuns(double left, double right, Runs& runs) const;
+    void FillRows(const Runs& runs, double top, double bottom);
     // A slanted stroke's corners in order around (device pixels, on the
     // 1/64 grid), but for pixel row skipRow.
     void FillQuad(const QPointF (&corners)[4], int skipRow);
@@ -72,4 +101,10 @@ private:
     KAreaCoverage mArea;
     std::vector<Segment> mSegments;
     std::vector<QPointF> mOutline;
+    // The runs of the last column stroke, from its left edge pixel, and the
+    // edges they were made for.
+    Runs mColumnRuns;
+    qint64 mColumnLeftWidth = -1;
+    qint64 mColumnRightWidth = -1;
+    int mColumnSpan = -1;
 };

@@ -39,13 +39,27 @@ int MaxDifference(const QImage& a, const QImage& b)
     return most;
 }
 
-QImage Draw(const Strokes& strokes, const QPen& pen, QImage::Format format, const QRect& clip, bool raster)
+// The image the cases draw on: white, or transparent where it can be.
+QImage Blank(QImage::Format format)
 {
     QImage image(640, 480, format);
     image.fill(format == QImage::Format_RGB32 ? QColor(Qt::white) : QColor(Qt::transparent));
-    QPainter painter(&image);
+    return image;
+}
+
+// An antialiased painter moved by moved, clipped to clip (device pixels).
+void Prepare(QPainter& painter, const QPointF& moved, const QRect& clip)
+{
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipRect(clip);
+    painter.translate(moved);
+    painter.setClipRect(clip.translated(-moved.toPoint()));
+}
+
+QImage Draw(const Strokes& strokes, const QPen& pen, QImage::Format format, const QRect& clip, bool raster)
+{
+    QImage image = Blank(format);
+    QPainter painter(&image);
+    Prepare(painter, QPointF(), clip);
     painter.setPen(pen);
     if (raster) {
         KStrokeRaster r(painter, pen);
@@ -200,8 +214,7 @@ private slots:
         const int difference = MaxDifference(expected, drawn);
         QVERIFY2(difference <= tolerance, qPrintable(QString("differs by %1").arg(difference)));
         // Something was drawn at all, and inside the clip only.
-        QImage blank(expected.size(), format);
-        blank.fill(format == QImage::Format_RGB32 ? QColor(Qt::white) : QColor(Qt::transparent));
+        const QImage blank = Blank(format);
         QVERIFY(drawn != blank);
         QImage outside = drawn;
         {
@@ -210,6 +223,150 @@ private slots:
             painter.fillRect(clip, format == QImage::Format_RGB32 ? QColor(Qt::white) : QColor(Qt::transparent));
         }
         QCOMPARE(outside, blank);
+    }
+
+    // A column drawn at once is the very stroke DrawLine draws from its top
+    // down to its bottom; where it cannot be, it draws nothing and says so.
+    void columnsDrawWhatLinesDraw_data()
+    {
+        QTest::addColumn<QVector<QLineF>>("columns"); // (x, top) to (x, bottom)
+        QTest::addColumn<double>("width");
+        QTest::addColumn<QRect>("clip");
+        QTest::addColumn<QPointF>("moved");
+        const QRect plot(40, 30, 560, 420);
+        QVector<QLineF> dense;
+        QRandomGenerator rng(13);
+        for (int column = 30; column < 620; ++column) {
+            const double top = 20 + rng.bounded(440.0);
+            const double height = rng.bounded(8) == 0 ? rng.bounded(300.0) : rng.bounded(6.0);
+            dense << QLineF(column + 0.5, top, column + 0.5, top + height);
+        }
+        // Ends on whole pixels, halves and quarters, where the coverage of
+        // an edge row is all or nothing.
+        QVector<QLineF> onGrid;
+        for (int i = 0; i < 64; ++i)
+            onGrid << QLineF(100 + i + 0.5, 100 + i * 0.25, 100 + i + 0.5, 140 + i * 0.5);
+        const QVector<QLineF> single{QLineF(300.5, 100.3, 300.5, 260.8)};
+        const QVector<QLineF> flat{QLineF(200.5, 100.3, 200.5, 100.3), QLineF(201.5, 100.3, 201.5, 100.3001),
+                                   QLineF(202.5, 100.0, 202.5, 101.0)};
+        const double nan = std::nan("");
+        const QVector<QLineF> notANumber{QLineF(200.5, nan, 200.5, 120), QLineF(nan, 100, nan, 120),
+                                         QLineF(202.5, 100, 202.5, nan), QLineF(203.5, 100, 203.5, 120)};
+        QTest::newRow("dense line") << dense << 1.5 << plot << QPointF();
+        QTest::newRow("on the grid") << onGrid << 1.5 << plot << QPointF();
+        QTest::newRow("single column") << single << 1.5 << plot << QPointF();
+        QTest::newRow("no height, a hair") << flat << 1.5 << plot << QPointF();
+        QTest::newRow("not a number") << notANumber << 1.5 << plot << QPointF();
+        QTest::newRow("cut at the top") << dense << 1.5 << QRect(0, 200, 640, 280) << QPointF();
+        QTest::newRow("cut at the bottom") << dense << 1.5 << QRect(0, 0, 640, 200) << QPointF();
+        QTest::newRow("cut at the left") << dense << 1.5 << QRect(300, 0, 340, 480) << QPointF();
+        QTest::newRow("cut at the right") << dense << 1.5 << QRect(0, 0, 300, 480) << QPointF();
+        QTest::newRow("cut on a fraction of a column")
+            << dense << 1.5 << QRect(100, 50, 200, 300) << QPointF(0.3, -0.6);
+        QTest::newRow("moved") << dense << 1.5 << plot << QPointF(-3.0, 7.0);
+        QTest::newRow("moved by a fraction") << dense << 1.5 << plot << QPointF(0.25, 0.7);
+        QTest::newRow("wide pen") << dense << 3.0 << plot << QPointF();
+        QTest::newRow("wide pen, a fraction") << dense << 2.7 << plot << QPointF(0.1, 0.0);
+    }
+    void columnsDrawWhatLinesDraw()
+    {
+        QFETCH(QVector<QLineF>, columns);
+        QFETCH(double, width);
+        QFETCH(QRect, clip);
+        QFETCH(QPointF, moved);
+        const QPen pen = ChartPen(QColor(0xff, 0x99, 0x44), width);
+        const auto draw = [&](bool atOnce, QImage::Format format) {
+            QImage image = Blank(format);
+            QPainter painter(&image);
+            Prepare(painter, moved, clip);
+            KStrokeRaster raster(painter, pen);
+            // Twice over, as where neighbouring columns overlap.
+            for (int pass = 0; pass < 2; ++pass)
+                for (const QLineF& c : columns)
+                    if (!atOnce || !raster.DrawColumn(c.x1(), c.y1(), c.y2()))
+                        raster.DrawLine(c);
+            return image;
+        };
+        for (const auto format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+            const QImage expected = draw(false, format);
+            QCOMPARE(MaxDifference(draw(true, format), expected), 0);
+            QVERIFY(expected != Blank(format));
+        }
+    }
+
+    // Points with a hairline pen are QPainter's to the bit: a whole pixel
+    // each where it rounds to, within the clip; other pens are left to it.
+    void hairlinePointsAreQPainters_data()
+    {
+        QTest::addColumn<QVector<QPointF>>("points");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<QRect>("clip");
+        QTest::addColumn<QPointF>("moved");
+        QTest::addColumn<bool>("drawn"); // here rather than by the painter
+        QVector<QPointF> points;
+        QRandomGenerator rng(17);
+        for (int i = 0; i < 3000; ++i)
+            points << QPointF(rng.bounded(660.0) - 10, rng.bounded(500.0) - 10);
+        // On the halves, where rounding decides, and on the clip's edges.
+        for (int i = 0; i < 200; ++i)
+            points << QPointF(39.5 + i * 0.5, 29.5 + (i % 7) * 0.5) << QPointF(599.5 - i * 0.25, 449.5 + (i % 3) * 0.5);
+        const double nan = std::nan("");
+        points << QPointF(nan, 100) << QPointF(100, nan) << QPointF(1e300, 100) << QPointF(-1e300, -1e300);
+        const QRect plot(40, 30, 560, 420);
+        QTest::newRow("cosmetic") << points << 0.0 << plot << QPointF() << true;
+        QTest::newRow("one pixel") << points << 1.0 << plot << QPointF() << true;
+        QTest::newRow("moved by a fraction") << points << 0.0 << plot << QPointF(0.5, -2.25) << true;
+        QTest::newRow("small clip") << points << 0.0 << QRect(100, 100, 33, 17) << QPointF(-1.0, 3.0) << true;
+        QTest::newRow("1.5 px, the painter's") << points << 1.5 << plot << QPointF() << false;
+    }
+    void hairlinePointsAreQPainters()
+    {
+        QFETCH(QVector<QPointF>, points);
+        QFETCH(double, width);
+        QFETCH(QRect, clip);
+        QFETCH(QPointF, moved);
+        QFETCH(bool, drawn);
+        const QPen pen = ChartPen(QColor(0x20, 0x99, 0xdd), width);
+        for (const auto format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+            const auto draw = [&](bool here) {
+                QImage image = Blank(format);
+                QPainter painter(&image);
+                Prepare(painter, moved, clip);
+                painter.setPen(pen);
+                if (!here)
+                    painter.drawPoints(points.constData(), points.size());
+                else if (!KStrokeRaster::DrawPoints(painter, pen, points.constData(), points.size()))
+                    return QImage();
+                return image;
+            };
+            const QImage expected = draw(false);
+            const QImage here = draw(true);
+            QCOMPARE(!here.isNull(), drawn);
+            QVERIFY(expected != Blank(format));
+            if (drawn)
+                QCOMPARE(MaxDifference(here, expected), 0);
+        }
+    }
+
+    void hairlinePointsOnlyOfAnOpaqueSolidPen_data()
+    {
+        QTest::addColumn<QPen>("pen");
+        QTest::newRow("translucent") << ChartPen(QColor(0, 0, 255, 128), 0.0);
+        QTest::newRow("dotted") << QPen(QBrush(Qt::red), 0.0, Qt::DotLine);
+        QTest::newRow("gradient") << QPen(QBrush(QLinearGradient(0, 0, 10, 10)), 0.0);
+        QTest::newRow("two pixels") << ChartPen(Qt::red, 2.0);
+    }
+    void hairlinePointsOnlyOfAnOpaqueSolidPen()
+    {
+        QFETCH(QPen, pen);
+        QImage image(20, 20, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        const QImage before = image;
+        QPainter painter(&image);
+        const QPointF point(10, 10);
+        QVERIFY(!KStrokeRaster::DrawPoints(painter, pen, &point, 1));
+        painter.end();
+        QCOMPARE(image, before);
     }
 
     // Only what it draws as QPainter does passes.
