@@ -5,17 +5,9 @@
 #include <cmath>
 
 #include "KPixelBlend.h"
+#include "KRasterGrid.h"
 
-namespace {
-
-// floor for coordinates well inside the int range, without a library call.
-inline int Floor(double v)
-{
-    const int i = static_cast<int>(v);
-    return i - (v < i ? 1 : 0);
-}
-
-} // namespace
+using KRasterGrid::Floor;
 
 void KAreaCoverage::Fill(const QPointF* corners, int count, double scale, const KPixelBlend& pixels)
 {

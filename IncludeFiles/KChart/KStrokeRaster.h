@@ -8,6 +8,8 @@
 
 #include "KAreaCoverage.h"
 #include "KPixelBlend.h"
+#include "KQuadFill.h"
+#include "KRectFill.h"
 
 class QPainter;
 class QPen;
@@ -60,19 +62,6 @@ public:
     bool DrawColumn(double x, double top, double bottom);
 
 private:
-    // The runs across a rectangle: the left edge pixel, the inner pixels,
-    // the right edge pixel, each with its coverage (16.16 fixed point times
-    // 255) and its colour where the rectangle covers the whole row.
-    struct Runs
-    {
-        int x[3];
-        int length[3];
-        qint64 coverage[3];
-        KPixelBlend::Ink ink[3];
-        int count = 0;
-        bool threePixels = false; // one pixel each, side by side
-    };
-
     struct Segment
     {
         QPointF a, b;   // device pixels
@@ -82,29 +71,14 @@ private:
 
     bool DrawUpright(const QLineF& line, double x, double y1, double y2, double penWidth);
     void Stroke(const QLineF& line, const QPointF& a, const QPointF& b, double width, bool squareCaps);
-    // A rectangle (device pixels), coverage reckoned as QPainter reckons it
-    // for a stroke along an axis; false, drawing nothing, where only QPainter
-    // can.
-    bool FillRect(double left, double top, double right, double bottom);
-    // The runs across from left to right (within the clip, in different
-    // pixel columns).
-    void MakeRuns(double left, double right, Runs& runs) const;
-    void FillRows(const Runs& runs, double top, double bottom);
-    // A slanted stroke's corners in order around (device pixels, on the
-    // 1/64 grid), but for pixel row skipRow.
-    void FillQuad(const QPointF (&corners)[4], int skipRow);
 
     QPainter& mPainter;
     KPixelBlend mPixels;
+    KRectFill mRects{mPixels};
+    KQuadFill mQuads{mPixels};
     QPointF mOffset; // device pixels from the painter's coordinates
     double mHalfWidth = 0.0;
     KAreaCoverage mArea;
     std::vector<Segment> mSegments;
     std::vector<QPointF> mOutline;
-    // The runs of the last column stroke, from its left edge pixel, and the
-    // edges they were made for.
-    Runs mColumnRuns;
-    qint64 mColumnLeftWidth = -1;
-    qint64 mColumnRightWidth = -1;
-    int mColumnSpan = -1;
 };
