@@ -39,7 +39,6 @@ public:
     // Opens the record file named on the command line, the same way.
     void OpenAtStart(const QString& strFile);
     // The open that runs, if any.
-    StoreFileOpen* Opening() const { return mOpening; }
     // Copies the record file; false, after a red message, on failure.
     bool SaveAs(const QString& strFile);
     // Writes the workbook while the window goes on, as the command path's

@@ -32,16 +32,6 @@ public:
     ~SampleBlocks() { clear(); }
     SampleBlocks(const SampleBlocks&) = delete;
     SampleBlocks& operator=(const SampleBlocks&) = delete;
-    SampleBlocks(SampleBlocks&& other) noexcept
-        : mSize(0)
-    {
-        swap(other);
-    }
-    SampleBlocks& operator=(SampleBlocks&& other) noexcept
-    {
-        SampleBlocks(std::move(other)).swap(*this);
-        return *this;
-    }
 
     std::size_t size() const { return mSize; }
     bool empty() const { return mSize == 0; }

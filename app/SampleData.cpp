@@ -341,7 +341,7 @@ void SampleData::ResetStatistics()
 
 void SampleData::Clear()
 {
-    // Swapped with empty lists, so that the memory of a long test goes back.
+    // Blocks and lists given back, so that the memory of a long test goes back.
     mSamples.clear();
     mTriggerRecords.clear();
     std::vector<InterruptRecord>().swap(mInterrupts);

@@ -27,8 +27,6 @@ public:
     // A reading still running is stopped and waited for.
     ~StoreFileOpen() override;
 
-    QString File() const { return mstrFile; }
-
     // Reads on a thread of its own, and summarises the samples for the
     // charts there too: Progress while it runs, then Finished.
     void Start();

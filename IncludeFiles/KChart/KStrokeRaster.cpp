@@ -133,27 +133,33 @@ void KStrokeRaster::DrawLine(const QLineF& line)
 // reckons it step by step, without the steps it needs for other strokes:
 // the chart's columns of dense data are thousands of these a paint. False,
 // drawing nothing, where it needs them.
-bool KStrokeRaster::DrawUpright(const QLineF& line, double x, double y1, double y2, double penWidth)
+KStrokeRaster::Upright KStrokeRaster::UprightRect(double y1, double y2) const
 {
     const double dy = y2 - y1;
     const double length = std::abs(dy); // the hypotenuse of (0, dy), exactly
-    double width = penWidth / length;
+    double width = (2.0 * mHalfWidth) / length;
     const double offset = (0.5 * width) * dy;
-    double top = y1 - offset;
-    double bottom = y2 + offset;
-    const QRect& clip = mPixels.clip();
-    const double margin = length * width * 0.5;
-    if (x < clip.left() - margin || x > clip.right() + 1 + margin)
-        return true; // wholly beside the clip: nothing to draw
-    const auto withinRows = [&clip](double y) { return y >= clip.top() && y <= clip.bottom() + 1; };
-    if (!withinRows(top) || !withinRows(bottom))
-        return false;
+    const double top = y1 - offset;
+    const double bottom = y2 + offset;
     const double after = top - bottom;
     width *= std::sqrt((dy * dy) / (after * after));
-    if (top > bottom)
-        std::swap(top, bottom);
-    const double halfWidth = 0.5 * width * (bottom - top);
-    if (!mRects.Fill(x - halfWidth, top, x + halfWidth, bottom))
+    return {top, bottom, 0.5 * width * std::abs(bottom - top)};
+}
+
+bool KStrokeRaster::DrawUpright(const QLineF& line, double x, double y1, double y2, double penWidth)
+{
+    const double length = std::abs(y2 - y1);
+    const QRect& clip = mPixels.clip();
+    const double margin = length * (penWidth / length) * 0.5;
+    if (x < clip.left() - margin || x > clip.right() + 1 + margin)
+        return true; // wholly beside the clip: nothing to draw
+    Upright r = UprightRect(y1, y2);
+    const auto withinRows = [&clip](double y) { return y >= clip.top() && y <= clip.bottom() + 1; };
+    if (!withinRows(r.top) || !withinRows(r.bottom))
+        return false;
+    if (r.top > r.bottom)
+        std::swap(r.top, r.bottom);
+    if (!mRects.Fill(x - r.halfWidth, r.top, x + r.halfWidth, r.bottom))
         mPainter.drawLine(line);
     return true;
 }
@@ -288,21 +294,15 @@ bool KStrokeRaster::DrawColumn(double x, double top, double bottom)
     const double dy = y2 - y1;
     if (!(dy > 0.0) || !std::isfinite(x) || !std::isfinite(dy))
         return false;
-    double width = (2.0 * mHalfWidth) / dy;
-    const double offset = (0.5 * width) * dy;
-    const double from = y1 - offset;
-    const double to = y2 + offset;
+    const Upright r = UprightRect(y1, y2);
     const QRect& clip = mPixels.clip();
-    if (!(from >= clip.top() && to <= clip.bottom() + 1))
+    if (!(r.top >= clip.top() && r.bottom <= clip.bottom() + 1))
         return false;
-    const double after = from - to;
-    width *= std::sqrt((dy * dy) / (after * after));
-    const double halfWidth = 0.5 * width * (to - from);
-    const double left = x - halfWidth;
-    const double right = x + halfWidth;
-    if (!(left >= clip.left() && right <= clip.right() + 1) || SameOnGrid(from, to))
+    const double left = x - r.halfWidth;
+    const double right = x + r.halfWidth;
+    if (!(left >= clip.left() && right <= clip.right() + 1) || SameOnGrid(r.top, r.bottom))
         return false;
-    return mRects.FillColumn(left, from, right, to);
+    return mRects.FillColumn(left, r.top, right, r.bottom);
 }
 
 // --------------------------------------------------------------- polylines

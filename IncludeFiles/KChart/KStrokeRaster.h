@@ -69,6 +69,14 @@ private:
         QPointF along;  // half the width, forwards
     };
 
+    // An upright stroke from y1 to y2 (device pixels, not the same) as a
+    // rectangle, reckoned as DrawLine reckons it: the square caps added,
+    // top and bottom in the order of y1 and y2, half the width across.
+    struct Upright
+    {
+        double top, bottom, halfWidth;
+    };
+    Upright UprightRect(double y1, double y2) const;
     bool DrawUpright(const QLineF& line, double x, double y1, double y2, double penWidth);
     void Stroke(const QLineF& line, const QPointF& a, const QPointF& b, double width, bool squareCaps);
 

@@ -43,11 +43,11 @@ struct RecordTestInfo {
 // One stored row of the samples or trigger records: time to reactive energy.
 using RecordRow = std::array<double, kStoredQuantities>;
 
-// Receives a record file while KSql::OpenFile reads it, in this order: the
-// device and test settings, every sample, every trigger record (in the order
-// of their IDs), every pause; each row once, straight from the file. A file
-// that turns out unreadable part way has been handed over in part: the
-// receiver keeps what it got apart until OpenFile has returned true.
+// Receives a record file while it is read (KSqlFileRead::Read), in this
+// order: the device and test settings, every sample, every trigger record (in
+// the order of their IDs), every pause; each row once, straight from the
+// file. A file that turns out unreadable part way has been handed over in
+// part: the receiver keeps what it got apart until the reading succeeded.
 class RecordFileSink
 {
 public:

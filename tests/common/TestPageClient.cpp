@@ -37,6 +37,16 @@ QStringList TestPageJson::TakeStatusPushes(QStringList& texts)
     return pushes;
 }
 
+int TestPageJson::LastBusy(const QStringList& texts, int from)
+{
+    int busy = -1;
+    for (int i = from; i < texts.size(); ++i) {
+        if (Type(texts[i]) == QLatin1String("Status"))
+            busy = Parse(texts[i])["IsBusy"].asInt();
+    }
+    return busy;
+}
+
 bool TestPageClient::Open(int iPort, int iTimeoutMs)
 {
     connect(&mSocket, &QWebSocket::textMessageReceived, this, [this](const QString& text) { mReceived << text; },

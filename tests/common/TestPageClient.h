@@ -16,6 +16,9 @@ QString Type(const QString& text);
 // Takes the status-bar pushes ("statusBarMsg") out of the texts and gives
 // their messages, in order.
 QStringList TakeStatusPushes(QStringList& texts);
+// The busy state ("IsBusy") of the last tool-bar state ("Status") among the
+// texts from index from on; -1 when there is none.
+int LastBusy(const QStringList& texts, int from = 0);
 } // namespace TestPageJson
 
 // A web page for tests: a WebSocket client on the loopback address that

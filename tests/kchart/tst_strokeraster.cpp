@@ -275,6 +275,9 @@ private slots:
         QFETCH(QRect, clip);
         QFETCH(QPointF, moved);
         const QPen pen = ChartPen(QColor(0xff, 0x99, 0x44), width);
+        // Columns the one pass took; every row has some it must take, so a
+        // one pass that refused them all cannot hide behind DrawLine.
+        int taken = 0;
         const auto draw = [&](bool atOnce, QImage::Format format) {
             QImage image = Blank(format);
             QPainter painter(&image);
@@ -282,15 +285,20 @@ private slots:
             KStrokeRaster raster(painter, pen);
             // Twice over, as where neighbouring columns overlap.
             for (int pass = 0; pass < 2; ++pass)
-                for (const QLineF& c : columns)
-                    if (!atOnce || !raster.DrawColumn(c.x1(), c.y1(), c.y2()))
+                for (const QLineF& c : columns) {
+                    if (atOnce && raster.DrawColumn(c.x1(), c.y1(), c.y2()))
+                        ++taken;
+                    else
                         raster.DrawLine(c);
+                }
             return image;
         };
         for (const auto format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
             const QImage expected = draw(false, format);
+            taken = 0;
             QCOMPARE(MaxDifference(draw(true, format), expected), 0);
             QVERIFY(expected != Blank(format));
+            QVERIFY2(taken > 0, "the one pass drew no column");
         }
     }
 

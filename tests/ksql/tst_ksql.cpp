@@ -823,6 +823,29 @@ private slots:
         QCOMPARE(Rows(before, QStringLiteral("data")), 1);
     }
 
+    // A Cancel stops a reading part way: the reading says so, reads no
+    // further, and the file is not read.
+    void cancelStopsTheReading()
+    {
+        const QString path = MakeRecordFile();
+        constexpr int kRows = 20000;
+        QVERIFY(OnFile(path, [](QSqlDatabase& db) { InsertRows(db, kRows); }));
+        struct CancelAtFirst : Collected {
+            RecordFileReadControl* control = nullptr;
+            void AddSample(const RecordRow& row) override
+            {
+                Collected::AddSample(row);
+                control->bCancel = true;
+            }
+        } read;
+        RecordFileReadControl control;
+        read.control = &control;
+        const RecordFileRead result = KSqlFileRead::Read(path, read, &control);
+        QVERIFY(result.bCancelled);
+        QVERIFY(!result.bRead);
+        QVERIFY2(read.samples.size() < size_t(kRows), qPrintable(QString::number(read.samples.size())));
+    }
+
     void saveAs()
     {
         QVERIFY(NewFile());

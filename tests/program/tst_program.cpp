@@ -358,16 +358,6 @@ private:
     }
     // The busy flag of the last "Status" among texts from index from on; -1
     // without one.
-    static int LastBusy(const QStringList& texts, int from)
-    {
-        int busy = -1;
-        for (int i = from; i < texts.size(); ++i) {
-            if (TestPageJson::Type(texts[i]) == QLatin1String("Status"))
-                busy = TestPageJson::Parse(texts[i])["IsBusy"].asInt();
-        }
-        return busy;
-    }
-
     // A record file of three samples, made by the record-file store itself.
     bool MakeRecordFile()
     {
@@ -495,12 +485,12 @@ private slots:
         QVERIFY(page.Open(r.WebPort()));
         // Greeted before the open began, the page is told when it begins.
         page.Send(QStringLiteral("{\"msgType\":\"hello\"}"));
-        QVERIFY2(QTest::qWaitFor([&] { return LastBusy(page.Held(), 0) == 1; }, kWaitMs),
+        QVERIFY2(QTest::qWaitFor([&] { return TestPageJson::LastBusy(page.Held()) == 1; }, kWaitMs),
                  qPrintable(page.Held().join(QLatin1Char('\n')).left(3000)));
         const int answered = page.Held().size();
         page.Send(QStringLiteral("{\"msgType\":\"hello\"}"));
-        QVERIFY(QTest::qWaitFor([&] { return LastBusy(page.Held(), answered) != -1; }, kWaitMs));
-        QCOMPARE(LastBusy(page.Held(), answered), 1);
+        QVERIFY(QTest::qWaitFor([&] { return TestPageJson::LastBusy(page.Held(), answered) != -1; }, kWaitMs));
+        QCOMPARE(TestPageJson::LastBusy(page.Held(), answered), 1);
         QString why;
         QVERIFY2(r.TerminateCleanly(why), qPrintable(why));
         const QString log = r.Log();

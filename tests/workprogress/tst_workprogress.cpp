@@ -30,6 +30,7 @@
 namespace {
 
 using TestPageJson::Parse;
+using TestPageJson::LastBusy;
 using TestPageJson::Type;
 
 // Enough records for the export to run in many slices.
@@ -79,15 +80,6 @@ class TestWorkProgress : public QObject
         return mPage->Received([] { WebsocketProcess::Instance()->SendText("end"); });
     }
     // The busy flag of the last "Status" in texts; -1 without one.
-    static int LastBusy(const QStringList& texts)
-    {
-        int busy = -1;
-        for (const QString& t : texts) {
-            if (Type(t) == QLatin1String("Status"))
-                busy = Parse(t)["IsBusy"].asInt();
-        }
-        return busy;
-    }
     // Sends a page message and gives the last status-bar text it brought.
     QString Refusal(const QString& text)
     {
