@@ -187,7 +187,10 @@ void KCurveChart::drawChart(QRect rect)
     mInk.Reset(rect.width());
     QPainter painter(&mImage);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintCurves(&painter, backdrop, mGraphs, mInk);
+    // Where the curves ink is needed only to restore the kept backdrop at
+    // the next paint: a chart whose backdrop moves (following the newest
+    // sample) paints afresh and notes nothing.
+    paintCurves(&painter, backdrop, mGraphs, mBackdropImage.isNull() ? nullptr : &mInk);
 }
 
 KCurveChart::Backdrop KCurveChart::layOut(QRect rect)
@@ -265,7 +268,7 @@ void KCurveChart::paintBackdrop(QPainter* painter, const Backdrop& backdrop)
         paintLegend(painter, backdrop);
 }
 
-void KCurveChart::paintCurves(QPainter* painter, const Backdrop& backdrop, GraphMap& graphs, KInkColumns& ink)
+void KCurveChart::paintCurves(QPainter* painter, const Backdrop& backdrop, GraphMap& graphs, KInkColumns* ink)
 {
     const QRect& rect = backdrop.rect;
     const QRect& plot = backdrop.plot;
@@ -279,8 +282,7 @@ void KCurveChart::paintCurves(QPainter* painter, const Backdrop& backdrop, Graph
         }
         graphs = fresh;
         for (const auto& graph : qAsConst(graphs)) {
-            graph->DrawGraph(painter, plot, rect);
-            graph->AddDrawnInk(ink);
+            graph->DrawGraph(painter, plot, rect, ink);
         }
     }
 
@@ -292,7 +294,8 @@ void KCurveChart::paintCurves(QPainter* painter, const Backdrop& backdrop, Graph
             const QPointF a(x, mValueTicker->coordToPixel(values.first));
             const QPointF b(x, mValueTicker->coordToPixel(values.second));
             painter->drawLine(a, b);
-            ink.AddRect(QRectF(a, b).normalized().adjusted(-3, -3, 3, 3).toAlignedRect());
+            if (ink)
+                ink->AddRect(QRectF(a, b).normalized().adjusted(-3, -3, 3, 3).toAlignedRect());
         }
     }
 
@@ -370,9 +373,7 @@ bool KCurveChart::SaveImageFile(const QString& fileName, QSize size)
         QPainter painter(&image);
         const Backdrop backdrop = layOut(QRect(QPoint(0, 0), size));
         paintBackdrop(&painter, backdrop);
-        KInkColumns ink;
-        ink.Reset(size.width());
-        paintCurves(&painter, backdrop, graphs, ink);
+        paintCurves(&painter, backdrop, graphs, nullptr);
     }
     mKeyTicker->setMapping(keyMapping);
     mValueTicker->setMapping(valueMapping);

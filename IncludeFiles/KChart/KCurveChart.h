@@ -132,8 +132,8 @@ private:
     void paintBackdrop(QPainter* painter, const Backdrop& backdrop);
     void paintLegend(QPainter* painter, const Backdrop& backdrop);
     // The curves and the mark line; the line renderers come from (and go
-    // back into) graphs. Adds where they painted to ink.
-    void paintCurves(QPainter* painter, const Backdrop& backdrop, GraphMap& graphs, KInkColumns& ink);
+    // back into) graphs. Adds where they painted to ink when given.
+    void paintCurves(QPainter* painter, const Backdrop& backdrop, GraphMap& graphs, KInkColumns* ink);
     void rescale(const QSharedPointer<KAxisTicker>& ticker, bool onlyVisible, bool keyAxis);
     void noteModifiers(Qt::KeyboardModifiers modifiers);
     // Whole wheel notches in the accumulated delta; the rest is kept.

@@ -268,7 +268,7 @@ QVector<QPointF> KGraph::ReduceColumns(const QVector<QPointF>& pixelPoints)
     return result;
 }
 
-void KGraph::DrawGraph(QPainter* painter, QRect plotRect, QRect chartRect)
+void KGraph::DrawGraph(QPainter* painter, QRect plotRect, QRect chartRect, KInkColumns* ink)
 {
     if (!mDatas || !mKeyTicker || !mValueTicker)
         return;
@@ -282,7 +282,6 @@ void KGraph::DrawGraph(QPainter* painter, QRect plotRect, QRect chartRect)
     mStroke.plotRect = plotRect;
     mImageValid = false;
     mPlotRect = plotRect;
-    mInk.Reset(chartRect.width());
     if (!mDatas->IsLineEnabled(mLine, graph))
         return;
     if (chartRect.isEmpty() || plotRect.width() <= 0 || plotRect.height() <= 0)
@@ -342,7 +341,7 @@ void KGraph::DrawGraph(QPainter* painter, QRect plotRect, QRect chartRect)
     // Straight onto the chart, clipped to the plot area.
     painter->save();
     painter->setClipRect(plotRect, Qt::IntersectClip);
-    PaintStroke(*painter, stroke, &mInk);
+    PaintStroke(*painter, stroke, ink);
     painter->restore();
 }
 
@@ -420,12 +419,6 @@ void KGraph::PaintStroke(QPainter& p, const Stroke& stroke, KInkColumns* ink)
     }
     if (ink)
         ink->EndStrokes();
-}
-
-void KGraph::AddDrawnInk(KInkColumns& ink) const
-{
-    if (!mStroke.pixels.isEmpty())
-        ink.Unite(mInk);
 }
 
 const QImage& KGraph::image() const

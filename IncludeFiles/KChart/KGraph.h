@@ -25,7 +25,10 @@ public:
            QSharedPointer<KAxisTicker> valueTicker, QSharedPointer<KGraphDatasInterface> datas);
     virtual ~KGraph();
 
-    virtual void DrawGraph(QPainter* painter, QRect plotRect, QRect chartRect);
+    // Draws the line onto the chart; adds where it inked (chart
+    // coordinates) to ink when given: what a chart restores before painting
+    // the line again.
+    virtual void DrawGraph(QPainter* painter, QRect plotRect, QRect chartRect, KInkColumns* ink = nullptr);
     virtual void MouseClickedEvent(QMouseEvent* event);
 
     int line() const { return mLine; }
@@ -33,10 +36,6 @@ public:
     // made from the last draw when first asked for.
     const QImage& image() const;
     QRect plotRect() const { return mPlotRect; }
-    // Adds where the last DrawGraph may have painted (chart coordinates):
-    // what a chart restores before painting the line again. Nothing when it
-    // painted nothing.
-    void AddDrawnInk(KInkColumns& ink) const;
 
     // Whether points spanning spanPixels key pixels are dense enough to be
     // reduced to a few per pixel column.
@@ -65,7 +64,6 @@ private:
     int GraphId() const;
 
     Stroke mStroke;
-    KInkColumns mInk; // where the last DrawGraph inked
     mutable QImage mImage;
     mutable bool mImageValid = false;
     QRect mPlotRect;

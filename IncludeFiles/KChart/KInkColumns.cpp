@@ -48,16 +48,6 @@ void KInkColumns::EndStrokes()
         AddRect(mBox);
 }
 
-void KInkColumns::Unite(const KInkColumns& other)
-{
-    const std::size_t n = std::min(mTop.size(), other.mTop.size());
-    for (std::size_t band = 0; band < n; ++band) {
-        mTop[band] = std::min(mTop[band], other.mTop[band]);
-        mBottom[band] = std::max(mBottom[band], other.mBottom[band]);
-    }
-    mEmpty = mEmpty && other.mEmpty;
-}
-
 void KInkColumns::CopyInk(const QImage& from, QImage& to) const
 {
     if (mEmpty || from.size() != to.size() || from.depth() != 32 || to.depth() != 32)

@@ -57,10 +57,9 @@ public:
         mHeldTop = top;
         mHeldBottom = bottom;
     }
-    // AddStroke(p, p) for each point, at less cost a point.
+    // AddStroke(p, p) for each point.
     void AddPoints(const QPointF* points, int count);
     void EndStrokes();
-    void Unite(const KInkColumns& other);
 
     // Copies the inked pixels from one image to another of the same size
     // and 32-bit format.
