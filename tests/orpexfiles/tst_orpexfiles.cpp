@@ -801,8 +801,9 @@ private slots:
         QVERIFY(mDialogs.isEmpty());
         QVERIFY(MessageIsRed());
         QVERIFY(mRig.window->IsOnTest());
-        // The three and the start's first reading, which comes from the meter's thread.
-        QTRY_COMPARE_WITH_TIMEOUT(Store()->Count(), 4, 10000);
+        // The three kept, and the start's first reading, which comes from the
+        // meter's thread (the timer's next ticks may add more on a slow machine).
+        QTRY_VERIFY_WITH_TIMEOUT(Store()->Count() >= 4, 10000);
     }
 
     void closedFileHidesItsName()

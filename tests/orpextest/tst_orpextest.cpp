@@ -104,6 +104,10 @@ private slots:
         };
         KModal::SetHandler(handler);
         mRig.OpenWindow();
+        // The test ticks by hand on its own clock. The sample timer still
+        // runs (a test runs while it does), but its own ticks ask nothing:
+        // on a slow machine they would add samples between the hand's.
+        QObject::disconnect(&mRig.window->Test().SampleTimer(), &QTimer::timeout, nullptr, nullptr);
         connect(Store().data(), &SampleData::SignalErr, this, [](QString) {});
         QVERIFY2(mRig.ConnectWithNewFile(), qPrintable(mRig.error));
     }
@@ -370,6 +374,7 @@ private slots:
     void triggerTestMakesRecord()
     {
         mRig.sim->SetScript(MeterSim::Trigger(WindowOnMeter::kReading, 2, 3, 1));
+        Store()->SetCurrentUnit(0); // the trigger current below is in mA
         mRig.window->StartTest(0, TestModeTrigger, 1, 600, 100, CountDown{0, 0, 0, 0}, false);
         WaitForSamples(1);
         for (int i = 0; i < 8; ++i)
