@@ -255,6 +255,12 @@ bool SampleSummary::Columns(const SampleBlocks& samples, int q, std::size_t begi
     if (!(columns.factor > 0.0) || !std::isfinite(columns.factor) || !std::isfinite(columns.origin)
         || !std::isfinite(columns.pixel0))
         return false;
+    // A few samples a column are cheaper read one by one than found in the
+    // summary column by column.
+    const double pixels = std::abs(columns.Pixel(samples[end - 1].values[TupleTime])
+                                   - columns.Pixel(samples[begin].values[TupleTime]));
+    if (double(end - begin) < kWalkBelow * (pixels + 1.0))
+        return Walk(samples, q, begin, end, columns, divisor, out);
     Sync(samples, q);
     if (!mAscending || mLines[q].hasNaN)
         return false;
@@ -401,5 +407,68 @@ bool SampleSummary::Columns(const SampleBlocks& samples, int q, std::size_t begi
     }
     out.resize(static_cast<int>(o - out.data()));
     memo.columns.swap(mFresh);
+    return true;
+}
+
+bool SampleSummary::Walk(const SampleBlocks& samples, int q, std::size_t begin, std::size_t end,
+                         const KKeyColumns& columns, double divisor, QVector<QPointF>& out)
+{
+    const int oldSize = out.size();
+    out.resize(oldSize + static_cast<int>(end - begin));
+    QPointF* o = out.data() + oldSize;
+    // The column in hand: its first, first smallest, first largest and last
+    // sample, as points with their indices.
+    struct Kept
+    {
+        std::size_t at;
+        double key, value;
+    };
+    Kept first{}, low{}, high{}, last{};
+    double column = 0.0;
+    bool any = false;
+    const auto flush = [&] {
+        const bool lowFirst = low.at <= high.at;
+        const Kept& a = lowFirst ? low : high;
+        const Kept& b = lowFirst ? high : low;
+        *o++ = QPointF(first.key, first.value / divisor);
+        if (a.at != first.at)
+            *o++ = QPointF(a.key, a.value / divisor);
+        if (b.at != a.at)
+            *o++ = QPointF(b.key, b.value / divisor);
+        if (last.at != b.at)
+            *o++ = QPointF(last.key, last.value / divisor);
+    };
+    bool ok = true;
+    std::size_t j = begin;
+    samples.ForEachRun(begin, end, [&](const SampleTuple* records, std::size_t count) {
+        for (const SampleTuple* r = records; ok && r != records + count; ++r, ++j) {
+            const Kept k{j, r->values[TupleTime], r->values[q]};
+            const double c = columns.Column(k.key);
+            if (std::isnan(k.value) || std::isnan(c)) {
+                ok = false;
+            } else if (any && c == column) {
+                if (k.value < low.value)
+                    low = k;
+                else if (k.value > high.value)
+                    high = k;
+                last = k;
+            } else if (!any || c > column) {
+                if (any)
+                    flush();
+                column = c;
+                first = low = high = last = k;
+                any = true;
+            } else {
+                ok = false; // the columns do not ascend
+            }
+        }
+    });
+    if (!ok) {
+        out.resize(oldSize);
+        return false;
+    }
+    if (any)
+        flush();
+    out.resize(static_cast<int>(o - out.data()));
     return true;
 }

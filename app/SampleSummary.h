@@ -52,6 +52,13 @@ public:
     static constexpr int kLevelShift = 2; // each level's blocks are 4 of the one below
 
 private:
+    // Below this many samples a column on average, Columns reads the
+    // samples one by one instead of the summary.
+    static constexpr double kWalkBelow = 12.0;
+    // Columns by reading every sample of [begin, end) once.
+    static bool Walk(const SampleBlocks& samples, int q, std::size_t begin, std::size_t end,
+                     const KKeyColumns& columns, double divisor, QVector<QPointF>& out);
+
     // The first smallest and the first largest value's index in
     // [begin, end) of quantity q (begin < end <= the summarised count).
     std::pair<std::size_t, std::size_t> MinMax(const SampleBlocks& samples, int q,

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "KAxisTicker.h"
 #include "KCurveChart.h"
@@ -317,7 +318,12 @@ void KGraph::DrawGraph(QPainter* painter, QRect plotRect, QRect chartRect, KInkC
             return;
     }
     Stroke& stroke = mStroke;
-    if (reduced) {
+    if (reduced && points.size() < count) {
+        // Thinned by the source to what the reduction keeps.
+        stroke.pixels.resize(points.size());
+        for (int i = 0; i < points.size(); ++i)
+            stroke.pixels[i] = QPointF(columns.Pixel(points[i].x()), valuePixel(points[i].y()));
+    } else if (reduced) {
         ColumnReducer reducer(stroke.pixels);
         for (const QPointF& pt : qAsConst(points))
             reducer.Add(QPointF(columns.Pixel(pt.x()), valuePixel(pt.y())));
@@ -378,7 +384,7 @@ void KGraph::PaintStroke(QPainter& p, const Stroke& stroke, KInkColumns* ink)
                     if (!raster->DrawColumn(x, top, bottom))
                         return false;
                     if (ink)
-                        ink->AddStroke(QPointF(x, top), QPointF(x, bottom));
+                        ink->AddUpright(x, top, bottom);
                     return true;
                 });
         } else if (stroke.reduced) {
@@ -407,15 +413,21 @@ void KGraph::PaintStroke(QPainter& p, const Stroke& stroke, KInkColumns* ink)
     }
     if (stroke.drawPoints) {
         p.setPen(stroke.pointPen);
-        QVector<QPointF> visible;
-        visible.reserve(stroke.pixels.size());
+        // Shared by every line, as the fetch buffer is.
+        static std::vector<QPointF> visible;
+        visible.resize(std::size_t(stroke.pixels.size()));
+        std::size_t count = 0;
         for (const QPointF& pt : stroke.pixels)
             if (Inside(pt, stroke.guard))
-                visible.append(pt);
-        if (!KStrokeRaster::DrawPoints(p, stroke.pointPen, visible.constData(), visible.size()))
-            p.drawPoints(visible.constData(), visible.size());
-        if (ink)
-            ink->AddPoints(visible.constData(), visible.size());
+                visible[count++] = pt;
+        if (!KStrokeRaster::DrawPoints(p, stroke.pointPen, visible.data(), int(count)))
+            p.drawPoints(visible.data(), int(count));
+        // A line's strokes pass through every point of it that is drawn
+        // (those of a column through all the column's points, down to the
+        // last column that lies within the guard, which is beyond the clip)
+        // and their ink reaches as far around: a lone point inks by itself.
+        if (ink && !(stroke.curveType == 1 && stroke.pixels.size() > 1))
+            ink->AddPoints(visible.data(), int(count));
     }
     if (ink)
         ink->EndStrokes();

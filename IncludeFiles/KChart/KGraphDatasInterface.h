@@ -41,13 +41,13 @@ public:
                              QVector<QPointF>* pPoints) = 0;
     // GetLineData for a chart that draws dense data reduced per pixel column
     // (first, lowest, highest and last point of each column). A source may
-    // leave out points that this reduction drops: of every column of the
-    // given key columns it gives at least the first point, the first with
-    // the smallest value, the first with the largest value and the last, in
-    // ascending key order, so the reduction of what it gives keeps the same
-    // points. *pCount receives the number of points GetLineData gives for
-    // the range, which decides whether the chart reduces at all. The default
-    // gives GetLineData's points.
+    // give only what this reduction keeps: of every column of the given key
+    // columns the first point, the first with the smallest value, the first
+    // with the largest value and the last, each once, in ascending key
+    // order; the chart then draws them as they come. *pCount receives the
+    // number of points GetLineData gives for the range, which decides
+    // whether the chart reduces at all (fewer points than that are taken as
+    // thinned). The default gives GetLineData's points.
     virtual bool GetLineDataColumns(int iLine, int iGraph, std::pair<double, double> keyRange,
                                     const KKeyColumns& columns, QVector<QPointF>* pPoints, int* pCount)
     {

@@ -42,10 +42,33 @@ public:
         const int right = int(std::clamp(std::max(a.x(), b.x()) + mReach, mLow.x(), mHigh.x()));
         const int top = int(std::clamp(std::min(a.y(), b.y()) - mReach, mLow.y(), mHigh.y()));
         const int bottom = int(std::clamp(std::max(a.y(), b.y()) + mReach, mLow.y(), mHigh.y()));
-        // A line's strokes come along it, a dozen or so in the same bands
-        // one after the other: those are noted together.
-        const int from = left / kBand;
-        const int to = right / kBand;
+        Hold(left / kBand, right / kBand, top, bottom);
+    }
+    // AddStroke((x, top), (x, bottom)) for an upright stroke, top above
+    // bottom, all of them numbers: a chart line's column strokes.
+    void AddUpright(double x, double top, double bottom)
+    {
+        if (mBox.isEmpty())
+            return;
+        const int left = int(std::clamp(x - mReach, mLow.x(), mHigh.x()));
+        const int right = int(std::clamp(x + mReach, mLow.x(), mHigh.x()));
+        Hold(left / kBand, right / kBand, int(std::clamp(top - mReach, mLow.y(), mHigh.y())),
+             int(std::clamp(bottom + mReach, mLow.y(), mHigh.y())));
+    }
+    // AddStroke(p, p) for each point.
+    void AddPoints(const QPointF* points, int count);
+    void EndStrokes();
+
+    // Copies the inked pixels from one image to another of the same size
+    // and 32-bit format.
+    void CopyInk(const QImage& from, QImage& to) const;
+
+private:
+    // A stroke's rows in bands from to to. A line's strokes come along it,
+    // a dozen or so in the same bands one after the other: those are noted
+    // together.
+    void Hold(int from, int to, int top, int bottom)
+    {
         if (from == mHeldFrom && to == mHeldTo) {
             mHeldTop = std::min(mHeldTop, top);
             mHeldBottom = std::max(mHeldBottom, bottom);
@@ -57,15 +80,6 @@ public:
         mHeldTop = top;
         mHeldBottom = bottom;
     }
-    // AddStroke(p, p) for each point.
-    void AddPoints(const QPointF* points, int count);
-    void EndStrokes();
-
-    // Copies the inked pixels from one image to another of the same size
-    // and 32-bit format.
-    void CopyInk(const QImage& from, QImage& to) const;
-
-private:
     // Notes the strokes held together, and holds none.
     void NoteHeld()
     {

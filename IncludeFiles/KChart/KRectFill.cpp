@@ -73,6 +73,12 @@ void KRectFill::FillRows(const Runs& runs, double top, double bottom)
         const Fixed rowHeight = std::min(rowTop + kOne, yBottom) - std::max(rowTop, yTop);
         quint32* row = mPixels.Row(y);
         fetchAhead(y);
+        if (runs.threePixels) {
+            row += iLeft;
+            for (int r = 0; r < 3; ++r)
+                mPixels.Blend(row[r], static_cast<int>(((rowHeight * runs.coverage[r]) >> 16) >> 16));
+            return;
+        }
         for (int r = 0; r < runs.count; ++r) {
             const int c = static_cast<int>(((rowHeight * runs.coverage[r]) >> 16) >> 16);
             for (int i = 0; i < runs.length[r]; ++i)

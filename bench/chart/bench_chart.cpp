@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -16,6 +17,7 @@
 #include <set>
 #include <qcustomplot.h>
 
+#include "BenchSupport.h"
 #include "KCurveChart.h"
 #include "KFonts.h"
 #include "KGraph.h"
@@ -219,6 +221,36 @@ void BM_QCustomPlotRepaint(benchmark::State& state)
     state.SetLabel(Label(n, full, spikeEvery));
 }
 
+// Ours and QCustomPlot repainted by turns on the same data, each paint timed
+// on its own: a slow spell of the machine falls on both alike, so the ratio
+// of their medians holds where two runs a second apart differ by a third.
+void BM_ChartAgainstQCustomPlot(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const bool full = state.range(1) != 0;
+    const int spikeEvery = static_cast<int>(state.range(2));
+    auto chart = MakeChart(Store(n, spikeEvery), Window(n, full), TupleVoltage);
+    const auto plot = MakeQCustomPlot(n, full, spikeEvery);
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        chart->drawChart(chart->rect());
+        const Clock::time_point t1 = Clock::now();
+        plot->replot(QCustomPlot::rpQueuedRefresh);
+        const Clock::time_point t2 = Clock::now();
+        ours.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        theirs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    }
+    const double oursMs = Median(ours);
+    const double theirsMs = Median(theirs);
+    state.counters["ours_ms"] = oursMs;
+    state.counters["qcp_ms"] = theirsMs;
+    state.counters["x_qcp"] = theirsMs > 0.0 ? oursMs / theirsMs : 0.0;
+    state.SetLabel(Label(n, full, spikeEvery));
+}
+
 // The 60 s window as a test runs: each new sample moves the window on and
 // the chart repaints (the time axis moves with it).
 void BM_CurveChartFollow(benchmark::State& state)
@@ -400,6 +432,7 @@ BENCHMARK(BM_CurveChartRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}, {1000, 2
 // million do, so both draw the same ink and only the samples behind it differ.
 BENCHMARK(BM_CurveChartRepaint)->Args({10000, 1, 10})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QCustomPlotRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}, {1000, 20000}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartAgainstQCustomPlot)->ArgsProduct({{10000, 1000000}, {0, 1}, {1000}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurveChartFollow)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QCustomPlotFollow)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnergyChartRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -63,4 +64,13 @@ bool FillRecordRows(const QString& strPath, int64_t n)
     }
     QSqlDatabase::removeDatabase(connection);
     return ok;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }

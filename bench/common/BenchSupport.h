@@ -2,6 +2,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 // A line of /proc/self/status in bytes: "VmRSS:" (resident now) or "VmHWM:"
 // (peak resident); 0 when it is not there.
@@ -18,3 +19,7 @@ int RunQuietBenchmarks(int argc, char** argv);
 // record file at strPath, in one transaction over a connection of its own;
 // false on failure. The file must not be open in KSql meanwhile.
 bool FillRecordRows(const QString& strPath, int64_t n);
+
+// The median of the values (the mean of the middle two for an even count);
+// 0 for none.
+double Median(std::vector<double> values);

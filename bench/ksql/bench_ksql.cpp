@@ -63,15 +63,6 @@ QString MakeFile(int64_t n)
     return FillRecordRows(path, n) ? path : QString();
 }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
 double SecondsOf(const std::function<bool()>& fn, bool& ok)
 {
     const auto start = std::chrono::steady_clock::now();

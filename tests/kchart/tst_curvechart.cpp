@@ -123,6 +123,11 @@ FakeDatas::Line DenseLine(int spikeEvery)
     return LineOf(points);
 }
 
+// A dense repaint's first line: dense, dense with the store's hairline
+// points, or a lone point with points shown (the one line whose points' ink
+// no stroke covers).
+enum FirstLine { Dense, DenseWithPoints, LonePoint };
+
 } // namespace
 
 class TestCurveChart : public QObject
@@ -546,26 +551,43 @@ private slots:
     // what the last paint inked anywhere in a column is put back.
     void denseRepaintIsAFirstPaint_data()
     {
+        QTest::addColumn<int>("first");
         QTest::addColumn<Change>("change");
-        QTest::newRow("nothing") << Change([](Chart&) {});
-        QTest::newRow("the spikes move") << Change([](Chart& c) { c.datas->lines[0] = DenseLine(37); });
-        QTest::newRow("the spikes go") << Change([](Chart& c) { c.datas->lines[0] = DenseLine(0); });
-        QTest::newRow("the line ends earlier") << Change([](Chart& c) { c.datas->lines[0].points.resize(1700); });
-        QTest::newRow("thick, with points") << Change([](Chart& c) {
+        QTest::newRow("nothing") << int(Dense) << Change([](Chart&) {});
+        QTest::newRow("the spikes move") << int(Dense) << Change([](Chart& c) { c.datas->lines[0] = DenseLine(37); });
+        QTest::newRow("the spikes go") << int(Dense) << Change([](Chart& c) { c.datas->lines[0] = DenseLine(0); });
+        QTest::newRow("the line ends earlier")
+            << int(Dense) << Change([](Chart& c) { c.datas->lines[0].points.resize(1700); });
+        QTest::newRow("thick, with points") << int(Dense) << Change([](Chart& c) {
             c.datas->lines[0].width = 5;
             c.datas->lines[0].pointType = 1;
             c.datas->lines[0].pointSize = 7;
         });
         QTest::newRow("a value that is not a number")
-            << Change([](Chart& c) { c.datas->lines[0].points[1200].setY(std::nan("")); });
-        QTest::newRow("values rescaled") << Change([](Chart& c) { c.chart.valueTicker()->setRange({4, 16}); });
+            << int(Dense) << Change([](Chart& c) { c.datas->lines[0].points[1200].setY(std::nan("")); });
+        QTest::newRow("values rescaled")
+            << int(Dense) << Change([](Chart& c) { c.chart.valueTicker()->setRange({4, 16}); });
+        QTest::newRow("with points, the spikes move") << int(DenseWithPoints) << Change([](Chart& c) {
+            c.datas->lines[0].points = DenseLine(37).points;
+        });
+        QTest::newRow("with points, the line ends earlier")
+            << int(DenseWithPoints) << Change([](Chart& c) { c.datas->lines[0].points.resize(1700); });
+        QTest::newRow("with points, the points go")
+            << int(DenseWithPoints) << Change([](Chart& c) { c.datas->lines[0].pointType = 0; });
+        QTest::newRow("a lone point moves")
+            << int(LonePoint) << Change([](Chart& c) { c.datas->lines[0].points = {{15, 4}}; });
     }
     void denseRepaintIsAFirstPaint()
     {
+        QFETCH(int, first);
         QFETCH(Change, change);
         ComparesWithFirstPaint(
-            [](Chart& c) {
-                c.datas->lines[0] = DenseLine(100);
+            [first](Chart& c) {
+                c.datas->lines[0] = first == LonePoint ? LineOf({{5, 12}}) : DenseLine(100);
+                if (first != Dense) {
+                    c.datas->lines[0].pointType = 1;
+                    c.datas->lines[0].pointSize = first == LonePoint ? 5 : 1;
+                }
                 c.chart.setShowLegend(false);
                 c.chart.valueTicker()->setRange({0, 20});
             },

@@ -328,22 +328,28 @@ private slots:
     void columnsFallBackToEverySample_data()
     {
         QTest::addColumn<bool>("nanValue");
-        QTest::newRow("a value that is not a number") << true;
-        QTest::newRow("times going back") << false;
+        QTest::addColumn<int>("width"); // 50 samples a column, or 5
+        QTest::newRow("a value that is not a number") << true << 100;
+        QTest::newRow("times going back") << false << 100;
+        QTest::newRow("a value that is not a number, few a column") << true << 1000;
+        QTest::newRow("times going back, few a column") << false << 1000;
     }
     void columnsFallBackToEverySample()
     {
         QFETCH(bool, nanValue);
+        QFETCH(int, width);
         SampleData data;
         FillRandom(data, 5000, 5, 0);
-        const Range range(0.0, 499.9);
-        const KKeyColumns columns = PlotColumns(range, 100);
+        // Past the odd sample at the end, so that the range holds it.
+        const Range range(0.0, 600.0);
+        const KKeyColumns columns = PlotColumns(range, width);
         if (nanValue)
             data.AddSampleFromFile(500, std::numeric_limits<double>::quiet_NaN(), 0, 0, 1, 50, 0, 0, 0);
         else
             data.AddSampleFromFile(250, 230000, 0, 0, 1, 50, 0, 0, 0);
         const Fetched f = FetchBoth(data, range, columns);
-        QCOMPARE(f.count, f.plain.size());
+        QCOMPARE(f.count, 5001);
+        QCOMPARE(f.plain.size(), 5001);
         QCOMPARE(f.thinned.size(), f.plain.size());
         for (int i = 0; i < f.plain.size(); ++i)
             QVERIFY(f.thinned[i] == f.plain[i] || (std::isnan(f.thinned[i].y()) && std::isnan(f.plain[i].y())));
