@@ -159,21 +159,34 @@ for name in names:
 
 # Our chart against QCustomPlot on the same data, at 10,000 and at 1,000,000
 # samples: "few samples" holds QCustomPlot's time, "1,000,000 / single" ours.
+# The repaints are painted by turns in one benchmark, each paint timed (the
+# medians of both); the windows following the newest sample come from two.
 for key in list(order):
     fn = key.split("/")[0]
-    if fn not in ("BM_CurveChartRepaint", "BM_CurveChartFollow"):
+    if fn not in ("BM_ChartAgainstQCustomPlot", "BM_CurveChartFollow"):
         continue
-    other = rows.get(key.replace("BM_CurveChart", "BM_QCustomPlot"))
     ours = rows[key]
-    if not other:
+    other = rows.get(key.replace("BM_CurveChart", "BM_QCustomPlot"))
+    if fn == "BM_ChartAgainstQCustomPlot":
+        ours["hidden"] = True
+    elif not other:
         continue
-    for n, size, cpu in (("10,000", "small", "small_cpu"), ("1,000,000", "large_s", "large_cpu")):
-        if ours[size] is None or not other[size]:
-            continue
+    for n, size, cpu, counters in (("10,000", "small", "small_cpu", "small_counters"),
+                                   ("1,000,000", "large_s", "large_cpu", "counters")):
+        if fn == "BM_ChartAgainstQCustomPlot":
+            c = ours.get(counters) or {}
+            if "ours_ms" not in c or not c.get("qcp_ms"):
+                continue
+            theirs, mine = c["qcp_ms"] / 1e3, c["ours_ms"] / 1e3
+            theirs_cpu, mine_cpu = None, None
+        else:
+            if ours[size] is None or not other[size]:
+                continue
+            theirs, mine, theirs_cpu, mine_cpu = other[size], ours[size], other[cpu], ours[cpu]
         vs = "KCurveChart vs QCustomPlot @ %s/%s" % (n, key.split("/", 1)[1] if "/" in key else "")
-        rows[vs] = {"measure": vs, "small": other[size], "small_n": "QCP", "large_s": ours[size],
-                    "counters": {}, "failed": False, "label": "", "small_cpu": other[cpu],
-                    "large_cpu": ours[cpu], "versus": True, "follow": fn == "BM_CurveChartFollow",
+        rows[vs] = {"measure": vs, "small": theirs, "small_n": "QCP", "large_s": mine,
+                    "counters": {}, "failed": ours["failed"], "label": "", "small_cpu": theirs_cpu,
+                    "large_cpu": mine_cpu, "versus": True, "follow": fn == "BM_CurveChartFollow",
                     "at": n}
         order.append(vs)
 
@@ -210,7 +223,6 @@ def label(key):
         "BM_GetLineDataColumnsCold": lambda: "chart data after a new sample, full range",
         "BM_DrawGraph": lambda: "one chart line drawn, " + WINDOW.get(arg(1), ""),
         "BM_CurveChartRepaint": lambda: "voltage chart repaint, " + WINDOW.get(arg(1), "") + spikes(2),
-        "BM_QCustomPlotRepaint": lambda: "QCustomPlot, same chart, " + WINDOW.get(arg(1), "") + spikes(2),
         "BM_CurveChartFollow": lambda: "voltage chart, 60 s window moving with each new sample",
         "BM_QCustomPlotFollow": lambda: "QCustomPlot, 60 s window moving with each new sample",
         "BM_EnergyChartRepaint": lambda: "energy chart (3 lines) repaint, " + WINDOW.get(arg(1), ""),
@@ -259,6 +271,8 @@ table = []
 all_met = True
 for key in order:
     r = rows[key]
+    if r.get("hidden"):
+        continue
     r["ratio"] = r["large_s"] / r["small"] if r["small"] and r["large_s"] else None
     r["cpu_ratio"] = r["large_cpu"] / r["small_cpu"] if r["small_cpu"] and r["large_cpu"] else None
     fn = key.split("/")[0]

@@ -373,20 +373,37 @@ void KGraph::PaintStroke(QPainter& p, const Stroke& stroke, KInkColumns* ink)
         if (KStrokeRaster::CanDraw(p, stroke.linePen))
             raster.emplace(p, stroke.linePen);
         if (stroke.reduced && raster) {
+            // The column strokes are gathered and drawn together, in order
+            // with the slanted ones between them (shared by every line, as
+            // the fetch buffer is).
+            static std::vector<KStrokeRaster::Column> columns;
+            columns.clear();
+            const auto line = [&](const QLineF& l) {
+                raster->DrawLine(l);
+                if (ink)
+                    ink->AddStroke(l.p1(), l.p2());
+            };
+            const auto drawColumns = [&] {
+                raster->DrawColumns(columns, [&](const KStrokeRaster::Column& c) {
+                    line(QLineF(c.x, c.top, c.x, c.bottom));
+                });
+                if (ink)
+                    for (const KStrokeRaster::Column& c : columns)
+                        if (std::isfinite(c.x) && std::isfinite(c.top) && std::isfinite(c.bottom))
+                            ink->AddUpright(c.x, c.top, c.bottom);
+                columns.clear();
+            };
             ColumnStrokes(
                 stroke.pixels, stroke.guard,
-                [&](const QLineF& line) {
-                    raster->DrawLine(line);
-                    if (ink)
-                        ink->AddStroke(line.p1(), line.p2());
+                [&](const QLineF& l) {
+                    drawColumns();
+                    line(l);
                 },
                 [&](double x, double top, double bottom) {
-                    if (!raster->DrawColumn(x, top, bottom))
-                        return false;
-                    if (ink)
-                        ink->AddUpright(x, top, bottom);
+                    columns.push_back({x, top, bottom});
                     return true;
                 });
+            drawColumns();
         } else if (stroke.reduced) {
             QVector<QLineF> lines;
             lines.reserve(stroke.pixels.size());

@@ -286,20 +286,25 @@ void KStrokeRaster::Stroke(const QLineF& line, const QPointF& a, const QPointF& 
 // where they change nothing and the clamps to the clip; the runs across are
 // the previous column's when its edges are the same: the picture is
 // DrawLine's to the bit.
-bool KStrokeRaster::DrawColumn(double x, double top, double bottom)
+KStrokeRaster::Placed KStrokeRaster::Place(const Column& c) const
 {
-    x += mOffset.x();
-    const double y1 = top + mOffset.y();
-    const double y2 = bottom + mOffset.y();
+    const double x = c.x + mOffset.x();
+    const double y1 = c.top + mOffset.y();
+    const double y2 = c.bottom + mOffset.y();
     const double dy = y2 - y1;
     if (!(dy > 0.0) || !std::isfinite(x) || !std::isfinite(dy))
-        return false;
-    const Upright r = UprightRect(y1, y2);
+        return {x, {0.0, 0.0, 0.0}, false};
+    return {x, UprightRect(y1, y2), true};
+}
+
+bool KStrokeRaster::FillPlaced(const Placed& p)
+{
+    const Upright& r = p.rect;
     const QRect& clip = mPixels.clip();
-    if (!(r.top >= clip.top() && r.bottom <= clip.bottom() + 1))
+    if (!p.valid || !(r.top >= clip.top() && r.bottom <= clip.bottom() + 1))
         return false;
-    const double left = x - r.halfWidth;
-    const double right = x + r.halfWidth;
+    const double left = p.x - r.halfWidth;
+    const double right = p.x + r.halfWidth;
     if (!(left >= clip.left() && right <= clip.right() + 1) || SameOnGrid(r.top, r.bottom))
         return false;
     return mRects.FillColumn(left, r.top, right, r.bottom);

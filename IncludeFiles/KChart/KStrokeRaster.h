@@ -54,12 +54,28 @@ public:
     void DrawLine(const QLineF& line);
     void DrawLines(const QVector<QLineF>& lines);
     void DrawPolyline(const QPointF* points, int count);
-    // The upright stroke from (x, top) down to (x, bottom), top above bottom,
-    // as DrawLine draws it, for the chart's column strokes: a line's columns
-    // all have the same edges across, whose colours are made once for all of
-    // them. False, drawing nothing, for a stroke that reaches beyond the
-    // clip's rows or columns or is not one (DrawLine draws those).
-    bool DrawColumn(double x, double top, double bottom);
+    // Upright strokes from (x, top) down to (x, bottom), top above bottom,
+    // in order, as DrawLine draws them, for the chart's column strokes: a
+    // line's columns all have the same edges across, whose colours are made
+    // once for all of them, and their rectangles are reckoned all at once
+    // first (the divisions and square roots of one column then need not
+    // wait for those of the one before). refused(column) is called, at its
+    // place in the order, for a stroke that reaches beyond the clip's rows or
+    // columns or is not one, drawing nothing of it (DrawLine draws those).
+    struct Column
+    {
+        double x, top, bottom;
+    };
+    template <typename Refused>
+    void DrawColumns(const std::vector<Column>& columns, Refused refused)
+    {
+        mPlaced.resize(columns.size());
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            mPlaced[i] = Place(columns[i]);
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (!FillPlaced(mPlaced[i]))
+                refused(columns[i]);
+    }
 
 private:
     struct Segment
@@ -77,6 +93,16 @@ private:
         double top, bottom, halfWidth;
     };
     Upright UprightRect(double y1, double y2) const;
+    // A column stroke in device pixels and its rectangle; not valid when it
+    // has no height or is not a number.
+    struct Placed
+    {
+        double x;
+        Upright rect;
+        bool valid;
+    };
+    Placed Place(const Column& c) const;
+    bool FillPlaced(const Placed& p);
     bool DrawUpright(const QLineF& line, double x, double y1, double y2, double penWidth);
     void Stroke(const QLineF& line, const QPointF& a, const QPointF& b, double width, bool squareCaps);
 
@@ -89,4 +115,5 @@ private:
     KAreaCoverage mArea;
     std::vector<Segment> mSegments;
     std::vector<QPointF> mOutline;
+    std::vector<Placed> mPlaced;
 };

@@ -210,17 +210,6 @@ std::unique_ptr<QCustomPlot> MakeQCustomPlot(int n, bool full, int spikeEvery)
     return owned;
 }
 
-void BM_QCustomPlotRepaint(benchmark::State& state)
-{
-    const int n = static_cast<int>(state.range(0));
-    const bool full = state.range(1) != 0;
-    const int spikeEvery = static_cast<int>(state.range(2));
-    const auto plot = MakeQCustomPlot(n, full, spikeEvery);
-    for (auto _ : state)
-        plot->replot(QCustomPlot::rpQueuedRefresh);
-    state.SetLabel(Label(n, full, spikeEvery));
-}
-
 // Ours and QCustomPlot repainted by turns on the same data, each paint timed
 // on its own: a slow spell of the machine falls on both alike, so the ratio
 // of their medians holds where two runs a second apart differ by a third.
@@ -379,12 +368,15 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred)
                 continue;
-            if (run.run_type == Run::RT_Iteration && mMedians.count(run.run_name.str()) == 0)
-                mTimes[run.run_name.str()] = run.GetAdjustedCPUTime();
-            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                mTimes[run.run_name.str()] = run.GetAdjustedCPUTime();
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!median && (run.run_type != Run::RT_Iteration || mMedians.count(run.run_name.str()) != 0))
+                continue;
+            mTimes[run.run_name.str()] = run.GetAdjustedCPUTime();
+            const auto x = run.counters.find("x_qcp");
+            if (x != run.counters.end())
+                mAgainst[run.run_name.str()] = x->second.value;
+            if (median)
                 mMedians.insert(run.run_name.str());
-            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -398,16 +390,12 @@ public:
                 return;
             std::printf("%-72s %6.2f\n", (a + " / " + b).c_str(), ia->second / ib->second);
         };
-        std::printf("\nRatios of CPU time (goals: our chart <= 1.0 x QCustomPlot in a 60 s window at 1,000,000\n"
-                    "samples and in the full range of 10,000, <= 0.6 x in the full range of 1,000,000; the six\n"
-                    "charts at 1,000,000 <= 1.2 x at 10,000 on the same picture):\n");
-        for (const char* spikes : {"1000", "20000"}) {
-            for (const char* n : {"10000", "1000000"})
-                for (const char* full : {"1", "0"}) {
-                    const std::string args = std::string("/") + n + "/" + full + "/" + spikes;
-                    ratio("BM_CurveChartRepaint" + args, "BM_QCustomPlotRepaint" + args);
-                }
-        }
+        std::printf("\nOurs / QCustomPlot, painted by turns (goals: <= 1.0 in a 60 s window at 1,000,000\n"
+                    "samples and in the full range of 10,000, <= 0.6 in the full range of 1,000,000):\n");
+        for (const auto& [name, x] : mAgainst)
+            std::printf("%-72s %6.2f\n", name.c_str(), x);
+        std::printf("Ratios of CPU time (goal: the six charts at 1,000,000 <= 1.2 x at 10,000 on the same\n"
+                    "picture):\n");
         for (const char* n : {"10000", "1000000"})
             ratio(std::string("BM_CurveChartFollow/") + n, std::string("BM_QCustomPlotFollow/") + n);
         std::printf("The same picture (1,000 spikes) from 10,000 and 1,000,000 samples:\n");
@@ -417,6 +405,7 @@ public:
 
 private:
     std::map<std::string, double> mTimes;
+    std::map<std::string, double> mAgainst; // ours / QCustomPlot's median paint
     std::set<std::string> mMedians;
 };
 
@@ -431,8 +420,7 @@ BENCHMARK(BM_CurveChartRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}, {1000, 2
 // samples with a spike every 10 draw as many spikes (a thousand) as the
 // million do, so both draw the same ink and only the samples behind it differ.
 BENCHMARK(BM_CurveChartRepaint)->Args({10000, 1, 10})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QCustomPlotRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}, {1000, 20000}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChartAgainstQCustomPlot)->ArgsProduct({{10000, 1000000}, {0, 1}, {1000}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartAgainstQCustomPlot)->ArgsProduct({{10000, 1000000}, {0, 1}, {1000, 20000}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurveChartFollow)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QCustomPlotFollow)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnergyChartRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);

@@ -225,8 +225,9 @@ private slots:
         QCOMPARE(outside, blank);
     }
 
-    // A column drawn at once is the very stroke DrawLine draws from its top
-    // down to its bottom; where it cannot be, it draws nothing and says so.
+    // Columns drawn at once are the very strokes DrawLine draws from their
+    // tops down to their bottoms; one that cannot be is handed back, in its
+    // place in the order.
     void columnsDrawWhatLinesDraw_data()
     {
         QTest::addColumn<QVector<QLineF>>("columns"); // (x, top) to (x, bottom)
@@ -283,14 +284,24 @@ private slots:
             QPainter painter(&image);
             Prepare(painter, moved, clip);
             KStrokeRaster raster(painter, pen);
-            // Twice over, as where neighbouring columns overlap.
-            for (int pass = 0; pass < 2; ++pass)
-                for (const QLineF& c : columns) {
-                    if (atOnce && raster.DrawColumn(c.x1(), c.y1(), c.y2()))
-                        ++taken;
-                    else
+            // Twice over, as where neighbouring columns overlap; the ones
+            // refused are drawn by DrawLine in their place.
+            std::vector<KStrokeRaster::Column> batch;
+            for (const QLineF& c : columns)
+                batch.push_back({c.x1(), c.y1(), c.y2()});
+            for (int pass = 0; pass < 2; ++pass) {
+                if (!atOnce) {
+                    for (const QLineF& c : columns)
                         raster.DrawLine(c);
+                    continue;
                 }
+                int refused = 0;
+                raster.DrawColumns(batch, [&](const KStrokeRaster::Column& c) {
+                    raster.DrawLine(QLineF(c.x, c.top, c.x, c.bottom));
+                    ++refused;
+                });
+                taken += int(batch.size()) - refused;
+            }
             return image;
         };
         for (const auto format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
