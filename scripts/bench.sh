@@ -209,6 +209,16 @@ for key in list(order):
     if dense:
         SAME_INK["/".join([fn] + params[:-1] + ["1000"])] = same
 
+# The six charts' same picture, where the two sizes were also painted by
+# turns in one benchmark: the medians of those paints.
+turns = rows.get("BM_SixChartsSamePicture")
+if turns:
+    turns["hidden"] = True
+    six = rows.get("BM_SixChartsNewSample/N/same")
+    c = turns["counters"]
+    if six and c.get("small_ms") and c.get("large_ms"):
+        six.update(small=c["small_ms"] / 1e3, large_s=c["large_ms"] / 1e3, small_cpu=None, large_cpu=None)
+
 # What each measure is, in words; the benchmark's own name follows in brackets.
 WINDOW = {"0": "60 s window", "1": "full range"}
 def label(key):
@@ -290,6 +300,11 @@ for key in order:
             goal, check = ("", None)
     elif fn == "BM_CurveChartRepaint" and key.split("/")[2] == "0":
         goal, check = ("", None) # the 60 s window: fixed cost
+    elif fn == "BM_CurveChartRepaint" and key.endswith("/20000"):
+        # A pixel column of a million samples spans the whole noise band of
+        # its 667 samples, one of 10,000 only that of its 6.7: 1.7 times the
+        # ink pixels. The flatness goal counts on the same-picture row.
+        goal, check = ("more ink at 1,000,000", None)
     elif key in SAME_INK:
         goal, check = ("more ink at 1,000,000", None) # counted on the same-picture row
     elif fn == "BM_SixChartsNewSample" and key.endswith("/same"):

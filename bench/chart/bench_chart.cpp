@@ -332,6 +332,33 @@ void BM_SixChartsNewSample(benchmark::State& state)
     state.SetLabel(std::to_string(n) + " samples, full range, spikes every " + std::to_string(spikeEvery));
 }
 
+// The same picture from 10,000 samples (a spike every 10) and from 1,000,000
+// (a spike every 1,000), a new sample for each by turns, each timed on its
+// own: the ratio of their medians holds through the machine's slow spells.
+void BM_SixChartsSamePicture(benchmark::State& state)
+{
+    SixCharts small(10000, 10);
+    SixCharts large(1000000, 1000);
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> smallMs;
+    std::vector<double> largeMs;
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        small.NewSample();
+        const Clock::time_point t1 = Clock::now();
+        large.NewSample();
+        const Clock::time_point t2 = Clock::now();
+        smallMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        largeMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    }
+    const double smallMedian = Median(smallMs);
+    const double largeMedian = Median(largeMs);
+    state.counters["small_ms"] = smallMedian;
+    state.counters["large_ms"] = largeMedian;
+    state.counters["x_small"] = smallMedian > 0.0 ? largeMedian / smallMedian : 0.0;
+    state.SetLabel("the six charts, 1,000,000 against 10,000 samples on the same picture");
+}
+
 // The history scroll bar (700 pixels high, one row per sample) with a
 // violation on every sample, or on ten of them.
 void BM_MarkScrollBarPaint(benchmark::State& state)
@@ -375,6 +402,9 @@ public:
             const auto x = run.counters.find("x_qcp");
             if (x != run.counters.end())
                 mAgainst[run.run_name.str()] = x->second.value;
+            const auto same = run.counters.find("x_small");
+            if (same != run.counters.end())
+                mSamePicture[run.run_name.str()] = same->second.value;
             if (median)
                 mMedians.insert(run.run_name.str());
         }
@@ -394,18 +424,20 @@ public:
                     "samples and in the full range of 10,000, <= 0.6 in the full range of 1,000,000):\n");
         for (const auto& [name, x] : mAgainst)
             std::printf("%-72s %6.2f\n", name.c_str(), x);
-        std::printf("Ratios of CPU time (goal: the six charts at 1,000,000 <= 1.2 x at 10,000 on the same\n"
-                    "picture):\n");
+        std::printf("Ratios of CPU time, the window following the newest sample:\n");
         for (const char* n : {"10000", "1000000"})
             ratio(std::string("BM_CurveChartFollow/") + n, std::string("BM_QCustomPlotFollow/") + n);
-        std::printf("The same picture (1,000 spikes) from 10,000 and 1,000,000 samples:\n");
+        std::printf("The same picture (1,000 spikes) from 10,000 and 1,000,000 samples (goal: the six charts\n"
+                    "at 1,000,000 <= 1.2 x at 10,000):\n");
         ratio("BM_CurveChartRepaint/1000000/1/1000", "BM_CurveChartRepaint/10000/1/10");
-        ratio("BM_SixChartsNewSample/1000000/1000", "BM_SixChartsNewSample/10000/10");
+        for (const auto& [name, x] : mSamePicture)
+            std::printf("%-72s %6.2f\n", (name + ", painted by turns").c_str(), x);
     }
 
 private:
     std::map<std::string, double> mTimes;
     std::map<std::string, double> mAgainst; // ours / QCustomPlot's median paint
+    std::map<std::string, double> mSamePicture; // 1,000,000 / 10,000 samples' median
     std::set<std::string> mMedians;
 };
 
@@ -431,6 +463,7 @@ BENCHMARK(BM_EnergyChartRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}})->Unit(
 // every 1,000.
 BENCHMARK(BM_SixChartsNewSample)->ArgsProduct({{10000, 1000000}, {1000, 20000}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SixChartsNewSample)->Args({10000, 10})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SixChartsSamePicture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkScrollBarPaint)->Arg(10)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 namespace {
