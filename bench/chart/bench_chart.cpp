@@ -210,9 +210,33 @@ std::unique_ptr<QCustomPlot> MakeQCustomPlot(int n, bool full, int spikeEvery)
     return owned;
 }
 
-// Ours and QCustomPlot repainted by turns on the same data, each paint timed
-// on its own: a slow spell of the machine falls on both alike, so the ratio
-// of their medians holds where two runs a second apart differ by a third.
+// Runs a and b by turns, each timed on its own, and sets the medians of
+// their times in ms as counters aName and bName and their quotient b / a as
+// ratioName: a slow spell of the machine falls on both alike, so the ratio
+// holds where two runs a second apart differ by a third.
+template <typename A, typename B>
+void ByTurns(benchmark::State& state, A a, B b, const char* aName, const char* bName, const char* ratioName)
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> aMs;
+    std::vector<double> bMs;
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        a();
+        const Clock::time_point t1 = Clock::now();
+        b();
+        const Clock::time_point t2 = Clock::now();
+        aMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        bMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    }
+    const double aMedian = Median(aMs);
+    const double bMedian = Median(bMs);
+    state.counters[aName] = aMedian;
+    state.counters[bName] = bMedian;
+    state.counters[ratioName] = aMedian > 0.0 ? bMedian / aMedian : 0.0;
+}
+
+// Ours and QCustomPlot repainted by turns on the same data.
 void BM_ChartAgainstQCustomPlot(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
@@ -220,23 +244,9 @@ void BM_ChartAgainstQCustomPlot(benchmark::State& state)
     const int spikeEvery = static_cast<int>(state.range(2));
     auto chart = MakeChart(Store(n, spikeEvery), Window(n, full), TupleVoltage);
     const auto plot = MakeQCustomPlot(n, full, spikeEvery);
-    using Clock = std::chrono::steady_clock;
-    std::vector<double> ours;
-    std::vector<double> theirs;
-    for (auto _ : state) {
-        const Clock::time_point t0 = Clock::now();
-        chart->drawChart(chart->rect());
-        const Clock::time_point t1 = Clock::now();
-        plot->replot(QCustomPlot::rpQueuedRefresh);
-        const Clock::time_point t2 = Clock::now();
-        ours.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        theirs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
-    }
-    const double oursMs = Median(ours);
-    const double theirsMs = Median(theirs);
-    state.counters["ours_ms"] = oursMs;
-    state.counters["qcp_ms"] = theirsMs;
-    state.counters["x_qcp"] = theirsMs > 0.0 ? oursMs / theirsMs : 0.0;
+    ByTurns(
+        state, [&] { plot->replot(QCustomPlot::rpQueuedRefresh); }, [&] { chart->drawChart(chart->rect()); },
+        "qcp_ms", "ours_ms", "x_qcp");
     state.SetLabel(Label(n, full, spikeEvery));
 }
 
@@ -333,29 +343,13 @@ void BM_SixChartsNewSample(benchmark::State& state)
 }
 
 // The same picture from 10,000 samples (a spike every 10) and from 1,000,000
-// (a spike every 1,000), a new sample for each by turns, each timed on its
-// own: the ratio of their medians holds through the machine's slow spells.
+// (a spike every 1,000), a new sample for each by turns.
 void BM_SixChartsSamePicture(benchmark::State& state)
 {
     SixCharts small(10000, 10);
     SixCharts large(1000000, 1000);
-    using Clock = std::chrono::steady_clock;
-    std::vector<double> smallMs;
-    std::vector<double> largeMs;
-    for (auto _ : state) {
-        const Clock::time_point t0 = Clock::now();
-        small.NewSample();
-        const Clock::time_point t1 = Clock::now();
-        large.NewSample();
-        const Clock::time_point t2 = Clock::now();
-        smallMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        largeMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
-    }
-    const double smallMedian = Median(smallMs);
-    const double largeMedian = Median(largeMs);
-    state.counters["small_ms"] = smallMedian;
-    state.counters["large_ms"] = largeMedian;
-    state.counters["x_small"] = smallMedian > 0.0 ? largeMedian / smallMedian : 0.0;
+    ByTurns(
+        state, [&] { small.NewSample(); }, [&] { large.NewSample(); }, "small_ms", "large_ms", "x_small");
     state.SetLabel("the six charts, 1,000,000 against 10,000 samples on the same picture");
 }
 
