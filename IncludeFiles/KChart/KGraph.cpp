@@ -375,29 +375,25 @@ void KGraph::PaintStroke(QPainter& p, const Stroke& stroke, KInkColumns* ink)
         if (stroke.reduced && raster) {
             // The column strokes are gathered and drawn together, in order
             // with the slanted ones between them (shared by every line, as
-            // the fetch buffer is).
+            // the fetch buffer is). They lie within the guard: numbers all.
             static std::vector<KStrokeRaster::Column> columns;
             columns.clear();
-            const auto line = [&](const QLineF& l) {
-                raster->DrawLine(l);
-                if (ink)
-                    ink->AddStroke(l.p1(), l.p2());
-            };
             const auto drawColumns = [&] {
                 raster->DrawColumns(columns, [&](const KStrokeRaster::Column& c) {
-                    line(QLineF(c.x, c.top, c.x, c.bottom));
+                    raster->DrawLine(QLineF(c.x, c.top, c.x, c.bottom));
                 });
                 if (ink)
                     for (const KStrokeRaster::Column& c : columns)
-                        if (std::isfinite(c.x) && std::isfinite(c.top) && std::isfinite(c.bottom))
-                            ink->AddUpright(c.x, c.top, c.bottom);
+                        ink->AddUpright(c.x, c.top, c.bottom);
                 columns.clear();
             };
             ColumnStrokes(
                 stroke.pixels, stroke.guard,
                 [&](const QLineF& l) {
                     drawColumns();
-                    line(l);
+                    raster->DrawLine(l);
+                    if (ink)
+                        ink->AddStroke(l.p1(), l.p2());
                 },
                 [&](double x, double top, double bottom) {
                     columns.push_back({x, top, bottom});

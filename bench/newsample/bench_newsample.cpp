@@ -114,12 +114,6 @@ double TimedSample(ORPEX& window, int i, long& pushed)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
 void BM_NewSample(benchmark::State& state)
 {
     const int64_t n = state.range(0);
