@@ -1,34 +1,29 @@
 #include "QKMarkScrollBar.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionSlider>
-
-#include "SampleData.h"
 
 QKMarkScrollBar::QKMarkScrollBar(QWidget* parent)
     : QScrollBar(parent)
 {
 }
 
-void QKMarkScrollBar::setSampleData(QSharedPointer<SampleData> data)
+void QKMarkScrollBar::setMarkSource(const KMarkRowsInterface* source)
 {
-    mData = std::move(data);
+    mSource = source;
     update();
 }
 
-QSharedPointer<SampleData> QKMarkScrollBar::store() const
-{
-    return mData ? mData : SampleData::GetInstance();
-}
-
-QVector<int> QKMarkScrollBar::markRows(const std::vector<ExceedRecord>& records, bool bAscending) const
+QVector<int> QKMarkScrollBar::markRows(const KMarkRowsInterface& source) const
 {
     QVector<int> rows;
     const double total = static_cast<double>(pageStep()) + maximum();
-    if (records.empty() || total <= 0.0)
+    const int count = source.MarkCount();
+    if (count <= 0 || total <= 0.0)
         return rows;
     // The marks go over the groove between the arrow buttons, as the style
     // lays it out; many violations on one pixel row make one mark.
@@ -38,26 +33,34 @@ QVector<int> QKMarkScrollBar::markRows(const std::vector<ExceedRecord>& records,
     if (groove.height() <= 0)
         return rows;
     const double scale = groove.height() / total;
-    const auto rowOf = [scale](const ExceedRecord& record) { return static_cast<int>(record.iIndex * scale); };
-    if (bAscending) {
-        // Rows grow with the index: take the first violation of each row and
-        // jump past the rest of that row.
-        auto it = records.begin();
-        while (it != records.end()) {
-            const int offset = rowOf(*it);
+    const auto offsetOf = [scale, &source](int i) { return static_cast<int>(source.MarkRow(i) * scale); };
+    if (source.MarkRowsAscending()) {
+        // Pixel rows grow with the mark: take the first mark of each pixel
+        // row and jump past the rest of that row (binary search).
+        int i = 0;
+        while (i < count) {
+            const int offset = offsetOf(i);
             if (offset >= groove.height())
                 break;
             if (offset >= 0)
                 rows.append(groove.top() + offset);
             const int next = std::max(offset, -1) + 1;
-            it = std::lower_bound(it + 1, records.end(), next,
-                                  [&rowOf](const ExceedRecord& r, int row) { return rowOf(r) < row; });
+            int lo = i + 1;
+            int hi = count;
+            while (lo < hi) {
+                const int mid = lo + (hi - lo) / 2;
+                if (offsetOf(mid) < next)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            i = lo;
         }
         return rows;
     }
     std::vector<unsigned char> marked(static_cast<size_t>(groove.height()), 0);
-    for (const ExceedRecord& record : records) {
-        const int offset = rowOf(record);
+    for (int i = 0; i < count; ++i) {
+        const int offset = offsetOf(i);
         if (offset >= 0 && offset < groove.height())
             marked[static_cast<size_t>(offset)] = 1;
     }
@@ -70,10 +73,9 @@ QVector<int> QKMarkScrollBar::markRows(const std::vector<ExceedRecord>& records,
 void QKMarkScrollBar::paintEvent(QPaintEvent* event)
 {
     QScrollBar::paintEvent(event);
-    const QSharedPointer<SampleData> data = store();
-    if (!data)
+    if (!mSource)
         return;
-    const QVector<int> rows = markRows(data->ExceedRecords(), data->ExceedRecordsAscending());
+    const QVector<int> rows = markRows(*mSource);
     if (rows.isEmpty())
         return;
     QPainter painter(this);

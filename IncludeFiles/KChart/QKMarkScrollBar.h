@@ -1,35 +1,31 @@
 #pragma once
 #include <QScrollBar>
-#include <QSharedPointer>
 #include <QVector>
-#include <vector>
 
-class SampleData;
-struct ExceedRecord;
+#include "KMarkRowsInterface.h"
 
 // The history table's vertical scroll bar, with a short red mark over its
-// groove for every limit violation of the test, at the height of the
-// violating record's row.
+// groove for every row its source names (the limit violations of the test),
+// at the height of that row.
 class QKMarkScrollBar : public QScrollBar
 {
     Q_OBJECT
 public:
     explicit QKMarkScrollBar(QWidget* parent = nullptr);
 
-    // The store whose violations are marked; the process-wide one unless set.
-    void setSampleData(QSharedPointer<SampleData> data);
+    // The rows to mark, read at every paint; null marks nothing. The source
+    // outlives the scroll bar, or is set to null before it goes.
+    void setMarkSource(const KMarkRowsInterface* source);
 
-    // The rows (widget y) that carry a mark for the given violations, each row
-    // once, top to bottom. Empty when the scroll range is empty. With
-    // bAscending (indexes never go down) the work grows with the groove's
-    // height, not with the number of violations.
-    QVector<int> markRows(const std::vector<ExceedRecord>& records, bool bAscending = false) const;
+    // The pixel rows (widget y) that carry a mark for the source's rows, each
+    // pixel row once, top to bottom. Empty when the scroll range is empty.
+    // With ascending marks the work grows with the groove's height, not with
+    // the number of marks.
+    QVector<int> markRows(const KMarkRowsInterface& source) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QSharedPointer<SampleData> store() const;
-
-    QSharedPointer<SampleData> mData;
+    const KMarkRowsInterface* mSource = nullptr;
 };

@@ -369,7 +369,7 @@ void BM_MarkScrollBarPaint(benchmark::State& state)
     bar.resize(17, 700);
     bar.setRange(0, n - 30);
     bar.setPageStep(30);
-    bar.setSampleData(data);
+    bar.setMarkSource(data.data());
     QImage target(bar.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter painter(&target);

@@ -36,6 +36,24 @@ QRect Groove(QKMarkScrollBar& bar)
     return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, &bar);
 }
 
+// Marks at the given rows, in the given order, claiming the given order.
+struct RowMarks : KMarkRowsInterface {
+    std::vector<int> rows;
+    bool bAscending = false;
+    int MarkCount() const override { return int(rows.size()); }
+    int MarkRow(int i) const override { return rows[size_t(i)]; }
+    bool MarkRowsAscending() const override { return bAscending; }
+};
+
+RowMarks MarksOf(const SampleData& data, bool bAscending)
+{
+    RowMarks marks;
+    for (const ExceedRecord& record : data.ExceedRecords())
+        marks.rows.push_back(record.iIndex);
+    marks.bAscending = bAscending;
+    return marks;
+}
+
 bool Reddish(QRgb p)
 {
     return qRed(p) > qGreen(p) + 40 && qRed(p) > qBlue(p) + 40;
@@ -53,13 +71,14 @@ private slots:
         bar.setRange(0, 90);
         bar.setPageStep(10);
         bar.setValue(90); // the handle out of the way, at the bottom
-        bar.setSampleData(StoreWithViolations(100, {20}));
-        QCOMPARE(int(bar.markRows({}).size()), 0);
+        const auto data = StoreWithViolations(100, {20});
+        bar.setMarkSource(data.data());
+        QCOMPARE(int(bar.markRows(RowMarks()).size()), 0);
 
         const QRect groove = Groove(bar);
         QVERIFY(groove.height() > 200);
         const int row = groove.top() + int(20 * groove.height() / 100.0);
-        QCOMPARE(bar.markRows(StoreWithViolations(100, {20})->ExceedRecords()), QVector<int>{row});
+        QCOMPARE(bar.markRows(*data), QVector<int>{row});
 
         const QImage image = bar.grab().toImage();
         QVERIFY(Reddish(image.pixel(2, row)));
@@ -73,7 +92,8 @@ private slots:
         bar.resize(17, 317);
         bar.setRange(0, 90);
         bar.setPageStep(10);
-        bar.setSampleData(StoreWithViolations(100, {}));
+        const auto data = StoreWithViolations(100, {});
+        bar.setMarkSource(data.data());
         const QImage image = bar.grab().toImage();
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
@@ -90,7 +110,7 @@ private slots:
         for (int i = 0; i < 10000; i += 3)
             all << i;
         const auto data = StoreWithViolations(10000, all);
-        const QVector<int> rows = bar.markRows(data->ExceedRecords());
+        const QVector<int> rows = bar.markRows(MarksOf(*data, false));
         const QRect groove = Groove(bar);
         QVERIFY(rows.size() <= groove.height());
         QVERIFY(rows.size() >= groove.height() - 1);
@@ -99,7 +119,7 @@ private slots:
         // An empty scroll range marks nothing.
         bar.setRange(0, 0);
         bar.setPageStep(0);
-        QVERIFY(bar.markRows(data->ExceedRecords()).isEmpty());
+        QVERIFY(bar.markRows(*data).isEmpty());
     }
 
     // The jumping walk over ascending violations marks exactly the rows the
@@ -129,9 +149,9 @@ private slots:
         bar.resize(17, height);
         bar.setRange(0, count - 10);
         bar.setPageStep(10);
-        const QVector<int> plain = bar.markRows(data->ExceedRecords(), false);
+        const QVector<int> plain = bar.markRows(MarksOf(*data, false));
         QVERIFY(!plain.isEmpty());
-        QCOMPARE(bar.markRows(data->ExceedRecords(), true), plain);
+        QCOMPARE(bar.markRows(MarksOf(*data, true)), plain);
     }
 
     // A stored trigger record checked after the samples of a normal test
@@ -147,8 +167,9 @@ private slots:
         bar.resize(17, 317);
         bar.setRange(0, 90);
         bar.setPageStep(10);
-        bar.setSampleData(data);
-        QCOMPARE(bar.markRows(data->ExceedRecords(), data->ExceedRecordsAscending()).size(), 2);
+        bar.setMarkSource(data.data());
+        QVERIFY(!data->MarkRowsAscending());
+        QCOMPARE(bar.markRows(*data).size(), 2);
         // A re-check rebuilds them in order.
         data->RecheckLimits();
         QVERIFY(data->ExceedRecordsAscending());

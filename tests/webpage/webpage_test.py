@@ -94,7 +94,7 @@ def main():
 # ---- The steps --------------------------------------------------------------
 
 # Each button of the page's tool bar and the window's action whose state it
-# takes (app/ActionStates.h): enabled, and shown (None: always shown).
+# takes (app/commands/ActionStates.h): enabled, and shown (None: always shown).
 TOOLBAR_ACTIONS = {
     "btnStart": ("bStartEnabled", "bStartVisible"),
     "btnStop": ("bStopVisible", "bStopVisible"),

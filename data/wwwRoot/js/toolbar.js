@@ -4,7 +4,7 @@
   var S = O.S, $ = O.$;
 
   // ---- Tool bar -------------------------------------------------------------
-  // The mirror of the window's action states (app/ActionStates.h,
+  // The mirror of the window's action states (app/commands/ActionStates.h,
   // ActionStates::For): the same rule over the same four facts, a meter
   // connected (port), a test running (run), a record file open (file), long
   // work reading the store (busy: an export or a report). A change to one is

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "KGraphDatasInterface.h"
+#include "KMarkRowsInterface.h"
 #include "SampleBlocks.h"
 #include "SampleClock.h"
 #include "SampleSummary.h"
@@ -90,7 +91,7 @@ using MinMaxEntry = std::pair<std::pair<double, double>, std::pair<double, doubl
 // ---------------------------------------------------------------------------
 // SampleData: the process-wide store of one test
 // ---------------------------------------------------------------------------
-class SampleData : public QObject, public KGraphDatasInterface
+class SampleData : public QObject, public KGraphDatasInterface, public KMarkRowsInterface
 {
     Q_OBJECT
 
@@ -199,6 +200,10 @@ public:
     // True while the violations' indexes never go down (the usual case), so
     // readers may binary-search them.
     bool ExceedRecordsAscending() const { return mbExceedAscending; }
+    // The history scroll bar marks the rows of the violations.
+    int MarkCount() const override { return ExceedRecordCount(); }
+    int MarkRow(int i) const override { return mExceedRecords[size_t(i)].iIndex; }
+    bool MarkRowsAscending() const override { return mbExceedAscending; }
     const std::vector<InterruptRecord>& InterruptRecords() const { return mInterrupts; }
     // Seconds since the test start on the store's clock.
     double SecondsSinceStart();

@@ -68,6 +68,7 @@ TablePanel::TablePanel(QTableView* current, QTableView* header, QTableView* minM
     mHistory->setAutoScroll(true);
     mHistory->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* scrollBar = new QKMarkScrollBar(mHistory);
+    scrollBar->setMarkSource(mStore.data());
     mHistory->setVerticalScrollBar(scrollBar);
     connect(scrollBar, &QScrollBar::valueChanged, this,
             [this, scrollBar](int value) { emit HistoryScrolled(value, scrollBar->maximum()); });
