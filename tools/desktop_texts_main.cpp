@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(KSql::GetInstance()->GetErr()));
         return 1;
     }
-    HistoryViewModel model;
+    HistoryViewModel model(SampleData::GetInstance());
     QStatusBar bar;
     StatusBarView status(&bar, SampleData::GetInstance());
     QJsonObject out;

@@ -8,8 +8,9 @@ constexpr int kRows = TupleCount;
 constexpr int kColumns = 2;
 } // namespace
 
-CurrentValViewModel::CurrentValViewModel(QObject* parent)
+CurrentValViewModel::CurrentValViewModel(QSharedPointer<SampleData> store, QObject* parent)
     : QAbstractTableModel(parent)
+    , mStore(std::move(store))
 {
 }
 
@@ -28,7 +29,7 @@ QVariant CurrentValViewModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= kRows || index.column() >= kColumns)
         return QVariant();
     const int row = index.row();
-    const QSharedPointer<SampleData> store = SampleData::GetInstance();
+    const QSharedPointer<SampleData>& store = mStore;
     switch (role) {
     case Qt::DisplayRole: {
         if (index.column() == 0)

@@ -1,4 +1,7 @@
 #pragma once
+#include <QSharedPointer>
+
+#include "SampleData.h"
 #include <QAbstractTableModel>
 
 // The current-value table: one row per quantity (0 to 9), its name with unit
@@ -8,7 +11,7 @@ class CurrentValViewModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    explicit CurrentValViewModel(QObject* parent = nullptr);
+    CurrentValViewModel(QSharedPointer<SampleData> store, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -17,4 +20,6 @@ public:
 
     // The view reads the store again.
     void Refresh();
+private:
+    QSharedPointer<SampleData> mStore;
 };

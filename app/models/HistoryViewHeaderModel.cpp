@@ -2,8 +2,9 @@
 
 #include "SampleData.h"
 
-HistoryViewHeaderModel::HistoryViewHeaderModel(QObject* parent)
+HistoryViewHeaderModel::HistoryViewHeaderModel(QSharedPointer<SampleData> store, QObject* parent)
     : QAbstractTableModel(parent)
+    , mStore(std::move(store))
 {
 }
 
@@ -29,7 +30,7 @@ QVariant HistoryViewHeaderModel::headerData(int section, Qt::Orientation orienta
     if (orientation == Qt::Vertical)
         return section + 1;
     if (section >= 0 && section < miColumnCount)
-        return SampleData::GetInstance()->TupleTitle(section, true);
+        return mStore->TupleTitle(section, true);
     return QVariant();
 }
 

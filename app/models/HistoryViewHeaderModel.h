@@ -1,4 +1,7 @@
 #pragma once
+#include <QSharedPointer>
+
+#include "SampleData.h"
 #include <QAbstractTableModel>
 
 // The header table above the history table: no rows, one column per
@@ -7,7 +10,7 @@ class HistoryViewHeaderModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    explicit HistoryViewHeaderModel(QObject* parent = nullptr);
+    HistoryViewHeaderModel(QSharedPointer<SampleData> store, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -19,4 +22,5 @@ public:
 
 private:
     int miColumnCount = 10;
+    QSharedPointer<SampleData> mStore;
 };

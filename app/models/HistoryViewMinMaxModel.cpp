@@ -9,8 +9,9 @@ constexpr int kMaximum = 1;
 constexpr int kAverage = 2;
 } // namespace
 
-HistoryViewMinMaxModel::HistoryViewMinMaxModel(QObject* parent)
+HistoryViewMinMaxModel::HistoryViewMinMaxModel(QSharedPointer<SampleData> store, QObject* parent)
     : QAbstractTableModel(parent)
+    , mStore(std::move(store))
 {
     InitRowLabels();
 }
@@ -41,7 +42,7 @@ QVariant HistoryViewMinMaxModel::data(const QModelIndex& index, int role) const
     const int row = index.row();
     const int q = index.column() + 1;
     const auto quantity = static_cast<SampleTupleIndex>(q);
-    const QSharedPointer<SampleData> store = SampleData::GetInstance();
+    const QSharedPointer<SampleData>& store = mStore;
     // Without samples there are no statistics: a dash in the normal colour,
     // not a 0 that the limits would mark.
     if (store->IsEmpty()) {

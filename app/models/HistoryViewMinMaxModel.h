@@ -1,4 +1,7 @@
 #pragma once
+#include <QSharedPointer>
+
+#include "SampleData.h"
 #include <QAbstractTableModel>
 #include <QVector>
 
@@ -10,7 +13,7 @@ class HistoryViewMinMaxModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    explicit HistoryViewMinMaxModel(QObject* parent = nullptr);
+    HistoryViewMinMaxModel(QSharedPointer<SampleData> store, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -26,4 +29,5 @@ public:
 private:
     QVector<QString> mRowLabels;
     int miColumnCount = 9;
+    QSharedPointer<SampleData> mStore;
 };

@@ -10,16 +10,17 @@ const QColor kHeaderTriggered(0, 170, 0);
 const QColor kHeaderFinished(255, 0, 0);
 } // namespace
 
-HistoryViewModel::HistoryViewModel(QObject* parent)
+HistoryViewModel::HistoryViewModel(QSharedPointer<SampleData> store, QObject* parent)
     : QAbstractTableModel(parent)
+    , mStore(std::move(store))
 {
-    mMode = SampleData::GetInstance()->TestMode();
+    mMode = mStore->TestMode();
     miRows = StoreRows();
 }
 
 int HistoryViewModel::StoreRows() const
 {
-    return SampleData::GetInstance()->Count(ShowsSamples());
+    return mStore->Count(ShowsSamples());
 }
 
 int HistoryViewModel::rowCount(const QModelIndex& parent) const
@@ -38,7 +39,7 @@ QVariant HistoryViewModel::data(const QModelIndex& index, int role) const
         return QVariant();
     const int row = index.row();
     const int column = index.column();
-    const QSharedPointer<SampleData> store = SampleData::GetInstance();
+    const QSharedPointer<SampleData>& store = mStore;
     const bool bSamples = ShowsSamples();
     switch (role) {
     case Qt::DisplayRole:
@@ -64,7 +65,7 @@ bool HistoryViewModel::setData(const QModelIndex& index, const QVariant& value, 
 {
     if (!index.isValid() || role != Qt::CheckStateRole || index.column() != TupleTime || mMode != TestModeOneShot)
         return false;
-    const QSharedPointer<SampleData> store = SampleData::GetInstance();
+    const QSharedPointer<SampleData>& store = mStore;
     if (store->TestMode() != TestModeOneShot || index.row() >= miRows || index.row() >= store->Count(true))
         return false;
     store->SetChecked(index.row(), value.toInt() == Qt::Checked);
@@ -82,7 +83,7 @@ QVariant HistoryViewModel::headerData(int section, Qt::Orientation orientation, 
     case Qt::TextAlignmentRole:
         return int(Qt::AlignHCenter | Qt::AlignVCenter);
     case Qt::BackgroundRole: {
-        const QSharedPointer<SampleData> store = SampleData::GetInstance();
+        const QSharedPointer<SampleData>& store = mStore;
         if (orientation == Qt::Vertical && mMode == TestModeTrigger && section == store->TriggerIndex()) {
             if (store->TriggerState() == 1)
                 return QBrush(kHeaderTriggered);
@@ -107,7 +108,7 @@ Qt::ItemFlags HistoryViewModel::flags(const QModelIndex& index) const
 
 void HistoryViewModel::Refresh()
 {
-    const QSharedPointer<SampleData> store = SampleData::GetInstance();
+    const QSharedPointer<SampleData>& store = mStore;
     beginResetModel();
     mMode = store->TestMode();
     miRows = StoreRows();
@@ -118,7 +119,7 @@ void HistoryViewModel::Refresh()
 
 void HistoryViewModel::RefreshNewRecords()
 {
-    const QSharedPointer<SampleData> store = SampleData::GetInstance();
+    const QSharedPointer<SampleData>& store = mStore;
     if (store->TestMode() != mMode || StoreRows() < miRows) {
         Refresh();
         return;

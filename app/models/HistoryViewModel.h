@@ -12,7 +12,7 @@ class HistoryViewModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    explicit HistoryViewModel(QObject* parent = nullptr);
+    HistoryViewModel(QSharedPointer<SampleData> store, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -42,4 +42,5 @@ private:
     EnumTestMode mMode = TestModeNone;
     int miHeaderTriggerIndex = -1;
     int miHeaderTriggerState = 0;
+    QSharedPointer<SampleData> mStore;
 };

@@ -34,10 +34,10 @@ TablePanel::TablePanel(QTableView* current, QTableView* header, QTableView* minM
     , mMinMax(minMax)
     , mHistory(history)
     , mStore(std::move(store))
-    , mModelCurrent(new CurrentValViewModel)
-    , mModelHeader(new HistoryViewHeaderModel)
-    , mModelMinMax(new HistoryViewMinMaxModel)
-    , mModelHistory(new HistoryViewModel)
+    , mModelCurrent(new CurrentValViewModel(mStore))
+    , mModelHeader(new HistoryViewHeaderModel(mStore))
+    , mModelMinMax(new HistoryViewMinMaxModel(mStore))
+    , mModelHistory(new HistoryViewModel(mStore))
 {
     // Current values: nothing selectable, names sized to fit, values stretched.
     SetUpTable(mCurrent, mModelCurrent, QAbstractItemView::SelectRows, QAbstractItemView::NoSelection);

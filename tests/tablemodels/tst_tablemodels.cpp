@@ -13,9 +13,16 @@
 
 namespace {
 
+// The store the models of these tests show, the test's own.
+const QSharedPointer<SampleData>& StorePtr()
+{
+    static const QSharedPointer<SampleData> store(new SampleData);
+    return store;
+}
+
 SampleData& Store()
 {
-    return *SampleData::GetInstance();
+    return *StorePtr();
 }
 
 // A sample at t seconds: voltage mV, current mA; the rest fixed.
@@ -74,10 +81,10 @@ private slots:
     // samples, switches mode and empties again.
     void modelTester()
     {
-        CurrentValViewModel current;
-        HistoryViewHeaderModel header;
-        HistoryViewMinMaxModel minMax;
-        HistoryViewModel history;
+        CurrentValViewModel current(StorePtr());
+        HistoryViewHeaderModel header(StorePtr());
+        HistoryViewMinMaxModel minMax(StorePtr());
+        HistoryViewModel history(StorePtr());
         QAbstractItemModelTester t1(&current, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QAbstractItemModelTester t2(&header, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QAbstractItemModelTester t3(&minMax, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -119,7 +126,7 @@ private slots:
     {
         for (int i = 0; i < 3; ++i)
             Stored(i, 230000, 1000);
-        HistoryViewModel history;
+        HistoryViewModel history(StorePtr());
         QSignalSpy resets(&history, &QAbstractItemModel::modelReset);
         QSignalSpy inserts(&history, &QAbstractItemModel::rowsInserted);
         Stored(3, 230000, 1000);
@@ -166,9 +173,9 @@ private slots:
         Store().SetLimit(TupleVoltage, {lower * 1000, upper * 1000});
         Stored(0, value * 1000, 1000);
 
-        CurrentValViewModel current;
-        HistoryViewMinMaxModel minMax;
-        HistoryViewModel history;
+        CurrentValViewModel current(StorePtr());
+        HistoryViewMinMaxModel minMax(StorePtr());
+        HistoryViewModel history(StorePtr());
         QCOMPARE(Foreground(current, TupleVoltage, 1), colour);
         QCOMPARE(Foreground(current, TupleVoltage, 0), kBlack); // the name
         for (int row = 0; row < 3; ++row)
@@ -198,7 +205,7 @@ private slots:
         for (int i = 0; i < 2; ++i)
             Store().AddPeakFromFile(i, 230000, 1000, 230, 1, 50, 0, 0, 0);
         Store().SetTestMode(EnumTestMode(mode));
-        HistoryViewModel history;
+        HistoryViewModel history(StorePtr());
         history.Refresh();
         QCOMPARE(history.rowCount(), rows);
         QCOMPARE(history.columnCount(), 10);
@@ -228,7 +235,7 @@ private slots:
         Store().SetAutoUnit(TupleVoltage, false);
         Store().SetPrecision(TupleVoltage, 2);
         Stored(61.5, 230456, 1000);
-        HistoryViewModel history;
+        HistoryViewModel history(StorePtr());
         QCOMPARE(history.data(history.index(0, TupleTime)).toString(), QStringLiteral("01:01.500"));
         QCOMPARE(history.data(history.index(0, TupleVoltage)).toString(), QStringLiteral("230.46"));
         QCOMPARE(history.data(history.index(0, 1), Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
@@ -246,7 +253,7 @@ private slots:
         Store().SetTestMode(TestModeTrigger);
         Store().SetTriggerCurrentMa(100);
         Store().SetTriggerDurationTimeMs(1000);
-        HistoryViewModel history;
+        HistoryViewModel history(StorePtr());
         QSignalSpy headerChanges(&history, &QAbstractItemModel::headerDataChanged);
         const auto brush = [&](int row) {
             return history.headerData(row, Qt::Vertical, Qt::BackgroundRole).value<QBrush>().color();
@@ -278,9 +285,9 @@ private slots:
 
     void emptyStore()
     {
-        CurrentValViewModel current;
-        HistoryViewMinMaxModel minMax;
-        HistoryViewHeaderModel header;
+        CurrentValViewModel current(StorePtr());
+        HistoryViewMinMaxModel minMax(StorePtr());
+        HistoryViewHeaderModel header(StorePtr());
         Store().SetPrecision(TupleVoltage, 3);
         QCOMPARE(current.rowCount(), 10);
         QCOMPARE(current.columnCount(), 2);
@@ -316,7 +323,7 @@ private slots:
         Store().SetPrecision(TupleCurrent, 1);
         Stored(1.25, 230000, 1234.56);
         Stored(2.5, 230000, 1500.04);
-        CurrentValViewModel current;
+        CurrentValViewModel current(StorePtr());
         QCOMPARE(current.data(current.index(TupleTime, 1)).toString(), QStringLiteral("00:02.500"));
         QCOMPARE(current.data(current.index(TupleCurrent, 1)).toString(), QStringLiteral("1500.0"));
         // In a trigger test the newest sample is shown, not a trigger record.
@@ -333,7 +340,7 @@ private slots:
         Stored(1.0, 220000, 1000);
         Stored(3723.5, 240000, 1000);
         Stored(5.0, 230000, 1000);
-        HistoryViewMinMaxModel minMax;
+        HistoryViewMinMaxModel minMax(StorePtr());
         const int c = TupleVoltage - 1;
         QCOMPARE(minMax.data(minMax.index(0, c)).toString(), QStringLiteral("220.0"));
         QCOMPARE(minMax.data(minMax.index(1, c)).toString(), QStringLiteral("240.0"));
