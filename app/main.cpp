@@ -12,9 +12,6 @@
 #include "KAppFolder.h"
 #include "KCef.h"
 #include "KQuitSignals.h"
-#include "KSql.h"
-#include "QtuHttpWebSocket.h"
-#include "SampleData.h"
 #include "KFonts.h"
 #include "KQtTranslation.h"
 #include "QtKLog.h"
@@ -106,9 +103,7 @@ int main(int argc, char* argv[])
     });
 
     const int result = app.exec();
-    SampleData::GetInstance()->CloseSerialPort();
-    KSql::GetInstance()->CloseFile();
-    QtuHttpWebSocket::GetInstance()->Stop();
+    window->Shutdown();
     qInfo() << "software exit";
     cef->Shutdown();
     return result;

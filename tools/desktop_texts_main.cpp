@@ -24,6 +24,7 @@
 #include "OrpexResources.h"
 #include "SampleData.h"
 #include "StatusBarView.h"
+#include "QtKSerialPort.h"
 #include "StoreFile.h"
 
 namespace {
@@ -54,7 +55,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 1 && args.first() == QLatin1String("new")) {
-        if (!StoreFile::NewFile()) {
+        if (!StoreFile::NewFile(*SampleData::GetInstance(), *KSql::GetInstance())) {
             std::fprintf(stderr, "%s\n", qPrintable(KSql::GetInstance()->GetErr()));
             return 1;
         }
@@ -66,7 +67,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: desktop-texts new | desktop-texts <record file> <row>...\n");
         return 2;
     }
-    if (!StoreFile::OpenFile(args.first())) {
+    if (!StoreFile::OpenFile(*SampleData::GetInstance(), *KSql::GetInstance(), args.first(), &QtKSerialPort::AvailablePorts)) {
         std::fprintf(stderr, "%s\n", qPrintable(KSql::GetInstance()->GetErr()));
         return 1;
     }

@@ -1,24 +1,13 @@
 #include "QtKSerialPort.h"
 
 #include <QFileInfo>
-#include <QMutex>
 #include <QSerialPortInfo>
 #include <poll.h>
-
-namespace {
-
-QMutex g_providerMutex;
-
-QtKSerialPort::PortProvider& ProviderSlot()
-{
-    static QtKSerialPort::PortProvider provider;
-    return provider;
-}
 
 // The system's serial ports, then the paths listed in ORPEX_SERIAL_PORTS
 // (separated by ':') that exist: Qt does not list pseudo-terminals, so this
 // is how a device search reaches a simulated meter.
-QStringList SystemPorts()
+QStringList QtKSerialPort::AvailablePorts()
 {
     QStringList names;
     const auto infos = QSerialPortInfo::availablePorts();
@@ -31,8 +20,6 @@ QStringList SystemPorts()
     }
     return names;
 }
-
-} // namespace
 
 QtKSerialPort::QtKSerialPort(QObject* parent)
     : QSerialPort(parent)
@@ -185,18 +172,4 @@ void QtKSerialPort::SlotErrorOccurred(QSerialPort::SerialPortError error)
     }
 }
 
-QStringList QtKSerialPort::AvailablePorts()
-{
-    PortProvider provider;
-    {
-        QMutexLocker lock(&g_providerMutex);
-        provider = ProviderSlot();
-    }
-    return provider ? provider() : SystemPorts();
-}
 
-void QtKSerialPort::SetPortProvider(PortProvider provider)
-{
-    QMutexLocker lock(&g_providerMutex);
-    ProviderSlot() = std::move(provider);
-}

@@ -17,9 +17,6 @@ class QtKSerialPort : public QSerialPort
 {
     Q_OBJECT
 public:
-    // Lists the port names a device search offers.
-    using PortProvider = std::function<QStringList()>;
-
     explicit QtKSerialPort(QObject* parent = nullptr);
     ~QtKSerialPort() override;
 
@@ -43,12 +40,10 @@ public:
     int ReadGapMs() const { return miReadGapMs; }
     QString GetErr() const { return mstrErr; }
 
-    // Names of the ports present, from the provider: by default the system's
-    // serial ports and the existing paths listed in ORPEX_SERIAL_PORTS
-    // (':'-separated); tests set their own list.
+    // Names of the ports present: the system's serial ports and the
+    // existing paths listed in ORPEX_SERIAL_PORTS (':'-separated). The
+    // window hands it to its parts as their port list; tests give their own.
     static QStringList AvailablePorts();
-    // An empty provider restores the system list.
-    static void SetPortProvider(PortProvider provider);
 
     void close() override;
 

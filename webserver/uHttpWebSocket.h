@@ -1,4 +1,5 @@
 #pragma once
+#include "KPageSink.h"
 #include <uWS.h>
 
 #include <atomic>
@@ -23,7 +24,7 @@ namespace uWS {
 // thread).
 // A hub and its sockets are touched only by their own worker: broadcasts and
 // the stop are queued to the worker and its loop is woken up.
-class uHttpWebSocket
+class uHttpWebSocket : public KPageSink
 {
 public:
     uHttpWebSocket();
@@ -39,11 +40,11 @@ public:
     bool Stop();
     // Hands the text to every worker, which sends it as one text message to
     // each of its WebSocket clients, in the order of the calls. Always true.
-    bool Broadcast(std::string text);
+    bool Broadcast(std::string text) override;
     // Hands the text to the workers; the one that serves the page with this
     // number sends it to that page alone, in order with the broadcasts. A
     // page that is gone gets nothing. Always true.
-    bool SendTo(std::uint64_t page, std::string text);
+    bool SendTo(std::uint64_t page, std::string text) override;
     // Appends the IPv4 addresses of the machine's real network adapters.
     void GetLocalIpList(std::vector<std::string>& out);
     // Content type by the end of the path, or null.

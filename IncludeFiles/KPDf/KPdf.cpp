@@ -27,18 +27,6 @@
 
 namespace {
 
-struct Settings {
-    QString strProgram = QStringLiteral("wkhtmltopdf");
-    int iTimeoutMs = 10 * 60 * 1000;
-    KPdf::Converter converter;
-};
-
-Settings& State()
-{
-    static Settings settings;
-    return settings;
-}
-
 constexpr double kPtPerMm = 72.0 / 25.4;
 
 QString Mm(double db)
@@ -135,27 +123,27 @@ KPdf* KPdf::GetInstance()
 
 void KPdf::SetProgram(const QString& strProgram)
 {
-    State().strProgram = strProgram;
+    mstrProgram = strProgram;
 }
 
-QString KPdf::Program()
+QString KPdf::Program() const
 {
-    return State().strProgram;
+    return mstrProgram;
 }
 
 void KPdf::SetTimeoutMs(int iMs)
 {
-    State().iTimeoutMs = iMs;
+    miTimeoutMs = iMs;
 }
 
-int KPdf::TimeoutMs()
+int KPdf::TimeoutMs() const
 {
-    return State().iTimeoutMs;
+    return miTimeoutMs;
 }
 
 void KPdf::SetConverter(Converter converter)
 {
-    State().converter = std::move(converter);
+    mConverter = std::move(converter);
 }
 
 bool KPdf::WKHtmlToPdf(QString html, QString header, QString footer, QString pdf)
@@ -180,10 +168,10 @@ bool KPdf::Start(const QStringList& htmls, const QString& header, const QString&
     if (mThread)
         return false;
     mbCancel = false;
-    if (State().converter) {
+    if (mConverter) {
         // A replaced conversion runs where its replacement was made; its
         // outcome still comes as a signal, after Start has returned.
-        const bool bOk = State().converter(htmls, header, footer, pdf);
+        const bool bOk = mConverter(htmls, header, footer, pdf);
         QMetaObject::invokeMethod(
             this, [this, bOk] { emit SignalPdfFinished(bOk && !mbCancel, mbCancel); }, Qt::QueuedConnection);
         return true;
@@ -222,8 +210,8 @@ void KPdf::ThreadEnded(QThread* thread)
 bool KPdf::Convert(const QStringList& htmls, const QString& header, const QString& footer, const QString& pdf)
 {
     miLastProgress = -1;
-    if (State().converter)
-        return State().converter(htmls, header, footer, pdf);
+    if (mConverter)
+        return mConverter(htmls, header, footer, pdf);
     if (htmls.isEmpty() || pdf.isEmpty()) {
         qWarning() << "Conversion failed!" << "nothing to convert";
         return false;

@@ -43,7 +43,9 @@ public:
         StepWrite,   // the whole document written, iDone of iTotal (100) percent
     };
 
+    // The program's converter; tests make converters of their own.
     static KPdf* GetInstance();
+    explicit KPdf(QObject* parent = nullptr);
     // Ends a running conversion and waits for its thread.
     ~KPdf() override;
 
@@ -65,14 +67,15 @@ public:
     // on the way).
     void Wait();
 
-    // The program to run ("wkhtmltopdf" on the PATH by default).
-    static void SetProgram(const QString& strProgram);
-    static QString Program();
+    // The program to run ("wkhtmltopdf" on the PATH by default). Set
+    // before a conversion starts.
+    void SetProgram(const QString& strProgram);
+    QString Program() const;
     // Longest time one run of the program may take before it is ended.
-    static void SetTimeoutMs(int iMs);
-    static int TimeoutMs();
+    void SetTimeoutMs(int iMs);
+    int TimeoutMs() const;
     // An empty converter restores the real one.
-    static void SetConverter(Converter converter);
+    void SetConverter(Converter converter);
 
     // Page geometry, in millimetres.
     static constexpr double PageWidthMm = 210.0;
@@ -93,7 +96,6 @@ signals:
     void SignalPdfFinished(bool bOk, bool bCancelled);
 
 private:
-    explicit KPdf(QObject* parent = nullptr);
     bool Convert(const QStringList& htmls, const QString& header, const QString& footer, const QString& pdf);
     // Runs the program once; progress of this run is mapped into
     // [iDoneUnits, iDoneUnits + 1) of iTotalUnits.
@@ -101,6 +103,9 @@ private:
     void ReportProgress(int iPercent);
     void ThreadEnded(QThread* thread);
 
+    QString mstrProgram = QStringLiteral("wkhtmltopdf");
+    int miTimeoutMs = 10 * 60 * 1000;
+    Converter mConverter;
     int miLastProgress = -1;
     // Set by Cancel, read by the converting thread between its steps.
     std::atomic<bool> mbCancel{false};

@@ -53,13 +53,16 @@ bool Accepted(int result)
 } // namespace
 
 DesktopCommands::DesktopCommands(CommandPath& path, TestControl& test, FileCommands& files,
-                                 QSharedPointer<SampleData> store, KSql* file, QWidget* window)
+                                 QSharedPointer<SampleData> store, KSql* file, StoreSettings& settings,
+                                 WindowSeams seams, QWidget* window)
     : QObject(window)
     , mPath(path)
     , mTest(test)
     , mFiles(files)
     , mStore(std::move(store))
     , mFile(file)
+    , mSettings(settings)
+    , mSeams(std::move(seams))
     , mWindow(window)
 {
 }
@@ -68,7 +71,7 @@ void DesktopCommands::Start()
 {
     if (mPath.Refused(&A::bStartEnabled, StartWhileRunning()))
         return;
-    WidgetStartTest dialog(mTest.CountDown(), mStore->IsCalcElectricEnergy(), mWindow);
+    WidgetStartTest dialog(mStore, mTest.CountDown(), mStore->IsCalcElectricEnergy(), mWindow);
     if (!mPath.AcceptedAndAllowed(Accepted(KModal::Exec(&dialog)), &A::bStartEnabled, StartWhileRunning()))
         return;
     mTest.Start(dialog.GetStartType(), dialog.GetTestMode(), dialog.GetInterval(), dialog.GetTriggerDuration(),
@@ -115,7 +118,7 @@ void DesktopCommands::OpenFile()
     if (mPath.Refused(&A::bOpen, strWhileRunning))
         return;
     QString strFolder = KAppFolder::FilePath(QStringLiteral("RecordFiles"));
-    const QString strLast = StoreSettings::GetInstance().ReadLastSaveFolder();
+    const QString strLast = mSettings.ReadLastSaveFolder();
     if (!strLast.isEmpty())
         strFolder = strLast;
     if (!QDir(strFolder).exists())
@@ -130,7 +133,7 @@ void DesktopCommands::OpenFile()
 
 bool DesktopCommands::SaveAs()
 {
-    const QString strProposed = StoreSettings::GetInstance().ReadLastSaveFolder() + QStringLiteral("test.ed");
+    const QString strProposed = mSettings.ReadLastSaveFolder() + QStringLiteral("test.ed");
     const QString strFile = WithSuffix(
         KModal::SaveFileName(mWindow, WindowText::tr("保存文件"), strProposed, WindowText::tr("电参数 (*.ed)")),
         QStringLiteral("ed"));
@@ -146,7 +149,7 @@ bool DesktopCommands::SaveAs()
 
 void DesktopCommands::ExportExcel()
 {
-    const QString strProposed = StoreSettings::GetInstance().ReadLastSaveFolder() + QStringLiteral("test.xlsx");
+    const QString strProposed = mSettings.ReadLastSaveFolder() + QStringLiteral("test.xlsx");
     const QString strFile =
         WithSuffix(KModal::SaveFileName(mWindow, WindowText::tr("导出Excel文件"), strProposed,
                                         WindowText::tr("EXCEL files(*.xlsx)")),
@@ -160,14 +163,14 @@ void DesktopCommands::ExportExcel()
         if (bWritten)
             KModal::OpenUrl(QUrl::fromLocalFile(strFile));
     });
-    StoreSettings::GetInstance().SaveLastSaveFile(strFile);
+    mSettings.SaveLastSaveFile(strFile);
 }
 
 void DesktopCommands::SetLimits()
 {
     // The dialog sets the limits itself when it is accepted; nothing is left
     // to check afterwards.
-    WidgetLimit dialog(mWindow);
+    WidgetLimit dialog(mStore, mSettings, mWindow);
     if (Accepted(KModal::Exec(&dialog)))
         mPath.ShowNewLimits();
 }
@@ -175,7 +178,7 @@ void DesktopCommands::SetLimits()
 void DesktopCommands::SetUnits()
 {
     // The dialog sets units and decimals itself when it is accepted.
-    WidgetUnit dialog(mWindow);
+    WidgetUnit dialog(mStore, mWindow);
     if (Accepted(KModal::Exec(&dialog)))
         mPath.ShowNewUnits();
 }
@@ -189,7 +192,7 @@ void DesktopCommands::SearchDevice()
         && !mPath.AskToContinue(&A::bSearch, WindowText::tr("打开新的串口将会关闭当前文件，是否继续？"),
                                 StopTestFirst()))
         return;
-    WidgetSearchDevice dialog(mWindow, false);
+    WidgetSearchDevice dialog(DeviceSearchParts{mStore, &mSettings, mFile, mSeams.ports}, mWindow, false);
     dialog.SetTestRunning(mPath.FactsOfNow().bRun);
     mSearchDialog = &dialog;
     const int result = KModal::Exec(&dialog);
@@ -204,7 +207,7 @@ void DesktopCommands::SearchDevice()
 void DesktopCommands::Print()
 {
     // The dialog writes the report itself, as long work of the command path.
-    WidgetPrintSet dialog(false, mWindow);
+    WidgetPrintSet dialog(false, PrintParts{mStore, &mSettings, mSeams.converter}, mWindow);
     mFiles.FollowReport(dialog);
     KModal::Exec(&dialog);
 }

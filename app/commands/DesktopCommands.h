@@ -3,11 +3,14 @@
 #include <QPointer>
 #include <QSharedPointer>
 
+#include "WindowSeams.h"
+
 class CommandPath;
 class FileCommands;
 class KSql;
 class QWidget;
 class SampleData;
+class StoreSettings;
 class TestControl;
 class WidgetSearchDevice;
 
@@ -23,8 +26,10 @@ class DesktopCommands : public QObject
 {
     Q_OBJECT
 public:
+    // settings: the settings files the dialogs read and write; seams: what
+    // the dialogs use of the world outside (ports, report converter).
     DesktopCommands(CommandPath& path, TestControl& test, FileCommands& files, QSharedPointer<SampleData> store,
-                    KSql* file, QWidget* window);
+                    KSql* file, StoreSettings& settings, WindowSeams seams, QWidget* window);
 
     void Start();
     void OneShot();
@@ -53,6 +58,8 @@ private:
     FileCommands& mFiles;
     QSharedPointer<SampleData> mStore;
     KSql* mFile;
+    StoreSettings& mSettings;
+    const WindowSeams mSeams;
     QWidget* mWindow;
     QPointer<WidgetSearchDevice> mSearchDialog;
 };

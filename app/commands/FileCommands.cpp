@@ -28,11 +28,14 @@ QString NewFileWhileRunning()
 }
 } // namespace
 
-FileCommands::FileCommands(CommandPath& path, QSharedPointer<SampleData> store, KSql* file, QObject* parent)
+FileCommands::FileCommands(CommandPath& path, QSharedPointer<SampleData> store, KSql* file, StoreSettings& settings,
+                           WindowSeams seams, QObject* parent)
     : QObject(parent)
     , mPath(path)
     , mStore(std::move(store))
     , mFile(file)
+    , mSettings(settings)
+    , mSeams(std::move(seams))
 {
     // An open still reading when the program ends is stopped first: its
     // connection must be gone before the database driver is.
@@ -48,7 +51,7 @@ void FileCommands::NewFile()
 {
     if (mPath.Refused(&ActionStates::bNew, NewFileWhileRunning()))
         return;
-    if (!StoreFile::NewFile()) {
+    if (!StoreFile::NewFile(*mStore, *mFile)) {
         mPath.ShowMessage(mFile->GetErr(), MsgColorRed);
         return;
     }
@@ -60,7 +63,7 @@ bool FileCommands::OpenFile(const QString& strFile)
 {
     if (!mPath.BeginWork(CommandPath::Work::Open, &ActionStates::bOpen, WindowText::tr("测试中不能打开新文件")))
         return false;
-    auto* open = new StoreFileOpen(strFile, this);
+    auto* open = new StoreFileOpen(strFile, *mStore, *mFile, mSeams.ports, this);
     mOpening = open;
     connect(open, &StoreFileOpen::Progress, this, [this](qint64 iRows, qint64 iTotal) {
         if (iTotal <= 0 || iRows >= iTotal) {
@@ -115,7 +118,7 @@ bool FileCommands::SaveAs(const QString& strFile)
     }
     mPath.ShowFacts();
     mPath.ShowMessage(WindowText::tr("保存文件成功"), MsgColorGreen);
-    StoreSettings::GetInstance().SaveLastSaveFile(strFile);
+    mSettings.SaveLastSaveFile(strFile);
     return true;
 }
 
@@ -225,7 +228,7 @@ void FileCommands::ReconnectLastDevice()
     }
     // The device's catalogue entry brought its units: titles and pages follow.
     mPath.ShowNewUnits();
-    if (!StoreFile::NewFile()) {
+    if (!StoreFile::NewFile(*mStore, *mFile)) {
         const QString strSqlErr = mFile->GetErr();
         mStore->CloseSerialPort();
         mPath.ShowMessage(strSqlErr, MsgColorRed);

@@ -8,9 +8,11 @@
 
 #include "CommandPath.h"
 #include "StoreFileOpen.h"
+#include "WindowSeams.h"
 
 class KSql;
 class SampleData;
+class StoreSettings;
 class WidgetPrintSet;
 
 // The commands on the record file and the device that writes into it, as the
@@ -24,7 +26,10 @@ class FileCommands : public QObject
 {
     Q_OBJECT
 public:
-    FileCommands(CommandPath& path, QSharedPointer<SampleData> store, KSql* file, QObject* parent = nullptr);
+    // settings: where the last saved folder is kept; seams: the serial
+    // ports a reopened file's device is looked for on.
+    FileCommands(CommandPath& path, QSharedPointer<SampleData> store, KSql* file, StoreSettings& settings,
+                 WindowSeams seams, QObject* parent = nullptr);
 
     // A new record file would close the records shown: the user is asked first.
     bool NewFileClosesRecords() const;
@@ -67,5 +72,7 @@ private:
     CommandPath& mPath;
     QSharedPointer<SampleData> mStore;
     KSql* mFile;
+    StoreSettings& mSettings;
+    const WindowSeams mSeams;
     QPointer<StoreFileOpen> mOpening;
 };

@@ -52,9 +52,11 @@ bool SameProductList(const QVector<ProductLimit>& a, const QVector<ProductLimit>
 
 } // namespace
 
-WidgetLimit::WidgetLimit(QWidget* parent)
+WidgetLimit::WidgetLimit(QSharedPointer<SampleData> store, StoreSettings& settings, QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::WidgetLimit)
+    , mStore(store)
+    , mSettings(settings)
 {
     InitLimitEdits(this);
     DialogSupport::SetupDialogFrame(this);
@@ -63,7 +65,7 @@ WidgetLimit::WidgetLimit(QWidget* parent)
     // Product names are told apart by case, as in the file.
     if (QCompleter* completer = ui->comboBoxProduct->completer())
         completer->setCaseSensitivity(Qt::CaseSensitive);
-    mvecProductLimit = StoreSettings::GetInstance().ReadLimitXml();
+    mvecProductLimit = mSettings.ReadLimitXml();
     for (const ProductLimit& set : mvecProductLimit)
         ui->comboBoxProduct->addItem(set.first);
     // The set saved last heads the file: it is shown as chosen when the
@@ -102,7 +104,7 @@ void WidgetLimit::InitLimitEdits(QDialog* pDialog)
                                      ui->label_EQuatityValid,
                                      ui->label_EQuatityTheory,
                                      ui->label_EQuatityInvalid};
-    const QSharedPointer<SampleData> store = SampleData::GetInstance();
+    const QSharedPointer<SampleData>& store = mStore;
     for (int q = kFirstQuantity; q <= kLastQuantity; ++q) {
         const auto& edits = mvecLineEditPair[q];
         const std::pair<double, double> limit = store->Limit(static_cast<SampleTupleIndex>(q));
@@ -123,7 +125,7 @@ double WidgetLimit::EditValue(const QLineEdit* pEdit)
 
 QVector<double> WidgetLimit::EditBounds() const
 {
-    const QSharedPointer<SampleData> store = SampleData::GetInstance();
+    const QSharedPointer<SampleData>& store = mStore;
     QVector<double> bounds;
     for (int q = kFirstQuantity; q <= kLastQuantity; ++q) {
         bounds.push_back(store->FromDisplayUnit(EditValue(mvecLineEditPair[q].first), q));
@@ -139,7 +141,7 @@ void WidgetLimit::SlotProductCurrentIndexChanged(QString strText)
     mstrCurrentProduct = strText;
     if (strText.isEmpty())
         return;
-    const QSharedPointer<SampleData> store = SampleData::GetInstance();
+    const QSharedPointer<SampleData>& store = mStore;
     for (const ProductLimit& set : mvecProductLimit) {
         if (set.first != strText)
             continue;
@@ -180,7 +182,7 @@ int WidgetLimit::CheckLimits()
 {
     if (!CheckNumbers())
         return -1;
-    const QSharedPointer<SampleData> store = SampleData::GetInstance();
+    const QSharedPointer<SampleData>& store = mStore;
     for (int q = kFirstQuantity; q <= kLastQuantity; ++q) {
         const auto& edits = mvecLineEditPair[q];
         if (EditValue(edits.first) > EditValue(edits.second)) {
@@ -202,7 +204,7 @@ int WidgetLimit::CheckLimits()
 
 bool WidgetLimit::ApplyLimits()
 {
-    const QSharedPointer<SampleData> store = SampleData::GetInstance();
+    const QSharedPointer<SampleData>& store = mStore;
     for (int q = kFirstQuantity; q <= kLastQuantity; ++q) {
         const auto& edits = mvecLineEditPair[q];
         store->SetLimit(static_cast<SampleTupleIndex>(q), {store->FromDisplayUnit(EditValue(edits.first), q),
@@ -246,7 +248,7 @@ void WidgetLimit::on_btnLimitSave_clicked()
     const QString strProduct = ui->comboBoxProduct->currentText().trimmed();
     const QVector<ProductLimit> list = SavedProductList(strProduct);
     if (!SameProductList(list, mvecProductLimit))
-        StoreSettings::GetInstance().SaveLimitXml(list);
+        mSettings.SaveLimitXml(list);
     if (iCheck > 0) {
         ApplyLimits();
         accept();

@@ -6,6 +6,7 @@
 
 #include "SampleData.h"
 
+class StoreSettings;
 namespace Ui {
 class WidgetLimit;
 }
@@ -23,7 +24,8 @@ class WidgetLimit : public QDialog
     Q_OBJECT
 
 public:
-    explicit WidgetLimit(QWidget* parent = nullptr);
+    // store: whose limits are shown and set; settings: the named limit sets.
+    WidgetLimit(QSharedPointer<SampleData> store, StoreSettings& settings, QWidget* parent = nullptr);
     ~WidgetLimit() override;
 
     // Sets all sixteen edits to "0" (every limit off once saved).
@@ -58,4 +60,6 @@ private:
     QString mstrCurrentProduct;
     // Entries 1 to 8: (lower edit, upper edit) of that quantity.
     QVector<QPair<QLineEdit*, QLineEdit*>> mvecLineEditPair;
+    QSharedPointer<SampleData> mStore;
+    StoreSettings& mSettings;
 };

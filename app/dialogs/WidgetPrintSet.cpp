@@ -23,9 +23,6 @@ namespace {
 
 const char* const kSettingFile = "printSetting.xml";
 
-int gAutoPrintDelayMs = 1500;
-int gPreviewDelayMs = 1000;
-
 // The 21 controls of "printSetting.xml", in the file's order.
 const std::vector<std::pair<QString, QString>>& SettingControls()
 {
@@ -62,9 +59,10 @@ bool IsDefaultText(const QString& strValue)
 
 } // namespace
 
-WidgetPrintSet::WidgetPrintSet(bool bAutoPrint, QWidget* parent)
+WidgetPrintSet::WidgetPrintSet(bool bAutoPrint, PrintParts parts, QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::WidgetPrintSet)
+    , mParts(std::move(parts))
     , m_bAutoPrint(bAutoPrint)
 {
     ui->setupUi(this);
@@ -88,7 +86,7 @@ WidgetPrintSet::WidgetPrintSet(bool bAutoPrint, QWidget* parent)
         LoadLogo(logo, false);
     }
 
-    SampleData* data = SampleData::GetInstance().data();
+    const SampleData* data = mParts.store.data();
     const bool bCurrentSum = data->TestMode() == TestModeCurrentSum;
     for (QCheckBox* box : {ui->checkBoxPowerChart, ui->checkBoxPowerFactorChart}) {
         box->setChecked(!bCurrentSum);
@@ -113,10 +111,10 @@ WidgetPrintSet::WidgetPrintSet(bool bAutoPrint, QWidget* parent)
     } else {
         InitChartPreview();
         if (!m_bAutoPrint)
-            QTimer::singleShot(gPreviewDelayMs, this, &WidgetPrintSet::SlotTimeoutDelay);
+            QTimer::singleShot(mParts.iPreviewDelayMs, this, &WidgetPrintSet::SlotTimeoutDelay);
     }
 
-    KPdf* converter = KPdf::GetInstance();
+    KPdf* converter = mParts.converter;
     connect(converter, &KPdf::SignalPdfProgress, this, &WidgetPrintSet::SlotPdfProgress);
     connect(converter, &KPdf::SignalPdfStep, this, &WidgetPrintSet::ConversionStep);
     connect(converter, &KPdf::SignalPdfFinished, this, &WidgetPrintSet::ConversionFinished);
@@ -125,12 +123,6 @@ WidgetPrintSet::WidgetPrintSet(bool bAutoPrint, QWidget* parent)
     mContinue.setInterval(0);
     connect(&mContinue, &QTimer::timeout, this, &WidgetPrintSet::ContinuePrint);
     ui->BtnCancel->hide();
-}
-
-void WidgetPrintSet::SetDelays(int iAutoPrintMs, int iPreviewMs)
-{
-    gAutoPrintDelayMs = iAutoPrintMs;
-    gPreviewDelayMs = iPreviewMs;
 }
 
 void WidgetPrintSet::LoadSetting()
@@ -170,7 +162,7 @@ void WidgetPrintSet::ApplySetting(const std::vector<ControlValue>& values)
 void WidgetPrintSet::InitChartPreview()
 {
     m_charts = {ui->mChartPreview1, ui->mChartPreview2, ui->mChartPreview3, ui->mChartPreview4, ui->mChartPreview5};
-    QSharedPointer<SampleData> data = SampleData::GetInstance();
+    const QSharedPointer<SampleData>& data = mParts.store;
     for (int i = 0; i < m_charts.size(); ++i) {
         KCurveChart* chart = m_charts.at(i);
         chart->setGraphDatas(data);
@@ -195,7 +187,7 @@ void WidgetPrintSet::InitChartPreview()
 
 void WidgetPrintSet::RescalePreviews()
 {
-    const bool bEnergy = SampleData::GetInstance()->IsCalcElectricEnergy();
+    const bool bEnergy = mParts.store->IsCalcElectricEnergy();
     for (int i = 0; i < m_charts.size(); ++i) {
         if (i == 4 && !bEnergy)
             continue;
@@ -270,12 +262,12 @@ void WidgetPrintSet::AutoPrint(QString strPdfPath)
     m_bAutoPrint = true;
     m_strPdfPath = strPdfPath;
     show();
-    QTimer::singleShot(gAutoPrintDelayMs, this, &WidgetPrintSet::SlotTimeoutDelayAutoPrint);
+    QTimer::singleShot(mParts.iAutoPrintDelayMs, this, &WidgetPrintSet::SlotTimeoutDelayAutoPrint);
 }
 
 void WidgetPrintSet::SlotTimeoutDelayAutoPrint()
 {
-    if (SampleData::GetInstance()->TestMode() != TestModeOneShot)
+    if (mParts.store->TestMode() != TestModeOneShot)
         RescalePreviews();
     on_BtnPrint_clicked();
 }

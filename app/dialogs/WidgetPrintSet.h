@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QSharedPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -12,9 +13,25 @@
 #include "WidgetSave.h"
 
 class KCurveChart;
+class KPdf;
+class SampleData;
+class StoreSettings;
 namespace Ui {
 class WidgetPrintSet;
 }
+
+// What a print works with besides its form, given by whoever makes the dialog.
+struct PrintParts {
+    QSharedPointer<SampleData> store; // the test printed
+    StoreSettings* settings = nullptr; // the folder the last file was saved in
+    KPdf* converter = nullptr;         // HTML to PDF
+    // Automatic mode: the print begins this long after the dialog showed.
+    int iAutoPrintDelayMs = 1500;
+    // Desktop: the previews are fitted to the test this long after showing.
+    int iPreviewDelayMs = 1000;
+    // PDF pages of history converted by one run of the converter.
+    int iHistoryPagesPerChunk = 40;
+};
 
 // The print settings dialog: logo, header and footer lines, title, which
 // charts and tables go into the PDF report, five chart previews; its
@@ -22,9 +39,9 @@ class WidgetPrintSet;
 // from the templates in "reporterTemplate" and converts it to PDF.
 //
 // Two ways to use it:
-//  - desktop: WidgetPrintSet dialog(false, this); KModal::Exec(&dialog);
+//  - desktop: WidgetPrintSet dialog(false, parts, this); KModal::Exec(&dialog);
 //    the user prints as often as he likes; messages are message boxes.
-//  - automatic (for a web page): auto* p = new WidgetPrintSet(true, this);
+//  - automatic (for a web page): auto* p = new WidgetPrintSet(true, parts, this);
 //    p->ApplySetting(pageValues); connect finished() and StatusMsg();
 //    p->AutoPrint(pdfPath); the dialog shows itself without modality,
 //    prints after AutoPrintDelayMs, sends every message as StatusMsg and
@@ -40,7 +57,7 @@ class WidgetPrintSet : public QDialog
     Q_OBJECT
 
 public:
-    explicit WidgetPrintSet(bool bAutoPrint, QWidget* parent = nullptr);
+    WidgetPrintSet(bool bAutoPrint, PrintParts parts, QWidget* parent = nullptr);
     ~WidgetPrintSet() override;
 
     void LoadSetting();
@@ -66,13 +83,8 @@ public:
     void SetPrintGate(PrintGate gate);
     bool IsPrinting() const { return mJob != nullptr; }
 
-    // Delays of the automatic print and of the desktop previews' rescale (tests shorten them).
-    static void SetDelays(int iAutoPrintMs, int iPreviewMs);
-    // History rows on one PDF page, and PDF pages converted by one run of
-    // the converter (tests make the runs small).
+    // History rows on one PDF page.
     static constexpr int HistoryRowsPerPage = 52;
-    static void SetHistoryPagesPerChunk(int iPages);
-    static int HistoryPagesPerChunk();
     // Time one piece of the report's building may hold the thread.
     static constexpr int SliceMs = 15;
 
@@ -111,6 +123,7 @@ private:
     void RescalePreviews();
 
     Ui::WidgetPrintSet* ui;
+    const PrintParts mParts;
     QVector<KCurveChart*> m_charts;
     bool m_bAutoPrint = false;
     QString m_strPdfPath;

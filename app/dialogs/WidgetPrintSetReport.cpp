@@ -26,8 +26,6 @@
 
 namespace {
 
-int gHistoryPagesPerChunk = 40;
-
 // Building the files is the first tenth of the progress; the conversion is
 // the rest.
 constexpr int kBuildPercent = 10;
@@ -52,21 +50,11 @@ WidgetPrintSet::~WidgetPrintSet()
     // A dialog closed while it prints takes its print along: the converter's
     // program ends before the dialog does.
     if (mJob && mJob->bConverting) {
-        KPdf::GetInstance()->Cancel();
-        KPdf::GetInstance()->Wait();
+        mParts.converter->Cancel();
+        mParts.converter->Wait();
     }
     EndPrint();
     delete ui;
-}
-
-void WidgetPrintSet::SetHistoryPagesPerChunk(int iPages)
-{
-    gHistoryPagesPerChunk = std::max(1, iPages);
-}
-
-int WidgetPrintSet::HistoryPagesPerChunk()
-{
-    return gHistoryPagesPerChunk;
 }
 
 void WidgetPrintSet::SetPrintGate(PrintGate gate)
@@ -77,7 +65,7 @@ void WidgetPrintSet::SetPrintGate(PrintGate gate)
 QString WidgetPrintSet::ReplacePlaceholders(QString strText)
 {
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    const QString device = SampleData::GetInstance()->DeviceName();
+    const QString device = mParts.store->DeviceName();
     strText.replace(QStringLiteral("{日期}"), today);
     strText.replace(QRegularExpression(QStringLiteral("\\{DATE\\}"), QRegularExpression::CaseInsensitiveOption), today);
     strText.replace(QStringLiteral("{设备类型}"), device);
@@ -124,7 +112,7 @@ void WidgetPrintSet::on_BtnPrint_clicked()
             return;
         }
     } else {
-        const QString folder = StoreSettings::GetInstance().ReadLastSaveFolder();
+        const QString folder = mParts.settings->ReadLastSaveFolder();
         pdf = KModal::SaveFileName(this, tr("保存PDF文件"), folder + QStringLiteral("test.pdf"),
                                    QStringLiteral("PDF (*.pdf)"));
         if (pdf.isEmpty())
@@ -151,7 +139,7 @@ void WidgetPrintSet::on_BtnPrint_clicked()
     in.bEnergy = ui->checkBoxEnergy->isChecked();
     const std::array<QCheckBox*, 5> boxes{ui->checkBoxVoltageChart, ui->checkBoxCurrentChart, ui->checkBoxPowerChart,
                                           ui->checkBoxPowerFactorChart, ui->checkBoxEnergyChart};
-    if (SampleData::GetInstance()->TestMode() != TestModeOneShot) {
+    if (mParts.store->TestMode() != TestModeOneShot) {
         for (int i = 0; i < m_charts.size() && i < static_cast<int>(boxes.size()); ++i) {
             if (boxes[static_cast<size_t>(i)]->isChecked())
                 in.charts << m_charts.at(i);
@@ -160,9 +148,9 @@ void WidgetPrintSet::on_BtnPrint_clicked()
 
     mJob = std::make_unique<PrintJob>();
     mJob->strPdf = pdf;
-    mJob->document = std::make_unique<ReportDocument>(std::move(in), *SampleData::GetInstance(),
+    mJob->document = std::make_unique<ReportDocument>(std::move(in), *mParts.store,
                                                       KAppFolder::FilePath(QStringLiteral("tmp")),
-                                                      gHistoryPagesPerChunk);
+                                                      std::max(1, mParts.iHistoryPagesPerChunk));
     ui->BtnPrint->setEnabled(false);
     ui->BtnCancel->setEnabled(true);
     ui->BtnCancel->show();
@@ -206,7 +194,7 @@ void WidgetPrintSet::ContinuePrint()
     SaveSetting();
     const ReportDocument::Files files = document.Output();
     mJob->bConverting = true;
-    if (!KPdf::GetInstance()->Start(files.mains, files.strHeader, files.strFooter, mJob->strPdf)) {
+    if (!mParts.converter->Start(files.mains, files.strHeader, files.strFooter, mJob->strPdf)) {
         EndPrint();
         ShowMsg(tr("保存PDF失败！"), 3);
     }
@@ -245,7 +233,7 @@ void WidgetPrintSet::CancelPrint()
         return;
     // The converter ends its program; its outcome ends the print.
     if (mJob->bConverting) {
-        KPdf::GetInstance()->Cancel();
+        mParts.converter->Cancel();
         return;
     }
     EndPrint();

@@ -42,9 +42,10 @@ const std::vector<std::pair<QString, QString>>& SavedControls()
 
 } // namespace
 
-WidgetSearchDevice::WidgetSearchDevice(QWidget* parent, bool bAuto)
+WidgetSearchDevice::WidgetSearchDevice(DeviceSearchParts parts, QWidget* parent, bool bAuto)
     : QDialog(parent)
     , ui(new Ui::WidgetSearchDevice)
+    , mParts(std::move(parts))
     , mbAuto(bAuto)
 {
     ui->setupUi(this);
@@ -59,13 +60,13 @@ WidgetSearchDevice::WidgetSearchDevice(QWidget* parent, bool bAuto)
     else
         setFixedSize(width(), height());
 
-    const QStringList ports = QtKSerialPort::AvailablePorts();
+    const QStringList ports = mParts.ports ? mParts.ports() : QStringList();
     ui->btnSearch->setEnabled(!ports.isEmpty());
     ui->comboBox_Serial->addItem(tr("自动"));
     ui->comboBox_Serial->addItems(ports);
 
-    QSharedPointer<SampleData> store = SampleData::GetInstance();
-    StoreSettings::GetInstance().ReadDeviceConfig();
+    const QSharedPointer<SampleData>& store = mParts.store;
+    mParts.settings->ReadDeviceConfig();
     for (const DeviceConfig& config : qAsConst(store->DeviceConfigs()))
         ui->comboBox_protocol->addItem(config.strDisplayName, int(config.protocolType));
 
@@ -202,7 +203,7 @@ void WidgetSearchDevice::on_btnSearch_clicked()
         ShowMsg(tr("请先停止测试"), kMsgRed);
         return;
     }
-    const QStringList ports = QtKSerialPort::AvailablePorts();
+    const QStringList ports = mParts.ports ? mParts.ports() : QStringList();
     if (ports.isEmpty()) {
         ShowMsg(tr("没有发现串口"), kMsgRed);
         return;
@@ -232,7 +233,7 @@ void WidgetSearchDevice::on_btnSearch_clicked()
     mpSearchThread->mProtocolType = iProtocol;
     mpSearchThread->mstrDeviceName = strDeviceName;
     mpSearchThread->mstrPortName.clear();
-    SampleData::GetInstance()->CloseSerialPort();
+    mParts.store->CloseSerialPort();
     mpSearchThread->start();
 }
 
@@ -260,7 +261,7 @@ void WidgetSearchDevice::SlotThreadFinished()
         ShowMsg(tr("没有检测到设备"), kMsgRed);
         return;
     }
-    QSharedPointer<SampleData> store = SampleData::GetInstance();
+    const QSharedPointer<SampleData>& store = mParts.store;
     const auto protocol = EnumProtocolType(mpSearchThread->mProtocolType);
     const QString strDeviceName = mpSearchThread->mstrDeviceName;
     int iBaud = mpSearchThread->miBaudRate;
@@ -269,8 +270,8 @@ void WidgetSearchDevice::SlotThreadFinished()
         ShowMsg(tr("没有检测到设备"), kMsgRed);
         return;
     }
-    KSql* sql = KSql::GetInstance();
-    if (!StoreFile::NewFile()) {
+    KSql* sql = mParts.file;
+    if (!StoreFile::NewFile(*store, *sql)) {
         const QString strSqlErr = sql->GetErr();
         store->CloseSerialPort();
         ShowMsg(strSqlErr, kMsgRed);

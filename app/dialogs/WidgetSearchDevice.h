@@ -2,16 +2,30 @@
 #include "WidgetSave.h"
 
 #include <QDialog>
+#include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace Ui {
 class WidgetSearchDevice;
 }
+class KSql;
+class SampleData;
 class SearchThread;
+class StoreSettings;
 class QCloseEvent;
 class QKeyEvent;
+
+// What a search works with, given by whoever makes the dialog.
+struct DeviceSearchParts {
+    QSharedPointer<SampleData> store;    // connected to the device found
+    StoreSettings* settings = nullptr;   // the device catalogue
+    KSql* file = nullptr;                // a new record file begins for it
+    std::function<QStringList()> ports;  // the serial ports present
+};
 
 // The device search: finds the port on which a meter of the chosen device
 // type answers, connects it as the shared meter link, starts a new record
@@ -31,7 +45,7 @@ class WidgetSearchDevice : public QDialog
     Q_OBJECT
 
 public:
-    explicit WidgetSearchDevice(QWidget* parent = nullptr, bool bAuto = false);
+    explicit WidgetSearchDevice(DeviceSearchParts parts, QWidget* parent = nullptr, bool bAuto = false);
     ~WidgetSearchDevice() override;
 
     // The device found by the last successful search (also the one read
@@ -84,6 +98,7 @@ private:
     void StopSearch();
 
     Ui::WidgetSearchDevice* ui;
+    const DeviceSearchParts mParts;
     SearchThread* mpSearchThread = nullptr;
     bool mbAuto = false;
     bool mbTestRunning = false;

@@ -18,13 +18,14 @@ int WholeSeconds(int iMs, int iMinimum)
 
 } // namespace
 
-WidgetStartTest::WidgetStartTest(std::tuple<int, int, int, int> countDown, bool bCalcEnergy, QWidget* parent)
+WidgetStartTest::WidgetStartTest(QSharedPointer<SampleData> store, std::tuple<int, int, int, int> countDown,
+                                 bool bCalcEnergy, QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::WidgetStartTest)
     , mTimeGiven(countDown)
+    , mStore(store)
 {
     ui->setupUi(this);
-    const QSharedPointer<SampleData> store = SampleData::GetInstance();
 
     DialogSupport::SetupDialogFrame(this);
     ui->widget_interval->show();
@@ -111,7 +112,7 @@ bool WidgetStartTest::IsCalcEnergy() const
 
 void WidgetStartTest::SlotRadioToggled(bool /*checked*/)
 {
-    const QSharedPointer<SampleData> store = SampleData::GetInstance();
+    const QSharedPointer<SampleData>& store = mStore;
     QObject* from = sender();
     if (from == ui->radioButton_normal) {
         ui->widget_interval->show();

@@ -18,7 +18,9 @@ class WidgetStartTest : public QDialog
     Q_OBJECT
 
 public:
-    WidgetStartTest(std::tuple<int, int, int, int> countDown, bool bCalcEnergy, QWidget* parent = nullptr);
+    // store: the settings of its test are offered.
+    WidgetStartTest(QSharedPointer<SampleData> store, std::tuple<int, int, int, int> countDown, bool bCalcEnergy,
+                    QWidget* parent = nullptr);
     ~WidgetStartTest() override;
 
     // -1 until a start button was pressed.
@@ -51,4 +53,5 @@ private:
     std::tuple<int, int, int, int> mTimeResult{0, 0, 0, 0};
     std::tuple<int, int, int, int> mTimeGiven;
     int miStartType = -1;
+    QSharedPointer<SampleData> mStore;
 };

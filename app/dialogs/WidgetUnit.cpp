@@ -37,13 +37,13 @@ void SetStoreUnit(SampleData& store, int q, int iUnit)
 
 } // namespace
 
-WidgetUnit::WidgetUnit(QWidget* parent)
+WidgetUnit::WidgetUnit(QSharedPointer<SampleData> store, QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::WidgetUnit)
+    , mStore(store)
 {
     ui->setupUi(this);
     DialogSupport::SetupDialogFrame(this);
-    const QSharedPointer<SampleData> store = SampleData::GetInstance();
 
     mvecPrecisionComboBox = {nullptr,
                              ui->comboBox_voltage_Precision,
@@ -103,7 +103,7 @@ WidgetUnit::~WidgetUnit()
 
 void WidgetUnit::on_btnSave_clicked()
 {
-    const QSharedPointer<SampleData> store = SampleData::GetInstance();
+    const QSharedPointer<SampleData>& store = mStore;
     int iChanges = 0;
     for (int q = TupleVoltage; q <= TuplePower; ++q) {
         const int i = mvecUnitComboBox[q]->currentIndex();

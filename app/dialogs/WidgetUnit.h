@@ -1,11 +1,13 @@
 #pragma once
 #include <QDialog>
+#include <QSharedPointer>
 #include <QVector>
 
 namespace Ui {
 class WidgetUnit;
 }
 class QComboBox;
+class SampleData;
 
 // The unit and precision dialog: per quantity the display unit (voltage,
 // current and power: small, large or automatic) and the number of decimals
@@ -16,7 +18,8 @@ class WidgetUnit : public QDialog
     Q_OBJECT
 
 public:
-    explicit WidgetUnit(QWidget* parent = nullptr);
+    // store: whose units and decimals are shown and set.
+    explicit WidgetUnit(QSharedPointer<SampleData> store, QWidget* parent = nullptr);
     ~WidgetUnit() override;
 
 private slots:
@@ -24,6 +27,7 @@ private slots:
 
 private:
     Ui::WidgetUnit* ui;
+    QSharedPointer<SampleData> mStore;
     // Entries 1 to 8: the decimals combo box of that quantity.
     QVector<QComboBox*> mvecPrecisionComboBox;
     // Entries 1 to 3: the unit combo box of voltage, current and power.

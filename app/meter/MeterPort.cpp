@@ -1,31 +1,18 @@
 // The connected meter's port on a thread of its own.
 #include "MeterPort.h"
 
-#include <QCoreApplication>
-
 #include "MeterLink.h"
 #include "QtKSerialPort.h"
 
-MeterPort& MeterPort::Instance()
-{
-    static MeterPort* instance = [] {
-        static MeterPort port;
-        // The thread must be gone before the application object is.
-        if (QCoreApplication::instance())
-            qAddPostRoutine([] { MeterPort::Instance().Shutdown(); });
-        return &port;
-    }();
-    return *instance;
-}
-
-MeterPort::MeterPort()
+MeterPort::MeterPort(QtKSerialPort* port, QObject* parent)
+    : MeterReader(parent)
+    , mPort(port)
 {
     qRegisterMetaType<MeterReading>();
     mThread.setObjectName(QStringLiteral("meter"));
     mWorker = new QObject;
     mWorker->moveToThread(&mThread);
     connect(&mThread, &QThread::finished, mWorker, &QObject::deleteLater);
-    QtKSerialPort* port = QtKSerialPort::GetInstance();
     mbOpen = port->isOpen();
     // Both live on the meter's thread: a direct call there.
     connect(port, &QtKSerialPort::StateChanged, mWorker, [this](bool bOpen) { PortStateChanged(bOpen); });
@@ -44,8 +31,8 @@ void MeterPort::Shutdown()
         return;
     // The port goes back to this thread, closed, for whatever runs after.
     QThread* home = QThread::currentThread();
-    RunWaiting([home] {
-        QtKSerialPort* port = QtKSerialPort::GetInstance();
+    RunWaiting([this, home] {
+        QtKSerialPort* port = mPort;
         port->close();
         port->moveToThread(home);
     });
@@ -77,7 +64,7 @@ void MeterPort::RequestReading(quint64 llTicket, EnumProtocolType protocol)
         mWorker,
         [this, llTicket, protocol] {
             MeterReading reading;
-            reading.bOk = MeterLink::Exchange(*QtKSerialPort::GetInstance(), protocol, reading.values,
+            reading.bOk = MeterLink::Exchange(*mPort, protocol, reading.values,
                                               reading.strErr, &mbAbort);
             emit ReadingArrived(llTicket, reading);
         },
@@ -89,7 +76,7 @@ bool MeterPort::Connect(const QString& strPort, int iBaud, EnumProtocolType prot
     bool ok = false;
     RunWaiting([&] {
         mbRequested = true;
-        ok = MeterLink::Connect(*QtKSerialPort::GetInstance(), strPort, iBaud, protocol, err);
+        ok = MeterLink::Connect(*mPort, strPort, iBaud, protocol, err);
         mbRequested = false;
         ++mllConnection;
     });
@@ -100,7 +87,7 @@ void MeterPort::Close()
 {
     RunWaiting([this] {
         mbRequested = true;
-        QtKSerialPort::GetInstance()->close();
+        mPort->close();
         mbRequested = false;
         ++mllConnection;
     });
@@ -109,7 +96,7 @@ void MeterPort::Close()
 bool MeterPort::Read(EnumProtocolType protocol, std::vector<double>& values, QString& err)
 {
     bool ok = false;
-    RunWaiting([&] { ok = MeterLink::Exchange(*QtKSerialPort::GetInstance(), protocol, values, err); });
+    RunWaiting([&] { ok = MeterLink::Exchange(*mPort, protocol, values, err); });
     return ok;
 }
 

@@ -10,6 +10,8 @@
 
 #include "SampleTypes.h"
 
+class QtKSerialPort;
+
 // One answer of the meter to one request: the five values (voltage mV,
 // current mA, power W, power factor, frequency Hz), or the reason there are
 // none.
@@ -35,8 +37,8 @@ signals:
     void ReadingArrived(quint64 llTicket, MeterReading reading);
 };
 
-// The connected meter: the shared serial port (QtKSerialPort::GetInstance)
-// on a thread of its own, which runs every exchange with it, so that a slow
+// The connected meter: the serial port it is given (the program's shared
+// port) on a thread of its own, which runs every exchange with it, so that a slow
 // or silent meter never holds up the window. Readings are asked for and
 // answered without waiting. Connecting, closing and a reading that must be
 // had at once (Read) run on the meter's thread too, while the caller waits:
@@ -47,7 +49,10 @@ class MeterPort : public MeterReader
 {
     Q_OBJECT
 public:
-    static MeterPort& Instance();
+    // From now on the port lives on the meter's thread; it comes back to the
+    // caller's thread, closed, when the MeterPort ends (Shutdown).
+    explicit MeterPort(QtKSerialPort* port, QObject* parent = nullptr);
+    ~MeterPort() override;
 
     void RequestReading(quint64 llTicket, EnumProtocolType protocol) override;
     // Opens the port at iBaud and takes one reading: a meter answers there.
@@ -60,7 +65,8 @@ public:
     // The connection now: changes with every Connect and Close.
     quint64 Connection() const { return mllConnection.load(); }
 
-    // Ends the meter's thread (done before the application object goes).
+    // Closes the port and ends the meter's thread; the destructor does it
+    // too. Afterwards every call works on the caller's thread.
     void Shutdown();
 
 signals:
@@ -70,13 +76,12 @@ signals:
     void PortLost(quint64 llConnection);
 
 private:
-    MeterPort();
-    ~MeterPort() override;
     // Runs fn on the meter's thread and waits for it; an exchange under way
     // there is called off first.
     void RunWaiting(const std::function<void()>& fn);
     void PortStateChanged(bool bOpen);
 
+    QtKSerialPort* mPort;
     QThread mThread;
     QObject* mWorker = nullptr; // lives on mThread: the context of its calls
     std::atomic<bool> mbAbort{false};

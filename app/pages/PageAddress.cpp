@@ -11,7 +11,6 @@
 
 #include "KModal.h"
 #include "KQrCode.h"
-#include "QtuHttpWebSocket.h"
 #include "WidgetQrcode.h"
 #include "WindowText.h"
 
@@ -20,34 +19,16 @@ namespace {
 const int kQrQuietZone = 4;
 const int kQrModulePixels = 10;
 
-PageAddress::AddressProvider& ProviderSlot()
-{
-    static PageAddress::AddressProvider provider;
-    return provider;
-}
 } // namespace
 
-QStringList PageAddress::LocalAddresses()
-{
-    if (ProviderSlot())
-        return ProviderSlot()();
-    std::vector<std::string> list;
-    QtuHttpWebSocket::GetInstance()->GetLocalIpList(list);
-    QStringList addresses;
-    for (const std::string& address : list)
-        addresses << QString::fromStdString(address);
-    return addresses;
-}
-
-void PageAddress::SetAddressProvider(AddressProvider provider)
-{
-    ProviderSlot() = std::move(provider);
-}
-
-PageAddress::PageAddress(QAction* qrAction, bool bServerStarted, QObject* parent)
+PageAddress::PageAddress(QAction* qrAction, bool bServerStarted, int iPort, AddressProvider addresses, KQrCode& qr,
+                         QObject* parent)
     : QObject(parent)
     , mAction(qrAction)
     , mbServerStarted(bServerStarted)
+    , miPort(iPort)
+    , mAddresses(std::move(addresses))
+    , mQr(qr)
     , mDialog(new WidgetQrcode)
 {
 }
@@ -56,12 +37,12 @@ PageAddress::~PageAddress() = default;
 
 PageAddress::QrCodeResult PageAddress::MakeQrCode(QString& strAddress, QByteArray& base64)
 {
-    const QStringList list = LocalAddresses();
+    const QStringList list = mAddresses ? mAddresses() : QStringList();
     if (list.isEmpty())
         return QrCodeNoAddress;
     strAddress =
-        WindowText::tr("http://%1:%2").arg(list.front(), QString::number(QtuHttpWebSocket::GetInstance()->Port()));
-    const std::vector<unsigned char> bytes = KQrCode::GetInstance()->Generate(
+        WindowText::tr("http://%1:%2").arg(list.front(), QString::number(miPort));
+    const std::vector<unsigned char> bytes = mQr.Generate(
         strAddress.toUtf8().toStdString(), KQrCode::FormatPng, kQrQuietZone, kQrModulePixels);
     QImage image;
     if (bytes.empty() || !image.loadFromData(bytes.data(), static_cast<int>(bytes.size())))

@@ -8,6 +8,7 @@
 
 #include "StatusBarMsgColor.h"
 
+class KQrCode;
 class QAction;
 class QByteArray;
 class WidgetQrcode;
@@ -19,9 +20,13 @@ class PageAddress : public QObject
 {
     Q_OBJECT
 public:
-    // bServerStarted: the web server runs; without it there is no page to
-    // point at.
-    PageAddress(QAction* qrAction, bool bServerStarted, QObject* parent = nullptr);
+    // The machine's addresses a phone may reach, the first one shown.
+    using AddressProvider = std::function<QStringList()>;
+
+    // bServerStarted: the web server runs on iPort; without it there is no
+    // page to point at. qr: the encoder of the page address's image.
+    PageAddress(QAction* qrAction, bool bServerStarted, int iPort, AddressProvider addresses, KQrCode& qr,
+                QObject* parent = nullptr);
     ~PageAddress() override;
 
     // The QR action's icon and tool tip show the address and its code.
@@ -31,14 +36,6 @@ public:
     // A page has been reached: the dialog is no longer needed.
     void CloseDialog();
     WidgetQrcode* Dialog() const { return mDialog.get(); }
-
-    // The machine's addresses a phone may reach, the first one shown: by
-    // default the IPv4 addresses of the real network adapters; tests set
-    // their own. Used on the window's thread only.
-    using AddressProvider = std::function<QStringList()>;
-    static QStringList LocalAddresses();
-    // An empty provider restores the machine's list.
-    static void SetAddressProvider(AddressProvider provider);
 
 signals:
     void Message(QString strMessage, StatusBarMsgColor level, int iTimeoutMs);
@@ -50,5 +47,8 @@ private:
 
     QAction* mAction;
     bool mbServerStarted;
+    int miPort;
+    AddressProvider mAddresses;
+    KQrCode& mQr;
     std::unique_ptr<WidgetQrcode> mDialog;
 };

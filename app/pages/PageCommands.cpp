@@ -33,7 +33,8 @@ const char* const kSearchWhileRunning = QT_TRANSLATE_NOOP("ORPEX", "测试中不
 } // namespace
 
 PageCommands::PageCommands(CommandPath& path, TestControl& test, FileCommands& files,
-                           QSharedPointer<SampleData> store, KSql* file, QString strWebRoot,
+                           QSharedPointer<SampleData> store, KSql* file, StoreSettings& settings,
+                           WebsocketProcess& pusher, WindowSeams seams, QString strWebRoot,
                            std::function<int()> languageIndex, QWidget* dialogParent, QObject* parent)
     : QObject(parent)
     , mPath(path)
@@ -41,6 +42,9 @@ PageCommands::PageCommands(CommandPath& path, TestControl& test, FileCommands& f
     , mFiles(files)
     , mStore(std::move(store))
     , mFile(file)
+    , mSettings(settings)
+    , mPusher(pusher)
+    , mSeams(std::move(seams))
     , mstrWebRoot(std::move(strWebRoot))
     , mLanguageIndex(std::move(languageIndex))
     , mDialogParent(dialogParent)
@@ -174,7 +178,7 @@ void PageCommands::Receive(const QString& strMsg, quint64 page)
     }
     mHandling = outer;
     if (page != 0 && !handling.command.empty() && !handling.strWhy.isEmpty())
-        WebsocketProcess::Instance()->SendRefused(page, handling.command, handling.strWhy, handling.field);
+        mPusher.SendRefused(page, handling.command, handling.strWhy, handling.field);
 }
 
 void PageCommands::NoteMessage(const QString& strMsg, StatusBarMsgColor level)
@@ -190,9 +194,9 @@ void PageCommands::NoteMessage(const QString& strMsg, StatusBarMsgColor level)
 void PageCommands::Hello(const Json::Value&)
 {
     emit Greeted();
-    auto web = WebsocketProcess::Instance();
+    WebsocketProcess* web = &mPusher;
     web->SendText(PageMsg::Plain(PageMsg::Hello));
-    web->SendText(PageMsg::Plain(StoreSettings::GetInstance().IsShowCompany() ? PageMsg::ShowCompany : PageMsg::HideCompany));
+    web->SendText(PageMsg::Plain(mSettings.IsShowCompany() ? PageMsg::ShowCompany : PageMsg::HideCompany));
     const CommandPath::Facts facts = mPath.FactsOfNow();
     web->SendStatus(facts.bPort, facts.bRun, facts.bFile, facts.bBusy);
     web->SendLanguageChange(mLanguageIndex());
@@ -203,7 +207,7 @@ void PageCommands::Hello(const Json::Value&)
 
 void PageCommands::SendTestState()
 {
-    auto web = WebsocketProcess::Instance();
+    WebsocketProcess* web = &mPusher;
     web->SendModeChanged();
     web->SendCalcElectricEnergyChanged();
     web->SendUnitPrecision();
@@ -220,7 +224,7 @@ void PageCommands::ShowReplacedStore()
     // The history page shown may be past the new records' last one.
     mSession.ChangePage(mSession.PageIndex(), RecordCount());
     SendTestState();
-    WebsocketProcess::Instance()->SendChartHistory(0, mSession.ChartColumns());
+    mPusher.SendChartHistory(0, mSession.ChartColumns());
 }
 
 void PageCommands::ChartHistory(const Json::Value& msg)
@@ -228,18 +232,18 @@ void PageCommands::ChartHistory(const Json::Value& msg)
     const int iColumns = PageFields::IntIn(msg, "columns", WebsocketProcess::kMinChartColumns,
                                            WebsocketProcess::kMaxChartColumns);
     mSession.SetChartColumns(iColumns);
-    WebsocketProcess::Instance()->SendChartHistory(mHandling ? mHandling->page : 0, iColumns);
+    mPusher.SendChartHistory(mHandling ? mHandling->page : 0, iColumns);
 }
 
 void PageCommands::OpenModal(std::string strText)
 {
     mSession.SetModalMsg(strText);
-    WebsocketProcess::Instance()->SendText(std::move(strText));
+    mPusher.SendText(std::move(strText));
 }
 
 void PageCommands::CloseModal()
 {
-    WebsocketProcess::Instance()->SendModalClose();
+    mPusher.SendModalClose();
     mSession.ClearModalMsg();
 }
 
@@ -280,12 +284,12 @@ qint64 PageCommands::RecordCount() const
 
 void PageCommands::SendHistoryPage()
 {
-    WebsocketProcess::Instance()->SendPageSampleData(mSession.PageIndex(), mSession.RowsPerPage());
+    mPusher.SendPageSampleData(mSession.PageIndex(), mSession.RowsPerPage());
 }
 
 void PageCommands::SendRowsPerPage(int iRows, int iPageIndex)
 {
-    WebsocketProcess::Instance()->SendText(PageMsg::Head(PageMsg::RowsPerPage) + ",\"RowsPerPage\":"
+    mPusher.SendText(PageMsg::Head(PageMsg::RowsPerPage) + ",\"RowsPerPage\":"
                                            + std::to_string(iRows) + ",\"PageIndex\":" + std::to_string(iPageIndex)
                                            + "}");
 }
@@ -331,7 +335,7 @@ QString PageCommands::DownloadPath(const char* folder, const QString& strName) c
 
 void PageCommands::SendDownload(const char* folder, const QString& strName)
 {
-    WebsocketProcess::Instance()->SendText(
+    mPusher.SendText(
         PageMsg::Head(PageMsg::DownloadFile) + ",\"filePath\":"
         + WebsocketProcess::JsonString(QString::fromLatin1(folder) + QLatin1Char('/') + strName)
         + ",\"fileName\":" + WebsocketProcess::JsonString(strName) + "}");

@@ -10,6 +10,7 @@
 #include "ActionStates.h"
 #include "StatusBarMsgColor.h"
 #include "PageSession.h"
+#include "WindowSeams.h"
 
 namespace Json {
 class Value;
@@ -19,7 +20,9 @@ class FileCommands;
 class KSql;
 class QWidget;
 class SampleData;
+class StoreSettings;
 class TestControl;
+class WebsocketProcess;
 
 // The messages the web pages send, carried out on the window's thread one at
 // a time: the greeting, the history paging, the language, the stop, the
@@ -41,11 +44,14 @@ class PageCommands : public QObject
 {
     Q_OBJECT
 public:
-    // languageIndex: the language the window shows (0 Chinese, 1 English).
-    // dialogParent: the parent of the print and search dialogs run for a page.
+    // settings: the settings files; pusher: where every message to the
+    // pages is built and sent; seams: what the print and search dialogs use
+    // of the world outside. languageIndex: the language the window shows (0
+    // Chinese, 1 English). dialogParent: the parent of the print and search
+    // dialogs run for a page.
     PageCommands(CommandPath& path, TestControl& test, FileCommands& files, QSharedPointer<SampleData> store,
-                 KSql* file, QString strWebRoot, std::function<int()> languageIndex, QWidget* dialogParent,
-                 QObject* parent = nullptr);
+                 KSql* file, StoreSettings& settings, WebsocketProcess& pusher, WindowSeams seams, QString strWebRoot,
+                 std::function<int()> languageIndex, QWidget* dialogParent, QObject* parent = nullptr);
 
     // One page message, the whole text a page sent, and the page's number
     // (0: a text of no page, answered by broadcasts only).
@@ -146,6 +152,9 @@ private:
     FileCommands& mFiles;
     QSharedPointer<SampleData> mStore;
     KSql* mFile;
+    StoreSettings& mSettings;
+    WebsocketProcess& mPusher;
+    const WindowSeams mSeams;
     QString mstrWebRoot;
     std::function<int()> mLanguageIndex;
     QWidget* mDialogParent;

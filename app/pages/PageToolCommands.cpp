@@ -310,7 +310,7 @@ void PageCommands::Print(const Json::Value& msg)
 
     // The page's logo path is not taken: the automatic dialog ignores it, so
     // no local file a page names can end up in a report it downloads.
-    auto* dialog = new WidgetPrintSet(true, mDialogParent);
+    auto* dialog = new WidgetPrintSet(true, PrintParts{mStore, &mSettings, mSeams.converter, mSeams.iAutoPrintDelayMs}, mDialogParent);
     mFiles.FollowReport(*dialog);
     mSession.pWebPrintDialog = dialog;
     dialog->ApplySetting(values);
@@ -337,7 +337,7 @@ void PageCommands::DialogStatus(const QString& strMsg, int iType, quint64 page, 
     mPath.ShowMessage(strMsg, static_cast<StatusBarMsgColor>(iType));
     // While the page's command is carried out, its reason goes with the answer.
     if (page != 0 && iType == MsgColorRed && !mHandling)
-        WebsocketProcess::Instance()->SendRefused(page, command, strMsg, std::string());
+        mPusher.SendRefused(page, command, strMsg, std::string());
 }
 
 // ---------------------------------------------------------------------------
@@ -346,12 +346,12 @@ void PageCommands::DialogStatus(const QString& strMsg, int iType, quint64 page, 
 
 void PageCommands::SearchDialog(const Json::Value&)
 {
-    const QStringList ports = QtKSerialPort::AvailablePorts();
+    const QStringList ports = mSeams.ports ? mSeams.ports() : QStringList();
     if (ports.isEmpty()) {
         mPath.ShowMessage(WindowText::tr("没有找到串口设备"), MsgColorRed);
         return;
     }
-    StoreSettings::GetInstance().ReadDeviceConfig();
+    mSettings.ReadDeviceConfig();
     Json::Value out;
     out["msgType"] = PageMsg::SearchDialog;
     out["com"].append(WindowText::tr("自动").toStdString());
@@ -382,7 +382,7 @@ void PageCommands::SearchDevice(const Json::Value& msg)
     mPath.ShowMessage(WindowText::tr("开始搜索设备"), MsgColorGreen);
     CloseModal();
 
-    auto* dialog = new WidgetSearchDevice(mDialogParent, true);
+    auto* dialog = new WidgetSearchDevice(DeviceSearchParts{mStore, &mSettings, mFile, mSeams.ports}, mDialogParent, true);
     mSession.pWebSearchDialog = dialog;
     dialog->SetTestRunning(mPath.FactsOfNow().bRun);
     connect(dialog, &QDialog::finished, this, &PageCommands::SearchFinished);

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "PageProtocol.h"
-#include "QtuHttpWebSocket.h"
+#include "KPageSink.h"
 #include "KGraphDatasInterface.h"
 
 namespace {
@@ -60,6 +60,17 @@ QSharedPointer<WebsocketProcess> WebsocketProcess::Instance()
 {
     static QSharedPointer<WebsocketProcess> instance(new WebsocketProcess);
     return instance;
+}
+
+WebsocketProcess::WebsocketProcess(QSharedPointer<SampleData> store, KPageSink* sink)
+{
+    Attach(std::move(store), sink);
+}
+
+void WebsocketProcess::Attach(QSharedPointer<SampleData> store, KPageSink* sink)
+{
+    mStore = std::move(store);
+    mSink = sink;
 }
 
 std::string WebsocketProcess::JsonNumber(double value)
@@ -116,7 +127,8 @@ std::string WebsocketProcess::JsonString(const QString& text)
 
 void WebsocketProcess::SendText(std::string text)
 {
-    QtuHttpWebSocket::GetInstance()->Broadcast(std::move(text));
+    if (mSink)
+        mSink->Broadcast(std::move(text));
 }
 
 void WebsocketProcess::SendStatus(bool bSerialOpen, bool bOnTest, bool bFileOpen, bool bBusy)
@@ -144,18 +156,24 @@ void WebsocketProcess::SendLanguageChange(int iLanguageIndex)
 
 void WebsocketProcess::SendModeChanged()
 {
-    SendText(PageMsg::Head(PageMsg::ModeChanged) + ", \"mode\":" + std::to_string(SampleData::GetInstance()->TestMode()) + "}");
+    if (!mStore)
+        return;
+    SendText(PageMsg::Head(PageMsg::ModeChanged) + ", \"mode\":" + std::to_string(mStore->TestMode()) + "}");
 }
 
 void WebsocketProcess::SendCalcElectricEnergyChanged()
 {
+    if (!mStore)
+        return;
     SendText(PageMsg::Head(PageMsg::CalcElectricEnergyChanged) + ", \"calcElectricEnergy\":"
-             + Flag(SampleData::GetInstance()->IsCalcElectricEnergy()) + "}");
+             + Flag(mStore->IsCalcElectricEnergy()) + "}");
 }
 
 void WebsocketProcess::SendUnitPrecision()
 {
-    const QSharedPointer<SampleData> store = SampleData::GetInstance();
+    if (!mStore)
+        return;
+    const QSharedPointer<SampleData>& store = mStore;
     std::string text = PageMsg::Head(PageMsg::UnitPrecision);
     for (int q = TupleVoltage; q < TupleCount; ++q) {
         const QString key = SampleData::TupleKey(q);
@@ -168,7 +186,9 @@ void WebsocketProcess::SendUnitPrecision()
 
 void WebsocketProcess::SendLimit()
 {
-    const QSharedPointer<SampleData> store = SampleData::GetInstance();
+    if (!mStore)
+        return;
+    const QSharedPointer<SampleData>& store = mStore;
     std::string text = PageMsg::Head(PageMsg::Limit);
     for (int q = TupleVoltage; q < TupleCount; ++q) {
         const QString key = SampleData::TupleKey(q);
@@ -181,7 +201,9 @@ void WebsocketProcess::SendLimit()
 
 void WebsocketProcess::SendNewestSampleData()
 {
-    const QSharedPointer<SampleData> store = SampleData::GetInstance();
+    if (!mStore)
+        return;
+    const QSharedPointer<SampleData>& store = mStore;
     const bool bTrigger = store->TestMode() == TestModeTrigger;
     int index = 0;
     SampleTuple record;
@@ -203,7 +225,9 @@ void WebsocketProcess::SendRecord(std::string strMsgType, int iIndex, SampleTupl
 
 void WebsocketProcess::SendMinMaxAverageData()
 {
-    const QSharedPointer<SampleData> store = SampleData::GetInstance();
+    if (!mStore)
+        return;
+    const QSharedPointer<SampleData>& store = mStore;
     std::string text = PageMsg::Head(PageMsg::MinMaxAverageData);
     for (int q = TupleVoltage; q < TupleCount; ++q) {
         const auto index = static_cast<SampleTupleIndex>(q);
@@ -220,20 +244,26 @@ void WebsocketProcess::SendMinMaxAverageData()
 
 void WebsocketProcess::SendExceedLimit()
 {
-    SendText(PageMsg::Head(PageMsg::ExceedLimit) + ",\"count\":" + std::to_string(SampleData::GetInstance()->ExceedRecordCount()) + "}");
+    if (!mStore)
+        return;
+    SendText(PageMsg::Head(PageMsg::ExceedLimit) + ",\"count\":" + std::to_string(mStore->ExceedRecordCount()) + "}");
 }
 
 void WebsocketProcess::SendClearData()
 {
-    SendText(PageMsg::Head(PageMsg::ClearData) + ",\"count\":" + std::to_string(SampleData::GetInstance()->ExceedRecordCount()) + "}");
+    if (!mStore)
+        return;
+    SendText(PageMsg::Head(PageMsg::ClearData) + ",\"count\":" + std::to_string(mStore->ExceedRecordCount()) + "}");
 }
 
 void WebsocketProcess::SendPageSampleData(int iPageIndex, int iRowsPerPage)
 {
+    if (!mStore)
+        return;
     Json::Value root(Json::objectValue);
     root["msgType"] = PageMsg::PageSampleData;
     root["newPageIndex"] = iPageIndex;
-    SampleData::GetInstance()->HistoryPageToJson(iPageIndex, iRowsPerPage, root);
+    mStore->HistoryPageToJson(iPageIndex, iRowsPerPage, root);
     NullNonFinite(root);
     SendText(JsonCompact(root));
 }
@@ -245,7 +275,8 @@ void WebsocketProcess::SendModalClose()
 
 void WebsocketProcess::SendToPage(quint64 page, std::string text)
 {
-    QtuHttpWebSocket::GetInstance()->SendTo(page, std::move(text));
+    if (mSink)
+        mSink->SendTo(page, std::move(text));
 }
 
 void WebsocketProcess::SendRefused(quint64 page, const std::string& strCommand, const QString& strWhy,
@@ -257,7 +288,9 @@ void WebsocketProcess::SendRefused(quint64 page, const std::string& strCommand, 
 
 void WebsocketProcess::SendChartHistory(quint64 page, int iColumns)
 {
-    const QSharedPointer<SampleData> store = SampleData::GetInstance();
+    if (!mStore)
+        return;
+    const QSharedPointer<SampleData>& store = mStore;
     const int columns = qBound(kMinChartColumns, iColumns, kMaxChartColumns);
     const int n = store->Count(true);
     std::string text = PageMsg::Head(PageMsg::ChartHistory) + ",\"columns\":" + std::to_string(columns)

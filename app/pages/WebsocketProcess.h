@@ -7,6 +7,8 @@
 
 #include "SampleData.h"
 
+class KPageSink;
+
 // Builds the messages that tell the web pages the program's state and
 // broadcasts each to every connected page, or sends it to one page (by the
 // number the server gave it; 0 is every page). Every message is one JSON
@@ -16,12 +18,19 @@
 // reads back as the same double), so that the page shows the very numbers and
 // times the desktop shows. The history page is written by jsoncpp (sorted
 // members, 17 significant digits, a final line feed).
-// All operations run on the GUI thread and read the shared sample store.
+// All operations run on the GUI thread and read the store the pusher is set
+// to; the messages go to its sink (the web server). Without both it sends
+// nothing.
 class WebsocketProcess
 {
 public:
+    // The program's pusher; the window sets it to the program's store and
+    // web server (Attach).
     static QSharedPointer<WebsocketProcess> Instance();
+    WebsocketProcess() = default;
+    WebsocketProcess(QSharedPointer<SampleData> store, KPageSink* sink);
     virtual ~WebsocketProcess() = default;
+    void Attach(QSharedPointer<SampleData> store, KPageSink* sink);
 
     void SendText(std::string text);
     void SendStatus(bool bSerialOpen, bool bOnTest, bool bFileOpen, bool bBusy);
@@ -65,5 +74,6 @@ public:
     static std::string JsonString(const std::string& utf8);
 
 private:
-    WebsocketProcess() = default;
+    QSharedPointer<SampleData> mStore;
+    KPageSink* mSink = nullptr;
 };

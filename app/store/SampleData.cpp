@@ -20,10 +20,10 @@ constexpr double kRearmLevel = 0.00001;
 
 // The rows of one record committed together when a record file is open; a
 // store without one (of a test or a tool) keeps its records in memory only.
-bool StoredIfOpen(const std::function<bool(KSql&)>& write)
+bool StoredIfOpen(KSql* file, const std::function<bool(KSql&)>& write)
 {
-    KSql& file = *KSql::GetInstance();
-    return !file.IsOpen() || file.WriteTogether([&] { return write(file); }) == KSql::WriteOutcome::Written;
+    return !file || !file->IsOpen()
+           || file->WriteTogether([&] { return write(*file); }) == KSql::WriteOutcome::Written;
 }
 
 std::vector<QColor> DefaultCurveColors()
@@ -63,12 +63,6 @@ SampleData::SampleData(QObject* parent)
 {
     mAutoUnits.fill(true);
     Clear();
-    // A port that closes by itself (device gone) ends the connection, unless
-    // the store has connected or closed it again since.
-    connect(&MeterPort::Instance(), &MeterPort::PortLost, this, [this](quint64 llConnection) {
-        if (llConnection == MeterPort::Instance().Connection())
-            SlotSerialStateChanged(false);
-    });
 }
 
 SampleData::~SampleData() = default;
@@ -234,7 +228,7 @@ bool SampleData::AddSample(double dbTime, double dbVoltage, double dbCurrent, do
     SampleReading reading = ReadingNow(dbVoltage, dbCurrent, dbPower, dbPowerFactor, dbFrequency);
     reading.dbTime = dbTime;
     const SampleStep step = ComputeSample(reading);
-    if (!StoredIfOpen([&](KSql& file) { return WriteStep(file, step); }))
+    if (!StoredIfOpen(mRecordFile, [&](KSql& file) { return WriteStep(file, step); }))
         return false;
     TakeStep(step);
     return true;
@@ -306,7 +300,7 @@ bool SampleData::AddInterrupt()
     InterruptRecord rec;
     if (!ComputeInterrupt(rec))
         return false;
-    if (!StoredIfOpen([&](KSql& file) { return WriteInterrupt(file, rec); }))
+    if (!StoredIfOpen(mRecordFile, [&](KSql& file) { return WriteInterrupt(file, rec); }))
         return false;
     TakeInterrupt(rec);
     return true;

@@ -21,6 +21,7 @@
 #include "SampleTypes.h"
 
 class KSql;
+class MeterPort;
 
 namespace Json {
 class Value;
@@ -105,6 +106,13 @@ public:
     // The clock the store measures time with (tests inject one).
     void SetClock(std::shared_ptr<SampleClock> clock);
     const SampleClock& Clock() const { return *mClock; }
+    // The connected meter's port, through which the store connects, reads
+    // and closes its device; null: no meter (a store of a test or a tool,
+    // or after the owner has gone). The owner outlives the use.
+    void SetMeter(MeterPort* meter);
+    // The record file AddSample and AddInterrupt write into while it is
+    // open; null: the records stay in memory only.
+    void SetRecordFile(KSql* file) { mRecordFile = file; }
 
 signals:
     void SignalUnitChanged();
@@ -130,8 +138,8 @@ public:
     static bool WriteStep(KSql& file, const SampleStep& step);
     void TakeStep(const SampleStep& step);
     // The three at once, stored then shown: false, and nothing taken, when
-    // the rows were not committed. A store without an open record file (a
-    // store of a test or a tool) takes the sample without writing it.
+    // the rows were not committed. A store without an open record file
+    // (SetRecordFile) takes the sample without writing it.
     bool AddSample(double dbTime, double dbVoltage, double dbCurrent, double dbPower,
                    double dbPowerFactor, double dbFrequency);
     void AddSampleFromFile(double dbTime, double dbVoltage, double dbCurrent, double dbPower,
@@ -407,6 +415,9 @@ private:
     QString mstrLastErr;
 
     std::shared_ptr<SampleClock> mClock;
+    MeterPort* mMeter = nullptr;
+    QMetaObject::Connection mPortLost;
+    KSql* mRecordFile = nullptr;
     bool mbTimeBaseValid = false;
     qint64 miTimeBaseOffsetMs = 0;
     qint64 miTimeBaseMonoMs = 0;

@@ -5,9 +5,34 @@
 
 #include "MeterPort.h"
 
+namespace {
+QString NoMeter()
+{
+    return SampleData::tr("没有连接设备");
+}
+} // namespace
+
+void SampleData::SetMeter(MeterPort* meter)
+{
+    disconnect(mPortLost);
+    mMeter = meter;
+    if (!meter)
+        return;
+    // A port that closes by itself (device gone) ends the connection, unless
+    // the store has connected or closed it again since.
+    mPortLost = connect(meter, &MeterPort::PortLost, this, [this, meter](quint64 llConnection) {
+        if (meter == mMeter && llConnection == meter->Connection())
+            SlotSerialStateChanged(false);
+    });
+}
+
 bool SampleData::GetElectircData(std::vector<double>& values, QString& err)
 {
-    return MeterPort::Instance().Read(mProtocolType, values, err);
+    if (!mMeter) {
+        err = NoMeter();
+        return false;
+    }
+    return mMeter->Read(mProtocolType, values, err);
 }
 
 const DeviceConfig* SampleData::FindDeviceConfig(EnumProtocolType protocol, const QString& strDeviceName) const
@@ -43,7 +68,11 @@ bool SampleData::ConnectDevice(QString strPort, EnumProtocolType protocol, int& 
                                QString& err)
 {
     // On failure the scaling of the device the store knew stays.
-    if (!MeterPort::Instance().Connect(strPort, iBaud, protocol, err))
+    if (!mMeter) {
+        err = NoMeter();
+        return false;
+    }
+    if (!mMeter->Connect(strPort, iBaud, protocol, err))
         return false;
     ApplyCatalogueEntry(protocol, strDeviceName);
     mstrPortName = strPort;
@@ -63,7 +92,8 @@ void SampleData::ApplyDeviceConfig(EnumProtocolType protocol, QString strDeviceN
 
 void SampleData::CloseSerialPort()
 {
-    MeterPort::Instance().Close();
+    if (mMeter)
+        mMeter->Close();
     mstrPortName.clear();
     emit SignalSerialPortStatusChanged(false);
 }

@@ -30,22 +30,22 @@ RecordTestInfo StoreFile::TestInfo(const SampleData& store)
     return test;
 }
 
-bool StoreFile::NewFile()
+bool StoreFile::NewFile(const SampleData& store, KSql& file)
 {
-    const SampleData& store = *SampleData::GetInstance();
-    return KSql::GetInstance()->NewFile(DeviceInfo(store), TestInfo(store), store.Clock().Now());
+    return file.NewFile(DeviceInfo(store), TestInfo(store), store.Clock().Now());
 }
 
-bool StoreFile::UpdateTestInfo()
+bool StoreFile::UpdateTestInfo(const SampleData& store, KSql& file)
 {
-    return KSql::GetInstance()->UpdateTestInfo(TestInfo(*SampleData::GetInstance()));
+    return file.UpdateTestInfo(TestInfo(store));
 }
 
-bool StoreFile::OpenFile(const QString& strFile)
+bool StoreFile::OpenFile(SampleData& store, KSql& file, const QString& strFile,
+                         const std::function<QStringList()>& ports)
 {
-    StoreFileOpen open(strFile);
+    StoreFileOpen open(strFile, store, file, ports);
     if (open.ReadHere() && open.TakeOver())
         return true;
-    KSql::GetInstance()->SetErr(open.Error());
+    file.SetErr(open.Error());
     return false;
 }

@@ -1,6 +1,9 @@
 #pragma once
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 #include "KSql.h"
 
@@ -18,13 +21,14 @@ public:
     static RecordDeviceInfo DeviceInfo(const SampleData& store);
     static RecordTestInfo TestInfo(const SampleData& store);
 
-    // The record file's operations with the program store's settings; the
-    // reason of a failure is KSql::GetErr.
-    static bool NewFile();
-    static bool UpdateTestInfo();
-    // Opens strFile as the record file and makes its test the program
-    // store's. On failure nothing has changed: the file open before, the
-    // store, its settings and the meter connection stay as they were, and no
-    // signal is emitted.
-    static bool OpenFile(const QString& strFile);
+    // The record file's operations with the store's settings; the reason of
+    // a failure is file.GetErr().
+    static bool NewFile(const SampleData& store, KSql& file);
+    static bool UpdateTestInfo(const SampleData& store, KSql& file);
+    // Opens strFile as the record file and makes its test the store's; the
+    // device it names is reconnected when ports lists its port. On failure
+    // nothing has changed: the file open before, the store, its settings and
+    // the meter connection stay as they were, and no signal is emitted.
+    static bool OpenFile(SampleData& store, KSql& file, const QString& strFile,
+                         const std::function<QStringList()>& ports);
 };

@@ -6,7 +6,6 @@
 
 #include "KSql.h"
 #include "QtKLog.h"
-#include "QtKSerialPort.h"
 #include "SampleData.h"
 #include "StoreFile.h"
 
@@ -61,7 +60,7 @@ private:
 
 namespace {
 // The device a file names is reconnected when its port is listed.
-void Reconnect(SampleData& store, const RecordDeviceInfo& device)
+void Reconnect(SampleData& store, const RecordDeviceInfo& device, const std::function<QStringList()>& ports)
 {
     if (device.strPort.isEmpty() || device.iBaud <= 0 || device.strDevice.isEmpty())
         return;
@@ -70,7 +69,7 @@ void Reconnect(SampleData& store, const RecordDeviceInfo& device)
     // read with them.
     store.CloseSerialPort();
     QString strErr;
-    if (!QtKSerialPort::AvailablePorts().contains(device.strPort)) {
+    if (!ports || !ports().contains(device.strPort)) {
         strErr = StoreFile::tr("串口%1不存在，未重新连接设备%2").arg(device.strPort, device.strDevice);
     } else {
         int iConnectBaud = device.iBaud;
@@ -85,10 +84,14 @@ void Reconnect(SampleData& store, const RecordDeviceInfo& device)
 }
 } // namespace
 
-StoreFileOpen::StoreFileOpen(const QString& strFile, QObject* parent)
+StoreFileOpen::StoreFileOpen(const QString& strFile, SampleData& store, KSql& file,
+                             std::function<QStringList()> ports, QObject* parent)
     : QObject(parent)
     , mstrFile(strFile)
-    , mStore(std::make_unique<StoreOfFile>(*SampleData::GetInstance()))
+    , mProgramStore(store)
+    , mFile(file)
+    , mPorts(std::move(ports))
+    , mStore(std::make_unique<StoreOfFile>(store))
 {
     mRead.strFile = strFile;
     mProgressTimer.setInterval(ProgressIntervalMs);
@@ -155,7 +158,7 @@ bool StoreFileOpen::TakeOver(const std::function<void()>& beforeStore)
 {
     if (!mRead.bRead || (mThread && !mThread->isFinished()))
         return false;
-    KSql& file = *KSql::GetInstance();
+    KSql& file = mFile;
     if (!file.AdoptFile(mRead)) {
         mRead.bRead = false;
         mRead.strErr = file.GetErr();
@@ -164,8 +167,8 @@ bool StoreFileOpen::TakeOver(const std::function<void()>& beforeStore)
     mRead.bRead = false; // taken over once
     if (beforeStore)
         beforeStore();
-    SampleData& store = *SampleData::GetInstance();
-    Reconnect(store, mStore->Device());
+    SampleData& store = mProgramStore;
+    Reconnect(store, mStore->Device(), mPorts);
     store.TakeTestOf(mStore->Store());
     return true;
 }

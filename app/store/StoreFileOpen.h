@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -8,13 +9,15 @@
 
 #include "KSqlFileRead.h"
 
+class KSql;
 class QThread;
+class SampleData;
 class StoreOfFile;
 
-// Opening a record file into the program's store, in two steps: the file is
-// read and checked into a store of its own (on a thread of its own with
+// Opening a record file into a store (the program's), in two steps: the file
+// is read and checked into a store of its own (on a thread of its own with
 // Start, or at once with ReadHere), then, on the window's thread, it becomes
-// the record file and the program's store takes its test over (TakeOver).
+// the record file and the store takes its test over (TakeOver).
 // Until TakeOver succeeds nothing of the program has changed: the file open
 // before, the store, its settings and the meter connection stay, and no
 // signal is emitted; a reading that failed or was cancelled is dropped whole.
@@ -23,7 +26,10 @@ class StoreFileOpen : public QObject
     Q_OBJECT
 
 public:
-    explicit StoreFileOpen(const QString& strFile, QObject* parent = nullptr);
+    // ports: the serial ports present, where the device the file names is
+    // looked for.
+    StoreFileOpen(const QString& strFile, SampleData& store, KSql& file, std::function<QStringList()> ports,
+                  QObject* parent = nullptr);
     // A reading still running is stopped and waited for.
     ~StoreFileOpen() override;
 
@@ -60,6 +66,9 @@ private:
     void ShowProgress();
 
     const QString mstrFile;
+    SampleData& mProgramStore;
+    KSql& mFile;
+    const std::function<QStringList()> mPorts;
     std::unique_ptr<StoreOfFile> mStore;
     RecordFileReadControl mControl;
     RecordFileRead mRead;

@@ -97,12 +97,6 @@ KXml::Node* FirstEntry(SampleData& store, KXml::File& file, const QString& strFi
 
 } // namespace
 
-StoreSettings& StoreSettings::GetInstance()
-{
-    static StoreSettings instance(*SampleData::GetInstance());
-    return instance;
-}
-
 StoreSettings::StoreSettings(SampleData& store)
     : mStore(store)
 {

@@ -16,9 +16,8 @@ class StoreSettings
     Q_DECLARE_TR_FUNCTIONS(StoreSettings)
 
 public:
-    // The settings of the program's store.
-    static StoreSettings& GetInstance();
-    // Settings read into and written from store (tests use one of their own).
+    // Settings read into and written from store; the window holds the
+    // program's, tests hold their own.
     explicit StoreSettings(SampleData& store);
 
     // Merges "deviceConfig.xml" into the store's catalogue (entries replaced

@@ -29,11 +29,13 @@ qint64 CountDownSeconds(const CountDownTuple& t)
 }
 } // namespace
 
-TestControl::TestControl(QSharedPointer<SampleData> store, KSql* file, MeterReader* meter, QObject* parent)
+TestControl::TestControl(QSharedPointer<SampleData> store, KSql* file, MeterReader* meter, StoreSettings& settings,
+                         QObject* parent)
     : QObject(parent)
     , mStore(std::move(store))
     , mFile(file)
     , mMeter(meter)
+    , mSettings(settings)
     , mQueue(*mStore, *mFile)
 {
     mTimerSample.setTimerType(Qt::PreciseTimer);
@@ -79,7 +81,7 @@ void TestControl::Start(int iStartType, EnumTestMode mode, int iIntervalS, int i
     qint64 llIntervalMs = qint64(iIntervalS) * 1000;
     switch (startType) {
     case StartType::NewFile:
-        if (!StoreFile::NewFile()) {
+        if (!StoreFile::NewFile(*mStore, *mFile)) {
             emit Message(mFile->GetErr(), MsgColorRed, 8000);
             return;
         }
@@ -142,7 +144,7 @@ void TestControl::Start(int iStartType, EnumTestMode mode, int iIntervalS, int i
     mQueue.UpdateTestInfo();
     emit Started(mode);
     emit Message(WindowText::tr("测试开始成功"), MsgColorGreen, 8000);
-    StoreSettings::GetInstance().SaveStartTestConfig();
+    mSettings.SaveStartTestConfig();
 }
 
 void TestControl::Stop(int iReason)

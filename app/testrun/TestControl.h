@@ -12,6 +12,7 @@
 #include "StatusBarMsgColor.h"
 
 class KSql;
+class StoreSettings;
 
 // A count-down: day, hour, minute, second. The dialogs and the pages give it
 // in this form.
@@ -42,7 +43,9 @@ public:
     enum class StopReason { User = 0, CountDownEnded = 1, PortLost = 2, WriteFailed = 3 };
     enum class CountDownState { Off, Armed, RanOut };
 
-    TestControl(QSharedPointer<SampleData> store, KSql* file, MeterReader* meter, QObject* parent = nullptr);
+    // settings: where a start's settings are kept for the next start.
+    TestControl(QSharedPointer<SampleData> store, KSql* file, MeterReader* meter, StoreSettings& settings,
+                QObject* parent = nullptr);
 
     bool IsRunning() const { return mTimerSample.isActive(); }
     const QTimer& SampleTimer() const { return mTimerSample; }
@@ -120,6 +123,7 @@ private:
     QSharedPointer<SampleData> mStore;
     KSql* mFile;
     MeterReader* mMeter;
+    StoreSettings& mSettings;
     RecordQueue mQueue;
     QTimer mTimerSample;
     // The test or run of single shots the readings are asked for: a new

@@ -17,11 +17,14 @@
 #include "KAppFolder.h"
 #include "KLeftovers.h"
 #include "KMenu.h"
+#include "KPdf.h"
+#include "KQrCode.h"
 #include "KQtTranslation.h"
 #include "KSql.h"
 #include "MeterPort.h"
 #include "OrpexResources.h"
 #include "PageAddress.h"
+#include "QtKSerialPort.h"
 #include "QtuHttpWebSocket.h"
 #include "WebsocketProcess.h"
 #include "StoreFile.h"
@@ -42,16 +45,48 @@ int FirstWebPort()
 } // namespace
 
 ORPEX::ORPEX(QWidget* parent)
+    : ORPEX(WindowSeams(), parent)
+{
+}
+
+ORPEX::ORPEX(WindowSeams seams, QWidget* parent)
     : QMainWindow(parent)
+    , mSeams(std::move(seams))
 {
     OrpexResources::Init(); // the form's icons and the English translation
     ui.setupUi(this);
-    auto store = SampleData::GetInstance();
-    KSql* sql = KSql::GetInstance();
+    // The program's single store, record file, web server and converter are
+    // reached here, once, and given to the parts that use them.
+    mStore = SampleData::GetInstance();
+    mFile = KSql::GetInstance();
+    mServer = QtuHttpWebSocket::GetInstance();
+    QtuHttpWebSocket* server = mServer;
+    if (!mSeams.ports)
+        mSeams.ports = &QtKSerialPort::AvailablePorts;
+    if (!mSeams.converter)
+        mSeams.converter = KPdf::GetInstance();
+    if (!mSeams.addresses) {
+        mSeams.addresses = [server] {
+            std::vector<std::string> list;
+            server->GetLocalIpList(list);
+            QStringList addresses;
+            for (const std::string& address : list)
+                addresses << QString::fromStdString(address);
+            return addresses;
+        };
+    }
+    mPusher = WebsocketProcess::Instance();
+    mPusher->Attach(mStore, server);
+    mSettings = std::make_unique<StoreSettings>(*mStore);
+    auto store = mStore;
+    KSql* sql = mFile;
     // The meter is read on its own thread, through the shared serial port.
-    mTest = new TestControl(store, sql, &MeterPort::Instance(), this);
+    mMeter = std::make_unique<MeterPort>(QtKSerialPort::GetInstance());
+    store->SetMeter(mMeter.get());
+    store->SetRecordFile(sql);
+    mTest = new TestControl(store, sql, mMeter.get(), *mSettings, this);
     InitTables();
-    StoreSettings::GetInstance().ReadSoftConfig();
+    mSettings->ReadSoftConfig();
     InitToolBar();
     InitStatusBar();
     CreateContextMenus();
@@ -70,7 +105,7 @@ ORPEX::ORPEX(QWidget* parent)
     mCharts->ShowTestMode(store->TestMode());
     mTables->ShowQuantitiesOfMode(store->TestMode());
 
-    InitWebServer();
+    InitWebServer(*KQrCode::GetInstance());
 
     // The QCustomPlot widget of the form is kept but never shown: every chart
     // the user sees is a KCurveChart.
@@ -80,7 +115,7 @@ ORPEX::ORPEX(QWidget* parent)
 
     // The store only keeps the reason; a damaged catalogue would otherwise
     // leave the device list empty without a word.
-    if (!StoreSettings::GetInstance().ReadDeviceConfig())
+    if (!mSettings->ReadDeviceConfig())
         qDebug().noquote() << "deviceConfig.xml:" << QtKLog::Excerpt(store->LastErr());
     UpdateToolBarState();
 
@@ -92,7 +127,7 @@ ORPEX::ORPEX(QWidget* parent)
         SlotStatusBarMessage(QStringLiteral("failed to load english translate file"), MsgColorRed, 8000);
     }
 
-    StoreSettings::GetInstance().ReadStartTestConfig();
+    mSettings->ReadStartTestConfig();
 
     const QStringList args = QCoreApplication::arguments();
     qDebug().noquote() << "QCoreApplication::arguments():" << QtKLog::Excerpt(args.join(QLatin1Char(' ')));
@@ -103,16 +138,35 @@ ORPEX::ORPEX(QWidget* parent)
     else
         QTimer::singleShot(500, this, &ORPEX::AutoConnectLastDevice);
 
-    if (StoreSettings::GetInstance().ReadLanguageIndex() == 1)
+    if (mSettings->ReadLanguageIndex() == 1)
         SlotLanguageChanged(1);
 }
 
-ORPEX::~ORPEX() = default;
+ORPEX::~ORPEX()
+{
+    // The parts go before what they were given (the settings, the meter),
+    // which are members and would otherwise go first.
+    delete mPages;
+    delete mDesktop;
+    delete mFiles;
+    delete mTest;
+    // The store outlives the window: it no longer reads this window's meter.
+    mStore->SetMeter(nullptr);
+    mMeter->Shutdown();
+}
+
+void ORPEX::Shutdown()
+{
+    mStore->CloseSerialPort();
+    mMeter->Shutdown();
+    mFile->CloseFile();
+    mServer->Stop();
+}
 
 void ORPEX::InitTables()
 {
     mTables = new TablePanel(ui.mtableWidgetCurrent, ui.mtableWidgetHeader, ui.mtableWidgetMinMax,
-                             ui.mtableWidgetHistory, SampleData::GetInstance(), this);
+                             ui.mtableWidgetHistory, mStore, this);
 }
 
 void ORPEX::InitToolBar()
@@ -141,18 +195,18 @@ void ORPEX::InitToolBar()
     // The window starts in Chinese.
     ui.action_ch->setVisible(false);
     ui.action_en->setVisible(true);
-    if (!StoreSettings::GetInstance().IsShowCompany())
+    if (!mSettings->IsShowCompany())
         ui.action_About->setVisible(false);
 }
 
 void ORPEX::InitStatusBar()
 {
-    mStatusView = new StatusBarView(ui.statusBar, SampleData::GetInstance(), this);
+    mStatusView = new StatusBarView(ui.statusBar, mStore, this);
     connect(mStatusView, &StatusBarView::ClockTicked, this, &ORPEX::TimerCurrentTime);
     connect(mTest, &TestControl::CountDownShown, mStatusView, &StatusBarView::ShowCountDown);
     // A record file that fails a test's writes is told by test control, which
     // stops the test; a device that cannot be reconnected is told here.
-    connect(SampleData::GetInstance().data(), &SampleData::SignalReconnectFailed, this,
+    connect(mStore.data(), &SampleData::SignalReconnectFailed, this,
             [this](QString strErr) { SlotStatusBarMessage(strErr, MsgColorRed, 8000); });
 }
 
@@ -173,18 +227,18 @@ void ORPEX::InitCharts()
 {
     mCharts = new ChartPanel({ui.mChartMain2, ui.mChartPreview1, ui.mChartPreview2, ui.mChartPreview3,
                               ui.mChartPreview4, ui.mChartPreview5},
-                             ui.actionAutoScaleY, SampleData::GetInstance(), this);
+                             ui.actionAutoScaleY, mStore, this);
     connect(mTables, &TablePanel::MarkRequested, mCharts, &ChartPanel::MarkAndBringIntoView);
     connect(mTables, &TablePanel::HistoryScrolled, mCharts, &ChartPanel::FollowHistory);
 }
 
 void ORPEX::InitCommands()
 {
-    auto store = SampleData::GetInstance();
-    KSql* sql = KSql::GetInstance();
+    auto store = mStore;
+    KSql* sql = mFile;
     mPath = new CommandPath([this] { return FactsOfNow(); }, this, this);
-    mFiles = new FileCommands(*mPath, store, sql, this);
-    mDesktop = new DesktopCommands(*mPath, *mTest, *mFiles, store, sql, this);
+    mFiles = new FileCommands(*mPath, store, sql, *mSettings, mSeams, this);
+    mDesktop = new DesktopCommands(*mPath, *mTest, *mFiles, store, sql, *mSettings, mSeams, this);
     const auto message = [this](QString strMsg, StatusBarMsgColor level, int iTimeoutMs) {
         SlotStatusBarMessage(strMsg, level, iTimeoutMs);
     };
@@ -199,8 +253,8 @@ void ORPEX::InitCommands()
     connect(mPath, &CommandPath::UnitsChanged, this, &ORPEX::SlotUnitChanged);
     // Long work's progress, on the status bar and on the pages.
     ui.statusBar->insertPermanentWidget(0, new WorkProgressView(*mPath, ui.statusBar));
-    connect(mPath, &CommandPath::WorkProgress, this, [](int iPercent, QString strText) {
-        WebsocketProcess::Instance()->SendWorkProgress(iPercent, strText);
+    connect(mPath, &CommandPath::WorkProgress, this, [this](int iPercent, QString strText) {
+        mPusher->SendWorkProgress(iPercent, strText);
     });
 
     connect(mTest, &TestControl::Message, this, message);
@@ -213,7 +267,7 @@ void ORPEX::InitCommands()
     });
 }
 
-void ORPEX::InitWebServer()
+void ORPEX::InitWebServer(KQrCode& qr)
 {
     const QString strWebRoot = QDir(KAppFolder::Path()).filePath(QStringLiteral("wwwRoot"));
     // What an export or a report for a page left when the program was killed
@@ -221,10 +275,10 @@ void ORPEX::InitWebServer()
     const QDir webRoot(strWebRoot);
     KLeftovers::RemoveExcelTemporaries(webRoot.filePath(QLatin1String(PageSession::ExcelFolder)));
     KLeftovers::RemoveReportTemporaries(webRoot.filePath(QLatin1String(PageSession::ReportFolder)));
-    mPages = new PageCommands(*mPath, *mTest, *mFiles, SampleData::GetInstance(), KSql::GetInstance(), strWebRoot,
+    mPages = new PageCommands(*mPath, *mTest, *mFiles, mStore, mFile, *mSettings, *mPusher, mSeams, strWebRoot,
                               [this] { return ui.action_ch->isVisible() ? 1 : 0; }, this, this);
     connect(mPages, &PageCommands::LanguageRequested, this, &ORPEX::SlotLanguageChanged);
-    QtuHttpWebSocket* server = QtuHttpWebSocket::GetInstance();
+    QtuHttpWebSocket* server = mServer;
     connect(server, &QtuHttpWebSocket::SignalWebMsg, this, &ORPEX::SlotWebMsg);
     server->SetMergeKey(&PageCommands::MergeKey);
     // Exports and reports are offered to the browser under their own names.
@@ -232,13 +286,13 @@ void ORPEX::InitWebServer()
     // In the file-name encoding the exports and reports are written with.
     const bool bStarted = server->Start("127.0.0.1", FirstWebPort(), QFile::encodeName(strWebRoot).toStdString(),
                                         "websocket.html");
-    mAddress = new PageAddress(ui.action_QrCode, bStarted, this);
+    mAddress = new PageAddress(ui.action_QrCode, bStarted, server->Port(), mSeams.addresses, qr, this);
     connect(mPages, &PageCommands::Greeted, mAddress, &PageAddress::CloseDialog);
     // A page that comes later sees the start's problem too, after its
     // greeting's answers.
     connect(mPages, &PageCommands::Greeted, this, [this] {
         if (!mstrStartProblem.isEmpty())
-            WebsocketProcess::Instance()->SendStatusBarMsg(StatusBarView::Bounded(mstrStartProblem), MsgColorRed, 0);
+            mPusher->SendStatusBarMsg(StatusBarView::Bounded(mstrStartProblem), MsgColorRed, 0);
     }, Qt::QueuedConnection);
     connect(mAddress, &PageAddress::Message, this, [this](QString strMsg, StatusBarMsgColor level, int iTimeoutMs) {
         SlotStatusBarMessage(strMsg, level, iTimeoutMs);
@@ -282,17 +336,17 @@ void ORPEX::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    KSql::GetInstance()->CloseFile();
-    QtuHttpWebSocket::GetInstance()->Stop();
+    mFile->CloseFile();
+    mServer->Stop();
     event->accept();
 }
 
 CommandPath::Facts ORPEX::FactsOfNow() const
 {
     CommandPath::Facts facts;
-    facts.bPort = !SampleData::GetInstance()->PortName().isEmpty();
+    facts.bPort = !mStore->PortName().isEmpty();
     facts.bRun = IsOnTest();
-    facts.bFile = KSql::GetInstance()->IsOpen();
+    facts.bFile = mFile->IsOpen();
     return facts;
 }
 
@@ -326,7 +380,7 @@ void ORPEX::ApplyToolBarState(bool bPort, bool bRun, bool bFile, bool bBusy)
     ui.action_SetLimit->setEnabled(s.bSetLimit);
     ui.action_SetUnit->setEnabled(s.bSetUnit);
     ui.actionRemoveHistoryCheckRow->setEnabled(s.bRemoveRows);
-    WebsocketProcess::Instance()->SendStatus(bPort, bRun, bFile, bBusy);
+    mPusher->SendStatus(bPort, bRun, bFile, bBusy);
 }
 
 void ORPEX::ShowReplacedStore(CommandPath::StoreChange change)
@@ -348,20 +402,20 @@ void ORPEX::ShowReplacedStore(CommandPath::StoreChange change)
 
 void ORPEX::ShowNewLimits()
 {
-    SampleData::GetInstance()->RecheckLimits();
+    mStore->RecheckLimits();
     // The limits travel with the record file; a file that is only shown
     // keeps its own, and the user is told.
-    KSql* sql = KSql::GetInstance();
-    if (sql->IsOpen() && !StoreFile::UpdateTestInfo())
+    KSql* sql = mFile;
+    if (sql->IsOpen() && !StoreFile::UpdateTestInfo(*mStore, *sql))
         SlotStatusBarMessage(tr("限制范围未写入记录文件：%1").arg(sql->GetErr()), MsgColorRed, 8000);
     SlotRefresh();
     UpdateStatusBarInfo();
-    WebsocketProcess::Instance()->SendLimit();
+    mPusher->SendLimit();
 }
 
 void ORPEX::ShowNewSample()
 {
-    auto pusher = WebsocketProcess::Instance();
+    auto pusher = mPusher;
     pusher->SendNewestSampleData();
     pusher->SendMinMaxAverageData();
     pusher->SendExceedLimit();
@@ -392,7 +446,7 @@ void ORPEX::SlotLanguageChanged(int index)
         QCoreApplication::installTranslator(mTranslator);
     KQtTranslation::Follow(index);
 
-    auto store = SampleData::GetInstance();
+    auto store = mStore;
     store->UpdateDeviceNames(index == 1);
     mCharts->Retitle();
     ui.retranslateUi(this);
@@ -402,6 +456,6 @@ void ORPEX::SlotLanguageChanged(int index)
     UpdateStatusBarInfo();
     UpdateIntervalLabel();
 
-    WebsocketProcess::Instance()->SendLanguageChange(index);
-    StoreSettings::GetInstance().SaveLanguageIndex(index);
+    mPusher->SendLanguageChange(index);
+    mSettings->SaveLanguageIndex(index);
 }

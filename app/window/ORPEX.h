@@ -2,6 +2,8 @@
 #include <QMainWindow>
 #include <QModelIndex>
 #include <QPoint>
+#include <QSharedPointer>
+#include <memory>
 #include <tuple>
 
 #include "ChartPanel.h"
@@ -10,15 +12,22 @@
 #include "StatusBarView.h"
 #include "TablePanel.h"
 #include "TestControl.h"
+#include "WindowSeams.h"
 #include "ui_ORPEX.h"
 
 class DesktopCommands;
 class FileCommands;
 class KMenu;
+class KSql;
+class MeterPort;
 class PageAddress;
 class QCloseEvent;
 class QMouseEvent;
+class KQrCode;
 class QTranslator;
+class QtuHttpWebSocket;
+class StoreSettings;
+class WebsocketProcess;
 
 // The program's main window, where the system comes up: it owns the form and
 // its tool bar and wires the parts that do the work, each owning one concern:
@@ -30,7 +39,13 @@ class ORPEX : public QMainWindow
     Q_OBJECT
 public:
     explicit ORPEX(QWidget* parent = nullptr);
+    // seams: what the window's parts use of the world outside the program
+    // (tests give their own); members left empty are the real thing.
+    explicit ORPEX(WindowSeams seams, QWidget* parent = nullptr);
     ~ORPEX() override;
+    // What the window holds open, closed in order at the end of the program:
+    // the meter's port and thread, the record file, the web server.
+    void Shutdown();
 
     // The delayed start steps: the record file named on the command line
     // (1000 ms after construction), else the last device found (500 ms).
@@ -126,7 +141,7 @@ private:
     void CreateContextMenus();
     void InitCharts();
     void InitCommands();
-    void InitWebServer();
+    void InitWebServer(KQrCode& qr);
     // The window and the pages show the store that replaced the last one;
     // the one place every such change, from either side, ends in.
     void ShowReplacedStore(CommandPath::StoreChange change);
@@ -140,6 +155,16 @@ private:
     friend struct ORPEXProbe;
 
     Ui_ORPEXClass ui;
+    // What the parts are given: the program's store and record file, the
+    // meter the store reads, the settings files, the pages' pusher and the
+    // seams.
+    QSharedPointer<SampleData> mStore;
+    KSql* mFile = nullptr;
+    std::unique_ptr<MeterPort> mMeter;
+    std::unique_ptr<StoreSettings> mSettings;
+    QSharedPointer<WebsocketProcess> mPusher;
+    QtuHttpWebSocket* mServer = nullptr;
+    WindowSeams mSeams;
     TestControl* mTest = nullptr;
     StatusBarView* mStatusView = nullptr;
     TablePanel* mTables = nullptr;

@@ -71,13 +71,13 @@ void ORPEX::SetCountDown(std::tuple<int, int, int, int> countDown)
 
 void ORPEX::TimerCurrentTime()
 {
-    mStatusView->ShowClock(SampleData::GetInstance()->Clock().Now());
+    mStatusView->ShowClock(mStore->Clock().Now());
     mTest->TickCountDown();
 }
 
 void ORPEX::SlotTestModeChanged(EnumTestMode mode)
 {
-    WebsocketProcess::Instance()->SendModeChanged();
+    mPusher->SendModeChanged();
     mCharts->ShowTestMode(mode);
     mTables->ShowQuantitiesOfMode(mode);
 }
@@ -88,11 +88,11 @@ void ORPEX::SlotCalcElectricEnergyChanged(bool bCalc)
     mTables->ShowEnergy(bCalc);
     // Without energy calculation the energies have no limits.
     if (!bCalc) {
-        auto store = SampleData::GetInstance();
+        auto store = mStore;
         for (int q : {TupleEValidEnergy, TupleETheoryEnergy, TupleEInvalidEnergy})
             store->SetLimit(SampleTupleIndex(q), {0.0, 0.0});
     }
-    WebsocketProcess::Instance()->SendCalcElectricEnergyChanged();
+    mPusher->SendCalcElectricEnergyChanged();
 }
 
 void ORPEX::SlotSerialPortStatusChanged(bool bOpen)
@@ -102,7 +102,7 @@ void ORPEX::SlotSerialPortStatusChanged(bool bOpen)
     // A meter connected again: the lost port's message no longer holds,
     // here nor on the pages.
     if (bOpen && mStatusView->TakeBackMessage(TestControl::PortLostMessage()))
-        WebsocketProcess::Instance()->SendStatusBarMsg(QString(), MsgColorBlack, 0);
+        mPusher->SendStatusBarMsg(QString(), MsgColorBlack, 0);
     UpdateToolBarState();
     UpdateStatusBarInfo();
 }
@@ -207,16 +207,16 @@ void ORPEX::UpdateIntervalLabel()
 void ORPEX::SlotStatusBarMessage(QString strMessage, StatusBarMsgColor iLevel, int iTimeoutMs)
 {
     const QString strShown = mStatusView->ShowMessage(strMessage, iLevel, iTimeoutMs);
-    WebsocketProcess::Instance()->SendStatusBarMsg(strShown, iLevel, iTimeoutMs);
+    mPusher->SendStatusBarMsg(strShown, iLevel, iTimeoutMs);
 }
 
 void ORPEX::SlotClear()
 {
     mCharts->ResetTimeRanges();
-    SampleData::GetInstance()->Clear();
+    mStore->Clear();
     mTables->RefreshModels();
     mCharts->HideMarkLines();
-    WebsocketProcess::Instance()->SendClearData();
+    mPusher->SendClearData();
 }
 
 void ORPEX::SlotRefresh()
@@ -228,7 +228,7 @@ void ORPEX::SlotUnitChanged()
 {
     mCharts->ShowUnits();
     mTables->RefreshModels();
-    WebsocketProcess::Instance()->SendUnitPrecision();
+    mPusher->SendUnitPrecision();
 }
 
 void ORPEX::ResetChartRanges()
@@ -251,7 +251,7 @@ void ORPEX::SlotCustomContextMenuRequested(QPoint pos)
     }
     mCharts->HideMarkLines();
     // Checked rows are removed from single shots only.
-    if (sender() == ui.mtableWidgetHistory && SampleData::GetInstance()->TestMode() == TestModeOneShot)
+    if (sender() == ui.mtableWidgetHistory && mStore->TestMode() == TestModeOneShot)
         KModal::ExecMenu(mMenuHistory, QCursor::pos());
 }
 

@@ -10,6 +10,7 @@
 #include "KAppFolder.h"
 #include "KSql.h"
 #include "SampleData.h"
+#include "QtKSerialPort.h"
 #include "StoreFile.h"
 
 #include <QCoreApplication>
@@ -56,7 +57,7 @@ QString MakeFile(int64_t n)
 {
     KSql* sql = KSql::GetInstance();
     SampleData::GetInstance()->SetTestMode(TestModeNormal);
-    if (!StoreFile::NewFile())
+    if (!StoreFile::NewFile(*SampleData::GetInstance(), *KSql::GetInstance()))
         return QString();
     const QString path = sql->GetFileName();
     sql->CloseFile();
@@ -160,7 +161,7 @@ void BM_AddSampleToOpenFile(benchmark::State& state)
     KSql* sql = KSql::GetInstance();
     QSharedPointer<SampleData> store = SampleData::GetInstance();
     store->Clear();
-    if (path.isEmpty() || !StoreFile::OpenFile(path)) {
+    if (path.isEmpty() || !StoreFile::OpenFile(*SampleData::GetInstance(), *KSql::GetInstance(), path, &QtKSerialPort::AvailablePorts)) {
         state.SkipWithError("open failed");
         return;
     }
@@ -196,7 +197,7 @@ void BM_OpenFile(benchmark::State& state)
         store->Clear();
         const long before = StatusBytes("VmRSS:");
         state.ResumeTiming();
-        if (!StoreFile::OpenFile(path)) {
+        if (!StoreFile::OpenFile(*SampleData::GetInstance(), *KSql::GetInstance(), path, &QtKSerialPort::AvailablePorts)) {
             state.SkipWithError("open failed");
             break;
         }
@@ -238,7 +239,7 @@ void BM_OpenFileAgainstFloor(benchmark::State& state)
             }
             ResetPeakBytes();
             const long before = StatusBytes("VmRSS:");
-            open = SecondsOf([&] { return StoreFile::OpenFile(path) && store->Count() == state.range(0); }, ok);
+            open = SecondsOf([&] { return StoreFile::OpenFile(*SampleData::GetInstance(), *KSql::GetInstance(), path, &QtKSerialPort::AvailablePorts) && store->Count() == state.range(0); }, ok);
             const long after = StatusBytes("VmRSS:");
             peaks.push_back(static_cast<double>(StatusBytes("VmHWM:") - before) / std::max(1L, after - before));
         }

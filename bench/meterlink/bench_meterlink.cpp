@@ -122,17 +122,20 @@ void BM_SilentMeterStall(benchmark::State& state)
     }
     sim.SetRaw(kCounts);
     const QSharedPointer<SampleData> store = SampleData::GetInstance();
+    MeterPort meter(QtKSerialPort::GetInstance());
+    store->SetMeter(&meter);
+    StoreSettings settings(*store);
     int iBaud = 9600;
     QString err;
     if (!store->ConnectDevice(sim.SlavePath(), ProtocolType1, iBaud, QStringLiteral("m"), err)
-        || !StoreFile::NewFile()) {
+        || !StoreFile::NewFile(*SampleData::GetInstance(), *KSql::GetInstance())) {
         state.SkipWithError("no meter or no record file");
         return;
     }
     const MeterLink::LinkTimeouts saved = MeterLink::GetLinkTimeouts();
     MeterLink::SetLinkTimeouts(MeterLink::LinkTimeouts());
     sim.StaySilent(1 << 20);
-    TestControl test(store, KSql::GetInstance(), &MeterPort::Instance());
+    TestControl test(store, KSql::GetInstance(), &meter, settings);
     for (auto _ : state) {
         test.Start(2, TestModeNormal, 0, 0, 0.0, CountDownTuple{0, 0, 0, 0}, false);
         QElapsedTimer clock;

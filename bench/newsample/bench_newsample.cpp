@@ -24,7 +24,9 @@
 #include "LoopStall.h"
 #include "ORPEX.h"
 #include "QtuHttpWebSocket.h"
+#include "QtKSerialPort.h"
 #include "StoreFile.h"
+#include "SampleData.h"
 #include "TestSupport.h"
 
 namespace {
@@ -74,7 +76,7 @@ bool ShowRecordFile(ORPEX& window, const QString& path)
 {
     KSql::GetInstance()->CloseFile();
     Store().Clear();
-    if (!StoreFile::OpenFile(path))
+    if (!StoreFile::OpenFile(*SampleData::GetInstance(), *KSql::GetInstance(), path, &QtKSerialPort::AvailablePorts))
         return false;
     const int n = Store().Count();
     Store().SetTestMode(TestModeNormal);
@@ -94,7 +96,7 @@ bool OpenRecordFileOf(ORPEX& window, int64_t n)
     sql->CloseFile();
     Store().Clear();
     Store().SetTestMode(TestModeNormal);
-    if (!StoreFile::NewFile())
+    if (!StoreFile::NewFile(*SampleData::GetInstance(), *KSql::GetInstance()))
         return false;
     const QString path = sql->GetFileName();
     sql->CloseFile();

@@ -24,10 +24,12 @@
 
 #include "KFonts.h"
 #include "KModal.h"
+#include "KPdf.h"
 #include "KPdfPages.h"
 #include "LoopStall.h"
 #include "OrpexResources.h"
 #include "SampleData.h"
+#include "StoreSettings.h"
 #include "TestSupport.h"
 #include "WidgetPrintSet.h"
 
@@ -66,8 +68,19 @@ double MaxRssMb(int who)
     return usage.ru_maxrss / 1024.0;
 }
 
+// What the report is printed with: the program's store and converter, no
+// delays.
+PrintParts Parts(StoreSettings& settings)
+{
+    PrintParts parts{SampleData::GetInstance(), &settings, KPdf::GetInstance()};
+    parts.iAutoPrintDelayMs = 0;
+    parts.iPreviewDelayMs = 0;
+    return parts;
+}
+
 void BM_Report(benchmark::State& state)
 {
+    StoreSettings settings(*SampleData::GetInstance());
     const int samples = static_cast<int>(state.range(0));
     TestAppFolder folder;
     FillStore(samples);
@@ -81,7 +94,7 @@ void BM_Report(benchmark::State& state)
     int pages = 0;
     qint64 stallMs = 0;
     for (auto _ : state) {
-        WidgetPrintSet dialog(false);
+        WidgetPrintSet dialog(false, Parts(settings));
         dialog.findChild<QCheckBox*>(QStringLiteral("checkBoxEnergyChart"))->setChecked(true);
         dialog.findChild<QCheckBox*>(QStringLiteral("checkBoxEnergy"))->setChecked(true);
         dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_PHT4"))->setText(QStringLiteral("ORPEX Instruments"));
@@ -103,9 +116,9 @@ void BM_Report(benchmark::State& state)
     }
     const int historyPages = (samples + WidgetPrintSet::HistoryRowsPerPage - 1) / WidgetPrintSet::HistoryRowsPerPage;
     state.counters["pages"] = pages;
-    state.counters["chunks"] = std::max(1, (historyPages + WidgetPrintSet::HistoryPagesPerChunk() - 1) /
-                                               WidgetPrintSet::HistoryPagesPerChunk());
-    state.counters["rowsPerChunk"] = WidgetPrintSet::HistoryRowsPerPage * WidgetPrintSet::HistoryPagesPerChunk();
+    const int pagesPerChunk = Parts(settings).iHistoryPagesPerChunk;
+    state.counters["chunks"] = std::max(1, (historyPages + pagesPerChunk - 1) / pagesPerChunk);
+    state.counters["rowsPerChunk"] = WidgetPrintSet::HistoryRowsPerPage * pagesPerChunk;
     state.counters["longestStallMs"] = static_cast<double>(stallMs);
     state.counters["peakMB"] = MaxRssMb(RUSAGE_SELF);
     state.counters["converterPeakMB"] = MaxRssMb(RUSAGE_CHILDREN);
@@ -139,7 +152,6 @@ int main(int argc, char** argv)
     qInstallMessageHandler(Quiet);
     QApplication app(argc, argv);
     KFonts::InstallSimSunSubstitute();
-    WidgetPrintSet::SetDelays(0, 0);
     QTranslator translator;
     if (qEnvironmentVariable("ORPEX_REPORT_LANG") == QLatin1String("en")) {
         OrpexResources::Init();

@@ -1178,6 +1178,10 @@ Time: %4</translation>
         <source>%d天 %02d:%02d:%02d</source>
         <translation>%d day %02d:%02d:%02d</translation>
     </message>
+    <message>
+        <source>没有连接设备</source>
+        <translation>No device connected</translation>
+    </message>
 </context>
 <context>
     <name>StoreFile</name>

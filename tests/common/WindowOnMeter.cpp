@@ -28,7 +28,7 @@ bool WindowOnMeter::StartMeter()
 
 void WindowOnMeter::OpenWindow()
 {
-    window = std::make_unique<ORPEX>();
+    window = std::make_unique<ORPEX>(seams);
 }
 
 bool WindowOnMeter::Connect()
@@ -42,7 +42,9 @@ bool WindowOnMeter::Connect()
 
 bool WindowOnMeter::ConnectWithNewFile()
 {
-    return Connect() && (StoreFile::NewFile() || Failed(error, QStringLiteral("no new record file")));
+    return Connect()
+           && (StoreFile::NewFile(*SampleData::GetInstance(), *KSql::GetInstance())
+               || Failed(error, QStringLiteral("no new record file")));
 }
 
 QStringList WindowOnMeter::Ports() const

@@ -20,6 +20,9 @@ struct WindowOnMeter
     std::unique_ptr<TestAppFolder> folder;
     std::unique_ptr<MeterSim> sim;
     std::unique_ptr<ORPEX> window;
+    // What the window is given of the world outside (ports, converter,
+    // addresses, delays); a test sets its own before OpenWindow.
+    WindowSeams seams;
 
     // Each step returns false when it failed, and error then tells why.
     QString error;

@@ -77,6 +77,8 @@ private:
         return path;
     }
 
+    std::unique_ptr<KPdf> mPdf;
+
 private slots:
     void initTestCase()
     {
@@ -85,11 +87,15 @@ private slots:
         mFooter = Html(QStringLiteral("footer.html"), QStringLiteral("<p>FOOTERMARK 测试员</p>"));
     }
 
+    // Every test its own converter, with the program's settings.
+    void init()
+    {
+        mPdf = std::make_unique<KPdf>();
+    }
+
     void cleanup()
     {
-        KPdf::SetProgram(QStringLiteral("wkhtmltopdf"));
-        KPdf::SetTimeoutMs(10 * 60 * 1000);
-        KPdf::SetConverter({});
+        mPdf.reset();
     }
 
     // Two main pages (chunks) of several A4 pages each: every page carries
@@ -103,8 +109,8 @@ private slots:
         const QString second = Html(QStringLiteral("main-2.html"), QStringLiteral("<h1>SECONDPART</h1>") + rows);
         const QString pdf = mDir.filePath(QStringLiteral("out put 报告.pdf"));
 
-        QSignalSpy progress(KPdf::GetInstance(), &KPdf::SignalPdfProgress);
-        QVERIFY(KPdf::GetInstance()->WKHtmlToPdf({first, second}, mHeader, mFooter, pdf));
+        QSignalSpy progress(mPdf.get(), &KPdf::SignalPdfProgress);
+        QVERIFY(mPdf.get()->WKHtmlToPdf({first, second}, mHeader, mFooter, pdf));
 
         QVERIFY(!progress.isEmpty());
         int previous = -1;
@@ -117,7 +123,7 @@ private slots:
         const int firstPages = [&] {
             QTemporaryDir one;
             const QString path = one.filePath(QStringLiteral("one.pdf"));
-            return KPdf::GetInstance()->WKHtmlToPdf(first, mHeader, mFooter, path) ? KPdfPages::PageCount(path) : -1;
+            return mPdf.get()->WKHtmlToPdf(first, mHeader, mFooter, path) ? KPdfPages::PageCount(path) : -1;
         }();
         QVERIFY2(firstPages >= 2, qPrintable(QString::number(firstPages)));
         QCOMPARE(pages, 2 * firstPages);
@@ -148,7 +154,7 @@ private slots:
         QVERIFY(image.save(mDir.filePath(QStringLiteral("inside.png"))));
         const QString inside = Html(QStringLiteral("inside.html"), QStringLiteral("<img src='inside.png'/>"));
         const QString pdf = mDir.filePath(QStringLiteral("images.pdf"));
-        QVERIFY(KPdf::GetInstance()->WKHtmlToPdf(inside, mHeader, mFooter, pdf));
+        QVERIFY(mPdf.get()->WKHtmlToPdf(inside, mHeader, mFooter, pdf));
         QProcess p;
         p.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
         QVERIFY(p.waitForFinished(30000));
@@ -158,7 +164,7 @@ private slots:
         QFile::remove(pdf);
         const QString url = QUrl::fromLocalFile(outside.filePath(QStringLiteral("secret.png"))).toString();
         const QString both = Html(QStringLiteral("both.html"), QStringLiteral("<img src='%1'/>").arg(url));
-        QVERIFY(!KPdf::GetInstance()->WKHtmlToPdf(both, mHeader, mFooter, pdf));
+        QVERIFY(!mPdf.get()->WKHtmlToPdf(both, mHeader, mFooter, pdf));
         QVERIFY(!QFile::exists(pdf));
     }
 
@@ -182,14 +188,14 @@ private slots:
         QFETCH(QString, script);
         QFETCH(int, timeoutMs);
         QTemporaryDir bin;
-        KPdf::SetProgram(script.isEmpty() ? bin.filePath(QStringLiteral("no-such-program")) : Script(bin.path(), script));
-        KPdf::SetTimeoutMs(timeoutMs);
+        mPdf->SetProgram(script.isEmpty() ? bin.filePath(QStringLiteral("no-such-program")) : Script(bin.path(), script));
+        mPdf->SetTimeoutMs(timeoutMs);
         const QString pdf = mDir.filePath(QStringLiteral("failed.pdf"));
         QFile::remove(pdf);
 
         QElapsedTimer timer;
         timer.start();
-        QVERIFY(!KPdf::GetInstance()->WKHtmlToPdf(Html(QStringLiteral("f.html"), QStringLiteral("x")), mHeader,
+        QVERIFY(!mPdf.get()->WKHtmlToPdf(Html(QStringLiteral("f.html"), QStringLiteral("x")), mHeader,
                                                   mFooter, pdf));
         QVERIFY(timer.elapsed() < 20000);
         QVERIFY(!QFile::exists(pdf));
@@ -201,8 +207,8 @@ private slots:
     {
         const QString pdf = mDir.filePath(QStringLiteral("older.pdf"));
         WriteText(pdf, QStringLiteral("older"));
-        KPdf::SetProgram(QStringLiteral("/bin/false"));
-        QVERIFY(!KPdf::GetInstance()->WKHtmlToPdf(mHeader, mHeader, mFooter, pdf));
+        mPdf->SetProgram(QStringLiteral("/bin/false"));
+        QVERIFY(!mPdf.get()->WKHtmlToPdf(mHeader, mHeader, mFooter, pdf));
         QFile f(pdf);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("older"));
@@ -217,7 +223,7 @@ private slots:
             rows += QStringLiteral("<p>row %1</p>").arg(i);
         const QString main = Html(QStringLiteral("started.html"), rows);
         const QString pdf = mDir.filePath(QStringLiteral("started.pdf"));
-        KPdf* converter = KPdf::GetInstance();
+        KPdf* converter = mPdf.get();
         QSignalSpy finished(converter, &KPdf::SignalPdfFinished);
         QSignalSpy steps(converter, &KPdf::SignalPdfStep);
         LoopStall stall;
@@ -263,9 +269,9 @@ private slots:
     {
         QTemporaryDir bin;
         const QString pidFile = bin.filePath(QStringLiteral("pid"));
-        KPdf::SetProgram(Script(bin.path(), QStringLiteral("echo $$ > '%1'; echo '[=>  ] 10%'; exec sleep 60").arg(pidFile)));
+        mPdf->SetProgram(Script(bin.path(), QStringLiteral("echo $$ > '%1'; echo '[=>  ] 10%'; exec sleep 60").arg(pidFile)));
         const QString pdf = mDir.filePath(QStringLiteral("cancelled.pdf"));
-        KPdf* converter = KPdf::GetInstance();
+        KPdf* converter = mPdf.get();
         QSignalSpy finished(converter, &KPdf::SignalPdfFinished);
         QVERIFY(converter->Start({Html(QStringLiteral("c.html"), QStringLiteral("x"))}, mHeader, mFooter, pdf));
         QVERIFY(QTest::qWaitFor([&] { return QFile::exists(pidFile) && !ChildProcesses().isEmpty(); }, 30000));
@@ -285,8 +291,8 @@ private slots:
     {
         QTemporaryDir bin;
         const QString niceFile = bin.filePath(QStringLiteral("nice"));
-        KPdf::SetProgram(Script(bin.path(), QStringLiteral("nice > '%1'; exit 1").arg(niceFile)));
-        KPdf* converter = KPdf::GetInstance();
+        mPdf->SetProgram(Script(bin.path(), QStringLiteral("nice > '%1'; exit 1").arg(niceFile)));
+        KPdf* converter = mPdf.get();
         QSignalSpy finished(converter, &KPdf::SignalPdfFinished);
         QVERIFY(converter->Start({Html(QStringLiteral("n.html"), QStringLiteral("x"))}, mHeader, mFooter,
                                  mDir.filePath(QStringLiteral("n.pdf"))));
@@ -305,12 +311,12 @@ private slots:
     void converterSeamReplacesTheProgram()
     {
         QStringList seen;
-        KPdf::SetConverter([&](const QStringList& htmls, const QString&, const QString&, const QString& pdf) {
+        mPdf->SetConverter([&](const QStringList& htmls, const QString&, const QString&, const QString& pdf) {
             seen = htmls;
             seen << pdf;
             return false;
         });
-        QVERIFY(!KPdf::GetInstance()->WKHtmlToPdf(QStringLiteral("a.html"), mHeader, mFooter,
+        QVERIFY(!mPdf.get()->WKHtmlToPdf(QStringLiteral("a.html"), mHeader, mFooter,
                                                   QStringLiteral("b.pdf")));
         QCOMPARE(seen, (QStringList{QStringLiteral("a.html"), QStringLiteral("b.pdf")}));
     }

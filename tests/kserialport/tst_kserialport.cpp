@@ -195,12 +195,8 @@ private slots:
         QVERIFY(!port.SendData(MeterSim::Request()));
     }
 
-    void availablePortsProvider()
+    void availablePorts()
     {
-        QtKSerialPort::SetPortProvider([] { return QStringList{QStringLiteral("/dev/pts/7"), QStringLiteral("ttyUSB0")}; });
-        QCOMPARE(QtKSerialPort::AvailablePorts(), (QStringList{QStringLiteral("/dev/pts/7"), QStringLiteral("ttyUSB0")}));
-        QtKSerialPort::SetPortProvider({});
-
         // The system list, with the listed paths that exist after it.
         QTemporaryDir dir;
         const QString present = dir.filePath(QStringLiteral("ttyMETER"));

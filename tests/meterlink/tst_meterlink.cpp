@@ -4,6 +4,7 @@
 
 #include "MeterLink.h"
 #include "MeterPort.h"
+#include "StoreMeter.h"
 #include "MeterSim.h"
 #include "QtKSerialPort.h"
 #include "SampleData.h"
@@ -41,10 +42,20 @@ bool ConnectToMeter(SampleData& store, MeterSim& sim, QString& err)
 class TestMeterLink : public QObject
 {
     Q_OBJECT
+    // The program store's meter, as the window gives it.
+    std::unique_ptr<StoreMeter> mMeter;
+    MeterPort& Meter() { return mMeter->meter; }
+
 private slots:
     void initTestCase()
     {
         UseShortLinkTimeouts();
+        mMeter = std::make_unique<StoreMeter>();
+    }
+
+    void cleanupTestCase()
+    {
+        mMeter.reset();
     }
 
     void init()
@@ -56,7 +67,7 @@ private slots:
     void cleanup()
     {
         qInstallMessageHandler(nullptr);
-        MeterPort::Instance().Close();
+        Meter().Close();
         UseShortLinkTimeouts();
     }
 
@@ -191,6 +202,7 @@ private slots:
     void sendOnClosedPort()
     {
         SampleData store;
+        store.SetMeter(&Meter());
         Values values;
         int iBaud = 9600;
         QString err;
@@ -208,6 +220,7 @@ private slots:
     {
         MeterSim sim;
         SampleData store;
+        store.SetMeter(&Meter());
         QString err;
         QVERIFY2(ConnectToMeter(store, sim, err), qPrintable(err));
         sim.ResetCounters();
@@ -301,6 +314,7 @@ private slots:
         QVERIFY(sim.Start());
         sim.SetRaw(kCounts);
         SampleData store;
+        store.SetMeter(&Meter());
         QVERIFY(StoreSettings(store).ReadDeviceConfig());
         const int units[3] = {store.VoltageUnit(), store.CurrentUnit(), store.PowerUnit()};
         const int precision = store.Precision(TuplePower);
@@ -343,6 +357,7 @@ private slots:
         QVERIFY(sim.Start());
         sim.StaySilent(1);
         SampleData store;
+        store.SetMeter(&Meter());
         store.ApplyDeviceConfig(ProtocolType2, QStringLiteral("x"));
         QSignalSpy status(&store, &SampleData::SignalSerialPortStatusChanged);
         int iBaud = 9600;
@@ -365,6 +380,7 @@ private slots:
     {
         MeterSim sim;
         SampleData store;
+        store.SetMeter(&Meter());
         QString err;
         QVERIFY2(ConnectToMeter(store, sim, err), qPrintable(err));
         int iBaud = 9600;
@@ -372,7 +388,7 @@ private slots:
         QSignalSpy status(&store, &SampleData::SignalSerialPortStatusChanged);
         store.CloseSerialPort();
         QVERIFY(!QtKSerialPort::GetInstance()->isOpen());
-        QVERIFY(!MeterPort::Instance().IsOpen());
+        QVERIFY(!Meter().IsOpen());
         QVERIFY(store.PortName().isEmpty());
         QCOMPARE(status.count(), 1);
         // The port's close, which the store asked for, is no loss.
@@ -407,6 +423,7 @@ private slots:
             return c;
         });
         SampleData store;
+        store.SetMeter(&Meter());
         QString err;
         int iBaud = 9600;
         QVERIFY2(store.ConnectDevice(sim.SlavePath(), ProtocolType1, iBaud, QStringLiteral("m"), err), qPrintable(err));
@@ -414,14 +431,14 @@ private slots:
         QList<double> currents;
         bool bOnThisThread = true;
         QObject context;
-        connect(&MeterPort::Instance(), &MeterReader::ReadingArrived, &context,
+        connect(&Meter(), &MeterReader::ReadingArrived, &context,
                 [&](quint64 llTicket, MeterReading reading) {
                     bOnThisThread = bOnThisThread && QThread::currentThread() == thread();
                     tickets << llTicket;
                     currents << (reading.bOk ? reading.values[1] : -1.0);
                 });
         for (quint64 t : {7, 8, 9})
-            MeterPort::Instance().RequestReading(t, ProtocolType1);
+            Meter().RequestReading(t, ProtocolType1);
         QVERIFY(tickets.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(tickets.size(), 3, 10000);
         QCOMPARE(tickets, (QList<quint64>{7, 8, 9}));
@@ -438,15 +455,16 @@ private slots:
     {
         MeterSim sim;
         SampleData store;
+        store.SetMeter(&Meter());
         QString err;
         QVERIFY2(ConnectToMeter(store, sim, err), qPrintable(err));
         UseShortLinkTimeouts(60000); // five attempts of a minute each
         sim.StaySilent(100);
         QList<MeterReading> readings;
         QObject context;
-        connect(&MeterPort::Instance(), &MeterReader::ReadingArrived, &context,
+        connect(&Meter(), &MeterReader::ReadingArrived, &context,
                 [&](quint64, MeterReading reading) { readings << reading; });
-        MeterPort::Instance().RequestReading(1, ProtocolType1);
+        Meter().RequestReading(1, ProtocolType1);
         QVERIFY(sim.WaitForRequests(1, 10000));
         bool bTimerRan = false;
         QTimer::singleShot(0, this, [&] { bTimerRan = true; });
@@ -467,19 +485,20 @@ private slots:
     {
         MeterSim sim;
         SampleData store;
+        store.SetMeter(&Meter());
         QString err;
         QVERIFY2(ConnectToMeter(store, sim, err), qPrintable(err));
-        const quint64 earlier = MeterPort::Instance().Connection();
+        const quint64 earlier = Meter().Connection();
         int iBaud = 9600;
         QVERIFY(store.ConnectDevice(sim.SlavePath(), ProtocolType1, iBaud, QStringLiteral("m"), err));
         QSignalSpy status(&store, &SampleData::SignalSerialPortStatusChanged);
-        emit MeterPort::Instance().PortLost(earlier);
+        emit Meter().PortLost(earlier);
         QTest::qWait(50);
         QCOMPARE(status.count(), 0);
         QCOMPARE(store.PortName(), sim.SlavePath());
-        QVERIFY(MeterPort::Instance().IsOpen());
+        QVERIFY(Meter().IsOpen());
         // The loss of the connection now ends it.
-        emit MeterPort::Instance().PortLost(MeterPort::Instance().Connection());
+        emit Meter().PortLost(Meter().Connection());
         QTRY_VERIFY_WITH_TIMEOUT(store.PortName().isEmpty(), 10000);
         QCOMPARE(status.count(), 1);
     }

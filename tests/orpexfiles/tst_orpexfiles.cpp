@@ -129,7 +129,7 @@ class TestOrpexFiles : public QObject
         Store()->Clear();
         Store()->SetTestMode(TestModeNormal);
         Store()->SetStartTime(mClock->Now());
-        QVERIFY(StoreFile::NewFile());
+        QVERIFY(StoreFile::NewFile(*SampleData::GetInstance(), *KSql::GetInstance()));
         Samples(3);
         mRig.window->SlotRefresh();
     }
@@ -139,7 +139,7 @@ class TestOrpexFiles : public QObject
     {
         Store()->SetTestMode(TestModeNormal);
         Store()->SetStartTime(mClock->Now());
-        if (!StoreFile::NewFile())
+        if (!StoreFile::NewFile(*SampleData::GetInstance(), *KSql::GetInstance()))
             return QString();
         Samples(5, 700);
         const QString strFile = Sql()->GetFileName();
@@ -195,7 +195,7 @@ private slots:
         UseShortLinkTimeouts();
         // The meter's pseudo-terminal is never listed: an opened file does
         // not reconnect the device it names.
-        QtKSerialPort::SetPortProvider([] { return QStringList(); });
+        mRig.seams.ports = [] { return QStringList(); };
     }
 
     void init()
@@ -616,7 +616,7 @@ private slots:
     void emptyRecordFileReplaced()
     {
         QVERIFY2(mRig.Connect(), qPrintable(mRig.error));
-        QVERIFY(StoreFile::NewFile()); // as the device search makes it
+        QVERIFY(StoreFile::NewFile(*SampleData::GetInstance(), *KSql::GetInstance())); // as the device search makes it
         const QString strFound = Sql()->GetFileName();
         mClock->Advance(1000);
         mRig.window->StartTest(0, TestModeNormal, 1, 1000, 100, std::make_tuple(0, 0, 0, 0), false);
@@ -945,7 +945,7 @@ private slots:
     {
         QFETCH(QList<int>, checked);
         Store()->SetTestMode(TestModeOneShot);
-        QVERIFY(StoreFile::NewFile());
+        QVERIFY(StoreFile::NewFile(*SampleData::GetInstance(), *KSql::GetInstance()));
         Samples(8);
         mRig.window->SlotRefresh();
         for (int i : checked)
@@ -977,7 +977,7 @@ private slots:
         // Reopened, the file shows what the window showed.
         Sql()->CloseFile();
         Store()->Clear();
-        QVERIFY(StoreFile::OpenFile(strFile));
+        QVERIFY(StoreFile::OpenFile(*SampleData::GetInstance(), *KSql::GetInstance(), strFile, mRig.seams.ports));
         QCOMPARE(Store()->Count(), kept.size());
         QCOMPARE(Store()->RecordTime(Store()->Count() - 1), kept.last());
     }

@@ -15,7 +15,9 @@
 #include "ORPEX.h"
 #include "OrpexResources.h"
 #include "PageAddress.h"
+#include "QtKSerialPort.h"
 #include "QtuHttpWebSocket.h"
+#include "SampleData.h"
 #include "StoreSettings.h"
 #include "TestPageClient.h"
 #include "TestSupport.h"
@@ -29,6 +31,14 @@ struct ORPEXProbe
 {
     static WidgetQrcode* Qrcode(ORPEX& w) { return w.mAddress->Dialog(); }
 };
+
+
+// The settings files as the window reads and writes them.
+inline StoreSettings& TestSettings()
+{
+    static StoreSettings settings(*SampleData::GetInstance());
+    return settings;
+}
 
 namespace {
 
@@ -72,8 +82,10 @@ private:
     QStringList ShownTexts()
     {
         const QVector<KCurveChart*>& charts = mWindow->Charts().Charts();
-        WidgetLimit limit(mWindow.get());
-        WidgetSearchDevice search(mWindow.get(), false);
+        WidgetLimit limit(SampleData::GetInstance(), TestSettings(), mWindow.get());
+        WidgetSearchDevice search(
+            DeviceSearchParts{SampleData::GetInstance(), &TestSettings(), KSql::GetInstance(), &QtKSerialPort::AvailablePorts},
+            mWindow.get(), false);
         mWindow->SetCountDown({0, 0, 1, 0});
         const QString strMessage = Ui().statusBar->currentMessage();
         mWindow->SetCountDown({0, 0, 0, 0});
@@ -147,7 +159,7 @@ private:
         mWindow->SlotLanguageChanged(index);
         QCOMPARE(Received().filter(QStringLiteral("languageChange")),
                  QStringList{QStringLiteral("{\"msgType\":\"languageChange\",\"languageIndex\":%1}").arg(index)});
-        QCOMPARE(StoreSettings::GetInstance().ReadLanguageIndex(), index);
+        QCOMPARE(TestSettings().ReadLanguageIndex(), index);
         VerifyLanguage(bEnglishAfter);
     }
 
@@ -158,7 +170,7 @@ private slots:
         qputenv("ORPEX_WEB_PORT", kWebPort);
         KModal::SetHandler(KModal::Handler{});
         // The last run ended in English.
-        StoreSettings::GetInstance().SaveLanguageIndex(1);
+        TestSettings().SaveLanguageIndex(1);
         mWindow = std::make_unique<ORPEX>();
         mPage = std::make_unique<TestPageClient>();
         QVERIFY(mPage->Open(QtuHttpWebSocket::GetInstance()->Port()));
@@ -225,11 +237,11 @@ private slots:
     {
         Received();
         Ui().action_en->trigger();
-        QCOMPARE(StoreSettings::GetInstance().ReadLanguageIndex(), 1);
+        QCOMPARE(TestSettings().ReadLanguageIndex(), 1);
         QVERIFY(Ui().action_ch->isVisible());
         QCOMPARE(Ui().action_ch->iconText(), QStringLiteral("切换中文"));
         Ui().action_ch->trigger();
-        QCOMPARE(StoreSettings::GetInstance().ReadLanguageIndex(), 0);
+        QCOMPARE(TestSettings().ReadLanguageIndex(), 0);
         QVERIFY(Ui().action_en->isVisible());
         QCOMPARE(Received().filter(QStringLiteral("languageChange")).size(), 2);
     }
@@ -243,7 +255,7 @@ private slots:
         mWindow->SlotLanguageChanged(2);
         QCOMPARE(Received().filter(QStringLiteral("languageChange")),
                  QStringList{QStringLiteral("{\"msgType\":\"languageChange\",\"languageIndex\":2}")});
-        QCOMPARE(StoreSettings::GetInstance().ReadLanguageIndex(), 2);
+        QCOMPARE(TestSettings().ReadLanguageIndex(), 2);
         QVERIFY(Ui().action_ch->isVisible());
         QVERIFY(!Ui().action_en->isVisible());
         QCOMPARE(mWindow->windowTitle(), QStringLiteral("ORPEX Electrical Parameter Recorder"));
@@ -283,7 +295,7 @@ private slots:
     {
         Received();
         mWindow->SlotLanguageChanged(-1);
-        QCOMPARE(StoreSettings::GetInstance().ReadLanguageIndex(), 0);
+        QCOMPARE(TestSettings().ReadLanguageIndex(), 0);
         QVERIFY(Ui().action_en->isVisible());
         QCOMPARE(Received().filter(QStringLiteral("languageChange")), QStringList{});
     }

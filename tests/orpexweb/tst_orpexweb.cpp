@@ -67,9 +67,22 @@ class TestOrpexWeb : public QObject
 
     static SampleData& Store() { return *SampleData::GetInstance(); }
 
+    // The machine's addresses the window is given for the page address.
+    QStringList mAddresses;
+
+    // Whether the pages are told to show the company (soft.xml).
+    static bool ShowsCompany()
+    {
+        StoreSettings settings(*SampleData::GetInstance());
+        settings.ReadSoftConfig();
+        return settings.IsShowCompany();
+    }
+
     void OpenWindow()
     {
-        mWindow.reset(new ORPEX);
+        WindowSeams seams;
+        seams.addresses = [this] { return mAddresses; };
+        mWindow.reset(new ORPEX(seams));
         // Queued after the window's own connection, so a message seen here
         // has been handled by the window.
         connect(QtuHttpWebSocket::GetInstance(), &QtuHttpWebSocket::SignalWebMsg, mWindow.get(),
@@ -187,7 +200,7 @@ private slots:
         KModal::SetHandler(handler);
         // A documentation address: nothing is sent to it, and the code shows
         // it also where the machine has no network but the loopback.
-        PageAddress::SetAddressProvider([] { return QStringList{QStringLiteral("192.0.2.10")}; });
+        mAddresses = QStringList{QStringLiteral("192.0.2.10")};
         Store().Clear();
         Store().SetTestMode(TestModeNormal);
         OpenWindow();
@@ -203,7 +216,6 @@ private slots:
         Store().Clear();
         Store().SetTestMode(TestModeNone);
         qInstallMessageHandler(nullptr);
-        PageAddress::SetAddressProvider({});
         mFolder.reset();
     }
 
@@ -384,7 +396,7 @@ private slots:
         QFETCH(int, records);
         QFETCH(QString, modal);
         AddSamples(records);
-        QVERIFY(StoreFile::NewFile());
+        QVERIFY(StoreFile::NewFile(*SampleData::GetInstance(), *KSql::GetInstance()));
         mWindow->WebSession().SetModalMsg(modal.toStdString());
         int previous = 0;
         mWindow->WebSession().SetRowsPerPage(20, records, previous);
@@ -393,7 +405,7 @@ private slots:
         QStringList types;
         for (const QString& t : got)
             types << Type(t);
-        QStringList expected = {"hello", StoreSettings::GetInstance().IsShowCompany() ? "ShowCompany" : "HideCompany", "Status",
+        QStringList expected = {"hello", ShowsCompany() ? "ShowCompany" : "HideCompany", "Status",
                                 "languageChange", "modeChanged", "CalcElectricEnergyChanged", "unitPrecision",
                                 "limit", "btnSetHistoryRowsPerPage", "pageSampleData"};
         if (records)
@@ -690,7 +702,7 @@ private slots:
     // asking.
     void openedFileReachesPages()
     {
-        QVERIFY(StoreFile::NewFile());
+        QVERIFY(StoreFile::NewFile(*SampleData::GetInstance(), *KSql::GetInstance()));
         const QString file = KSql::GetInstance()->GetFileName();
         KSql::GetInstance()->CloseFile();
         QVERIFY(OnFile(file, [](QSqlDatabase& db) {
@@ -793,7 +805,7 @@ private slots:
     // A machine without a network has no address to show.
     void qrCodeWithoutAddress()
     {
-        PageAddress::SetAddressProvider([] { return QStringList(); });
+        mAddresses.clear();
         mWindow->SlotActionQrCode();
         QCOMPARE(LastStatus(), QStringLiteral("获取本地IP地址失败"));
         QVERIFY(mExecuted.isEmpty());

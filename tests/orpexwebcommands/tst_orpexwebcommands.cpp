@@ -185,6 +185,9 @@ class TestOrpexWebCommands : public QObject
         QVERIFY(mRig.window->IsOnTest());
     }
 
+    // The window's report converter, the test's own.
+    std::unique_ptr<KPdf> mPdf;
+
 private slots:
     void initTestCase()
     {
@@ -192,9 +195,10 @@ private slots:
         // The simulated meter answers at once, but a loaded machine may not
         // run it for a few hundred milliseconds: a second before giving up.
         UseShortLinkTimeouts(1000);
-        QtKSerialPort::SetPortProvider([this] { return mPorts; });
-        WidgetPrintSet::SetDelays(0, 0);
-        KPdf::SetConverter([this](const QStringList&, const QString&, const QString&, const QString& strPdf) {
+        mPdf = std::make_unique<KPdf>();
+        mRig.seams.ports = [this] { return mPorts; };
+        mRig.seams.converter = mPdf.get();
+        mPdf->SetConverter([this](const QStringList&, const QString&, const QString&, const QString& strPdf) {
             ++miConversions;
             QFile f(strPdf);
             return f.open(QIODevice::WriteOnly) && f.write(kFakePdf) > 0;
@@ -213,6 +217,10 @@ private slots:
         handler.message = [](QMessageBox::Icon, const QString&, const QString&) {};
         handler.openUrl = [](const QUrl&) { return true; };
         KModal::SetHandler(handler);
+        // The first print of print() waits long enough for the second
+        // request to find it still running, however slowly a loaded machine
+        // gets there; every other print begins at once.
+        mRig.seams.iAutoPrintDelayMs = QTest::currentTestFunction() == QByteArray("print") ? 5000 : 0;
         mRig.OpenWindow();
         connect(QtuHttpWebSocket::GetInstance(), &QtuHttpWebSocket::SignalWebMsg, mRig.window.get(),
                 [this](QString text) { mHandled << text; });
@@ -241,8 +249,6 @@ private slots:
 
     void cleanupTestCase()
     {
-        KPdf::SetConverter({});
-        QtKSerialPort::SetPortProvider({});
         KModal::SetHandler({});
         QtuHttpWebSocket::GetInstance()->Stop();
     }
@@ -792,9 +798,6 @@ private slots:
     // one after it, and the download of the PDF.
     void print()
     {
-        // The first print waits long enough for the second request to find
-        // it still running, however slowly a loaded machine gets there.
-        WidgetPrintSet::SetDelays(5000, 0);
         const int iConversions = miConversions;
         const QString request = QStringLiteral(
             "{\"msgType\":\"modalPrintSet-print\",\"fileName\":\"%1\",\"printSet\":"
@@ -822,7 +825,6 @@ private slots:
         QVERIFY(!first);
         QVERIFY(!mPage->WaitForType(QStringLiteral("downLoadFile")).isEmpty());
         QCOMPARE(miConversions, iConversions + 2);
-        WidgetPrintSet::SetDelays(0, 0);
     }
 
     // The print dialog tells the pages the logo's file name, never where it

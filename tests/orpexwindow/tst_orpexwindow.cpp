@@ -19,6 +19,7 @@
 #include "ORPEX.h"
 #include "QtuHttpWebSocket.h"
 #include "StoreFile.h"
+#include "SampleData.h"
 #include "TestLinkTimeouts.h"
 #include "TestPageClient.h"
 #include "TestSupport.h"
@@ -204,7 +205,7 @@ private slots:
         QVERIFY(Ui().action_Start->isEnabled());
         QVERIFY(!Ui().action_Stop->isVisible());
         QCOMPARE(LastStatus(), StatusText(true, false, false));
-        QVERIFY(StoreFile::NewFile());
+        QVERIFY(StoreFile::NewFile(*SampleData::GetInstance(), *KSql::GetInstance()));
         mWindow->UpdateToolBarState();
         QCOMPARE(LastStatus(), StatusText(true, false, true));
         // The record file names itself in the status bar.

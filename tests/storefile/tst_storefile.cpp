@@ -14,6 +14,7 @@
 #include "SampleData.h"
 #include "StoreFile.h"
 #include "StoreFileOpen.h"
+#include "StoreMeter.h"
 #include "TestLinkTimeouts.h"
 #include "TestRecordFile.h"
 #include "TestSupport.h"
@@ -137,11 +138,17 @@ class TestStoreFile : public QObject
     std::shared_ptr<FakeClock> mClock;
     KSql* mSql = nullptr;
     QSharedPointer<SampleData> mStore;
+    std::unique_ptr<StoreMeter> mMeter;
+    // The serial ports a reopened file's device is looked for on.
+    std::function<QStringList()> mPorts = &QtKSerialPort::AvailablePorts;
+
+    bool NewFile() { return StoreFile::NewFile(*mStore, *mSql); }
+    bool OpenFile(const QString& path) { return StoreFile::OpenFile(*mStore, *mSql, path, mPorts); }
 
     // A new record file, closed again; returns its path.
     QString MakeRecordFile()
     {
-        if (!StoreFile::NewFile())
+        if (!NewFile())
             return QString();
         const QString path = mSql->GetFileName();
         mSql->CloseFile();
@@ -183,7 +190,7 @@ class TestStoreFile : public QObject
     // writes them; closed, returns its path.
     QString MakeLargeFile(int n)
     {
-        if (!StoreFile::NewFile())
+        if (!NewFile())
             return QString();
         const QString path = mSql->GetFileName();
         const bool ok = mSql->WriteTogether([this, n] {
@@ -209,7 +216,7 @@ class TestStoreFile : public QObject
         mStore->SetIntervalTimeMs(1500);
         mStore->SetLimit(TupleCurrent, {100.0, 500.0});
         mStore->SetStartTime(mClock->Now());
-        if (!StoreFile::NewFile())
+        if (!NewFile())
             return QString();
         for (int i = 0; i < 3; ++i) {
             mClock->Advance(1000);
@@ -246,11 +253,14 @@ private slots:
         mSql = KSql::GetInstance();
         mStore = SampleData::GetInstance();
         mStore->SetClock(mClock);
+        mStore->SetRecordFile(mSql);
+        mMeter = std::make_unique<StoreMeter>(mStore);
         UseShortLinkTimeouts(200);
     }
 
     void init()
     {
+        mPorts = &QtKSerialPort::AvailablePorts;
         mSql->CloseFile();
         mStore->Clear();
         mStore->SetTestMode(TestModeNormal);
@@ -274,7 +284,7 @@ private slots:
         for (int q = TupleVoltage; q <= TupleEInvalidEnergy; ++q)
             mStore->SetLimit(SampleTupleIndex(q), limits[q]);
         mStore->SetStartTime(mClock->Now());
-        QVERIFY(StoreFile::NewFile());
+        QVERIFY(NewFile());
         const QString path = mSql->GetFileName();
         const double currents[] = {0, 300, 320, 600, 0, 0, 50, 60, 450, 0, 470, 480, 490};
         for (double mA : currents) {
@@ -286,7 +296,7 @@ private slots:
             }
         }
         mStore->SetEndTime(mClock->Now());
-        QVERIFY(StoreFile::UpdateTestInfo());
+        QVERIFY(StoreFile::UpdateTestInfo(*mStore, *mSql));
         QCOMPARE(Rows(path, QStringLiteral("interrupt")), 1);
 
         // Everything the store holds now must come back from the file.
@@ -315,10 +325,10 @@ private slots:
         mStore->SetIntervalTimeMs(5000);
         mStore->SetStartTime(QDateTime());
         mStore->SetEndTime(QDateTime());
-        QVERIFY(StoreFile::NewFile()); // open while the other one is opened
+        QVERIFY(NewFile()); // open while the other one is opened
         QSignalSpy status(mSql, &KSql::SignalOpenStatusChanged);
         QSignalSpy opened(mSql, &KSql::SignalOpenFile);
-        QVERIFY2(StoreFile::OpenFile(path), qPrintable(mSql->GetErr()));
+        QVERIFY2(OpenFile(path), qPrintable(mSql->GetErr()));
         QCOMPARE(status.count(), 2);
         QCOMPARE(status[0][0].toBool(), false);
         QCOMPARE(status[1][0].toBool(), true);
@@ -366,7 +376,7 @@ private slots:
         OnFile(path, [&](QSqlDatabase& db) {
             Run(db, QStringLiteral("update [testInfo] set startTime=%1, testMode=0").arg(cell));
         });
-        QVERIFY(StoreFile::OpenFile(path));
+        QVERIFY(OpenFile(path));
         QCOMPARE(mStore->StartTime(), time);
         QCOMPARE(mStore->TestMode(), TestModeNormal);
     }
@@ -396,7 +406,7 @@ private slots:
             sim.SetDefaultBehaviour([] { MeterSim::Behaviour b; b.silent = true; return b; }());
         const bool bUnlisted = kind.startsWith(QLatin1String("unlisted"));
         const QString port = kind == QLatin1String("none") ? QString() : sim.SlavePath();
-        QtKSerialPort::SetPortProvider([&] {
+        mPorts = ([&] {
             return bUnlisted ? QStringList{QStringLiteral("ttyS9")} : QStringList{port};
         });
         if (kind == QLatin1String("unlisted connected")) {
@@ -413,7 +423,7 @@ private slots:
             q.exec();
         });
         QSignalSpy failed(mStore.data(), &SampleData::SignalReconnectFailed);
-        QVERIFY(StoreFile::OpenFile(path)); // opens whether or not the device answers
+        QVERIFY(OpenFile(path)); // opens whether or not the device answers
         QCOMPARE(failed.count(), report.isEmpty() ? 0 : 1);
         if (!report.isEmpty())
             QVERIFY2(failed[0][0].toString().contains(report), qPrintable(failed[0][0].toString()));
@@ -425,7 +435,7 @@ private slots:
         QCOMPARE(mStore->DeviceName(), QStringLiteral("Meter"));
         QCOMPARE(mStore->ProtocolType(), ProtocolType3);
         mStore->CloseSerialPort();
-        QtKSerialPort::SetPortProvider({});
+        mPorts = &QtKSerialPort::AvailablePorts;
     }
 
     void failedOpenKeepsState_data()
@@ -549,7 +559,7 @@ private slots:
         mStore->SetLimit(TupleCurrent, {100.0, 500.0});
         mStore->SetStartTime(mClock->Now());
         mStore->SetEndTime(QDateTime());
-        QVERIFY(StoreFile::NewFile());
+        QVERIFY(NewFile());
         const QString good = mSql->GetFileName();
         for (int i = 0; i < 3; ++i) {
             mClock->Advance(1000);
@@ -566,10 +576,10 @@ private slots:
             QString strErr;
             if (!bThread) {
                 Watchdog watchdog(20, "StoreFile::OpenFile");
-                QVERIFY(!StoreFile::OpenFile(bad));
+                QVERIFY(!OpenFile(bad));
                 strErr = mSql->GetErr();
             } else {
-                StoreFileOpen open(bad);
+                StoreFileOpen open(bad, *mStore, *mSql, mPorts);
                 QSignalSpy finished(&open, &StoreFileOpen::Finished);
                 open.Start();
                 QVERIFY(finished.wait(20000));
@@ -609,7 +619,7 @@ private slots:
         const StoreState before = StoreState::Of(*mStore);
         QSignalSpy status(mSql, &KSql::SignalOpenStatusChanged);
 
-        StoreFileOpen open(path);
+        StoreFileOpen open(path, *mStore, *mSql, mPorts);
         QSignalSpy finished(&open, &StoreFileOpen::Finished);
         QList<std::pair<qint64, qint64>> progress;
         connect(&open, &StoreFileOpen::Progress, this,
@@ -682,7 +692,7 @@ private slots:
         const StoreState before = StoreState::Of(*mStore);
         QSignalSpy status(mSql, &KSql::SignalOpenStatusChanged);
 
-        StoreFileOpen open(path);
+        StoreFileOpen open(path, *mStore, *mSql, mPorts);
         QSignalSpy finished(&open, &StoreFileOpen::Finished);
         connect(&open, &StoreFileOpen::Progress, &open, [&open, cancelAt](qint64 iRows, qint64) {
             if (cancelAt >= 0 && iRows >= cancelAt)
@@ -718,7 +728,7 @@ private slots:
             Run(db, "insert into [dataPeak] values(7, 1, 2, 3, 4, 5, 6, 7, 8, 9)");
             Run(db, "insert into [interrupt] values(1, 2, 1e308, 99999999999)");
         }));
-        QVERIFY2(StoreFile::OpenFile(path), qPrintable(mSql->GetErr()));
+        QVERIFY2(OpenFile(path), qPrintable(mSql->GetErr()));
         QCOMPARE(mStore->TestMode(), TestModeTrigger);
         QVERIFY(mStore->IsCalcElectricEnergy());
         QVERIFY(!mStore->StartTime().isValid());
@@ -749,7 +759,7 @@ private slots:
             Run(db, "insert into [dataPeak] values(5, 9, 1, 500, 1, 1, 1, 0, 0, 0)");
             Run(db, "insert into [dataPeak] values(1, 2, 1, 100, 1, 1, 1, 0, 0, 0)");
         }));
-        QVERIFY2(StoreFile::OpenFile(path), qPrintable(mSql->GetErr()));
+        QVERIFY2(OpenFile(path), qPrintable(mSql->GetErr()));
         QCOMPARE(mStore->Count(false), 2);
         QCOMPARE(mStore->Record(0, false).values[TupleCurrent], 100.0);
         QCOMPARE(mStore->Record(1, false).values[TupleCurrent], 500.0);
@@ -766,7 +776,7 @@ private slots:
             Run(db, "insert into [dataPeak] values(0, 1, 1, 150, 1, 1, 1, 0, 0, 0)");
             Run(db, "insert into [dataPeak] values(2, 3, 3, 170, 3, 3, 3, 0, 0, 0)");
         }));
-        QVERIFY2(StoreFile::OpenFile(path), qPrintable(mSql->GetErr()));
+        QVERIFY2(OpenFile(path), qPrintable(mSql->GetErr()));
         QCOMPARE(mStore->Count(false), 2);
         QSignalSpy failed(mSql, &KSql::SignalWriteFailed);
         mStore->SetStartTime(mClock->Now());
@@ -780,7 +790,7 @@ private slots:
                  (QStringList{"150.0", "170.0", "200.0", "210.0"}));
         mSql->CloseFile();
         mStore->Clear();
-        QVERIFY(StoreFile::OpenFile(path));
+        QVERIFY(OpenFile(path));
         QCOMPARE(mStore->Count(false), 4);
         QCOMPARE(mStore->Record(3, false).values[TupleCurrent], 210.0);
     }

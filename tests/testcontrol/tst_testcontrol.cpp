@@ -8,6 +8,7 @@
 #include "MeterPort.h"
 #include "SampleData.h"
 #include "StoreFile.h"
+#include "StoreSettings.h"
 #include "TestControl.h"
 #include "TestRecordFile.h"
 #include "TestSupport.h"
@@ -115,6 +116,9 @@ class TestTestControl : public QObject
         return out;
     }
 
+    // Where a start's settings are kept, as the window keeps them.
+    std::unique_ptr<StoreSettings> mSettings;
+
 private slots:
     void init()
     {
@@ -124,7 +128,8 @@ private slots:
         mEvents.clear();
         mRowsWhenShown.clear();
         mMeter = std::make_unique<FakeMeter>();
-        mTest = std::make_unique<TestControl>(Store(), File(), mMeter.get());
+        mSettings = std::make_unique<StoreSettings>(*Store());
+        mTest = std::make_unique<TestControl>(Store(), File(), mMeter.get(), *mSettings);
         connect(mTest.get(), &TestControl::ClearRequested, this, [this] {
             mEvents << QStringLiteral("clear");
             Store()->Clear();
@@ -140,7 +145,7 @@ private slots:
         });
         connect(mTest.get(), &TestControl::Message, this,
                 [this](QString strMsg, StatusBarMsgColor, int) { mEvents << strMsg; });
-        QVERIFY(StoreFile::NewFile());
+        QVERIFY(StoreFile::NewFile(*SampleData::GetInstance(), *KSql::GetInstance()));
     }
 
     void cleanup()

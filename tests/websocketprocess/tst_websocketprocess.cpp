@@ -21,11 +21,14 @@ private:
     std::unique_ptr<TestAppFolder> mApp;
     std::unique_ptr<QWebSocket> mPage;
     QStringList mReceived;
+    // The pusher of the program's store, to the server's pages.
+    std::unique_ptr<WebsocketProcess> mPusher;
+    WebsocketProcess& Pusher() { return *mPusher; }
 
     // The texts the page receives until the marker that the test sends last.
     QStringList Received()
     {
-        WebsocketProcess::Instance()->SendText("end");
+        Pusher().SendText("end");
         if (!QTest::qWaitFor([this] { return mReceived.contains(QStringLiteral("end")); }, 5000))
             return {QStringLiteral("timed out")};
         QStringList got = mReceived.mid(0, mReceived.indexOf(QStringLiteral("end")));
@@ -46,6 +49,7 @@ private slots:
     {
         mApp = std::make_unique<TestAppFolder>();
         QtuHttpWebSocket* server = QtuHttpWebSocket::GetInstance();
+        mPusher = std::make_unique<WebsocketProcess>(SampleData::GetInstance(), server);
         QVERIFY(server->Start("127.0.0.1", kPortBase, mApp->FilePath(QStringLiteral("wwwRoot")).toStdString(),
                               "websocket.html"));
         mPage = std::make_unique<QWebSocket>();
@@ -122,7 +126,7 @@ private slots:
 
     void simpleMessages()
     {
-        auto p = WebsocketProcess::Instance();
+        WebsocketProcess* p = mPusher.get();
         p->SendStatus(true, false, true, false);
         p->SendStatus(false, true, false, true);
         p->SendStatusBarMsg(QStringLiteral("文件 \"C:\\a\\b.ed\"\n\t\x01"), 3, 8000);
@@ -177,8 +181,8 @@ private slots:
         s.SetLimit(TupleCurrent, {0.1, 16000.0});          // mA
         s.SetLimit(TupleFrequency, {50.0, 50.0});          // equal: no limit in force
 
-        WebsocketProcess::Instance()->SendUnitPrecision();
-        WebsocketProcess::Instance()->SendLimit();
+        Pusher().SendUnitPrecision();
+        Pusher().SendLimit();
         const QStringList got = Received();
         QCOMPARE(got.size(), 2);
 
@@ -202,7 +206,7 @@ private slots:
 
     void newestSample()
     {
-        auto p = WebsocketProcess::Instance();
+        WebsocketProcess* p = mPusher.get();
         p->SendNewestSampleData();               // no record: nothing
         QCOMPARE(Received(), QStringList());
 
@@ -217,7 +221,7 @@ private slots:
     void newestInTriggerTest()
     {
         Store().SetTestMode(TestModeTrigger);
-        auto p = WebsocketProcess::Instance();
+        WebsocketProcess* p = mPusher.get();
         Stored(0.2, 1, 2, 3, 0.5, 50);
         p->SendNewestSampleData();   // before the first trigger record
         QCOMPARE(Received(), QStringList({QStringLiteral(
@@ -236,7 +240,7 @@ private slots:
     {
         Stored(1.0, 220000, 100, 22, 0.9, 50);
         Stored(2000.125, 240000, 300, 72, 1.0, 50.5);
-        WebsocketProcess::Instance()->SendMinMaxAverageData();
+        Pusher().SendMinMaxAverageData();
         const QStringList got = Received();
         QCOMPARE(got.size(), 1);
         const QString& t = got[0];
@@ -267,7 +271,7 @@ private slots:
         QFETCH(int, count);
         for (int i = 0; i < 45; ++i)
             Stored(i, 230000 + i, 100, 23, 1, 50);
-        WebsocketProcess::Instance()->SendPageSampleData(page, 30);
+        Pusher().SendPageSampleData(page, 30);
         const QStringList got = Received();
         QCOMPARE(got.size(), 1);
         QVERIFY(got[0].endsWith(QLatin1Char('\n')));
@@ -285,7 +289,7 @@ private slots:
     {
         Stored(0.1, 230000, 230, 0.1, 1, 50);
         Stored(0.2, std::numeric_limits<double>::infinity(), 230, 1, 1, 50);
-        WebsocketProcess::Instance()->SendPageSampleData(0, 30);
+        Pusher().SendPageSampleData(0, 30);
         const QStringList got = Received();
         QCOMPARE(got.size(), 1);
         const QString expectedRow0 = QStringLiteral(

@@ -17,6 +17,14 @@
 #include "WidgetLimit.h"
 #include "WidgetSave.h"
 
+
+// The settings files the dialogs read and write, as the window holds them.
+inline StoreSettings& TestSettings()
+{
+    static StoreSettings settings(*SampleData::GetInstance());
+    return settings;
+}
+
 namespace {
 
 const char* const kLowerEdits[] = {nullptr,
@@ -181,7 +189,7 @@ private slots:
         QFETCH(QString, upper);
         QFETCH(QString, outcome);
         SampleData::GetInstance()->SetVoltageUnit(voltageUnit);
-        WidgetLimit dialog;
+        WidgetLimit dialog(SampleData::GetInstance(), TestSettings());
         dialog.show();
         QLineEdit* lowerEdit = Edit(dialog, kLowerEdits[quantity]);
         QLineEdit* upperEdit = Edit(dialog, kUpperEdits[quantity]);
@@ -234,7 +242,7 @@ private slots:
         QVERIFY(WidgetSave::SaveValueToXml({ControlValue("edit", "lineEditVoltageLower", "5"),
                                             ControlValue("edit", "lineEditVoltageUpper", "7")},
                                            DialogFile()));
-        WidgetLimit dialog;
+        WidgetLimit dialog(SampleData::GetInstance(), TestSettings());
         QTEST(Edit(dialog, "lineEditVoltageLower")->text(), "lower");
         QTEST(Edit(dialog, "lineEditVoltageUpper")->text(), "upper");
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("label_voltage"))->text(),
@@ -282,7 +290,7 @@ private slots:
         if (commaLocale)
             QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         SampleData::GetInstance()->SetPrecision(TuplePowerFactor, precision);
-        WidgetLimit dialog;
+        WidgetLimit dialog(SampleData::GetInstance(), TestSettings());
         dialog.show();
         QLineEdit* edit = Edit(dialog, "lineEditPowerFactorUpper");
         Type(edit, typed);
@@ -304,7 +312,7 @@ private slots:
     void resetClearsEveryField()
     {
         SampleData::GetInstance()->SetLimit(TupleFrequency, {49.5, 50.5});
-        WidgetLimit dialog;
+        WidgetLimit dialog(SampleData::GetInstance(), TestSettings());
         Press(dialog, "btnLimitClear");
         for (int q = TupleVoltage; q <= TupleEInvalidEnergy; ++q) {
             QCOMPARE(Edit(dialog, kLowerEdits[q])->text(), QStringLiteral("0"));
@@ -321,14 +329,14 @@ private slots:
     // joins the others.
     void productsRoundTrip()
     {
-        StoreSettings& settings = StoreSettings::GetInstance();
+        StoreSettings& settings = TestSettings();
         const QVector<ProductLimit> sets = {Set(QStringLiteral("A"), 1), Set(QStringLiteral("B & <C>"), 100),
                                             Set(QStringLiteral("电源"), 1000)};
         QVERIFY(settings.SaveLimitXml(sets));
         const QByteArray before = FileBytes(LimitFile());
 
         {
-            WidgetLimit dialog;
+            WidgetLimit dialog(SampleData::GetInstance(), TestSettings());
             QCOMPARE(Products(dialog)->count(), 3);
             QCOMPARE(Products(dialog)->currentIndex(), -1);
             // Every item is drawn 25 pixels high with its delete square.
@@ -352,7 +360,7 @@ private slots:
             QCOMPARE(FileBytes(LimitFile()), before);
         }
         {
-            WidgetLimit dialog;
+            WidgetLimit dialog(SampleData::GetInstance(), TestSettings());
             Products(dialog)->setCurrentIndex(1);
             // Current in mA, voltage shown in V.
             QCOMPARE(Edit(dialog, "lineEditCurrentLower")->text(), QStringLiteral("102.00"));
@@ -365,7 +373,7 @@ private slots:
         QCOMPARE(LimitInForce(TupleEInvalidEnergy), std::make_pair(114.0, 115.0));
         {
             // The set saved last heads the file and matches the limits in force.
-            WidgetLimit dialog;
+            WidgetLimit dialog(SampleData::GetInstance(), TestSettings());
             QCOMPARE(Products(dialog)->currentIndex(), 0);
             QCOMPARE(Products(dialog)->currentText(), QStringLiteral("B & <C>"));
             Products(dialog)->setEditText(QStringLiteral("  New  "));
@@ -395,9 +403,9 @@ private slots:
     {
         QFETCH(int, answer);
         QFETCH(QString, button);
-        StoreSettings& settings = StoreSettings::GetInstance();
+        StoreSettings& settings = TestSettings();
         QVERIFY(settings.SaveLimitXml({Set("A", 1), Set("B", 2), Set("C", 3)}));
-        WidgetLimit dialog;
+        WidgetLimit dialog(SampleData::GetInstance(), TestSettings());
         dialog.show();
         Products(dialog)->setCurrentIndex(1);
         miAnswer = answer;
@@ -426,7 +434,7 @@ private slots:
         QFETCH(int, language);
         QFETCH(bool, refused);
         const QStringList faults = ShownLayoutFaults(
-            language, [] { return std::make_unique<WidgetLimit>(); },
+            language, [] { return std::make_unique<WidgetLimit>(SampleData::GetInstance(), TestSettings()); },
             [&](QWidget& window) {
                 if (!refused)
                     return;

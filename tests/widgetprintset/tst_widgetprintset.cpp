@@ -70,9 +70,9 @@ struct FakeConverter {
     bool bResult = true;
     int iCalls = 0;
     QStringList mains;
-    void Install()
+    void Install(KPdf& pdf)
     {
-        KPdf::SetConverter([this](const QStringList& htmls, const QString&, const QString&, const QString&) {
+        pdf.SetConverter([this](const QStringList& htmls, const QString&, const QString&, const QString&) {
             ++iCalls;
             mains = htmls;
             return bResult;
@@ -168,6 +168,20 @@ private:
     std::unique_ptr<TestAppFolder> mFolder;
     Boxes mBoxes;
     FakeConverter mConverter;
+    std::unique_ptr<KPdf> mPdf;
+    std::unique_ptr<StoreSettings> mSettings;
+    int miPagesPerChunk = 40;
+
+    // What the dialog prints with: the program's store, the test's settings
+    // and converter, no delays.
+    PrintParts Parts() const
+    {
+        PrintParts parts{SampleData::GetInstance(), mSettings.get(), mPdf.get()};
+        parts.iAutoPrintDelayMs = 0;
+        parts.iPreviewDelayMs = 0;
+        parts.iHistoryPagesPerChunk = miPagesPerChunk;
+        return parts;
+    }
 
     QString Work(const QString& strName) const { return mFolder->FilePath(QStringLiteral("tmp/") + strName); }
 
@@ -175,7 +189,6 @@ private slots:
     void initTestCase()
     {
         KFonts::InstallSimSunSubstitute();
-        WidgetPrintSet::SetDelays(0, 0);
     }
 
     void init()
@@ -184,17 +197,19 @@ private slots:
         mBoxes = Boxes();
         mBoxes.strSavePath = mFolder->FilePath(QStringLiteral("report.pdf"));
         mBoxes.Install();
+        mPdf = std::make_unique<KPdf>();
+        mSettings = std::make_unique<StoreSettings>(*SampleData::GetInstance());
         mConverter = FakeConverter();
-        mConverter.Install();
-        WidgetPrintSet::SetHistoryPagesPerChunk(40);
+        mConverter.Install(*mPdf);
+        miPagesPerChunk = 40;
         FillStore(TestModeNormal, 10, true);
     }
 
     void cleanup()
     {
         KModal::SetHandler(KModal::Handler{});
-        KPdf::SetConverter({});
-        KPdf::SetProgram(QStringLiteral("wkhtmltopdf"));
+        mPdf.reset();
+        mSettings.reset();
         mFolder.reset();
     }
 
@@ -203,7 +218,7 @@ private slots:
     void settingsRoundTrip()
     {
         {
-            WidgetPrintSet dialog(false);
+            WidgetPrintSet dialog(false, Parts());
             Child<QLineEdit>(dialog, "lineEdit_PHT4")->setText(QStringLiteral("公司 <A&B>"));
             Child<QLineEdit>(dialog, "lineEdit_PFLT3")->setText(QStringLiteral("测试员：张三"));
             Child<QLineEdit>(dialog, "lineEditMainTitle")->setText(QStringLiteral("My report"));
@@ -216,7 +231,7 @@ private slots:
         QCOMPARE(std::get<1>(records.front()), QStringLiteral("lineEditLogoPath"));
         QCOMPARE(std::get<1>(records.back()), QStringLiteral("checkBoxEnergyChart"));
 
-        WidgetPrintSet dialog(false);
+        WidgetPrintSet dialog(false, Parts());
         QCOMPARE(Child<QLineEdit>(dialog, "lineEdit_PHT4")->text(), QStringLiteral("公司 <A&B>"));
         QCOMPARE(Child<QLineEdit>(dialog, "lineEdit_PFLT3")->text(), QStringLiteral("测试员：张三"));
         QCOMPARE(Child<QLineEdit>(dialog, "lineEditMainTitle")->text(), QStringLiteral("My report"));
@@ -231,7 +246,7 @@ private slots:
                                     {QStringLiteral("edit"), QStringLiteral("lineEdit_PFLT2"), QStringLiteral("核验：")},
                                     {QStringLiteral("edit"), QStringLiteral("lineEdit_PFLT4"), QStringLiteral("型号 X")}},
                                    KAppFolder::FilePath(QStringLiteral("printSetting.xml")));
-        WidgetPrintSet dialog(false);
+        WidgetPrintSet dialog(false, Parts());
         QCOMPARE(Child<QLineEdit>(dialog, "lineEditMainTitle")->text(), QStringLiteral("测试报告"));
         QCOMPARE(Child<QLineEdit>(dialog, "lineEdit_PFLT2")->text(), QStringLiteral("测试单位："));
         QCOMPARE(Child<QLineEdit>(dialog, "lineEdit_PFLT4")->text(), QStringLiteral("型号 X"));
@@ -259,7 +274,7 @@ private slots:
                                    KAppFolder::FilePath(QStringLiteral("printSetting.xml")));
         Store()->SetTestMode(static_cast<EnumTestMode>(mode));
         Store()->SetCalcElectricEnergy(energy);
-        WidgetPrintSet dialog(false);
+        WidgetPrintSet dialog(false, Parts());
         dialog.show();
         QCOMPARE(Child<QCheckBox>(dialog, "checkBoxPowerChart")->isChecked(), powerShown);
         QCOMPARE(Child<QCheckBox>(dialog, "checkBoxPowerChart")->isVisible(), powerShown && tabBarShown);
@@ -285,7 +300,7 @@ private slots:
     {
         QFETCH(int, level);
         QFETCH(bool, rejected);
-        WidgetPrintSet dialog(true);
+        WidgetPrintSet dialog(true, Parts());
         dialog.show();
         QSignalSpy status(&dialog, &WidgetPrintSet::StatusMsg);
         QSignalSpy finished(&dialog, &QDialog::finished);
@@ -300,7 +315,7 @@ private slots:
 
     void reportDocument()
     {
-        WidgetPrintSet dialog(false);
+        WidgetPrintSet dialog(false, Parts());
         Child<QLineEdit>(dialog, "lineEditMainTitle")->setText(QStringLiteral("<b>A&B</b> {DATE}"));
         Child<QLineEdit>(dialog, "lineEdit_PHT4")->setText(QStringLiteral("  A  "));
         Child<QLineEdit>(dialog, "lineEdit_PHT3")->setText(QString());
@@ -366,7 +381,7 @@ private slots:
         QFETCH(int, charts);
         FillStore(static_cast<EnumTestMode>(mode), 5, false);
         Store()->SetCalcElectricEnergy(true);
-        WidgetPrintSet dialog(false);
+        WidgetPrintSet dialog(false, Parts());
         Child<QCheckBox>(dialog, "checkBoxEnergy")->setChecked(true);
         Print(dialog);
         QCOMPARE(mConverter.iCalls, 1);
@@ -386,7 +401,7 @@ private slots:
     // Typing a path that is no picture clears the logo, silently.
     void typedLogoPath()
     {
-        WidgetPrintSet dialog(false);
+        WidgetPrintSet dialog(false, Parts());
         QLabel* label = Child<QLabel>(dialog, "label_logo");
         QVERIFY(!label->pixmap(Qt::ReturnByValue).isNull()); // the default logo
         QTest::keyClicks(Child<QLineEdit>(dialog, "lineEditLogoPath"), QStringLiteral("x"));
@@ -397,7 +412,7 @@ private slots:
     void noRecordsGiveNoRate()
     {
         FillStore(TestModeNormal, 0, true);
-        WidgetPrintSet dialog(false);
+        WidgetPrintSet dialog(false, Parts());
         Print(dialog);
         const QString main = ReadFile(Work(QStringLiteral("main.html")));
         QVERIFY2(main.contains(QStringLiteral(">合格率：-</div>")), qPrintable(main));
@@ -426,7 +441,7 @@ private slots:
         } else {
             WriteFile(path, "not a picture");
         }
-        WidgetPrintSet dialog(false);
+        WidgetPrintSet dialog(false, Parts());
         Child<QLineEdit>(dialog, "lineEditLogoPath")->setText(path);
         Print(dialog);
         const QString header = ReadFile(Work(QStringLiteral("header.html")));
@@ -457,7 +472,7 @@ private slots:
         QFile::remove(path);
         if (!content.isNull())
             WriteFile(path, content);
-        WidgetPrintSet dialog(false);
+        WidgetPrintSet dialog(false, Parts());
         Print(dialog);
         QCOMPARE(mBoxes.Texts(), QStringList{QStringLiteral("打印模板打开失败！")});
         QCOMPARE(mBoxes.iChooserCalls, 0);
@@ -468,7 +483,7 @@ private slots:
     void cancelledChooserDoesNothing()
     {
         mBoxes.strSavePath.clear();
-        WidgetPrintSet dialog(false);
+        WidgetPrintSet dialog(false, Parts());
         Print(dialog);
         QVERIFY(mBoxes.messages.isEmpty());
         QCOMPARE(mConverter.iCalls, 0);
@@ -478,8 +493,8 @@ private slots:
     void failedConversion()
     {
         mConverter.bResult = false;
-        StoreSettings::GetInstance().SaveLastSaveFile(mFolder->FilePath(QStringLiteral("last.ed")));
-        WidgetPrintSet dialog(false);
+        mSettings->SaveLastSaveFile(mFolder->FilePath(QStringLiteral("last.ed")));
+        WidgetPrintSet dialog(false, Parts());
         Print(dialog);
         QCOMPARE(mBoxes.strChooserDir, mFolder->FilePath(QStringLiteral("test.pdf")));
         QCOMPARE(mBoxes.Texts(), QStringList{QStringLiteral("保存PDF失败！")});
@@ -492,7 +507,7 @@ private slots:
     void unwritableWorkingFileStops()
     {
         QVERIFY(QDir().mkpath(Work(QStringLiteral("main.html"))));
-        WidgetPrintSet dialog(false);
+        WidgetPrintSet dialog(false, Parts());
         Print(dialog);
         QCOMPARE(mConverter.iCalls, 0);
         QCOMPARE(mBoxes.Texts(), QStringList{QStringLiteral("报告文件写入失败！")});
@@ -503,7 +518,7 @@ private slots:
     void unsavableChartStops()
     {
         QVERIFY(QDir().mkpath(Work(QStringLiteral("3.png"))));
-        WidgetPrintSet dialog(false);
+        WidgetPrintSet dialog(false, Parts());
         Print(dialog);
         QCOMPARE(mConverter.iCalls, 0);
         QCOMPARE(mBoxes.Texts(), QStringList{QStringLiteral("曲线图片保存失败打开失败！")});
@@ -524,7 +539,7 @@ private slots:
     void templateWithByteOrderMark()
     {
         QFETCH(QString, file);
-        WidgetPrintSet plain(false);
+        WidgetPrintSet plain(false, Parts());
         Print(plain);
         QCOMPARE(mConverter.iCalls, 1);
         const QString expected = ReadFile(Work(file));
@@ -538,7 +553,7 @@ private slots:
         QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
         WriteFile(path, "\xEF\xBB\xBF" + bytes);
         mBoxes.messages.clear();
-        WidgetPrintSet marked(false);
+        WidgetPrintSet marked(false, Parts());
         Print(marked);
         QCOMPARE(mConverter.iCalls, 2);
         QCOMPARE(mBoxes.Texts(), QStringList{QStringLiteral("保存成功！")});
@@ -550,7 +565,7 @@ private slots:
     void noTestGivesNoColumns()
     {
         FillStore(TestModeNone, 0, false);
-        WidgetPrintSet dialog(false);
+        WidgetPrintSet dialog(false, Parts());
         Print(dialog);
         QCOMPARE(mBoxes.Texts(), QStringList{QStringLiteral("获取需要导出的数据列失败")});
         QCOMPARE(mConverter.iCalls, 0);
@@ -574,7 +589,7 @@ private slots:
         QFETCH(QString, message);
         if (!templates)
             QFile::remove(mFolder->FilePath(QStringLiteral("reporterTemplate/footer.html")));
-        auto* dialog = new WidgetPrintSet(true);
+        auto* dialog = new WidgetPrintSet(true, Parts());
         QSignalSpy finished(dialog, &QDialog::finished);
         QSignalSpy status(dialog, &WidgetPrintSet::StatusMsg);
         // The page's logo path is not used.
@@ -601,8 +616,8 @@ private slots:
     {
         const int rows = 2 * WidgetPrintSet::HistoryRowsPerPage + 5;
         FillStore(TestModeNormal, rows, false);
-        WidgetPrintSet::SetHistoryPagesPerChunk(2);
-        WidgetPrintSet dialog(false);
+        miPagesPerChunk = 2;
+        WidgetPrintSet dialog(false, Parts());
         Print(dialog);
         QCOMPARE(mConverter.mains,
                  (QStringList{Work(QStringLiteral("main.html")), Work(QStringLiteral("main-2.html"))}));
@@ -624,9 +639,9 @@ private slots:
     // and leaves no file under the PDF's name.
     void longReportLeavesTheLoopRunningAndCancels()
     {
-        KPdf::SetConverter({});
+        mPdf->SetConverter({});
         FillStore(TestModeNormal, 20000, true);
-        WidgetPrintSet dialog(false);
+        WidgetPrintSet dialog(false, Parts());
         QSignalSpy progress(&dialog, &WidgetPrintSet::PrintProgress);
         QSignalSpy ended(&dialog, &WidgetPrintSet::PrintEnded);
         LoopStall stall;
@@ -670,7 +685,7 @@ private slots:
     void timersRunBetweenSlices()
     {
         FillStore(TestModeNormal, 20000, true);
-        WidgetPrintSet dialog(false);
+        WidgetPrintSet dialog(false, Parts());
         int ticks = 0;
         QTimer due;
         due.setInterval(0);
@@ -700,7 +715,7 @@ private slots:
     void cancelBeforeConversion()
     {
         QFETCH(bool, automatic);
-        auto* dialog = new WidgetPrintSet(automatic);
+        auto* dialog = new WidgetPrintSet(automatic, Parts());
         QSignalSpy ended(dialog, &WidgetPrintSet::PrintEnded);
         QSignalSpy status(dialog, &WidgetPrintSet::StatusMsg);
         QSignalSpy finished(dialog, &QDialog::finished);
@@ -745,10 +760,10 @@ private slots:
     void endsTheConverter()
     {
         QFETCH(bool, closeDialog);
-        KPdf::SetConverter({});
+        mPdf->SetConverter({});
         const QString program = SlowConverter(mFolder->Path());
-        KPdf::SetProgram(program);
-        auto* dialog = new WidgetPrintSet(false);
+        mPdf->SetProgram(program);
+        auto* dialog = new WidgetPrintSet(false, Parts());
         QSignalSpy ended(dialog, &WidgetPrintSet::PrintEnded);
         Child<QPushButton>(*dialog, "BtnPrint")->click();
         QVERIFY(QTest::qWaitFor([&] { return QFile::exists(program + QStringLiteral(".pid")); }, 60000));
@@ -767,8 +782,8 @@ private slots:
         QVERIFY(mBoxes.messages.isEmpty());
         delete dialog;
         // The converter takes the next report.
-        mConverter.Install();
-        WidgetPrintSet next(false);
+        mConverter.Install(*mPdf);
+        WidgetPrintSet next(false, Parts());
         Print(next);
         QCOMPARE(mBoxes.Texts(), QStringList{QStringLiteral("保存成功！")});
     }
@@ -785,7 +800,7 @@ private slots:
     void gate()
     {
         QFETCH(QString, why);
-        WidgetPrintSet dialog(false);
+        WidgetPrintSet dialog(false, Parts());
         int iAsked = 0;
         int iChosenBefore = -1;
         dialog.SetPrintGate([&] {
@@ -835,8 +850,8 @@ private slots:
         QFETCH(QString, pass);
         QFETCH(QString, lastTime);
         QFETCH(int, pagesPerChunk);
-        WidgetPrintSet::SetHistoryPagesPerChunk(pagesPerChunk);
-        KPdf::SetConverter({});
+        miPagesPerChunk = pagesPerChunk;
+        mPdf->SetConverter({});
         // An application folder whose path holds a blank, '#' and Chinese.
         const QString folder = mFolder->FilePath(QStringLiteral("报告 #1"));
         QVERIFY(CopyTree(mFolder->Path(), folder));
@@ -844,7 +859,7 @@ private slots:
         mBoxes.strSavePath = QDir(folder).filePath(QStringLiteral("报告 1.pdf"));
         FillStore(static_cast<EnumTestMode>(mode), 130, true);
 
-        WidgetPrintSet dialog(false);
+        WidgetPrintSet dialog(false, Parts());
         Child<QLineEdit>(dialog, "lineEdit_PHT4")->setText(QStringLiteral("HEADER公司"));
         Print(dialog);
         QCOMPARE(mBoxes.Texts(), QStringList{QStringLiteral("保存成功！")});
@@ -874,7 +889,7 @@ private slots:
     void layout()
     {
         QFETCH(int, language);
-        const QStringList faults = ShownLayoutFaults(language, [] { return std::make_unique<WidgetPrintSet>(false); });
+        const QStringList faults = ShownLayoutFaults(language, [this] { return std::make_unique<WidgetPrintSet>(false, Parts()); });
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 };

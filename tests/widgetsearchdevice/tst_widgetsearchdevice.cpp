@@ -10,6 +10,8 @@
 #include "MeterSim.h"
 #include "QtKSerialPort.h"
 #include "SampleData.h"
+#include "StoreMeter.h"
+#include "StoreSettings.h"
 #include "TestLinkTimeouts.h"
 #include "TestLayout.h"
 #include "TestSupport.h"
@@ -93,6 +95,15 @@ class TestWidgetSearchDevice : public QObject
     QStringList mPorts;
     QList<Message> mMessages;
     QSharedPointer<SampleData> mStore;
+    std::unique_ptr<StoreSettings> mSettings;
+    std::unique_ptr<StoreMeter> mMeter;
+
+    // What the dialog works with, as the window gives it: the program's
+    // store, settings and record file, and the test's ports.
+    DeviceSearchParts Parts()
+    {
+        return DeviceSearchParts{mStore, mSettings.get(), KSql::GetInstance(), [this] { return mPorts; }};
+    }
 
     // Chooses the device type of the given protocol.
     static void SelectProtocol(WidgetSearchDevice& dlg, int iProtocol)
@@ -141,8 +152,9 @@ private slots:
         qInstallMessageHandler(DropDebug);
         mFolder = std::make_unique<TestAppFolder>(true);
         mStore = SampleData::GetInstance();
+        mSettings = std::make_unique<StoreSettings>(*mStore);
+        mMeter = std::make_unique<StoreMeter>(mStore);
         UseShortLinkTimeouts(200);
-        QtKSerialPort::SetPortProvider([this] { return mPorts; });
         KModal::Handler handler;
         handler.message = [this](QMessageBox::Icon icon, const QString& strTitle, const QString& strText) {
             mMessages.append({icon, strTitle, strText});
@@ -152,9 +164,8 @@ private slots:
 
     void cleanupTestCase()
     {
-        SampleData::GetInstance()->CloseSerialPort();
+        mMeter.reset();
         KSql::GetInstance()->Shutdown();
-        QtKSerialPort::SetPortProvider({});
         KModal::SetHandler({});
     }
 
@@ -169,7 +180,7 @@ private slots:
 
     void noPortAtConstruction()
     {
-        WidgetSearchDevice dlg;
+        WidgetSearchDevice dlg(Parts());
         auto* ports = Child<QComboBox>(dlg, "comboBox_Serial");
         QCOMPARE(ports->count(), 1);
         QCOMPARE(ports->itemText(0), QStringLiteral("自动"));
@@ -201,7 +212,7 @@ private slots:
         sim.AnswerOnlyAtBaud(baud);
         mPorts = Paths(sims);
 
-        WidgetSearchDevice dlg;
+        WidgetSearchDevice dlg(Parts());
         SelectProtocol(dlg, protocol);
         const int iDeviceIndex = Child<QComboBox>(dlg, "comboBox_protocol")->currentIndex();
         QVERIFY(Click(dlg, "btnSearch"));
@@ -240,7 +251,7 @@ private slots:
                  qPrintable(err));
 
         // A new dialog starts from the stored choice and result.
-        WidgetSearchDevice next;
+        WidgetSearchDevice next(Parts());
         QCOMPARE(Child<QComboBox>(next, "comboBox_protocol")->currentIndex(), iDeviceIndex);
         QCOMPARE(next.LastResult().strPortName, sim.SlavePath());
         QCOMPARE(next.LastResult().iBaudRate, baud);
@@ -266,7 +277,7 @@ private slots:
         Mute(*sims[1]);
         mPorts = Paths(sims);
 
-        WidgetSearchDevice dlg;
+        WidgetSearchDevice dlg(Parts());
         SelectProtocol(dlg, 1);
         Child<QComboBox>(dlg, "comboBox_Serial")->setCurrentIndex(portIndex);
         QVERIFY(Click(dlg, "btnSearch"));
@@ -301,7 +312,7 @@ private slots:
         QVERIFY(WidgetSave::SaveValueToXml(previous, WidgetSearchDevice::SettingFile()));
         const QByteArray before = ReadFile(WidgetSearchDevice::SettingFile());
 
-        WidgetSearchDevice dlg;
+        WidgetSearchDevice dlg(Parts());
         QSignalSpy finished(&dlg, &QDialog::finished);
         QVERIFY(Click(dlg, "btnSearch"));
         QVERIFY(!QtKSerialPort::GetInstance()->isOpen());
@@ -345,7 +356,7 @@ private slots:
             Mute(*sims[1]);
         mPorts = Paths(sims);
 
-        WidgetSearchDevice dlg;
+        WidgetSearchDevice dlg(Parts());
         SelectProtocol(dlg, 1);
         QVERIFY(Click(dlg, "btnSearch"));
         QVERIFY(sims[1]->WaitForRequests(1, 5000));
@@ -387,7 +398,7 @@ private slots:
         mPorts = Paths(sims);
 
         auto owner = std::make_unique<QWidget>();
-        QPointer<WidgetSearchDevice> dlg = new WidgetSearchDevice(owner.get());
+        QPointer<WidgetSearchDevice> dlg = new WidgetSearchDevice(Parts(), owner.get());
         dlg->show();
         QVERIFY(Click(*dlg, "btnSearch"));
         QVERIFY(sims[1]->WaitForRequests(1, 5000));
@@ -417,7 +428,7 @@ private slots:
         Sims sims = StartSims(1);
         QVERIFY(!sims.empty());
         mPorts = Paths(sims);
-        WidgetSearchDevice dlg(nullptr, true);
+        WidgetSearchDevice dlg(Parts(), nullptr, true);
         dlg.SetAutoDelayMs(100);
         QSignalSpy finished(&dlg, &QDialog::finished);
         dlg.AutoSearchDevice(QString(), 0, QStringLiteral("功率计 类型1"));
@@ -448,7 +459,7 @@ private slots:
         Mute(*sims[1]);
         mPorts = Paths(sims);
 
-        WidgetSearchDevice dlg;
+        WidgetSearchDevice dlg(Parts());
         QSignalSpy finished(&dlg, &QDialog::finished);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
@@ -489,7 +500,7 @@ private slots:
         Mute(*sims[0]);
         mPorts = Paths(sims);
 
-        WidgetSearchDevice dlg;
+        WidgetSearchDevice dlg(Parts());
         SelectProtocol(dlg, 1);
         if (before) {
             int iBaud = 9600;
@@ -534,7 +545,7 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
 
-        WidgetSearchDevice dlg;
+        WidgetSearchDevice dlg(Parts());
         QVERIFY(Click(dlg, "btnSearch"));
         QTRY_VERIFY_WITH_TIMEOUT(!dlg.IsSearching(), 10000);
         QVERIFY(blocker.remove());
@@ -588,7 +599,7 @@ private slots:
         comText.replace(QLatin1String("<sim>"), sims[1]->SlavePath());
 
         QWidget window;
-        auto* dlg = new WidgetSearchDevice(&window, true);
+        auto* dlg = new WidgetSearchDevice(Parts(), &window, true);
         dlg->SetAutoDelayMs(10);
         QSignalSpy status(dlg, &WidgetSearchDevice::StatusMsg);
         QSignalSpy finished(dlg, &QDialog::finished);
@@ -616,7 +627,7 @@ private slots:
     void layout()
     {
         QFETCH(int, language);
-        const QStringList faults = ShownLayoutFaults(language, [] { return std::make_unique<WidgetSearchDevice>(nullptr, false); });
+        const QStringList faults = ShownLayoutFaults(language, [this] { return std::make_unique<WidgetSearchDevice>(Parts(), nullptr, false); });
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 };

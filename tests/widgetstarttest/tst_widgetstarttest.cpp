@@ -102,7 +102,7 @@ private slots:
         QFETCH(QStringList, buttons);
         QFETCH(bool, triggerFields);
         ResetStore(EnumTestMode(mode), 0, true);
-        WidgetStartTest dialog(CountDown(0, 0, 0, 0), true);
+        WidgetStartTest dialog(SampleData::GetInstance(), CountDown(0, 0, 0, 0), true);
         QVERIFY(Child<QRadioButton>(dialog, checked)->isChecked());
         QCOMPARE(ShownStartButtons(dialog), buttons);
         QCOMPARE(Child<QWidget>(dialog, "widget_trigger")->isVisibleTo(&dialog), triggerFields);
@@ -113,7 +113,7 @@ private slots:
     void continueFollowsTheTestKind()
     {
         ResetStore(TestModeTrigger, 0, false);
-        WidgetStartTest dialog(CountDown(0, 0, 0, 0), false);
+        WidgetStartTest dialog(SampleData::GetInstance(), CountDown(0, 0, 0, 0), false);
         Child<QRadioButton>(dialog, "radioButton_normal")->click();
         QVERIFY(!ShownStartButtons(dialog).contains("btnContinue"));
         QVERIFY(!Child<QWidget>(dialog, "widget_trigger")->isVisibleTo(&dialog));
@@ -190,7 +190,7 @@ private slots:
         QFETCH(QString, button);
         ResetStore(EnumTestMode(storeMode), currentUnit, storeEnergy);
 
-        WidgetStartTest dialog(CountDown(0, 0, 0, 0), givenEnergy);
+        WidgetStartTest dialog(SampleData::GetInstance(), CountDown(0, 0, 0, 0), givenEnergy);
         dialog.show();
         QCOMPARE(dialog.GetStartType(), -1);
         if (!radio.isEmpty())
@@ -249,7 +249,7 @@ private slots:
         QFETCH(QString, reason);
         const bool refused = !reason.isEmpty();
         ResetStore(EnumTestMode(storeMode), currentUnit, false);
-        WidgetStartTest dialog(CountDown(0, 0, 1, 0), false);
+        WidgetStartTest dialog(SampleData::GetInstance(), CountDown(0, 0, 1, 0), false);
         dialog.show();
         QLineEdit* edit = Child<QLineEdit>(dialog, field);
         Type(dialog, field, text);
@@ -310,7 +310,7 @@ private slots:
             QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         const bool bTrigger = field != QLatin1String("lineEdit_Interval");
         ResetStore(bTrigger ? TestModeTrigger : TestModeNormal, 0, false);
-        WidgetStartTest dialog(CountDown(0, 0, 0, 0), false);
+        WidgetStartTest dialog(SampleData::GetInstance(), CountDown(0, 0, 0, 0), false);
         dialog.show();
         Type(dialog, field, text);
         QLineEdit* edit = Child<QLineEdit>(dialog, field);
@@ -327,7 +327,7 @@ private slots:
         ResetStore(TestModeTrigger, 1, false);
         SampleData::GetInstance()->SetPrecision(TupleCurrent, 3);
         SampleData::GetInstance()->SetTriggerCurrentMa(250.0);
-        WidgetStartTest dialog(CountDown(0, 0, 0, 0), false);
+        WidgetStartTest dialog(SampleData::GetInstance(), CountDown(0, 0, 0, 0), false);
         QCOMPARE(Child<QLineEdit>(dialog, "lineEditCurrent")->text(), QStringLiteral("0.250"));
         QVERIFY(Child<QLineEdit>(dialog, "lineEditCurrent")->hasAcceptableInput());
         QCOMPARE(Child<QLineEdit>(dialog, "lineEditDurationTime")->text(), QStringLiteral("3"));
@@ -338,7 +338,7 @@ private slots:
     void countDownRoundTrip()
     {
         ResetStore(TestModeNormal, 0, false);
-        WidgetStartTest dialog(CountDown(2, 1, 30, 0), false);
+        WidgetStartTest dialog(SampleData::GetInstance(), CountDown(2, 1, 30, 0), false);
         QCOMPARE(Child<QDateTimeEdit>(dialog, "coutdownTime")->text(), QStringLiteral("02天 01:30:00"));
         QCOMPARE(dialog.GetTime(), CountDown(0, 0, 0, 0));
         Child<QPushButton>(dialog, "btnContinue")->click();
@@ -348,7 +348,7 @@ private slots:
     void cancelRejects()
     {
         ResetStore(TestModeNormal, 0, false);
-        WidgetStartTest dialog(CountDown(1, 0, 0, 0), false);
+        WidgetStartTest dialog(SampleData::GetInstance(), CountDown(1, 0, 0, 0), false);
         dialog.show();
         QTest::keyClick(&dialog, Qt::Key_Escape);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -380,7 +380,7 @@ private slots:
         QFETCH(QString, text);
         ResetStore(EnumTestMode(storeMode), 0, true);
         const QStringList faults = ShownLayoutFaults(
-            language, [] { return std::make_unique<WidgetStartTest>(CountDown(99, 23, 59, 59), true); },
+            language, [] { return std::make_unique<WidgetStartTest>(SampleData::GetInstance(), CountDown(99, 23, 59, 59), true); },
             [&](QWidget& window) {
                 if (field.isEmpty())
                     return;

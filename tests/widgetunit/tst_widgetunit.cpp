@@ -5,11 +5,20 @@
 #include <QPushButton>
 
 #include "SampleData.h"
+#include "StoreSettings.h"
 #include "TestLayout.h"
 #include "TestSupport.h"
 #include "WidgetLimit.h"
 #include "WidgetStartTest.h"
 #include "WidgetUnit.h"
+
+
+// The settings files the dialogs read and write, as the window holds them.
+inline StoreSettings& TestSettings()
+{
+    static StoreSettings settings(*SampleData::GetInstance());
+    return settings;
+}
 
 namespace {
 
@@ -75,7 +84,7 @@ private slots:
         SampleData& store = *SampleData::GetInstance();
         store.SetAutoUnit(TupleCurrent, false);
         store.SetCurrentUnit(1);
-        WidgetUnit dialog;
+        WidgetUnit dialog(SampleData::GetInstance());
         QCOMPARE(Box(dialog, "comboBox_voltage")->currentIndex(), 0);
         QCOMPARE(Box(dialog, "comboBox_current")->currentText(), QStringLiteral("A"));
         QCOMPARE(Box(dialog, "comboBox_power")->itemText(2), QStringLiteral("KW"));
@@ -119,7 +128,7 @@ private slots:
         QFETCH(int, unitChoice);
         SampleData& store = *SampleData::GetInstance();
         store.SetAutoUnit(quantity, storeAuto);
-        WidgetUnit dialog;
+        WidgetUnit dialog(SampleData::GetInstance());
         if (unitChoice >= 0)
             Box(dialog, kUnitBoxes[quantity])->setCurrentIndex(unitChoice);
         Save(dialog);
@@ -147,7 +156,7 @@ private slots:
         QFETCH(int, choice);
         SampleData& store = *SampleData::GetInstance();
         store.SetPrecision(TuplePowerFactor, stored);
-        WidgetUnit dialog;
+        WidgetUnit dialog(SampleData::GetInstance());
         QComboBox* box = Box(dialog, kPrecisionBoxes[TuplePowerFactor]);
         if (choice >= 0)
             box->setCurrentIndex(choice);
@@ -168,7 +177,7 @@ private slots:
         store.SetTriggerCurrentMa(250.0);
         store.SetTestMode(TestModeTrigger);
 
-        WidgetUnit dialog;
+        WidgetUnit dialog(SampleData::GetInstance());
         Box(dialog, "comboBox_current")->setCurrentIndex(2);
         Box(dialog, "comboBox_power")->setCurrentIndex(2);
         Box(dialog, "comboBox_current_Precision")->setCurrentIndex(3);
@@ -178,21 +187,21 @@ private slots:
 
         QCOMPARE(store.Limit(TupleCurrent), std::make_pair(0.1, 0.5));
         QCOMPARE(store.TriggerCurrent(), 0.25);
-        WidgetLimit limits;
+        WidgetLimit limits(SampleData::GetInstance(), TestSettings());
         QCOMPARE(EditText(limits, "lineEditCurrentLower"), QStringLiteral("0.100"));
         QCOMPARE(EditText(limits, "lineEditCurrentUpper"), QStringLiteral("0.500"));
         QCOMPARE(EditText(limits, "lineEditPowerLower"), QStringLiteral("1"));
         QCOMPARE(EditText(limits, "lineEditPowerUpper"), QStringLiteral("2"));
         QCOMPARE(limits.findChild<QLabel*>(QStringLiteral("label_current"))->text(),
                  store.TupleTitle(TupleCurrent, true));
-        WidgetStartTest start(std::make_tuple(0, 0, 0, 0), false);
+        WidgetStartTest start(SampleData::GetInstance(), std::make_tuple(0, 0, 0, 0), false);
         QCOMPARE(EditText(start, "lineEditCurrent"), QStringLiteral("0.250"));
         store.SetTestMode(TestModeNone);
     }
 
     void cancelWritesNothing()
     {
-        WidgetUnit dialog;
+        WidgetUnit dialog(SampleData::GetInstance());
         Box(dialog, "comboBox_voltage")->setCurrentIndex(1);
         Box(dialog, "comboBox_Frequency_Precision")->setCurrentIndex(5);
         dialog.findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
@@ -206,7 +215,7 @@ private slots:
     void layout()
     {
         QFETCH(int, language);
-        const QStringList faults = ShownLayoutFaults(language, [] { return std::make_unique<WidgetUnit>(); });
+        const QStringList faults = ShownLayoutFaults(language, [] { return std::make_unique<WidgetUnit>(SampleData::GetInstance()); });
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 };

@@ -19,6 +19,7 @@
 #include "QtuHttpWebSocket.h"
 #include "SampleData.h"
 #include "StoreFile.h"
+#include "KSql.h"
 #include "TestLinkTimeouts.h"
 #include "TestPageClient.h"
 #include "TestSupport.h"
@@ -92,13 +93,18 @@ class TestWorkProgress : public QObject
         return shown(mPage->WaitForLast([&](const QString& t) { return !shown(t).isEmpty(); }, 10000));
     }
 
+    // The window's report converter, the test's own.
+    std::unique_ptr<KPdf> mPdf;
+
 private slots:
     void initTestCase()
     {
         qputenv("ORPEX_WEB_PORT", "3900");
         UseShortLinkTimeouts(200);
-        QtKSerialPort::SetPortProvider([this] { return mRig.Ports(); });
-        WidgetPrintSet::SetDelays(0, 0);
+        mPdf = std::make_unique<KPdf>();
+        mRig.seams.ports = [this] { return mRig.Ports(); };
+        mRig.seams.converter = mPdf.get();
+        mRig.seams.iAutoPrintDelayMs = 0;
         KModal::Handler handler;
         handler.question = [](const QString&, const QString&, const QStringList&) { return 0; };
         handler.exec = [](QDialog*) { return int(QDialog::Rejected); };
@@ -134,12 +140,11 @@ private slots:
     {
         mPage.reset();
         mRig.Close();
-        KPdf::SetProgram(QStringLiteral("wkhtmltopdf"));
+        mPdf->SetProgram(QStringLiteral("wkhtmltopdf"));
     }
 
     void cleanupTestCase()
     {
-        QtKSerialPort::SetPortProvider({});
         KModal::SetHandler({});
         QtuHttpWebSocket::GetInstance()->Stop();
     }
@@ -150,7 +155,7 @@ private slots:
     // converter's program, offers nothing and leaves no file.
     void reportHoldsTheStoreUntilCancelled()
     {
-        KPdf::SetProgram(HangingConverter(mRig.folder->Path()));
+        mPdf->SetProgram(HangingConverter(mRig.folder->Path()));
         mPage->Send(QStringLiteral("{\"msgType\":\"modalPrintSet-print\",\"fileName\":\"long\"}"));
         // Built, and in the converter's hands.
         QVERIFY(QTest::qWaitFor([] { return !ChildProcesses().isEmpty(); }, 60000));
@@ -243,7 +248,7 @@ private slots:
         const int n = 1000000;
         // The file to open, written as a test writes it; then a new record
         // file is the one shown with the store's samples.
-        QVERIFY(StoreFile::NewFile());
+        QVERIFY(StoreFile::NewFile(*SampleData::GetInstance(), *KSql::GetInstance()));
         KSql* sql = KSql::GetInstance();
         const QString big = sql->GetFileName();
         QCOMPARE(sql->WriteTogether([sql, n] {
@@ -254,7 +259,7 @@ private slots:
             return true;
         }),
                  KSql::WriteOutcome::Written);
-        QVERIFY(StoreFile::NewFile());
+        QVERIFY(StoreFile::NewFile(*SampleData::GetInstance(), *KSql::GetInstance()));
         const QString previous = sql->GetFileName();
         QVERIFY(previous != big);
         // Another program writes the file for now: the open waits for it,
