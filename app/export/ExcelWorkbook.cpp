@@ -56,7 +56,6 @@ extern "C" int zipOpenNewFileInZip4_64(void* file, const char* filename, const v
 }
 
 namespace {
-int gSheetRows = LXW_ROW_MAX;
 
 constexpr double kRowHeight = 18.0;
 constexpr double kStatisticsWidth = 15.0;
@@ -124,17 +123,12 @@ void WriteValue(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, double value
     worksheet_write_number(sheet, row, col, value, format);
 }
 
-// Rows 1 and on of a sheet's worth of records.
-int RecordsPerSheet()
-{
-    return gSheetRows - 1;
-}
-
 // The sheets for n records: the name alone, then "name (2)", "name (3)", ...
 // as each sheet fills up. An empty list still gets its one sheet.
-bool AddSheets(lxw_workbook* workbook, const QString& name, size_t n, std::vector<lxw_worksheet*>& sheets)
+bool AddSheets(lxw_workbook* workbook, const QString& name, size_t n, int iRecordsPerSheet,
+               std::vector<lxw_worksheet*>& sheets)
 {
-    const size_t perSheet = static_cast<size_t>(RecordsPerSheet());
+    const size_t perSheet = static_cast<size_t>(iRecordsPerSheet);
     const size_t count = std::max<size_t>(1, (n + perSheet - 1) / perSheet);
     for (size_t i = 0; i < count; ++i) {
         const QString sheetName = i == 0 ? name : QStringLiteral("%1 (%2)").arg(name).arg(i + 1);
@@ -224,9 +218,10 @@ private:
 
 // Everything one workbook holds between its steps.
 struct ExcelWorkbook::Impl {
-    Impl(const SampleData& data, const QString& fileName)
+    Impl(const SampleData& data, const QString& fileName, int iSheetRows)
         : store(data)
         , target(fileName)
+        , iRecordsPerSheet(std::max(2, std::min(iSheetRows, ExcelWorkbook::MaxSheetRows())) - 1)
     {
     }
 
@@ -239,6 +234,8 @@ struct ExcelWorkbook::Impl {
 
     const SampleData& store;
     TargetFile target;
+    // Rows 1 and on of a sheet's worth of records.
+    const int iRecordsPerSheet;
     QByteArray tmpDir;
     Workbook workbook;
     Formats formats;
@@ -271,7 +268,7 @@ void ExcelWorkbook::Impl::WriteHeader(const List& list)
 // One record in its row: the time as text and the values as numbers.
 void ExcelWorkbook::Impl::WriteRecord(const List& list, int i)
 {
-    const int perSheet = RecordsPerSheet();
+    const int perSheet = iRecordsPerSheet;
     lxw_worksheet* sheet = list.sheets[static_cast<size_t>(i / perSheet)];
     const lxw_row_t row = static_cast<lxw_row_t>(i % perSheet + 1);
     const SampleTuple record = store.Record(i, list.bSamples);
@@ -342,18 +339,13 @@ void ExcelWorkbook::Impl::WriteStatistics(lxw_worksheet* statistics, bool bTrigg
     worksheet_set_column(statistics, 0, kStatisticsLastColumn, kStatisticsWidth, nullptr);
 }
 
-void ExcelWorkbook::SetExcelSheetRows(int iRows)
+int ExcelWorkbook::MaxSheetRows()
 {
-    gSheetRows = std::max(2, std::min(iRows, static_cast<int>(LXW_ROW_MAX)));
+    return static_cast<int>(LXW_ROW_MAX);
 }
 
-int ExcelWorkbook::ExcelSheetRows()
-{
-    return gSheetRows;
-}
-
-ExcelWorkbook::ExcelWorkbook(const SampleData& store, const QString& fileName)
-    : d(std::make_unique<Impl>(store, fileName))
+ExcelWorkbook::ExcelWorkbook(const SampleData& store, const QString& fileName, int iSheetRows)
+    : d(std::make_unique<Impl>(store, fileName, iSheetRows))
 {
 }
 
@@ -424,14 +416,16 @@ bool ExcelWorkbook::Begin(QString& err)
     d->lists.resize(bTrigger ? 2 : 1);
     d->lists[0].bSamples = true;
     d->lists[0].iTotal = store.Count(true);
-    if (!AddSheets(workbook, tr("历史记录"), static_cast<size_t>(d->lists[0].iTotal), d->lists[0].sheets)) {
+    if (!AddSheets(workbook, tr("历史记录"), static_cast<size_t>(d->lists[0].iTotal), d->iRecordsPerSheet,
+                   d->lists[0].sheets)) {
         err = tr("历史记录表创建失败");
         return false;
     }
     if (bTrigger) {
         d->lists[1].bSamples = false;
         d->lists[1].iTotal = store.Count(false);
-        if (!AddSheets(workbook, tr("触发记录"), static_cast<size_t>(d->lists[1].iTotal), d->lists[1].sheets)) {
+        if (!AddSheets(workbook, tr("触发记录"), static_cast<size_t>(d->lists[1].iTotal), d->iRecordsPerSheet,
+                       d->lists[1].sheets)) {
             err = tr("触发记录表创建失败");
             return false;
         }
@@ -525,9 +519,9 @@ bool ExcelWorkbook::Commit(QString& err)
     return true;
 }
 
-bool ExcelWorkbook::ExportExcel(const SampleData& store, const QString& fileName, QString& err)
+bool ExcelWorkbook::ExportExcel(const SampleData& store, const QString& fileName, QString& err, int iSheetRows)
 {
-    ExcelWorkbook book(store, fileName);
+    ExcelWorkbook book(store, fileName, iSheetRows);
     if (!book.Begin(err))
         return false;
     while (book.WriteRecords(std::numeric_limits<int>::max())) {

@@ -22,8 +22,14 @@ class ExcelWorkbook
     Q_DECLARE_TR_FUNCTIONS(ExcelWorkbook)
 
 public:
+    // The rows one sheet holds, header included: the format's limit. Longer
+    // lists go on further sheets.
+    static int MaxSheetRows();
+
     // The store must keep its records while the workbook reads them.
-    ExcelWorkbook(const SampleData& store, const QString& fileName);
+    // iSheetRows: the rows a sheet holds (from 2 to MaxSheetRows; tests
+    // make sheets small).
+    ExcelWorkbook(const SampleData& store, const QString& fileName, int iSheetRows = MaxSheetRows());
     ~ExcelWorkbook();
     ExcelWorkbook(const ExcelWorkbook&) = delete;
     ExcelWorkbook& operator=(const ExcelWorkbook&) = delete;
@@ -39,11 +45,8 @@ public:
 
     // All steps at once. On failure returns false with a translated reason
     // in err, and the file under fileName stays as it was.
-    static bool ExportExcel(const SampleData& store, const QString& fileName, QString& err);
-    // Rows one sheet holds, header included; longer lists go on further
-    // sheets. The format's limit unless a test lowers it.
-    static void SetExcelSheetRows(int iRows);
-    static int ExcelSheetRows();
+    static bool ExportExcel(const SampleData& store, const QString& fileName, QString& err,
+                            int iSheetRows = MaxSheetRows());
 
 private:
     struct Impl;

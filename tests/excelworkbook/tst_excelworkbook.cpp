@@ -270,7 +270,8 @@ private:
     std::unique_ptr<TestAppFolder> mApp;
     std::unique_ptr<Reader> mReader;
     std::unique_ptr<QTemporaryDir> mDir;
-    int miDefaultSheetRows = 0;
+    // The rows a sheet of the test's workbooks holds.
+    int miSheetRows = 0;
 };
 
 void TestExcelWorkbook::initTestCase()
@@ -280,9 +281,9 @@ void TestExcelWorkbook::initTestCase()
     QString error;
     QVERIFY2(mReader->Start(error), qPrintable(error));
     gReader = mReader.get();
-    miDefaultSheetRows = ExcelWorkbook::ExcelSheetRows();
+    miSheetRows = ExcelWorkbook::MaxSheetRows();
     // The format's limit: 1,048,576 rows a sheet.
-    QCOMPARE(miDefaultSheetRows, 1048576);
+    QCOMPARE(miSheetRows, 1048576);
 }
 
 void TestExcelWorkbook::cleanupTestCase()
@@ -299,7 +300,7 @@ void TestExcelWorkbook::init()
 
 void TestExcelWorkbook::cleanup()
 {
-    ExcelWorkbook::SetExcelSheetRows(miDefaultSheetRows);
+    miSheetRows = ExcelWorkbook::MaxSheetRows();
     mDir.reset();
 }
 
@@ -308,7 +309,7 @@ Book TestExcelWorkbook::Export(const SampleData& data, const QString& name)
     Book book;
     QString err;
     const QString path = mDir->filePath(name);
-    if (!ExcelWorkbook::ExportExcel(data, path, err))
+    if (!ExcelWorkbook::ExportExcel(data, path, err, miSheetRows))
         book.error = QStringLiteral("export failed: ") + err;
     else if (Entries(mDir->path()) != QStringList{name})
         book.error = QStringLiteral("folder holds ") + Entries(mDir->path()).join(QLatin1Char(','));
@@ -611,7 +612,7 @@ void TestExcelWorkbook::historyOnSeveralSheets()
     QFETCH(QVector<int>, rows);
 
     // Three records a sheet; the trigger records continue the same way.
-    ExcelWorkbook::SetExcelSheetRows(4);
+    miSheetRows = 4;
     Store s(TestModeTrigger);
     for (int i = 0; i < samples; ++i)
         s.Sample(i, 220000.0 + i * 1000.0, 2000.0);
