@@ -235,7 +235,7 @@ bool KSql::AdoptFile(const RecordFileRead& read)
     // Another program may have written the file since it was read: what
     // the store took would no longer be what the file holds.
     if (KSqlFileRead::Stamp(read.strFile) != read.strStamp) {
-        SetErr(tr("记录文件在读取后被改动，请重新打开"));
+        SetErr(KSqlFileRead::ChangedText());
         return false;
     }
     // Its pages were checked while it was read.

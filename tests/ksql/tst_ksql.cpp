@@ -823,6 +823,94 @@ private slots:
         QCOMPARE(Rows(before, QStringLiteral("data")), 1);
     }
 
+    // Another program commits to a large file while it is read (at the
+    // first sample handed over): the reading holds it off and the file is
+    // refused when it is taken over, or the commit comes through and the
+    // file is refused at once; the file is never taken over holding what the
+    // reading did not hand over.
+    void commitDuringTheReading_data()
+    {
+        QTest::addColumn<QString>("journal");  // the file's journal mode
+        QTest::addColumn<bool>("newer");       // a newer version: read without writing
+        QTest::addColumn<QString>("change");   // what the other program commits
+        const QString remove = QStringLiteral("delete from [data] where rowid in (select rowid from [data] limit 10)");
+        const QString insert = QStringLiteral("insert into [data](time) values(-1)");
+        const QString both = remove + QStringLiteral(";") + insert
+                             + QStringLiteral(";update [testInfo] set intervalTimeMs=4321");
+        for (const char* journal : {"delete", "wal"}) {
+            QTest::addRow("%s, 10 rows deleted", journal) << journal << false << remove;
+            QTest::addRow("%s, a row inserted", journal) << journal << false << insert;
+            QTest::addRow("%s, rows and settings", journal) << journal << false << both;
+            QTest::addRow("%s, newer version, rows and settings", journal) << journal << true << both;
+        }
+    }
+
+    void commitDuringTheReading()
+    {
+        QFETCH(QString, journal);
+        QFETCH(bool, newer);
+        QFETCH(QString, change);
+        constexpr int kRows = 20000;
+        const QString path = MakeRecordFile();
+        QVERIFY(OnFile(path, [&](QSqlDatabase& db) {
+            InsertRows(db, kRows);
+            Run(db, QStringLiteral("update [testInfo] set intervalTimeMs=1000"));
+            if (newer)
+                Run(db, "update [version] set intVersion=20000, strVersion='2.0.0'");
+            Run(db, QStringLiteral("PRAGMA journal_mode=%1").arg(journal));
+        }));
+        QVERIFY(NewFile());
+        const QString before = mSql->GetFileName();
+
+        // The other program waits for the reading's locks as long as it takes.
+        struct CommitAtFirstSample : Collected {
+            QString path;
+            QString sql;
+            bool bWaitForIt = false;
+            std::thread other;
+            bool bCommitted = false;
+            void AddSample(const RecordRow& row) override
+            {
+                if (samples.empty()) {
+                    other = std::thread([this] { bCommitted = WriteAsOtherProgram(path, sql, 60000); });
+                    // A reading that holds nobody off: the commit is in before
+                    // the next row is read.
+                    if (bWaitForIt)
+                        other.join();
+                }
+                Collected::AddSample(row);
+            }
+        } read;
+        read.path = path;
+        read.sql = change;
+        // Only a reading that may not write lets a commit of a write-ahead
+        // log through.
+        read.bWaitForIt = newer && journal == QLatin1String("wal");
+        const RecordFileRead result = KSqlFileRead::Read(path, read);
+        if (read.other.joinable())
+            read.other.join();
+        QVERIFY(read.bCommitted);
+        // A commit that came through during the reading is found by it.
+        if (read.bWaitForIt)
+            QVERIFY(!result.bRead);
+        const bool bAdopted = result.bRead && mSql->AdoptFile(result);
+        if (!bAdopted) {
+            QCOMPARE(result.bRead ? mSql->GetErr() : result.strErr, QStringLiteral("记录文件在读取后被改动，请重新打开"));
+            QCOMPARE(mSql->GetFileName(), before);
+        }
+        mSql->CloseFile();
+        // The file holds the change; what was handed over is either refused
+        // or the file as it is.
+        const QStringList times = Column(path, QStringLiteral("select time from [data]"));
+        QVERIFY(times.size() != kRows);
+        if (bAdopted) {
+            QCOMPARE(int(read.samples.size()), times.size());
+            for (int i = 0; i < times.size(); ++i)
+                QCOMPARE(read.samples[size_t(i)][0], times[i].toDouble());
+            QCOMPARE(read.test.iIntervalMs, Column(path, QStringLiteral("select intervalTimeMs from [testInfo]"))[0].toInt());
+        }
+    }
+
     // A Cancel stops a reading part way: the reading says so, reads no
     // further, and the file is not read.
     void cancelStopsTheReading()
