@@ -783,6 +783,10 @@ private slots:
         QTest::newRow("settings rewritten, same size") << "settings";
         QTest::newRow("removed") << "remove";
         QTest::newRow("replaced by another record file") << "replace";
+        // A writer that never copies its log into the file: the file itself
+        // stays as it was.
+        QTest::newRow("a row added, only in the write-ahead log") << "wal row";
+        QTest::newRow("a row updated in place, size and time put back") << "in place";
     }
     void adoptOnlyTheFileRead()
     {
@@ -790,6 +794,8 @@ private slots:
         const QString path = MakeRecordFile();
         const QString other = MakeRecordFile();
         QVERIFY(OnFile(path, [](QSqlDatabase& db) { Run(db, "insert into [data] values(1,2,3,4,5,6,7,8,9)"); }));
+        if (change == QLatin1String("wal row"))
+            QVERIFY(OnFile(path, [](QSqlDatabase& db) { Run(db, "PRAGMA journal_mode=WAL"); }));
         QVERIFY(NewFile());
         const QString before = mSql->GetFileName();
 
@@ -798,7 +804,19 @@ private slots:
         std::thread([&] { result = KSqlFileRead::Read(path, read); }).join();
         QVERIFY2(result.bRead, qPrintable(result.strErr));
         QCOMPARE(read.samples.size(), size_t(1));
-        if (change == QLatin1String("row")) {
+        if (change == QLatin1String("wal row")) {
+            const qint64 size = QFileInfo(path).size();
+            QVERIFY(WriteAsOtherProgram(path, QStringLiteral("insert into [data] values(2,2,3,4,5,6,7,8,9)"), 0, true));
+            QCOMPARE(QFileInfo(path).size(), size);
+        } else if (change == QLatin1String("in place")) {
+            const QByteArray name = QFile::encodeName(path);
+            struct stat st {};
+            QCOMPARE(::stat(name.constData(), &st), 0);
+            QVERIFY(OnFile(path, [](QSqlDatabase& db) { Run(db, "update [data] set voltage=voltage+1"); }));
+            const timespec times[2] = {st.st_atim, st.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+            QCOMPARE(QFileInfo(path).size(), qint64(st.st_size));
+        } else if (change == QLatin1String("row")) {
             QVERIFY(OnFile(path, [](QSqlDatabase& db) { Run(db, "insert into [data] values(2,2,3,4,5,6,7,8,9)"); }));
         } else if (change == QLatin1String("settings")) {
             QVERIFY(OnFile(path, [](QSqlDatabase& db) { Run(db, "update [testInfo] set intervalTimeMs=4321"); }));
@@ -909,6 +927,31 @@ private slots:
                 QCOMPARE(read.samples[size_t(i)][0], times[i].toDouble());
             QCOMPARE(read.test.iIntervalMs, Column(path, QStringLiteral("select intervalTimeMs from [testInfo]"))[0].toInt());
         }
+    }
+
+    // A file whose write-ahead log holds pages past the end of the file
+    // itself (its writer never copied the log into it) is sound: it opens,
+    // shows every row, and the record is in the one file once it is open.
+    void walPagesPastTheFileEnd()
+    {
+        const QString path = MakeRecordFile();
+        QVERIFY(OnFile(path, [](QSqlDatabase& db) { Run(db, "PRAGMA journal_mode=WAL"); }));
+        const qint64 size = QFileInfo(path).size();
+        QVERIFY(WriteAsOtherProgram(
+            path, QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 5000) "
+                                 "insert into [data](time, current) select i, i * 2 from n"),
+            0, true));
+        QCOMPARE(QFileInfo(path).size(), size);
+        QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 2 * size);
+
+        QVERIFY2(mSql->CheckFile(path), qPrintable(mSql->GetErr()));
+        Collected read;
+        QVERIFY2(mSql->OpenFile(path, read), qPrintable(mSql->GetErr()));
+        QCOMPARE(read.samples.size(), size_t(5000));
+        QCOMPARE(read.samples.back()[TupleCurrent], 10000.0);
+        mSql->CloseFile();
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral("-wal")));
+        QCOMPARE(Rows(path, QStringLiteral("data")), 5000);
     }
 
     // A Cancel stops a reading part way: the reading says so, reads no
