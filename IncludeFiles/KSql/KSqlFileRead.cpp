@@ -135,7 +135,7 @@ bool KSqlFileRead::OpenChecked(QSqlDatabase& db, const QString& strFile, QString
     db.setConnectOptions();
     db.setDatabaseName(strFile);
     if (!db.open()) {
-        strErr = db.lastError().text();
+        strErr = KSqlError::OfDatabase(db);
         return false;
     }
     if (opened)
@@ -150,22 +150,13 @@ bool KSqlFileRead::OpenChecked(QSqlDatabase& db, const QString& strFile, QString
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         ok = db.open();
         if (!ok)
-            strErr = db.lastError().text();
+            strErr = KSqlError::OfDatabase(db);
         else if (opened)
             opened(db);
     }
     if (!ok)
         db.close();
     return ok;
-}
-
-bool KSqlFileRead::PagesPassed(KSqlPageCheck& check, QString& strErr)
-{
-    const QString strCheck = check.Result();
-    if (strCheck == QLatin1String("ok"))
-        return true;
-    strErr = KSql::tr("记录文件已损坏：%1").arg(strCheck);
-    return false;
 }
 
 RecordFileRead KSqlFileRead::Read(const QString& strFile, RecordFileSink& sink, RecordFileReadControl* pControl)
@@ -209,7 +200,7 @@ RecordFileRead KSqlFileRead::Read(const QString& strFile, RecordFileSink& sink, 
                     read.strErr = reader.Error();
                 }
                 // A damaged page says what the file is, whatever the reading met.
-                if (!PagesPassed(check, read.strErr))
+                if (!check.Passed(read.strErr))
                     ok = false;
                 // A commit the transaction could not hold off (a connection
                 // that may not write, a file kept in a write-ahead log).

@@ -7,7 +7,6 @@
 #include "KSql.h"
 #include "KSqlKeyRuns.h"
 
-class KSqlPageCheck;
 class QSqlDatabase;
 
 // A record file read in full and checked apart from the record file, on any
@@ -65,6 +64,4 @@ public:
     // is left open only on success, else strErr says why.
     static bool OpenChecked(QSqlDatabase& db, const QString& strFile, QString& strErr, QString& strReadOnly,
                             const std::function<void(QSqlDatabase&)>& opened = {});
-    // Waits for the page check; false, with strErr, when a page is damaged.
-    static bool PagesPassed(KSqlPageCheck& check, QString& strErr);
 };

@@ -25,6 +25,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <sys/resource.h>
+#include <grp.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -93,38 +95,42 @@ class TestKSql : public QObject
     bool NewFile() { return mSql->NewFile(RecordDeviceInfo(), NormalTest(), mNow); }
     void Advance(qint64 ms) { mNow = mNow.addMSecs(ms); }
 
-    // Save As of the open file onto a file system of 16 KiB mounted at
-    // strMount, in a mount namespace of a child process of its own so that
-    // nothing outside sees it: the superuser's own, anyone else's inside a
-    // user namespace that maps their ids onto themselves. The file the child
-    // copies is the open record file, larger than the file system holds.
-    // Returns the last error, or "SETUP <why>" when no such file system can
-    // be made here.
-    QString SaveAsOnFullDisk(const QString& strMount)
+    // How a child process of InChild is set apart.
+    enum class Isolation {
+        None,
+        // File permissions hold it back: the superuser becomes nobody, who
+        // is given the record folder and its files.
+        Unprivileged,
+        // Its mounts are its own, seen by nobody outside: in the superuser's
+        // own mount namespace, anyone else's inside a user namespace that
+        // maps their ids onto themselves.
+        OwnMounts,
+    };
+
+    // Runs work in a child process of its own and returns what it returned,
+    // or "SETUP <why>" when the child cannot be set apart so here.
+    QString InChild(Isolation isolation, const std::function<QString()>& work)
     {
-        if (!QDir().mkpath(strMount))
-            return QStringLiteral("SETUP cannot make ") + strMount;
         int pipeFds[2];
         if (::pipe(pipeFds) != 0)
             return QStringLiteral("SETUP no pipe");
-        const QByteArray mount = QFile::encodeName(strMount);
         const uid_t uid = ::geteuid();
         const gid_t gid = ::getegid();
         const pid_t child = ::fork();
         if (child == 0) {
             ::close(pipeFds[0]);
             QByteArray answer;
-            if (uid == 0 ? ::unshare(CLONE_NEWNS) != 0 : !EnterOwnUserNamespace(uid, gid)) {
+            if (isolation == Isolation::OwnMounts
+                && (uid == 0 ? ::unshare(CLONE_NEWNS) != 0 : !EnterOwnUserNamespace(uid, gid))) {
                 answer = "SETUP no mount namespace for uid " + QByteArray::number(uid) + ": "
                          + QByteArray(std::strerror(errno));
-            } else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-                       || ::mount("tmpfs", mount.constData(), "tmpfs", 0, "size=16k") != 0) {
-                answer = "SETUP no small file system: " + QByteArray(std::strerror(errno));
+            } else if (isolation == Isolation::OwnMounts
+                       && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+                answer = "SETUP no private mounts: " + QByteArray(std::strerror(errno));
+            } else if (isolation == Isolation::Unprivileged && uid == 0 && !BecomeNobody()) {
+                answer = "SETUP cannot become nobody: " + QByteArray(std::strerror(errno));
             } else {
-                mSql->SaveAs(strMount + QStringLiteral("/copy.ed"));
-                answer = mSql->GetErr().toUtf8();
-                if (!QDir(strMount).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
-                    answer += " (something was left behind)";
+                answer = work().toUtf8();
             }
             (void)!::write(pipeFds[1], answer.constData(), size_t(answer.size()));
             ::_exit(0);
@@ -138,10 +144,44 @@ class TestKSql : public QObject
         ::close(pipeFds[0]);
         int status = 0;
         ::waitpid(child, &status, 0);
-        QDir(strMount).removeRecursively();
         if (answer.isEmpty())
             return QStringLiteral("SETUP the child ended without an answer, status %1").arg(status);
         return QString::fromUtf8(answer);
+    }
+
+    // The superuser, in a child: nobody, owning the record folder and its
+    // files, in an application folder anyone may enter.
+    bool BecomeNobody()
+    {
+        constexpr uid_t kNobody = 65534;
+        const QString records = mFolder->FilePath(QStringLiteral("RecordFiles"));
+        bool ok = ::chmod(QFile::encodeName(mFolder->Path()).constData(), 0755) == 0
+                  && ::chown(QFile::encodeName(records).constData(), kNobody, kNobody) == 0;
+        QDirIterator it(records, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        while (ok && it.hasNext())
+            ok = ::lchown(QFile::encodeName(it.next()).constData(), kNobody, kNobody) == 0;
+        return ok && ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+    }
+
+    // Save As of the open file onto a file system of 16 KiB mounted at
+    // strMount, seen by nobody else. The file the child copies is the open
+    // record file, larger than the file system holds. Returns the last
+    // error, or "SETUP <why>" when no such file system can be made here.
+    QString SaveAsOnFullDisk(const QString& strMount)
+    {
+        if (!QDir().mkpath(strMount))
+            return QStringLiteral("SETUP cannot make ") + strMount;
+        const QString answer = InChild(Isolation::OwnMounts, [&] {
+            if (::mount("tmpfs", QFile::encodeName(strMount).constData(), "tmpfs", 0, "size=16k") != 0)
+                return QStringLiteral("SETUP no small file system: ") + QString::fromLocal8Bit(std::strerror(errno));
+            mSql->SaveAs(strMount + QStringLiteral("/copy.ed"));
+            QString err = mSql->GetErr();
+            if (!QDir(strMount).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+                err += QStringLiteral(" (something was left behind)");
+            return err;
+        });
+        QDir(strMount).removeRecursively();
+        return answer;
     }
 
     // A user and mount namespace in which uid and gid are themselves, so that
@@ -639,6 +679,120 @@ private slots:
                                     : QString::fromUtf8("记录文件的版本[%1]比本程序的版本[1.0.5]新，只能查看，不能写入")
                                           .arg(readOnly));
         QCOMPARE(mSql->CheckFile(path), true);
+    }
+
+    // A write that fails says what happened to the file in the program's
+    // words, never in SQLite's or Qt's ("attempt to write a readonly
+    // database 无法获取行"); they go to the log.
+    void failureReasons_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason"); // %folder: the record folder, %file: the record file
+        QTest::newRow("deleted") << "deleted" << QString::fromUtf8("记录文件已被删除");
+        QTest::newRow("replaced") << "replaced" << QString::fromUtf8("记录文件已被替换");
+        QTest::newRow("disk full") << "full" << QString::fromUtf8("磁盘空间不足");
+        QTest::newRow("locked by another program") << "locked" << QString::fromUtf8("记录文件被其他程序占用");
+        QTest::newRow("write error") << "write error" << QString::fromUtf8("读写文件时发生I/O错误：%file");
+        QTest::newRow("folder not writable") << "folder" << QString::fromUtf8("没有写入权限：%folder");
+        QTest::newRow("file not writable") << "file" << QString::fromUtf8("没有写入记录文件的权限：%file");
+        QTest::newRow("read-only file system") << "read-only mount" << QString::fromUtf8("文件系统只读：%folder");
+        QTest::newRow("new file on a full disk") << "new file, full disk" << QString::fromUtf8("磁盘空间不足");
+    }
+
+    void failureReasons()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        const QString path = MakeRecordFile();
+        const QString folder = QFileInfo(path).absolutePath();
+        reason.replace(QLatin1String("%folder"), folder).replace(QLatin1String("%file"), path);
+        // Rows until one is refused: a full disk takes a page's worth.
+        const auto firstRefusal = [this] {
+            for (int i = 0; i < 1000; ++i) {
+                if (!mSql->InsertData(i, 2, 3, 4, 5, 6, 7, 8, 9))
+                    return mSql->GetErr();
+            }
+            return QStringLiteral("every row was written");
+        };
+        const auto open = [this, &path] {
+            Collected read;
+            return mSql->OpenFile(path, read);
+        };
+
+        QString err;
+        if (fault == QLatin1String("deleted") || fault == QLatin1String("replaced") || fault == QLatin1String("full")
+            || fault == QLatin1String("locked")) {
+            const QString other = MakeRecordFile();
+            QVERIFY(open());
+            std::unique_ptr<RecordFileReader> reader;
+            if (fault == QLatin1String("deleted")) {
+                QVERIFY(QFile::remove(path));
+            } else if (fault == QLatin1String("replaced")) {
+                QCOMPARE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+            } else if (fault == QLatin1String("full")) {
+                // SQLite's own limit of the file's pages, on the record file's
+                // connection: it reports a full disk as it does for real.
+                bool bLimited = false;
+                for (const char* name : {"ORPEXRecordFile", "ORPEXRecordFileSpare"}) {
+                    QSqlDatabase db = QSqlDatabase::database(QLatin1String(name), false);
+                    if (db.isOpen() && db.databaseName() == path)
+                        bLimited = Run(db, QStringLiteral("PRAGMA max_page_count=%1").arg(QFileInfo(path).size() / 4096));
+                }
+                QVERIFY(bLimited);
+            } else {
+                reader = std::make_unique<RecordFileReader>(path);
+                QVERIFY(reader->IsHolding());
+            }
+            QSignalSpy failed(mSql, &KSql::SignalWriteFailed);
+            err = firstRefusal();
+            QCOMPARE(failed.count(), 1);
+            QCOMPARE(failed[0][0].toString(), QString::fromUtf8("记录文件写入失败：") + err);
+            mSql->CloseFile();
+        } else if (fault == QLatin1String("write error")) {
+            err = InChild(Isolation::None, [&] {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{rlim_t(QFileInfo(path).size()), rlim_t(QFileInfo(path).size())};
+                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                    return QStringLiteral("SETUP no file size limit");
+                return open() ? firstRefusal() : mSql->GetErr();
+            });
+        } else if (fault == QLatin1String("folder") || fault == QLatin1String("file")) {
+            err = InChild(Isolation::Unprivileged, [&] {
+                // A file that may not be written is opened for reading only.
+                if (fault == QLatin1String("file"))
+                    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+                if (!open())
+                    return mSql->GetErr();
+                if (fault == QLatin1String("folder"))
+                    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+                return firstRefusal();
+            });
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        } else if (fault == QLatin1String("read-only mount")) {
+            err = InChild(Isolation::OwnMounts, [&] {
+                if (!open())
+                    return mSql->GetErr();
+                // A read-only view of the folder over it, as a file system
+                // mounted read-only shows it.
+                const QByteArray dir = QFile::encodeName(folder);
+                if (::mount(dir.constData(), dir.constData(), nullptr, MS_BIND, nullptr) != 0
+                    || ::mount(nullptr, dir.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+                    return QStringLiteral("SETUP no read-only mount: ") + QString::fromLocal8Bit(std::strerror(errno));
+                return firstRefusal();
+            });
+        } else {
+            err = InChild(Isolation::OwnMounts, [&] {
+                if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=16k") != 0)
+                    return QStringLiteral("SETUP no small file system: ") + QString::fromLocal8Bit(std::strerror(errno));
+                QString strErr = NewFile() ? QStringLiteral("a new file was made") : mSql->GetErr();
+                if (!QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+                    strErr += QStringLiteral(" (something was left behind)");
+                return strErr;
+            });
+        }
+        QVERIFY2(!err.startsWith(QLatin1String("SETUP ")), qPrintable(err));
+        QCOMPARE(err, reason);
     }
 
     // A file of a newer version is shown and never written: every writer is
