@@ -1615,6 +1615,33 @@ private slots:
         QVERIFY(!mSql->IsOpen());
     }
 
+    // A new file that cannot be opened once it was made (something not a
+    // file stands where its journal goes) is removed again: nothing of it is
+    // left in the record folder, and the file open before stays open.
+    void newFileThatCannotBeOpenedRemoved()
+    {
+        {
+            TestAppFolder other(false);
+            const QString folder = other.FilePath(QStringLiteral("RecordFiles"));
+            QVERIFY(NewFile());
+            const QString before = mSql->GetFileName();
+            Advance(1000);
+            const QString blocker = QStringLiteral("Records_%1.ed-journal")
+                                        .arg(QLocale::c().toString(mNow, QStringLiteral("yyyy-MM-dd-HHmmss")));
+            QVERIFY(QDir(folder).mkdir(blocker));
+            QSignalSpy status(mSql, &KSql::SignalOpenStatusChanged);
+            QVERIFY(!NewFile());
+            QVERIFY2(mSql->GetErr().contains(blocker), qPrintable(mSql->GetErr()));
+            QCOMPARE(mSql->GetFileName(), before);
+            QCOMPARE(status.count(), 0);
+            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     (QStringList{QFileInfo(before).fileName(), blocker}));
+            mSql->CloseFile();
+        }
+        KAppFolder::SetOverride(mFolder->Path());
+        Advance(1000);
+    }
+
     void newFileFolderFails()
     {
         {
