@@ -172,10 +172,6 @@ RecordFileRead KSqlFileRead::Read(const QString& strFile, RecordFileSink& sink, 
             if (sqlite3* handle = KSqlError::HandleOf(opened)) {
                 sqlite3_busy_handler(handle, &WaitForLock, &control);
                 sqlite3_progress_handler(handle, 1000, &StopRequested, &control);
-                // Closing the last connection to a file kept in a write-ahead
-                // log would copy the log into the file: the file must stay as
-                // its stamp says until it is taken over.
-                sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
             }
         };
         bool ok = OpenChecked(db, strFile, read.strErr, read.strReadOnly, followed);
@@ -213,6 +209,12 @@ RecordFileRead KSqlFileRead::Read(const QString& strFile, RecordFileSink& sink, 
             if (sqlite3* handle = KSqlError::HandleOf(db)) {
                 sqlite3_busy_handler(handle, nullptr, nullptr);
                 sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+                // Closing the last connection to a file kept in a write-ahead
+                // log copies the log into the file: a file read stays as its
+                // stamp says until it is taken over. One that will not be is
+                // left as SQLite leaves it (a log this reading made goes again).
+                if (ok && !control.bCancel.load())
+                    sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
             }
             db.close();
         }
