@@ -47,8 +47,11 @@ QString WhyNotWritten(sqlite3* handle)
     int iMoved = 0;
     if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_HAS_MOVED, &iMoved) == SQLITE_OK && iMoved != 0)
         return KSql::tr("记录文件已被替换");
-    if (::access(path.constData(), W_OK) != 0)
-        return errno == EROFS ? KSqlError::OfErrno(EROFS, strFile) : KSql::tr("没有写入记录文件的权限：%1").arg(strFile);
+    if (::access(path.constData(), W_OK) != 0) {
+        if (errno == EROFS)
+            return KSqlError::OfErrno(EROFS, strFile);
+        return KSql::tr("没有写入记录文件的权限：%1").arg(strFile);
+    }
     // Every commit makes a journal beside the file.
     if (::access(QFile::encodeName(QFileInfo(strFile).absolutePath()).constData(), W_OK) != 0)
         return KSqlError::OfErrno(errno, strFile);
@@ -70,7 +73,9 @@ QString Reason(int iCode, const QString& strText, sqlite3* handle)
         const QString strWhy = WhyNotWritten(handle);
         if (!strWhy.isEmpty())
             return strWhy;
-        return (iCode & 0xff) == SQLITE_CANTOPEN ? KSql::tr("无法打开记录文件") : KSql::tr("记录文件不能写入");
+        if ((iCode & 0xff) == SQLITE_CANTOPEN)
+            return KSql::tr("无法打开记录文件");
+        return KSql::tr("记录文件不能写入");
     }
     case SQLITE_BUSY:
     case SQLITE_LOCKED:

@@ -84,11 +84,11 @@ bool KSqlNewFile::Begin(const QString& strFolder, const QDateTime& now)
                                    .arg(mstrStamp)
                                    .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
     });
-    if (!mLock.IsValid())
-        return Fail(mLock.Error() == EEXIST
-                        ? KSql::tr("新建文件失败")
-                        : KSqlError::OfErrno(mLock.Error(), folder.filePath(QStringLiteral("Records_%1.ed").arg(mstrStamp))));
-    return true;
+    if (mLock.IsValid())
+        return true;
+    if (mLock.Error() == EEXIST)
+        return Fail(KSql::tr("新建文件失败"));
+    return Fail(KSqlError::OfErrno(mLock.Error(), folder.filePath(QStringLiteral("Records_%1.ed").arg(mstrStamp))));
 }
 
 QString KSqlNewFile::Finish()
