@@ -288,6 +288,46 @@ Time: %4</translation>
         <source>记录文件在读取后被改动，请重新打开</source>
         <translation>The record file was changed after it was read; open it again</translation>
     </message>
+    <message>
+        <source>记录文件已被删除</source>
+        <translation>The record file has been deleted</translation>
+    </message>
+    <message>
+        <source>记录文件已被替换</source>
+        <translation>The record file has been replaced by another file</translation>
+    </message>
+    <message>
+        <source>没有写入记录文件的权限：%1</source>
+        <translation>No permission to write the record file: %1</translation>
+    </message>
+    <message>
+        <source>无法打开记录文件</source>
+        <translation>The record file cannot be opened</translation>
+    </message>
+    <message>
+        <source>记录文件不能写入</source>
+        <translation>The record file cannot be written</translation>
+    </message>
+    <message>
+        <source>记录文件被其他程序占用</source>
+        <translation>The record file is in use by another program</translation>
+    </message>
+    <message>
+        <source>记录文件已损坏</source>
+        <translation>The record file is damaged</translation>
+    </message>
+    <message>
+        <source>不是记录文件，或记录文件已损坏</source>
+        <translation>Not a record file, or the record file is damaged</translation>
+    </message>
+    <message>
+        <source>内存不足</source>
+        <translation>Out of memory</translation>
+    </message>
+    <message>
+        <source>读写文件时发生I/O错误：%1</source>
+        <translation>An I/O error occurred while reading or writing the file: %1</translation>
+    </message>
 </context>
 <context>
     <name>MeterLink</name>

@@ -445,7 +445,7 @@ private slots:
         QTest::addColumn<QString>("error");
         const Damage none = [](QSqlDatabase&) {};
         QTest::newRow("missing file") << "missing" << none << QString::fromUtf8("文件不存在");
-        QTest::newRow("not a database") << "text" << none << "file is not a database";
+        QTest::newRow("not a database") << "text" << none << QString::fromUtf8("不是记录文件，或记录文件已损坏");
         QTest::newRow("folder") << "folder" << none << QString::fromUtf8("不是普通文件：");
         QTest::newRow("pipe") << "fifo" << none << QString::fromUtf8("不是普通文件：");
         QTest::newRow("device") << "device" << none << QString::fromUtf8("不是普通文件：/dev/null");
