@@ -40,6 +40,17 @@
     </message>
 </context>
 <context>
+    <name>ExcelExport</name>
+    <message>
+        <source>正在导出Excel：第 %1 行，共 %2 行</source>
+        <translation>Exporting to Excel: row %1 of %2</translation>
+    </message>
+    <message>
+        <source>正在保存Excel文件……</source>
+        <translation>Saving the Excel file...</translation>
+    </message>
+</context>
+<context>
     <name>ExcelWorkbook</name>
     <message>
         <source>获取需要导出的数据列失败</source>
@@ -771,14 +782,6 @@ Time: %4</translation>
         <translation>Exporting to Excel...</translation>
     </message>
     <message>
-        <source>正在导出Excel：第 %1 行，共 %2 行</source>
-        <translation>Exporting to Excel: row %1 of %2</translation>
-    </message>
-    <message>
-        <source>正在保存Excel文件……</source>
-        <translation>Saving the Excel file...</translation>
-    </message>
-    <message>
         <source>导出Excel已取消</source>
         <translation>Export to Excel cancelled</translation>
     </message>
@@ -801,14 +804,6 @@ Time: %4</translation>
     <message>
         <source>正在打开记录文件中。。。</source>
         <translation>Opening the record file...</translation>
-    </message>
-    <message>
-        <source>正在打开记录文件……</source>
-        <translation>Opening the record file...</translation>
-    </message>
-    <message>
-        <source>正在打开记录文件：第 %1 行，共 %2 行</source>
-        <translation>Opening the record file: row %1 of %2</translation>
     </message>
     <message>
         <source>打开文件已取消</source>
@@ -1232,6 +1227,17 @@ Time: %4</translation>
     <message>
         <source>重新连接设备%1失败：%2</source>
         <translation>Failed to reconnect device %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>StoreFileOpen</name>
+    <message>
+        <source>正在打开记录文件……</source>
+        <translation>Opening the record file...</translation>
+    </message>
+    <message>
+        <source>正在打开记录文件：第 %1 行，共 %2 行</source>
+        <translation>Opening the record file: row %1 of %2</translation>
     </message>
 </context>
 <context>

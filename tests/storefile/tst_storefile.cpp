@@ -622,7 +622,7 @@ private slots:
         StoreFileOpen open(path, *mStore, *mSql, mPorts);
         QSignalSpy finished(&open, &StoreFileOpen::Finished);
         QList<std::pair<qint64, qint64>> progress;
-        connect(&open, &StoreFileOpen::Progress, this,
+        connect(&open, &StoreFileOpen::RowsRead, this,
                 [&progress](qint64 iRows, qint64 iTotal) { progress.append({iRows, iTotal}); });
         open.Start();
         for (int i = 0; i < 20; ++i)
@@ -694,7 +694,7 @@ private slots:
 
         StoreFileOpen open(path, *mStore, *mSql, mPorts);
         QSignalSpy finished(&open, &StoreFileOpen::Finished);
-        connect(&open, &StoreFileOpen::Progress, &open, [&open, cancelAt](qint64 iRows, qint64) {
+        connect(&open, &StoreFileOpen::RowsRead, &open, [&open, cancelAt](qint64 iRows, qint64) {
             if (cancelAt >= 0 && iRows >= cancelAt)
                 open.Cancel();
         });

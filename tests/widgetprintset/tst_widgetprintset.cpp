@@ -19,6 +19,7 @@
 #include "StoreSettings.h"
 #include "TestLayout.h"
 #include "TestSupport.h"
+#include "LongWork.h"
 #include "WidgetPrintSet.h"
 
 using Records = std::vector<ControlValue>;
@@ -795,7 +796,7 @@ private slots:
         QTest::newRow("allowed") << QString();
     }
 
-    // The gate is asked once the file is chosen; a refusal is told and
+    // The runner is asked once the file is chosen; a refusal is told and
     // nothing is built, an allowed print ends with PrintEnded.
     void gate()
     {
@@ -803,9 +804,11 @@ private slots:
         WidgetPrintSet dialog(false, Parts());
         int iAsked = 0;
         int iChosenBefore = -1;
-        dialog.SetPrintGate([&] {
+        dialog.SetPrintRunner([&](LongWork& print) {
             ++iAsked;
             iChosenBefore = mBoxes.iChooserCalls;
+            if (why.isEmpty())
+                print.Start();
             return why;
         });
         QSignalSpy ended(&dialog, &WidgetPrintSet::PrintEnded);
