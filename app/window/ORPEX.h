@@ -64,12 +64,6 @@ public:
     void UpdateIntervalLabel();
     void SetCountDown(std::tuple<int, int, int, int> countDown);
     void RefreshViewsAfterSample(); // what a new sample changes in tables and charts
-    // The page fields' getters (PageFields), under the names the pages' code knows.
-    static bool CheckJsonField(const Json::Value& obj, const std::string& strField);
-    static double GetJsonDouble(const Json::Value& obj, const std::string& strField);
-    static int GetJsonInt(const Json::Value& obj, const std::string& strField);
-    static QString GetJsonString(const Json::Value& obj, const std::string& strField);
-    static bool GetJsonBool(const Json::Value& obj, const std::string& strField);
 
     bool IsOnTest() const { return mTest->IsRunning(); }
     TestControl& Test() { return *mTest; }

@@ -10,6 +10,7 @@
 #include "KSql.h"
 #include "ORPEX.h"
 #include "PageAddress.h"
+#include "PageFields.h"
 #include "QtuHttpWebSocket.h"
 #include "SampleData.h"
 #include "StoreFile.h"
@@ -283,17 +284,17 @@ private slots:
         QString error;
         try {
             if (getter == QLatin1String("int"))
-                got = ORPEX::GetJsonInt(obj, "f");
+                got = PageFields::Int(obj, "f");
             else if (getter == QLatin1String("double"))
-                got = ORPEX::GetJsonDouble(obj, "f");
+                got = PageFields::Double(obj, "f");
             else if (getter == QLatin1String("bool"))
-                got = ORPEX::GetJsonBool(obj, "f");
+                got = PageFields::Bool(obj, "f");
             else if (getter == QLatin1String("string"))
-                got = ORPEX::GetJsonString(obj, "f");
+                got = PageFields::String(obj, "f");
             else
-                got = ORPEX::CheckJsonField(obj, "f");
-        } catch (const QString& e) {
-            error = e;
+                got = PageFields::Check(obj, "f");
+        } catch (const PageFields::Error& e) {
+            error = e.strWhy;
         }
         QCOMPARE(error, thrown);
         QCOMPARE(got, result);
