@@ -809,6 +809,10 @@ Time: %4</translation>
         <source>打开文件已取消</source>
         <translation>Opening the file cancelled</translation>
     </message>
+    <message>
+        <source>没有可以打开它的程序，文件保存在：%1</source>
+        <translation>No program here can open it; the file is at: %1</translation>
+    </message>
 </context>
 <context>
     <name>ORPEXClass</name>
@@ -1713,6 +1717,10 @@ Time: %4</translation>
     <message>
         <source>生成报告已取消</source>
         <translation>Report cancelled</translation>
+    </message>
+    <message>
+        <source>没有可以打开它的程序，文件保存在：%1</source>
+        <translation>No program here can open it; the file is at: %1</translation>
     </message>
 </context>
 <context>

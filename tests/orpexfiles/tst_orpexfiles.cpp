@@ -102,6 +102,8 @@ class TestOrpexFiles : public QObject
     std::function<int(QDialog*)> mExec;
     QList<QMenu*> mMenus;
     QList<QUrl> mOpened;
+    // Whether a program of the desktop takes what is opened.
+    bool mbOpens = true;
 
     Ui_ORPEXClass& Ui() { return mRig.window->Ui(); }
     KCurveChart* Chart(int i) { return mRig.window->Charts().Charts().at(i); }
@@ -212,6 +214,7 @@ private slots:
         mExec = [](QDialog*) { return int(QDialog::Rejected); };
         mMenus.clear();
         mOpened.clear();
+        mbOpens = true;
         KModal::Handler handler;
         handler.question = [this](const QString& strTitle, const QString& strText, const QStringList& buttons) {
             mQuestions << strText;
@@ -239,7 +242,7 @@ private slots:
         };
         handler.openUrl = [this](const QUrl& url) {
             mOpened << url;
-            return true;
+            return mbOpens;
         };
         handler.beep = [] {};
         KModal::SetHandler(handler);
@@ -484,14 +487,18 @@ private slots:
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("written"); // empty: the export fails
-        QTest::newRow("workbook") << "book.xlsx" << "book.xlsx";
-        QTest::newRow("no suffix") << "book" << "book.xlsx";
-        QTest::newRow("target is a folder") << "folder.xlsx" << "";
+        QTest::addColumn<bool>("opens");       // a program of the desktop opens the workbook
+        QTest::newRow("workbook") << "book.xlsx" << "book.xlsx" << true;
+        QTest::newRow("no suffix") << "book" << "book.xlsx" << true;
+        QTest::newRow("nothing opens it") << "book.xlsx" << "book.xlsx" << false;
+        QTest::newRow("target is a folder") << "folder.xlsx" << "" << true;
     }
     void exportExcel()
     {
         QFETCH(QString, chosen);
         QFETCH(QString, written);
+        QFETCH(bool, opens);
+        mbOpens = opens;
         ShowThreeSamples();
         QVERIFY(QDir().mkpath(mRig.folder->FilePath(QStringLiteral("out/folder.xlsx"))));
         mstrChosen = mRig.folder->FilePath(QStringLiteral("out/") + chosen);
@@ -513,7 +520,10 @@ private slots:
             QVERIFY(book.open(QIODevice::ReadOnly));
             QCOMPARE(book.read(2), QByteArray("PK"));
             QCOMPARE(mOpened, QList<QUrl>{QUrl::fromLocalFile(strBook)});
-            QCOMPARE(Message(), QStringLiteral("导出Excel成功"));
+            // Where no program opens it, the user learns where it is.
+            QCOMPARE(Message(), opens ? QStringLiteral("导出Excel成功")
+                                      : QStringLiteral("没有可以打开它的程序，文件保存在：%1")
+                                            .arg(QDir::toNativeSeparators(strBook)));
         }
         // The record file is not touched.
         QCOMPARE(Sql()->GetFileName(), strFile);
