@@ -77,6 +77,7 @@ public:
         size_t wholeFile = 1048576;
     };
     void SetLimits(const Limits& limits) { mLimits = limits; }
+    const Limits& GetLimits() const { return mLimits; }
     // Folders of the web root (names without separators) whose files are
     // offered as downloads: their answers carry a Content-Disposition with
     // the file's own name. Set before Start.
@@ -107,7 +108,6 @@ protected:
         std::atomic<int> messages {0};
         std::atomic<size_t> bytes {0};
     };
-    const Limits& GetLimits() const { return mLimits; }
     // The number of the page on this connection (0 when it has none).
     static std::uint64_t PageOf(WebSocket<SERVER>* ws);
     // Sends a text to this connection (from its own worker), or drops the
