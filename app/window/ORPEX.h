@@ -145,6 +145,10 @@ private:
     // The tool bar for the four facts, and the same facts to the pages.
     void ApplyToolBarState(bool bPort, bool bRun, bool bFile, bool bBusy);
     CommandPath::Facts FactsOfNow() const;
+    // Shows a problem that lasts (of the start, or a log that cannot be
+    // written) in the status bar and to every page, also to those that
+    // greet later.
+    void ShowProblem(const QString& strProblem);
     // Tests reach the window's own menus and dialogs through this.
     friend struct ORPEXProbe;
 

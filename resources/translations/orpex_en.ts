@@ -813,6 +813,14 @@ Time: %4</translation>
         <source>没有可以打开它的程序，文件保存在：%1</source>
         <translation>No program here can open it; the file is at: %1</translation>
     </message>
+    <message>
+        <source>页面消息太长（%1字节），最多%2字节，未处理</source>
+        <translation>Page message too long (%1 bytes, at most %2 bytes): not handled</translation>
+    </message>
+    <message>
+        <source>日志无法写入，此后的诊断信息不再记录：%1</source>
+        <translation>The log cannot be written; diagnostics are no longer recorded: %1</translation>
+    </message>
 </context>
 <context>
     <name>ORPEXClass</name>

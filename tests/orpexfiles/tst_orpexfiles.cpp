@@ -19,6 +19,7 @@
 #include "MeterSim.h"
 #include "ORPEX.h"
 #include "QtKSerialPort.h"
+#include "QtKLog.h"
 #include "QtuHttpWebSocket.h"
 #include "SampleData.h"
 #include "StoreFile.h"
@@ -683,12 +684,29 @@ private slots:
         }
     }
 
-    // A problem of the start (here: no log) stays in the status bar while
-    // other messages come and go, and reaches a page that greets later.
+    void startProblemShown_data()
+    {
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("no log at the start") << true;
+        QTest::newRow("log no longer written") << false;
+    }
+    // A problem of the start (here: no log), or a log that can no longer be
+    // written, stays in the status bar while other messages come and go, and
+    // reaches a page that greets later.
     void startProblemShown()
     {
-        mRig.window->ShowStartProblems(false);
-        const QString problem = QStringLiteral("日志文件无法创建：%1").arg(mRig.folder->FilePath(QStringLiteral("log")));
+        QFETCH(bool, atStart);
+        const QString log = mRig.folder->FilePath(QStringLiteral("log"));
+        QString problem;
+        if (atStart) {
+            mRig.window->ShowStartProblems(false);
+            problem = QStringLiteral("日志文件无法创建：%1").arg(log);
+        } else {
+            const QString file = QDir(log).filePath(QStringLiteral("log_x.log"));
+            emit QtKLog::GetInstance()->WriteFailed(file);
+            problem = QStringLiteral("日志无法写入，此后的诊断信息不再记录：%1").arg(file);
+            QTRY_COMPARE_WITH_TIMEOUT(Message(), problem, 10000);
+        }
         QCOMPARE(Message(), problem);
         QVERIFY(MessageIsRed());
         mRig.window->SlotStatusBarMessage(QStringLiteral("other"), MsgColorGreen);
