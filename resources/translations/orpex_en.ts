@@ -114,11 +114,11 @@
     </message>
     <message>
         <source>最小值</source>
-        <translation>Minimun</translation>
+        <translation>Minimum</translation>
     </message>
     <message>
         <source>最大值</source>
-        <translation>Maximun</translation>
+        <translation>Maximum</translation>
     </message>
     <message>
         <source>平均值</source>
@@ -133,11 +133,11 @@
     <name>HistoryViewMinMaxModel</name>
     <message>
         <source>最小值</source>
-        <translation>Minimun</translation>
+        <translation>Minimum</translation>
     </message>
     <message>
         <source>最大值</source>
-        <translation>Maximun</translation>
+        <translation>Maximum</translation>
     </message>
     <message>
         <source>平均值</source>
@@ -415,7 +415,7 @@ Time: %4</translation>
     </message>
     <message>
         <source>提示</source>
-        <translation>prompt</translation>
+        <translation>Tip</translation>
     </message>
     <message>
         <source>是否保存文件？</source>
@@ -479,7 +479,7 @@ Time: %4</translation>
     </message>
     <message>
         <source>继续</source>
-        <translation>Continue to</translation>
+        <translation>Continue</translation>
     </message>
     <message>
         <source>测试中不能新建文件</source>
@@ -1066,15 +1066,15 @@ Time: %4</translation>
     </message>
     <message>
         <source>自适应Y轴</source>
-        <translation>self adaption axis Y</translation>
+        <translation>Fit the Y axis automatically</translation>
     </message>
     <message>
         <source>self adaption axis Y</source>
-        <translation>self adaption axis Y</translation>
+        <translation>Fit the Y axis automatically</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;是否自动适应Y轴&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;self adaption axis Y&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Fit the Y axis automatically&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
 </context>
 <context>
@@ -1157,15 +1157,15 @@ Time: %4</translation>
     </message>
     <message>
         <source>有效电量</source>
-        <translation>valid energy</translation>
+        <translation>Active energy</translation>
     </message>
     <message>
         <source>视在电量</source>
-        <translation>theory energy</translation>
+        <translation>Apparent energy</translation>
     </message>
     <message>
         <source>无功电量</source>
-        <translation>invalid energy</translation>
+        <translation>Reactive energy</translation>
     </message>
     <message>
         <source>电流和</source>
@@ -1429,15 +1429,15 @@ Time: %4</translation>
     </message>
     <message>
         <source>有效电量</source>
-        <translation>valid Energy</translation>
+        <translation>Active energy</translation>
     </message>
     <message>
         <source>视在电量</source>
-        <translation>theory energy</translation>
+        <translation>Apparent energy</translation>
     </message>
     <message>
         <source>无功电量</source>
-        <translation>invalid energy</translation>
+        <translation>Reactive energy</translation>
     </message>
     <message>
         <source>清零</source>
@@ -1668,11 +1668,11 @@ Time: %4</translation>
     </message>
     <message>
         <source>最小值</source>
-        <translation>Minimun</translation>
+        <translation>Minimum</translation>
     </message>
     <message>
         <source>最大值</source>
-        <translation>Maximun</translation>
+        <translation>Maximum</translation>
     </message>
     <message>
         <source>平均值</source>
@@ -1692,7 +1692,7 @@ Time: %4</translation>
     </message>
     <message>
         <source>保存成功！</source>
-        <translation>Save successfully!</translation>
+        <translation>Saved.</translation>
     </message>
     <message>
         <source>取消</source>
@@ -1924,15 +1924,15 @@ Time: %4</translation>
     </message>
     <message>
         <source>有效电量</source>
-        <translation>valid Energy</translation>
+        <translation>Active energy</translation>
     </message>
     <message>
         <source>理论电量</source>
-        <translation>theory energy</translation>
+        <translation>Apparent energy</translation>
     </message>
     <message>
         <source>无功电量</source>
-        <translation>invalid energy</translation>
+        <translation>Reactive energy</translation>
     </message>
     <message>
         <source>保存</source>
