@@ -125,10 +125,3 @@ private:
     QFile mChunk;
     Files mFiles;
 };
-
-// One print of the dialog, from its first piece to the converter's outcome.
-struct WidgetPrintSet::PrintJob {
-    std::unique_ptr<ReportDocument> document;
-    QString strPdf;
-    bool bConverting = false;
-};

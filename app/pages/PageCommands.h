@@ -61,6 +61,10 @@ public:
     // greeting, or a second history page it asks for, while the first still
     // waits, stands for both.
     static std::string MergeKey(const std::string& text);
+    // The server's answer to a page whose text was too long to be a page
+    // message (QtuHttpWebSocket::RefusalText): a "commandRefused" with the
+    // reason. Runs on the server's workers.
+    static std::string TooLongText(size_t length, size_t limit);
     // A test started: the page's device search, if one runs, ends; it would
     // take the test's port.
     void TellRunning(bool bRun);

@@ -5,6 +5,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "PageLogLimit.h"
+
 class WidgetPrintSet;
 class WidgetSearchDevice;
 
@@ -51,6 +53,10 @@ public:
     // the pages are to be told, at most once a second for each page.
     bool MayShowFailure(quint64 page);
     static constexpr qint64 kFailureGapMs = 1000;
+    // The same: true when it may be logged, within the bound of log lines
+    // that pages may cause (the server's, when given; else one of its own).
+    bool MayLogFailure(quint64 page) { return mLogLimit->Admit(page); }
+    void SetLogLimit(PageLogLimit& limit) { mLogLimit = &limit; }
 
     // The width in pixel columns the pages' charts asked for last: the whole
     // test goes out at this width when the records were replaced.
@@ -71,4 +77,6 @@ private:
     int miChartColumns = 600;
     QElapsedTimer mClock;
     std::unordered_map<quint64, qint64> mLastFailureMs; // by page
+    PageLogLimit mOwnLogLimit;
+    PageLogLimit* mLogLimit = &mOwnLogLimit;
 };

@@ -107,6 +107,8 @@ void TestControl::Start(int iStartType, EnumTestMode mode, int iIntervalS, int i
     mStore->SetTestMode(mode);
     mStore->SetIntervalTimeMs(int(llIntervalMs));
     mStore->SetCalcElectricEnergy(bCalcEnergy);
+    // A running test has no end yet: the end of the one before is not its.
+    mStore->SetEndTime(QDateTime());
     if (mode == TestModeTrigger) {
         mStore->SetIntervalTimeMs(kTriggerIntervalMs);
         mStore->SetTriggerDurationTimeMs(iTriggerDurationMs);

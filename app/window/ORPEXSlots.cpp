@@ -14,7 +14,6 @@
 #include "KModal.h"
 #include "KSql.h"
 #include "PageAddress.h"
-#include "PageFields.h"
 #include "WebsocketProcess.h"
 
 // ---- Test control -----------------------------------------------------------
@@ -335,40 +334,4 @@ void ORPEX::CreateQrCode()
 void ORPEX::SlotActionQrCode()
 {
     mAddress->ShowDialog();
-}
-
-// The getters of the page protocol throw the reason as text.
-template <class Get>
-static auto ThrownAsText(Get get)
-{
-    try {
-        return get();
-    } catch (const PageFields::Error& error) {
-        throw error.strWhy;
-    }
-}
-
-bool ORPEX::CheckJsonField(const Json::Value& obj, const std::string& strField)
-{
-    return ThrownAsText([&] { return PageFields::Check(obj, strField); });
-}
-
-double ORPEX::GetJsonDouble(const Json::Value& obj, const std::string& strField)
-{
-    return ThrownAsText([&] { return PageFields::Double(obj, strField); });
-}
-
-int ORPEX::GetJsonInt(const Json::Value& obj, const std::string& strField)
-{
-    return ThrownAsText([&] { return PageFields::Int(obj, strField); });
-}
-
-QString ORPEX::GetJsonString(const Json::Value& obj, const std::string& strField)
-{
-    return ThrownAsText([&] { return PageFields::String(obj, strField); });
-}
-
-bool ORPEX::GetJsonBool(const Json::Value& obj, const std::string& strField)
-{
-    return ThrownAsText([&] { return PageFields::Bool(obj, strField); });
 }

@@ -780,7 +780,7 @@ void TestExcelWorkbook::inTheBackground()
 
     ExcelExport job(s.data, target);
     QList<int> percents;
-    connect(&job, &ExcelExport::Progress, this, [&](int iPercent, int iWritten, int iTotal) {
+    connect(&job, &ExcelExport::RowsWritten, this, [&](int iPercent, int iWritten, int iTotal) {
         percents << iPercent;
         QCOMPARE(iTotal, kSamples);
         if (iWritten > 0 && iWritten < iTotal) {

@@ -20,6 +20,7 @@
 #include "MeterSim.h"
 #include "ORPEX.h"
 #include "QtKSerialPort.h"
+#include "QtKLog.h"
 #include "QtuHttpWebSocket.h"
 #include "SampleData.h"
 #include "StoreFile.h"
@@ -103,6 +104,8 @@ class TestOrpexFiles : public QObject
     std::function<int(QDialog*)> mExec;
     QList<QMenu*> mMenus;
     QList<QUrl> mOpened;
+    // Whether a program of the desktop takes what is opened.
+    bool mbOpens = true;
 
     Ui_ORPEXClass& Ui() { return mRig.window->Ui(); }
     KCurveChart* Chart(int i) { return mRig.window->Charts().Charts().at(i); }
@@ -213,6 +216,7 @@ private slots:
         mExec = [](QDialog*) { return int(QDialog::Rejected); };
         mMenus.clear();
         mOpened.clear();
+        mbOpens = true;
         KModal::Handler handler;
         handler.question = [this](const QString& strTitle, const QString& strText, const QStringList& buttons) {
             mQuestions << strText;
@@ -240,7 +244,7 @@ private slots:
         };
         handler.openUrl = [this](const QUrl& url) {
             mOpened << url;
-            return true;
+            return mbOpens;
         };
         handler.beep = [] {};
         KModal::SetHandler(handler);
@@ -485,14 +489,18 @@ private slots:
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("written"); // empty: the export fails
-        QTest::newRow("workbook") << "book.xlsx" << "book.xlsx";
-        QTest::newRow("no suffix") << "book" << "book.xlsx";
-        QTest::newRow("target is a folder") << "folder.xlsx" << "";
+        QTest::addColumn<bool>("opens");       // a program of the desktop opens the workbook
+        QTest::newRow("workbook") << "book.xlsx" << "book.xlsx" << true;
+        QTest::newRow("no suffix") << "book" << "book.xlsx" << true;
+        QTest::newRow("nothing opens it") << "book.xlsx" << "book.xlsx" << false;
+        QTest::newRow("target is a folder") << "folder.xlsx" << "" << true;
     }
     void exportExcel()
     {
         QFETCH(QString, chosen);
         QFETCH(QString, written);
+        QFETCH(bool, opens);
+        mbOpens = opens;
         ShowThreeSamples();
         QVERIFY(QDir().mkpath(mRig.folder->FilePath(QStringLiteral("out/folder.xlsx"))));
         mstrChosen = mRig.folder->FilePath(QStringLiteral("out/") + chosen);
@@ -514,7 +522,10 @@ private slots:
             QVERIFY(book.open(QIODevice::ReadOnly));
             QCOMPARE(book.read(2), QByteArray("PK"));
             QCOMPARE(mOpened, QList<QUrl>{QUrl::fromLocalFile(strBook)});
-            QCOMPARE(Message(), QStringLiteral("导出Excel成功"));
+            // Where no program opens it, the user learns where it is.
+            QCOMPARE(Message(), opens ? QStringLiteral("导出Excel成功")
+                                      : QStringLiteral("没有可以打开它的程序，文件保存在：%1")
+                                            .arg(QDir::toNativeSeparators(strBook)));
         }
         // The record file is not touched.
         QCOMPARE(Sql()->GetFileName(), strFile);
@@ -711,12 +722,29 @@ private slots:
         }
     }
 
-    // A problem of the start (here: no log) stays in the status bar while
-    // other messages come and go, and reaches a page that greets later.
+    void startProblemShown_data()
+    {
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("no log at the start") << true;
+        QTest::newRow("log no longer written") << false;
+    }
+    // A problem of the start (here: no log), or a log that can no longer be
+    // written, stays in the status bar while other messages come and go, and
+    // reaches a page that greets later.
     void startProblemShown()
     {
-        mRig.window->ShowStartProblems(false);
-        const QString problem = QStringLiteral("日志文件无法创建：%1").arg(mRig.folder->FilePath(QStringLiteral("log")));
+        QFETCH(bool, atStart);
+        const QString log = mRig.folder->FilePath(QStringLiteral("log"));
+        QString problem;
+        if (atStart) {
+            mRig.window->ShowStartProblems(false);
+            problem = QStringLiteral("日志文件无法创建：%1").arg(log);
+        } else {
+            const QString file = QDir(log).filePath(QStringLiteral("log_x.log"));
+            emit QtKLog::GetInstance()->WriteFailed(file);
+            problem = QStringLiteral("日志无法写入，此后的诊断信息不再记录：%1").arg(file);
+            QTRY_COMPARE_WITH_TIMEOUT(Message(), problem, 10000);
+        }
         QCOMPARE(Message(), problem);
         QVERIFY(MessageIsRed());
         mRig.window->SlotStatusBarMessage(QStringLiteral("other"), MsgColorGreen);
