@@ -400,7 +400,11 @@ void ORPEX::ShowReplacedStore(CommandPath::StoreChange change)
     using C = CommandPath::StoreChange;
     if (change == C::NewFile || change == C::NewDevice)
         SlotClear();
-    else if (change == C::OpenedFile)
+    // The pages drop the test they show before the new one reaches them,
+    // as they do after a clear: a file without records sends none.
+    else
+        mPusher->SendClearData();
+    if (change == C::OpenedFile)
         mCharts->FitValueAxes();
     SlotRefresh();
     // A found device and an opened file bring their own units.

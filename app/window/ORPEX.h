@@ -97,6 +97,9 @@ public slots:
     void SlotActionSaveAs();
     bool SaveAs();
     void SlotExportExcel();
+    // Writes the workbook as the export action does and returns whether it
+    // was written. The export runs in slices while the window goes on (its
+    // events, clock and pages keep moving); this call returns when it ended.
     bool ExportExcel(QString fileName);
     void SlotActionSetLimit();
     void SlotSearchDevice();
@@ -121,6 +124,10 @@ public slots:
     void SlotTestModeChanged(EnumTestMode mode);
     void SlotCalcElectricEnergyChanged(bool bCalc);
     void SlotWebMsg(QString strMsg, quint64 page);
+    // A page's print dialog (writing strFileName in the report folder) or
+    // device search has ended with the dialog's result.
+    void OnWebPrintDialogFinished(int result, QString strFileName);
+    void OnWebSearchDialogFinished(int result);
     void SlotSerialPortStatusChanged(bool bOpen);
     void SlotSqlOpenStatusChanged(bool bOpen);
 

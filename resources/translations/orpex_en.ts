@@ -1219,7 +1219,7 @@ Time: %4</translation>
     </message>
     <message>
         <source>%d天 %02d:%02d:%02d.%03d</source>
-        <translation>%d day %02d:%02d:%02d.%03d</translation>
+        <translation>%d day  %02d:%02d:%02d.%03d</translation>
     </message>
     <message>
         <source>%d天 %02d:%02d:%02d</source>

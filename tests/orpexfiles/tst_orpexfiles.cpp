@@ -12,6 +12,7 @@
 
 #include "FakeClock.h"
 #include "ChartWindow.h"
+#include "ExcelExport.h"
 #include "KCurveChart.h"
 #include "KMenu.h"
 #include "KModal.h"
@@ -534,6 +535,43 @@ private slots:
         mstrChosen.clear();
         mRig.window->SlotExportExcel();
         QCOMPARE(mChoosers[0].strDir, mRig.folder->FilePath(QStringLiteral("out/test.xlsx")));
+    }
+
+    // ExportExcel tells whether the workbook was written, also when it is
+    // written in slices beside the window, whose events go on meanwhile.
+    void exportExcelTellsWhetherWritten_data()
+    {
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("at once") << 3 << "small.xlsx" << true;
+        QTest::newRow("in slices") << 5000 << "large.xlsx" << true;
+        QTest::newRow("target is a folder") << 3 << "folder.xlsx" << false;
+        QTest::newRow("in slices, target is a folder") << 5000 << "folder.xlsx" << false;
+    }
+    void exportExcelTellsWhetherWritten()
+    {
+        QFETCH(int, samples);
+        QFETCH(QString, target);
+        QFETCH(bool, written);
+        ShowThreeSamples();
+        for (int i = 3; i < samples; ++i)
+            Store()->AddSampleFromFile(i, 230000, 500, 110, 0.96, 50, 0, 0, 0);
+        QVERIFY(QDir().mkpath(mRig.folder->FilePath(QStringLiteral("out/folder.xlsx"))));
+        const QString strBook = mRig.folder->FilePath(QStringLiteral("out/") + target);
+        int iTicks = 0;
+        QTimer ticks;
+        connect(&ticks, &QTimer::timeout, this, [&iTicks] { ++iTicks; });
+        ticks.start(1);
+        QCOMPARE(mRig.window->ExportExcel(strBook), written);
+        QCOMPARE(QFileInfo(strBook).isFile(), written);
+        QCOMPARE(Message(), written ? QStringLiteral("导出Excel成功") : Message());
+        if (!written)
+            QVERIFY(MessageIsRed());
+        // A large workbook was written while the window's events went on.
+        if (samples > ExcelExport::RecordsAtOnce)
+            QVERIFY(iTicks > 0);
+        QVERIFY(Ui().action_ExportExcel->isEnabled());
     }
 
     // What a killed export left beside its workbook goes with the next

@@ -333,8 +333,9 @@ private slots:
         QCOMPARE(Store()->EndTime(), mClock->Now().addMSecs(-5000));
     }
 
-    // A count-down's label goes with its test, whatever stopped it.
-    void countDownLabelGoesWithTheTest_data()
+    // A stop, whatever its reason, leaves the count-down and its label as
+    // they are: only setting it again or a trigger start takes the label.
+    void countDownLabelStaysAfterAStop_data()
     {
         QTest::addColumn<int>("reason");
         QTest::newRow("user") << int(Reason::User);
@@ -342,7 +343,7 @@ private slots:
         QTest::newRow("write failed") << int(Reason::WriteFailed);
         QTest::newRow("unknown") << 7;
     }
-    void countDownLabelGoesWithTheTest()
+    void countDownLabelStaysAfterAStop()
     {
         QFETCH(int, reason);
         Start(0, TestModeNormal, 1, CountDown{0, 1, 0, 0});
@@ -351,7 +352,8 @@ private slots:
         QCOMPARE(mEvents.filter(QStringLiteral("count-down")).last(), QStringLiteral("count-down 3599"));
         mEvents.clear();
         mTest->Stop(reason);
-        QCOMPARE(mEvents.mid(0, 2), (QStringList{"stopped", "count-down off"}));
+        QCOMPARE(mEvents.filter(QStringLiteral("count-down")), QStringList{});
+        QCOMPARE(mTest->CountDownNow(), TestControl::CountDownState::Armed);
     }
 
     // The count-down from arming to its end, on the monotonic clock.
@@ -377,8 +379,8 @@ private slots:
         mTest->TickCountDown();
         QVERIFY(!mTest->IsRunning());
         QCOMPARE(mTest->CountDownNow(), TestControl::CountDownState::RanOut);
-        QCOMPARE(mEvents, (QStringList{"count-down 1", "count-down 1", "count-down 0", "stopped", "count-down off",
-                                       "定时时间到！"}));
+        // The label keeps showing that no time is left.
+        QCOMPARE(mEvents, (QStringList{"count-down 1", "count-down 1", "count-down 0", "stopped", "定时时间到！"}));
         QCOMPARE(mTest->CountDown(), (CountDown{0, 0, 0, 2}));
     }
 

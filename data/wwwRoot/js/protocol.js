@@ -52,7 +52,13 @@
 
   // ---- Incoming messages --------------------------------------------------
   var handlers = {
-    'hello': function () { S.greeted = true; S.hellos++; },
+    // The greeting's answer: the program's whole state follows, the test's
+    // records only where it holds some, so none of the test the page showed
+    // before (the program may have opened another file meanwhile) stays.
+    'hello': function () {
+      S.greeted = true; S.hellos++;
+      S.newest = null; S.newestNormal = null; S.count = 0; S.stats = null;
+    },
     'ShowCompany': function () { $('company').hidden = false; },
     'HideCompany': function () { $('company').hidden = true; },
     'Status': function (m) {
