@@ -60,6 +60,8 @@ ORPEX::ORPEX(WindowSeams seams, QWidget* parent)
     mStore = SampleData::GetInstance();
     mFile = KSql::GetInstance();
     mServer = QtuHttpWebSocket::GetInstance();
+    if (!mSeams.arguments)
+        mSeams.arguments = QCoreApplication::arguments();
     QtuHttpWebSocket* server = mServer;
     if (!mSeams.ports)
         mSeams.ports = &QtKSerialPort::AvailablePorts;
@@ -134,7 +136,7 @@ ORPEX::ORPEX(WindowSeams seams, QWidget* parent)
 
     mSettings->ReadStartTestConfig();
 
-    const QStringList args = QCoreApplication::arguments();
+    const QStringList args = *mSeams.arguments;
     qDebug().noquote() << "QCoreApplication::arguments():" << QtKLog::Excerpt(args.join(QLatin1Char(' ')));
     // The window is the timers' context: a step can never run into a window
     // that has gone away.
@@ -337,7 +339,7 @@ void ORPEX::AutoConnectLastDevice()
 
 void ORPEX::OpenCommandLineFile()
 {
-    const QStringList args = QCoreApplication::arguments();
+    const QStringList args = *mSeams.arguments;
     if (args.size() == 2)
         mFiles->OpenAtStart(args.at(1));
 }

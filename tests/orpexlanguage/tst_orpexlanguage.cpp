@@ -40,6 +40,16 @@ inline StoreSettings& TestSettings()
     return settings;
 }
 
+
+// The window's seams with a command line that names no file (not the test
+// program's own arguments).
+inline WindowSeams TestSeams()
+{
+    WindowSeams seams;
+    seams.arguments = QStringList{QStringLiteral("test")};
+    return seams;
+}
+
 namespace {
 
 // This program's own web port (the server moves on when it is taken).
@@ -171,7 +181,7 @@ private slots:
         KModal::SetHandler(KModal::Handler{});
         // The last run ended in English.
         TestSettings().SaveLanguageIndex(1);
-        mWindow = std::make_unique<ORPEX>();
+        mWindow = std::make_unique<ORPEX>(TestSeams());
         mPage = std::make_unique<TestPageClient>();
         QVERIFY(mPage->Open(QtuHttpWebSocket::GetInstance()->Port()));
     }

@@ -91,6 +91,7 @@ class TestOrpexWeb : public QObject
     void OpenWindow()
     {
         WindowSeams seams;
+        seams.arguments = QStringList{QStringLiteral("test")};
         seams.addresses = [this] { return mAddresses; };
         mWindow.reset(new ORPEX(seams));
         // Queued after the window's own connection, so a message seen here

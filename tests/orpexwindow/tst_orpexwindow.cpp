@@ -31,6 +31,16 @@ struct ORPEXProbe
     static void ApplyToolBarState(ORPEX& w, bool bPort, bool bRun, bool bFile) { w.ApplyToolBarState(bPort, bRun, bFile, false); }
 };
 
+
+// The window's seams with a command line that names no file (not the test
+// program's own arguments).
+inline WindowSeams TestSeams()
+{
+    WindowSeams seams;
+    seams.arguments = QStringList{QStringLiteral("test")};
+    return seams;
+}
+
 namespace {
 
 // This program's own web port (the server moves on when it is taken).
@@ -95,7 +105,7 @@ private slots:
         KModal::Handler handler;
         handler.beep = [this] { ++miBeeps; };
         KModal::SetHandler(handler);
-        mWindow = std::make_unique<ORPEX>();
+        mWindow = std::make_unique<ORPEX>(TestSeams());
         mPage = std::make_unique<TestPageClient>();
         QVERIFY(mPage->Open(QtuHttpWebSocket::GetInstance()->Port()));
     }
