@@ -447,6 +447,21 @@ void KAxisTicker::place(QRect plotRect, QRect chartRect)
 
 void KAxisTicker::paint(QPainter* painter)
 {
+    paintParts(painter, Edges | Ticks);
+}
+
+void KAxisTicker::paintEdges(QPainter* painter)
+{
+    paintParts(painter, Edges);
+}
+
+void KAxisTicker::paintTicks(QPainter* painter)
+{
+    paintParts(painter, Ticks);
+}
+
+void KAxisTicker::paintParts(QPainter* painter, int parts)
+{
     const Picture& picture = mPicture;
     if (picture.empty || (mAxisType != KeyAxis && mAxisType != ValueAxis))
         return;
@@ -473,12 +488,18 @@ void KAxisTicker::paint(QPainter* painter)
     const int bottom = picture.plotRect.bottom();
     const bool key = mAxisType == KeyAxis;
     p.setPen(pen);
-    if (key) {
-        p.drawLine(left, top, right, top);
-        p.drawLine(left, bottom, right, bottom);
-    } else {
-        p.drawLine(left, top, left, bottom);
-        p.drawLine(right, top, right, bottom);
+    if (parts & Edges) {
+        if (key) {
+            p.drawLine(left, top, right, top);
+            p.drawLine(left, bottom, right, bottom);
+        } else {
+            p.drawLine(left, top, left, bottom);
+            p.drawLine(right, top, right, bottom);
+        }
+    }
+    if (!(parts & Ticks)) {
+        p.restore();
+        return;
     }
     // The marks of a tick or sub-tick at both sides of the plot.
     const auto marks = [&](int at, int length) {
@@ -506,6 +527,39 @@ void KAxisTicker::paint(QPainter* painter)
     for (int at : picture.subTicks)
         marks(at, mSubTickLength);
     p.restore();
+}
+
+void KAxisTicker::tickInk(const Picture& picture, QVector<QRect>& rects) const
+{
+    if (picture.empty || (mAxisType != KeyAxis && mAxisType != ValueAxis))
+        return;
+    // Lines reach half their width (at most the selected pen's 2 pixels)
+    // and their square caps as far again around their ends; a label's
+    // glyphs may overhang its box by a pixel or two of antialiasing.
+    constexpr int kReach = 3;
+    const QRect& plot = picture.plotRect;
+    const bool key = mAxisType == KeyAxis;
+    // A line across the plot at `at`, or marks `length` long at both ends.
+    const auto across = [&](int at, int length) {
+        const QRect line = key ? QRect(QPoint(at, plot.top()), QPoint(at, plot.bottom()))
+                               : QRect(QPoint(plot.left(), at), QPoint(plot.right(), at));
+        if (length < 0) {
+            rects.append(line.adjusted(-kReach, -kReach, kReach, kReach));
+        } else if (key) {
+            rects.append(QRect(at - kReach, plot.top() - kReach, 2 * kReach + 1, length + 2 * kReach + 1));
+            rects.append(QRect(at - kReach, plot.bottom() - length - kReach, 2 * kReach + 1, length + 2 * kReach + 1));
+        } else {
+            rects.append(QRect(plot.left() - kReach, at - kReach, length + 2 * kReach + 1, 2 * kReach + 1));
+            rects.append(QRect(plot.right() - length - kReach, at - kReach, length + 2 * kReach + 1, 2 * kReach + 1));
+        }
+    };
+    for (const Picture::Tick& tick : picture.ticks) {
+        across(tick.pixel, -1); // the grid line holds the tick's marks
+        if (tick.labelled)
+            rects.append(tick.labelBox.adjusted(-kReach, -kReach, kReach, kReach));
+    }
+    for (int at : picture.subTicks)
+        across(at, mSubTickLength);
 }
 
 // ------------------------------------------------------------------- clicks

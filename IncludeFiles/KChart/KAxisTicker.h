@@ -56,6 +56,11 @@ public:
     // them) on the plot and sets the pixel mapping.
     void place(QRect plotRect, QRect chartRect);
     void paint(QPainter* painter);
+    // paint() in two parts, one after the other: the plot's edges along this
+    // axis, which stay where they are while the range moves, then the ticks
+    // (grid lines, marks, labels, sub-tick marks), which move with it.
+    void paintEdges(QPainter* painter);
+    void paintTicks(QPainter* painter);
     // What paint() puts on the chart after the last layout(), in whole
     // pixels: equal pictures paint the same pixels, so a chart can keep one
     // painted before.
@@ -88,6 +93,9 @@ public:
         bool operator!=(const Picture& o) const { return !(*this == o); }
     };
     const Picture& picture() const { return mPicture; }
+    // Rectangles (chart coordinates) that hold every pixel paintTicks()
+    // changes for the picture, a picture of this axis.
+    void tickInk(const Picture& picture, QVector<QRect>& rects) const;
     virtual void generate(const Range& range, const QLocale& locale, QChar formatChar, int precision,
                           QVector<double>& ticks, QVector<double>* subTicks, QVector<QString>* labels);
 
@@ -198,6 +206,9 @@ protected:
     // Generates into the ticker's own vectors, as the label area and drawing do.
     void generateOwn();
     QRect labelBox(const QFont& font, const QString& label);
+    // What paint(), paintEdges() and paintTicks() paint.
+    enum Parts { Edges = 1, Ticks = 2 };
+    void paintParts(QPainter* painter, int parts);
 
     int mAxisType;
     int mTickCount = 4;

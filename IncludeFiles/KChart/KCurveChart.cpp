@@ -11,6 +11,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "KAxisTickerTime.h"
 #include "KFonts.h"
@@ -47,6 +49,25 @@ KAxisTicker::Range UniteSpans(const QVector<KAxisTicker::Range>& spans)
         }
     }
     return all;
+}
+
+// Copies the rectangles' pixels (cut to the images) from one image to
+// another of the same size and 32-bit format.
+void CopyRects(const QImage& from, QImage& to, const QVector<QRect>& rects)
+{
+    if (from.size() != to.size() || from.depth() != 32 || to.depth() != 32)
+        return;
+    const QRect whole = to.rect();
+    const int bytesPerLine = to.bytesPerLine();
+    uchar* bits = to.bits();
+    const uchar* source = from.constBits();
+    for (const QRect& r : rects) {
+        const QRect cut = r & whole;
+        for (int y = cut.top(); y <= cut.bottom(); ++y) {
+            const qsizetype at = y * qsizetype(bytesPerLine) + cut.left() * 4;
+            std::memcpy(bits + at, source + at, std::size_t(cut.width()) * 4);
+        }
+    }
 }
 
 } // namespace
@@ -160,37 +181,81 @@ void KCurveChart::drawChart(QRect rect)
     const Backdrop backdrop = layOut(rect);
     mPlotRect = backdrop.plot;
     const QRect whole(QPoint(0, 0), rect.size());
-    const bool held = mImage.size() == rect.size() && backdrop == mBackdrop;
-    mBackdrop = backdrop;
-    if (!held) {
-        // A new backdrop (a window following the newest sample has one at
-        // every paint): straight into the chart, kept once it holds still.
+    const bool sameBase = mImage.size() == rect.size() && SameBase(backdrop, mBackdrop);
+    const bool held = sameBase && backdrop == mBackdrop;
+    const Backdrop old = std::exchange(mBackdrop, backdrop);
+    // mImage is its backdrop (old) with the curves' ink (mInk) over it, and
+    // the backdrop is its base with the time axis's ticks and the legend
+    // over it: each layer is put back only where the layers above it inked.
+    if (!sameBase) {
+        // A new base: straight into the chart, kept once it holds still.
         if (mImage.size() != rect.size())
             mImage = QImage(rect.size(), QImage::Format_RGB32);
         mImage.fill(Qt::white);
         QPainter painter(&mImage);
-        paintBackdrop(&painter, backdrop);
+        paintBase(&painter, backdrop);
+        paintOverBase(&painter, backdrop);
+        mBaseImage = QImage();
         mBackdropImage = QImage();
-    } else if (mBackdropImage.isNull()) {
-        mBackdropImage = QImage(rect.size(), QImage::Format_RGB32);
-        mBackdropImage.fill(Qt::white);
-        QPainter painter(&mBackdropImage);
-        paintBackdrop(&painter, backdrop);
-        mInk.Reset(rect.width());
-        mInk.AddRect(whole);
-    }
-    // The chart starts as its backdrop: only what the last curves covered
-    // is copied back, column by column, where a fresh fill and the axes'
-    // grid and labels would cost many times as much.
-    if (!mBackdropImage.isNull())
+    } else if (held) {
+        // The curves alone change (a chart that stays where it is): only
+        // what they covered is copied back, column by column, where a fresh
+        // fill and the axes' grid and labels would cost many times as much.
+        if (mBackdropImage.isNull()) {
+            mBackdropImage = mBaseImage.isNull() ? QImage() : mBaseImage.copy();
+            if (mBackdropImage.isNull()) {
+                mBackdropImage = QImage(rect.size(), QImage::Format_RGB32);
+                mBackdropImage.fill(Qt::white);
+            }
+            QPainter painter(&mBackdropImage);
+            if (mBaseImage.isNull())
+                paintBase(&painter, backdrop);
+            paintOverBase(&painter, backdrop);
+        }
         mInk.CopyInk(mBackdropImage, mImage);
+    } else {
+        // The same base under ticks or a legend that moved (a time axis
+        // following the newest sample moves at every paint): the base is
+        // put back where the old ticks, legend and curves were, and those
+        // are painted anew over it.
+        if (mBaseImage.isNull()) {
+            mBaseImage = QImage(rect.size(), QImage::Format_RGB32);
+            mBaseImage.fill(Qt::white);
+            QPainter painter(&mBaseImage);
+            paintBase(&painter, backdrop);
+            painter.end();
+            mImage = mBaseImage.copy();
+        } else {
+            QVector<QRect> rects;
+            overBaseInk(old, rects);
+            CopyRects(mBaseImage, mImage, rects);
+            mInk.CopyInk(mBaseImage, mImage);
+        }
+        QPainter painter(&mImage);
+        paintOverBase(&painter, backdrop);
+        mBackdropImage = QImage();
+    }
     mInk.Reset(rect.width());
     QPainter painter(&mImage);
     painter.setRenderHint(QPainter::Antialiasing);
-    // Where the curves ink is needed only to restore the kept backdrop at
-    // the next paint: a chart whose backdrop moves (following the newest
-    // sample) paints afresh and notes nothing.
-    paintCurves(&painter, backdrop, mGraphs, mBackdropImage.isNull() ? nullptr : &mInk);
+    paintCurves(&painter, backdrop, mGraphs, &mInk);
+}
+
+bool KCurveChart::SameBase(const Backdrop& a, const Backdrop& b)
+{
+    const auto sameEdges = [](const KAxisTicker::Picture& x, const KAxisTicker::Picture& y) {
+        return x.empty == y.empty && x.plotRect == y.plotRect && x.chartRect == y.chartRect
+            && x.selected == y.selected;
+    };
+    return a.rect == b.rect && a.plot == b.plot && a.title == b.title && a.titleHeight == b.titleHeight
+        && a.framePen == b.framePen && a.valueAxis == b.valueAxis && sameEdges(a.keyAxis, b.keyAxis);
+}
+
+void KCurveChart::overBaseInk(const Backdrop& backdrop, QVector<QRect>& rects)
+{
+    mKeyTicker->tickInk(backdrop.keyAxis, rects);
+    if (backdrop.legendShown)
+        rects.append(legendInk(backdrop));
 }
 
 KCurveChart::Backdrop KCurveChart::layOut(QRect rect)
@@ -240,7 +305,7 @@ KCurveChart::Backdrop KCurveChart::layOut(QRect rect)
     return b;
 }
 
-void KCurveChart::paintBackdrop(QPainter* painter, const Backdrop& backdrop)
+void KCurveChart::paintBase(QPainter* painter, const Backdrop& backdrop)
 {
     painter->setFont(font());
     painter->setPen(palette().color(foregroundRole()));
@@ -262,8 +327,13 @@ void KCurveChart::paintBackdrop(QPainter* painter, const Backdrop& backdrop)
     }
 
     mValueTicker->paint(painter);
-    mKeyTicker->paint(painter);
+    mKeyTicker->paintEdges(painter);
+}
 
+void KCurveChart::paintOverBase(QPainter* painter, const Backdrop& backdrop)
+{
+    painter->setRenderHint(QPainter::Antialiasing);
+    mKeyTicker->paintTicks(painter);
     if (backdrop.legendShown)
         paintLegend(painter, backdrop);
 }
@@ -305,23 +375,41 @@ void KCurveChart::paintCurves(QPainter* painter, const Backdrop& backdrop, Graph
     }
 }
 
-void KCurveChart::paintLegend(QPainter* painter, const Backdrop& backdrop)
+QRect KCurveChart::legendBox(const Backdrop& backdrop, int* rowHeight)
 {
-    const QVector<LegendEntry>& entries = backdrop.legend;
     int w = 0;
     int h = 0;
-    for (const LegendEntry& e : entries) {
+    for (const LegendEntry& e : backdrop.legend) {
         const QRect box = mTexts.Box(mLegendFont, e.name);
         w = std::max(w, box.width());
         h = std::max(h, box.height());
     }
-
+    if (rowHeight)
+        *rowHeight = h;
     const QRect& plot = backdrop.plot;
     QRect box;
     box.setRight(plot.right() - 8);
     box.setLeft(box.right() - 40 - w);
     box.setTop(plot.top() + 8);
-    box.setBottom(box.top() + entries.size() * h);
+    box.setBottom(box.top() + backdrop.legend.size() * h);
+    return box;
+}
+
+QRect KCurveChart::legendInk(const Backdrop& backdrop)
+{
+    // The box's outline reaches a pixel around it, and the line samples
+    // reach half their pen (or point) around their rows.
+    int reach = 2;
+    for (const LegendEntry& e : backdrop.legend)
+        reach = std::max({reach, int(std::ceil(e.lineWidth)) + 2, int(std::ceil(e.pointSize)) + 2});
+    return legendBox(backdrop, nullptr).adjusted(-reach, -reach, reach, reach);
+}
+
+void KCurveChart::paintLegend(QPainter* painter, const Backdrop& backdrop)
+{
+    const QVector<LegendEntry>& entries = backdrop.legend;
+    int h = 0;
+    const QRect box = legendBox(backdrop, &h);
     painter->setBrush(QBrush(QColor(255, 255, 255, 160), Qt::SolidPattern));
     painter->setPen(QPen(QBrush(Qt::black), 1.0, Qt::SolidLine));
     painter->drawRect(box);
@@ -372,7 +460,8 @@ bool KCurveChart::SaveImageFile(const QString& fileName, QSize size)
     {
         QPainter painter(&image);
         const Backdrop backdrop = layOut(QRect(QPoint(0, 0), size));
-        paintBackdrop(&painter, backdrop);
+        paintBase(&painter, backdrop);
+        paintOverBase(&painter, backdrop);
         paintCurves(&painter, backdrop, graphs, nullptr);
     }
     mKeyTicker->setMapping(keyMapping);

@@ -62,7 +62,8 @@ public:
 
     // Paints the whole chart for the rectangle into the backing image. What
     // lies under the curves (frame, title, axes, legend) is painted once and
-    // kept while it stays the same.
+    // kept while it stays the same; while only the time axis's ticks and
+    // labels move, what lies under them is kept.
     void drawChart(QRect rect);
     // Renders the chart at the given pixel size into an image file (format
     // from the suffix). The widget's own picture and mapping stay as they were.
@@ -129,7 +130,17 @@ private:
     // Lays the chart out for rect: the plot area, and the axes' ticks and
     // pixel mapping.
     Backdrop layOut(QRect rect);
-    void paintBackdrop(QPainter* painter, const Backdrop& backdrop);
+    // The backdrop in two layers, one over the other: the base (frame,
+    // title, value axis, the time axis's edges of the plot), then the time
+    // axis's ticks and labels and the legend.
+    void paintBase(QPainter* painter, const Backdrop& backdrop);
+    void paintOverBase(QPainter* painter, const Backdrop& backdrop);
+    // Whether two backdrops have the same base.
+    static bool SameBase(const Backdrop& a, const Backdrop& b);
+    // Rectangles that hold every pixel paintOverBase() changes.
+    void overBaseInk(const Backdrop& backdrop, QVector<QRect>& rects);
+    QRect legendBox(const Backdrop& backdrop, int* rowHeight);
+    QRect legendInk(const Backdrop& backdrop);
     void paintLegend(QPainter* painter, const Backdrop& backdrop);
     // The curves and the mark line; the line renderers come from (and go
     // back into) graphs. Adds where they painted to ink when given.
@@ -160,9 +171,10 @@ private:
     QSharedPointer<KGraphDatasInterface> mDatas;
     GraphMap mGraphs;
     QImage mImage;
+    QImage mBaseImage; // the base of mBackdrop, once it held for two paints
     QImage mBackdropImage; // the chart without its curves, once mBackdrop held for two paints
     Backdrop mBackdrop;
-    KInkColumns mInk; // where mImage differs from mBackdropImage
+    KInkColumns mInk; // where the curves inked mImage over mBackdrop
     QRect mPlotRect;
     int mGraphId = 0;
     double mMarkKey = 0.0;
