@@ -11,7 +11,6 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 #include "KAxisTickerTime.h"
@@ -49,25 +48,6 @@ KAxisTicker::Range UniteSpans(const QVector<KAxisTicker::Range>& spans)
         }
     }
     return all;
-}
-
-// Copies the rectangles' pixels (cut to the images) from one image to
-// another of the same size and 32-bit format.
-void CopyRects(const QImage& from, QImage& to, const QVector<QRect>& rects)
-{
-    if (from.size() != to.size() || from.depth() != 32 || to.depth() != 32)
-        return;
-    const QRect whole = to.rect();
-    const int bytesPerLine = to.bytesPerLine();
-    uchar* bits = to.bits();
-    const uchar* source = from.constBits();
-    for (const QRect& r : rects) {
-        const QRect cut = r & whole;
-        for (int y = cut.top(); y <= cut.bottom(); ++y) {
-            const qsizetype at = y * qsizetype(bytesPerLine) + cut.left() * 4;
-            std::memcpy(bits + at, source + at, std::size_t(cut.width()) * 4);
-        }
-    }
 }
 
 } // namespace
@@ -180,9 +160,7 @@ void KCurveChart::drawChart(QRect rect)
         return;
     const Backdrop backdrop = layOut(rect);
     mPlotRect = backdrop.plot;
-    const QRect whole(QPoint(0, 0), rect.size());
     const bool sameBase = mImage.size() == rect.size() && SameBase(backdrop, mBackdrop);
-    const bool held = sameBase && backdrop == mBackdrop;
     const Backdrop old = std::exchange(mBackdrop, backdrop);
     // mImage is its backdrop (old) with the curves' ink (mInk) over it, and
     // the backdrop is its base with the time axis's ticks and the legend
@@ -194,51 +172,74 @@ void KCurveChart::drawChart(QRect rect)
         mImage.fill(Qt::white);
         QPainter painter(&mImage);
         paintBase(&painter, backdrop);
-        paintOverBase(&painter, backdrop);
-        mBaseImage = QImage();
+        paintOverBase(&painter, backdrop, true);
+        mBase.Drop();
         mBackdropImage = QImage();
-    } else if (held) {
+    } else if (backdrop == old) {
         // The curves alone change (a chart that stays where it is): only
         // what they covered is copied back, column by column, where a fresh
         // fill and the axes' grid and labels would cost many times as much.
         if (mBackdropImage.isNull()) {
-            mBackdropImage = mBaseImage.isNull() ? QImage() : mBaseImage.copy();
-            if (mBackdropImage.isNull()) {
+            if (mBase.IsNull()) {
                 mBackdropImage = QImage(rect.size(), QImage::Format_RGB32);
                 mBackdropImage.fill(Qt::white);
+            } else {
+                mBackdropImage = mBase.Image().copy();
             }
             QPainter painter(&mBackdropImage);
-            if (mBaseImage.isNull())
+            if (mBase.IsNull())
                 paintBase(&painter, backdrop);
-            paintOverBase(&painter, backdrop);
+            paintOverBase(&painter, backdrop, true);
         }
         mInk.CopyInk(mBackdropImage, mImage);
     } else {
         // The same base under ticks or a legend that moved (a time axis
         // following the newest sample moves at every paint): the base is
-        // put back where the old ticks, legend and curves were, and those
-        // are painted anew over it.
-        if (mBaseImage.isNull()) {
-            mBaseImage = QImage(rect.size(), QImage::Format_RGB32);
-            mBaseImage.fill(Qt::white);
-            QPainter painter(&mBaseImage);
+        // put back where the old ticks and curves were, and the new ticks
+        // are painted over it; the legend only where something moved under
+        // it, or it changed.
+        if (mBase.IsNull()) {
+            QImage base(rect.size(), QImage::Format_RGB32);
+            base.fill(Qt::white);
+            QPainter painter(&base);
             paintBase(&painter, backdrop);
             painter.end();
-            mImage = mBaseImage.copy();
-        } else {
-            QVector<QRect> rects;
-            overBaseInk(old, rects);
-            CopyRects(mBaseImage, mImage, rects);
-            mInk.CopyInk(mBaseImage, mImage);
+            mBase.Keep(base);
         }
-        QPainter painter(&mImage);
-        paintOverBase(&painter, backdrop);
         mBackdropImage = QImage();
+        QVector<QRect> oldTicks;
+        QVector<QRect> newTicks;
+        mKeyTicker->tickInk(old.keyAxis, oldTicks);
+        mKeyTicker->tickInk(backdrop.keyAxis, newTicks);
+        const bool legend = legendMoves(old, backdrop, oldTicks, newTicks);
+        if (legend && old.legendShown)
+            oldTicks.append(legendInk(old));
+        mBase.PutBack(oldTicks, mImage);
+        mBase.PutBack(mInk, mImage);
+        QPainter painter(&mImage);
+        paintOverBase(&painter, backdrop, legend);
     }
     mInk.Reset(rect.width());
     QPainter painter(&mImage);
     painter.setRenderHint(QPainter::Antialiasing);
     paintCurves(&painter, backdrop, mGraphs, &mInk);
+}
+
+bool KCurveChart::legendMoves(const Backdrop& old, const Backdrop& backdrop, const QVector<QRect>& oldTicks,
+                              const QVector<QRect>& newTicks)
+{
+    if (!old.legendShown && !backdrop.legendShown)
+        return false;
+    if (old.legendShown != backdrop.legendShown || !(old.legend == backdrop.legend))
+        return true;
+    // The same legend in the same place (the base, and so the plot, is
+    // the same): painted again when ticks or curves were or will be under
+    // it.
+    const QRect legend = legendInk(backdrop);
+    const auto under = [&legend](const QVector<QRect>& rects) {
+        return std::any_of(rects.begin(), rects.end(), [&legend](const QRect& r) { return r.intersects(legend); });
+    };
+    return mInk.Intersects(legend) || under(oldTicks) || under(newTicks);
 }
 
 bool KCurveChart::SameBase(const Backdrop& a, const Backdrop& b)
@@ -249,13 +250,6 @@ bool KCurveChart::SameBase(const Backdrop& a, const Backdrop& b)
     };
     return a.rect == b.rect && a.plot == b.plot && a.title == b.title && a.titleHeight == b.titleHeight
         && a.framePen == b.framePen && a.valueAxis == b.valueAxis && sameEdges(a.keyAxis, b.keyAxis);
-}
-
-void KCurveChart::overBaseInk(const Backdrop& backdrop, QVector<QRect>& rects)
-{
-    mKeyTicker->tickInk(backdrop.keyAxis, rects);
-    if (backdrop.legendShown)
-        rects.append(legendInk(backdrop));
 }
 
 KCurveChart::Backdrop KCurveChart::layOut(QRect rect)
@@ -330,11 +324,11 @@ void KCurveChart::paintBase(QPainter* painter, const Backdrop& backdrop)
     mKeyTicker->paintEdges(painter);
 }
 
-void KCurveChart::paintOverBase(QPainter* painter, const Backdrop& backdrop)
+void KCurveChart::paintOverBase(QPainter* painter, const Backdrop& backdrop, bool legend)
 {
     painter->setRenderHint(QPainter::Antialiasing);
     mKeyTicker->paintTicks(painter);
-    if (backdrop.legendShown)
+    if (legend && backdrop.legendShown)
         paintLegend(painter, backdrop);
 }
 
@@ -461,7 +455,7 @@ bool KCurveChart::SaveImageFile(const QString& fileName, QSize size)
         QPainter painter(&image);
         const Backdrop backdrop = layOut(QRect(QPoint(0, 0), size));
         paintBase(&painter, backdrop);
-        paintOverBase(&painter, backdrop);
+        paintOverBase(&painter, backdrop, true);
         paintCurves(&painter, backdrop, graphs, nullptr);
     }
     mKeyTicker->setMapping(keyMapping);

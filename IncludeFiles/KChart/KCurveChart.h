@@ -13,6 +13,7 @@
 
 #include "KAxisTicker.h"
 #include "KInkColumns.h"
+#include "KLayerImage.h"
 #include "KTextCache.h"
 
 class KGraph;
@@ -134,11 +135,16 @@ private:
     // title, value axis, the time axis's edges of the plot), then the time
     // axis's ticks and labels and the legend.
     void paintBase(QPainter* painter, const Backdrop& backdrop);
-    void paintOverBase(QPainter* painter, const Backdrop& backdrop);
+    void paintOverBase(QPainter* painter, const Backdrop& backdrop, bool legend);
     // Whether two backdrops have the same base.
     static bool SameBase(const Backdrop& a, const Backdrop& b);
-    // Rectangles that hold every pixel paintOverBase() changes.
-    void overBaseInk(const Backdrop& backdrop, QVector<QRect>& rects);
+    // Whether the legend of the chart as painted (old, with the curves'
+    // ink mInk) is to be painted again for the backdrop on the same base:
+    // it changed, or ticks (where they ink: oldTicks, newTicks) or curves
+    // were or will be under it.
+    bool legendMoves(const Backdrop& old, const Backdrop& backdrop, const QVector<QRect>& oldTicks,
+                     const QVector<QRect>& newTicks);
+    // The legend's box, and what its painting may change around it.
     QRect legendBox(const Backdrop& backdrop, int* rowHeight);
     QRect legendInk(const Backdrop& backdrop);
     void paintLegend(QPainter* painter, const Backdrop& backdrop);
@@ -171,7 +177,7 @@ private:
     QSharedPointer<KGraphDatasInterface> mDatas;
     GraphMap mGraphs;
     QImage mImage;
-    QImage mBaseImage; // the base of mBackdrop, once it held for two paints
+    KLayerImage mBase; // the base of mBackdrop, once it held for two paints
     QImage mBackdropImage; // the chart without its curves, once mBackdrop held for two paints
     Backdrop mBackdrop;
     KInkColumns mInk; // where the curves inked mImage over mBackdrop

@@ -24,6 +24,19 @@ void KInkColumns::AddRect(const QRect& rect)
         AddBand(band, rect.top(), rect.bottom());
 }
 
+bool KInkColumns::Intersects(const QRect& rect) const
+{
+    const int from = std::max(rect.left(), 0);
+    const int to = std::min(rect.right(), mWidth - 1);
+    if (mEmpty || rect.isEmpty() || from > to)
+        return false;
+    for (int band = from / kBand; band <= to / kBand; ++band) {
+        if (mTop[std::size_t(band)] <= rect.bottom() && mBottom[std::size_t(band)] >= rect.top())
+            return true;
+    }
+    return false;
+}
+
 void KInkColumns::BeginStrokes(double reach, const QRect& within)
 {
     mBox = within & QRect(0, std::max(within.top(), 0), mWidth, std::max(within.height(), 0));
