@@ -447,22 +447,21 @@ void KAxisTicker::place(QRect plotRect, QRect chartRect)
 
 void KAxisTicker::paint(QPainter* painter)
 {
-    paintParts(painter, Edges | Ticks);
+    paintParts(painter, mPicture, Edges | Ticks);
 }
 
 void KAxisTicker::paintEdges(QPainter* painter)
 {
-    paintParts(painter, Edges);
+    paintParts(painter, mPicture, Edges);
 }
 
-void KAxisTicker::paintTicks(QPainter* painter)
+void KAxisTicker::paintTicks(QPainter* painter, const Picture& picture)
 {
-    paintParts(painter, Ticks);
+    paintParts(painter, picture, Ticks);
 }
 
-void KAxisTicker::paintParts(QPainter* painter, int parts)
+void KAxisTicker::paintParts(QPainter* painter, const Picture& picture, int parts)
 {
-    const Picture& picture = mPicture;
     if (picture.empty || (mAxisType != KeyAxis && mAxisType != ValueAxis))
         return;
     // Straight onto the chart: a chart-sized layer of its own would cost a
@@ -534,9 +533,9 @@ void KAxisTicker::tickInk(const Picture& picture, QVector<QRect>& rects) const
     if (picture.empty || (mAxisType != KeyAxis && mAxisType != ValueAxis))
         return;
     // Lines reach half their width (at most the selected pen's 2 pixels)
-    // and their square caps as far again around their ends; a label's
-    // glyphs may overhang its box by a pixel or two of antialiasing.
-    constexpr int kReach = 3;
+    // around them and their square caps as far again past their ends; a
+    // label's glyphs may overhang its box by a pixel of antialiasing.
+    constexpr int kReach = 2;
     const QRect& plot = picture.plotRect;
     const bool key = mAxisType == KeyAxis;
     // A line across the plot at `at`, or marks `length` long at both ends.

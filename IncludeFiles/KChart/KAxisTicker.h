@@ -56,11 +56,6 @@ public:
     // them) on the plot and sets the pixel mapping.
     void place(QRect plotRect, QRect chartRect);
     void paint(QPainter* painter);
-    // paint() in two parts, one after the other: the plot's edges along this
-    // axis, which stay where they are while the range moves, then the ticks
-    // (grid lines, marks, labels, sub-tick marks), which move with it.
-    void paintEdges(QPainter* painter);
-    void paintTicks(QPainter* painter);
     // What paint() puts on the chart after the last layout(), in whole
     // pixels: equal pictures paint the same pixels, so a chart can keep one
     // painted before.
@@ -93,6 +88,13 @@ public:
         bool operator!=(const Picture& o) const { return !(*this == o); }
     };
     const Picture& picture() const { return mPicture; }
+    // paint() in two parts, one after the other: the plot's edges along this
+    // axis, which stay where they are while the range moves, then the ticks
+    // (grid lines, marks, labels, sub-tick marks), which move with it. The
+    // ticks are those of a picture of this axis (picture(), or some of its
+    // ticks and sub-ticks).
+    void paintEdges(QPainter* painter);
+    void paintTicks(QPainter* painter, const Picture& picture);
     // Rectangles (chart coordinates) that hold every pixel paintTicks()
     // changes for the picture, a picture of this axis.
     void tickInk(const Picture& picture, QVector<QRect>& rects) const;
@@ -208,7 +210,7 @@ protected:
     QRect labelBox(const QFont& font, const QString& label);
     // What paint(), paintEdges() and paintTicks() paint.
     enum Parts { Edges = 1, Ticks = 2 };
-    void paintParts(QPainter* painter, int parts);
+    void paintParts(QPainter* painter, const Picture& picture, int parts);
 
     int mAxisType;
     int mTickCount = 4;

@@ -168,61 +168,131 @@ void KCurveChart::drawChart(QRect rect)
     if (!sameBase) {
         // A new base: straight into the chart, kept once it holds still.
         if (mImage.size() != rect.size())
-            mImage = QImage(rect.size(), QImage::Format_RGB32);
-        mImage.fill(Qt::white);
+            mImage = KLayerImage::NewImage(rect.size());
+        else
+            mImage.fill(Qt::white);
         QPainter painter(&mImage);
         paintBase(&painter, backdrop);
-        paintOverBase(&painter, backdrop, true);
+        paintOverBase(&painter, backdrop, backdrop.keyAxis, true);
         mBase.Drop();
         mBackdropImage = QImage();
-    } else if (backdrop == old) {
-        // The curves alone change (a chart that stays where it is): only
-        // what they covered is copied back, column by column, where a fresh
-        // fill and the axes' grid and labels would cost many times as much.
-        if (mBackdropImage.isNull()) {
-            if (mBase.IsNull()) {
-                mBackdropImage = QImage(rect.size(), QImage::Format_RGB32);
-                mBackdropImage.fill(Qt::white);
-            } else {
-                mBackdropImage = mBase.Image().copy();
-            }
-            QPainter painter(&mBackdropImage);
-            if (mBase.IsNull())
-                paintBase(&painter, backdrop);
-            paintOverBase(&painter, backdrop, true);
-        }
-        mInk.CopyInk(mBackdropImage, mImage);
     } else {
-        // The same base under ticks or a legend that moved (a time axis
-        // following the newest sample moves at every paint): the base is
-        // put back where the old ticks and curves were, and the new ticks
-        // are painted over it; the legend only where something moved under
-        // it, or it changed.
         if (mBase.IsNull()) {
-            QImage base(rect.size(), QImage::Format_RGB32);
-            base.fill(Qt::white);
+            QImage base = KLayerImage::NewImage(rect.size());
             QPainter painter(&base);
             paintBase(&painter, backdrop);
             painter.end();
             mBase.Keep(base);
         }
-        mBackdropImage = QImage();
-        QVector<QRect> oldTicks;
-        QVector<QRect> newTicks;
-        mKeyTicker->tickInk(old.keyAxis, oldTicks);
-        mKeyTicker->tickInk(backdrop.keyAxis, newTicks);
-        const bool legend = legendMoves(old, backdrop, oldTicks, newTicks);
-        if (legend && old.legendShown)
-            oldTicks.append(legendInk(old));
-        mBase.PutBack(oldTicks, mImage);
-        mBase.PutBack(mInk, mImage);
-        QPainter painter(&mImage);
-        paintOverBase(&painter, backdrop, legend);
+        if (!repaintOverBackdrop(old, backdrop))
+            repaintOverBase(old, backdrop);
     }
     mInk.Reset(rect.width());
     QPainter painter(&mImage);
     painter.setRenderHint(QPainter::Antialiasing);
     paintCurves(&painter, backdrop, mGraphs, &mInk);
+}
+
+bool KCurveChart::repaintOverBackdrop(const Backdrop& old, const Backdrop& backdrop)
+{
+    // The ticks and sub-ticks that went or came, each painted on its own
+    // where nothing else is: the rest of the backdrop stays as it is. What
+    // went and came is put back twice (into the backdrop, then into the
+    // chart), the rows of a tall grid line a cache miss each: where more
+    // moves than half of what stays, the base serves better.
+    const TickChange change = tickChange(old.keyAxis, backdrop.keyAxis);
+    const auto rows = [](const QVector<QRect>& rects) {
+        qint64 n = 0;
+        for (const QRect& r : rects)
+            n += r.height();
+        return n;
+    };
+    const auto meet = [](const QVector<QRect>& a, const QVector<QRect>& b) {
+        return std::any_of(a.begin(), a.end(), [&b](const QRect& r) {
+            return std::any_of(b.begin(), b.end(), [&r](const QRect& s) { return r.intersects(s); });
+        });
+    };
+    if (rows(change.moved) > 2 * rows(change.kept) || meet(change.moved, change.kept))
+        return false;
+    QVector<QRect> legend;
+    if (old.legendShown)
+        legend.append(legendInk(old));
+    if (backdrop.legendShown)
+        legend.append(legendInk(backdrop));
+    const bool legendChanged = old.legendShown != backdrop.legendShown || !(old.legend == backdrop.legend);
+    const bool newLegend = legendChanged || meet(change.moved, legend);
+    if (newLegend && meet(legend, change.kept))
+        return false;
+    QVector<QRect> rects = change.moved;
+    if (newLegend)
+        rects += legend;
+    if (mBackdropImage.isNull()) {
+        mBackdropImage = KLayerImage::NewImage(mImage.size());
+        mBase.PutBack({mBackdropImage.rect()}, mBackdropImage);
+        QPainter painter(&mBackdropImage);
+        paintOverBase(&painter, backdrop, backdrop.keyAxis, true);
+    } else if (!rects.isEmpty()) {
+        mBase.PutBack(rects, mBackdropImage);
+        QPainter painter(&mBackdropImage);
+        paintOverBase(&painter, backdrop, change.came, newLegend);
+    }
+    KLayerImage::CopyRects(mBackdropImage, rects, mImage);
+    mInk.CopyInk(mBackdropImage, mImage);
+    return true;
+}
+
+void KCurveChart::repaintOverBase(const Backdrop& old, const Backdrop& backdrop)
+{
+    // Every tick moved (a time axis following the newest sample moves at
+    // every paint): the base is put back where the old ticks and curves
+    // were, and the new ticks are painted over it; the legend only where
+    // something was or will be under it, or it changed. Keeping the
+    // backdrop too would cost as much again.
+    mBackdropImage = QImage();
+    QVector<QRect> oldTicks;
+    QVector<QRect> newTicks;
+    mKeyTicker->tickInk(old.keyAxis, oldTicks);
+    mKeyTicker->tickInk(backdrop.keyAxis, newTicks);
+    const bool legend = legendMoves(old, backdrop, oldTicks, newTicks);
+    if (legend && old.legendShown)
+        oldTicks.append(legendInk(old));
+    mBase.PutBack(oldTicks, mImage);
+    mBase.PutBack(mInk, mImage);
+    QPainter painter(&mImage);
+    paintOverBase(&painter, backdrop, backdrop.keyAxis, legend);
+}
+
+KCurveChart::TickChange KCurveChart::tickChange(const KAxisTicker::Picture& old, const KAxisTicker::Picture& now) const
+{
+    TickChange change;
+    KAxisTicker::Picture gone = old;
+    gone.ticks.clear();
+    gone.subTicks.clear();
+    change.came = gone;
+    KAxisTicker::Picture kept = gone;
+    // Each of the old ones matches one equal new one at most.
+    const auto split = [](const auto& from, const auto& to, auto& only, auto* both) {
+        QVector<bool> matched(to.size(), false);
+        for (const auto& item : from) {
+            int i = 0;
+            while (i < to.size() && (matched[i] || !(to[i] == item)))
+                ++i;
+            if (i < to.size())
+                matched[i] = true;
+            else
+                only.append(item);
+            if (i < to.size() && both)
+                both->append(item);
+        }
+    };
+    split(old.ticks, now.ticks, gone.ticks, static_cast<QVector<KAxisTicker::Picture::Tick>*>(nullptr));
+    split(old.subTicks, now.subTicks, gone.subTicks, static_cast<QVector<int>*>(nullptr));
+    split(now.ticks, old.ticks, change.came.ticks, &kept.ticks);
+    split(now.subTicks, old.subTicks, change.came.subTicks, &kept.subTicks);
+    mKeyTicker->tickInk(gone, change.moved);
+    mKeyTicker->tickInk(change.came, change.moved);
+    mKeyTicker->tickInk(kept, change.kept);
+    return change;
 }
 
 bool KCurveChart::legendMoves(const Backdrop& old, const Backdrop& backdrop, const QVector<QRect>& oldTicks,
@@ -324,10 +394,11 @@ void KCurveChart::paintBase(QPainter* painter, const Backdrop& backdrop)
     mKeyTicker->paintEdges(painter);
 }
 
-void KCurveChart::paintOverBase(QPainter* painter, const Backdrop& backdrop, bool legend)
+void KCurveChart::paintOverBase(QPainter* painter, const Backdrop& backdrop, const KAxisTicker::Picture& ticks,
+                                bool legend)
 {
     painter->setRenderHint(QPainter::Antialiasing);
-    mKeyTicker->paintTicks(painter);
+    mKeyTicker->paintTicks(painter, ticks);
     if (legend && backdrop.legendShown)
         paintLegend(painter, backdrop);
 }
@@ -455,7 +526,7 @@ bool KCurveChart::SaveImageFile(const QString& fileName, QSize size)
         QPainter painter(&image);
         const Backdrop backdrop = layOut(QRect(QPoint(0, 0), size));
         paintBase(&painter, backdrop);
-        paintOverBase(&painter, backdrop, true);
+        paintOverBase(&painter, backdrop, backdrop.keyAxis, true);
         paintCurves(&painter, backdrop, graphs, nullptr);
     }
     mKeyTicker->setMapping(keyMapping);

@@ -135,7 +135,25 @@ private:
     // title, value axis, the time axis's edges of the plot), then the time
     // axis's ticks and labels and the legend.
     void paintBase(QPainter* painter, const Backdrop& backdrop);
-    void paintOverBase(QPainter* painter, const Backdrop& backdrop, bool legend);
+    // The ticks painted are those of a picture of the time axis (the
+    // backdrop's, or some of its ticks), the legend when asked for.
+    void paintOverBase(QPainter* painter, const Backdrop& backdrop, const KAxisTicker::Picture& ticks, bool legend);
+    // What changed between two pictures of the time axis on the same base:
+    // the ticks and sub-ticks that came (a picture of them), where those
+    // that went or came ink (moved), and where those in both ink (kept).
+    struct TickChange
+    {
+        KAxisTicker::Picture came;
+        QVector<QRect> moved;
+        QVector<QRect> kept;
+    };
+    TickChange tickChange(const KAxisTicker::Picture& old, const KAxisTicker::Picture& now) const;
+    // Repaints mImage, painted for old, for the backdrop on the same base
+    // (kept in mBase): over the kept backdrop image, made anew when there is
+    // none, where only some ticks moved (false, and nothing done, where
+    // that cannot be); over the base otherwise.
+    bool repaintOverBackdrop(const Backdrop& old, const Backdrop& backdrop);
+    void repaintOverBase(const Backdrop& old, const Backdrop& backdrop);
     // Whether two backdrops have the same base.
     static bool SameBase(const Backdrop& a, const Backdrop& b);
     // Whether the legend of the chart as painted (old, with the curves'
@@ -178,7 +196,7 @@ private:
     GraphMap mGraphs;
     QImage mImage;
     KLayerImage mBase; // the base of mBackdrop, once it held for two paints
-    QImage mBackdropImage; // the chart without its curves, once mBackdrop held for two paints
+    QImage mBackdropImage; // the chart without its curves, while its ticks move a few at a time
     Backdrop mBackdrop;
     KInkColumns mInk; // where the curves inked mImage over mBackdrop
     QRect mPlotRect;

@@ -14,7 +14,14 @@ class KInkColumns;
 class KLayerImage
 {
 public:
-    // Keeps a copy of the image (32-bit).
+    // A white 32-bit RGB image for a chart's picture or one of its layers.
+    // Where the system can, a large one lies in large memory pages: a
+    // chart puts back and paints its pictures a few columns at a time
+    // (grid lines, spikes), down rows that lie a page or more apart.
+    static QImage NewImage(QSize size);
+
+    // Keeps the image (shared, as QImage shares: it is not painted on any
+    // more), and a copy of it column by column.
     void Keep(const QImage& image);
     void Drop();
     bool IsNull() const { return mImage.isNull(); }
@@ -24,6 +31,10 @@ public:
     // holds, into an image of the same size and 32-bit format.
     void PutBack(const QVector<QRect>& rects, QImage& to) const;
     void PutBack(const KInkColumns& ink, QImage& to) const;
+
+    // Copies the rectangles (cut to the images) from one image to another
+    // of the same size and 32-bit format, row by row.
+    static void CopyRects(const QImage& from, const QVector<QRect>& rects, QImage& to);
 
 private:
     QImage mImage;
