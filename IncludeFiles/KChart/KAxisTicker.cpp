@@ -355,12 +355,25 @@ QLocale KAxisTicker::ownerLocale() const
 
 void KAxisTicker::generateOwn()
 {
-    generate(mRange, ownerLocale(), mNumberFormat, mNumberPrecision, mTicks,
-             mSubTicksOn ? &mSubTicks : nullptr, mTickLabels ? &mLabels : nullptr);
+    // A chart lays its axes out at every paint; an axis whose range and
+    // settings stay the same (the value axis while the time axis follows
+    // the newest sample) keeps what it generated.
+    const Generation now{mRange,      ownerLocale(), mNumberFormat, mNumberPrecision, mTickCount, mTickRoom,
+                         mTickOrigin, mSubTicksOn,   mTickLabels,   mSettings};
+    if (mGenerated && *mGenerated == now)
+        return;
+    generate(mRange, now.locale, mNumberFormat, mNumberPrecision, mTicks, mSubTicksOn ? &mSubTicks : nullptr,
+             mTickLabels ? &mLabels : nullptr);
     if (!mSubTicksOn)
         mSubTicks.clear();
     if (!mTickLabels)
         mLabels.clear();
+    mGenerated = now;
+}
+
+void KAxisTicker::settingsChanged()
+{
+    ++mSettings;
 }
 
 QRect KAxisTicker::labelBox(const QFont& font, const QString& label)

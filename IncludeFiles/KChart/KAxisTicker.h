@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QString>
 #include <QVector>
+#include <optional>
 #include <utility>
 
 #include "KTextCache.h"
@@ -205,8 +206,12 @@ protected:
     // The range rule shared by every range change.
     void applyRange(double a, double b);
     QLocale ownerLocale() const;
-    // Generates into the ticker's own vectors, as the label area and drawing do.
+    // Generates into the ticker's own vectors, as the label area and drawing
+    // do; again only when the range or a setting changed.
     void generateOwn();
+    // To be called by a setting of a derived ticker that changes its ticks
+    // or labels.
+    void settingsChanged();
     QRect labelBox(const QFont& font, const QString& label);
     // What paint(), paintEdges() and paintTicks() paint.
     enum Parts { Edges = 1, Ticks = 2 };
@@ -234,6 +239,28 @@ protected:
     bool mSelected = false;
     QRect mPlotRect;
     Picture mPicture; // of the last layout()
+    // What the ticks, sub-ticks and labels were last generated from.
+    struct Generation
+    {
+        Range range;
+        QLocale locale;
+        QChar format;
+        int precision;
+        int tickCount;
+        int tickRoom;
+        double tickOrigin;
+        bool subTicks;
+        bool labels;
+        int settings;
+        bool operator==(const Generation& o) const
+        {
+            return range == o.range && locale == o.locale && format == o.format && precision == o.precision
+                && tickCount == o.tickCount && tickRoom == o.tickRoom && tickOrigin == o.tickOrigin
+                && subTicks == o.subTicks && labels == o.labels && settings == o.settings;
+        }
+    };
+    std::optional<Generation> mGenerated;
+    int mSettings = 0; // counts changes of a derived ticker's settings
     QPen mAxisPen;
     QPen mSelectedPen;
     QPen mGridPen;
