@@ -12,6 +12,7 @@
 #include <optional>
 #include <utility>
 
+#include "KPaintMemo.h"
 #include "KTextCache.h"
 
 class QMouseEvent;
@@ -99,6 +100,11 @@ public:
     // Rectangles (chart coordinates) that hold every pixel paintTicks()
     // changes for the picture, a picture of this axis.
     void tickInk(const Picture& picture, QVector<QRect>& rects) const;
+    // Those of a tick's grid line (with its marks), a mark (of a sub-tick)
+    // at the near or far side, and a label.
+    QRect lineInk(const Picture& picture, int at) const;
+    QRect markInk(const Picture& picture, int at, int length, bool far) const;
+    QRect labelInk(const Picture::Tick& tick) const;
     virtual void generate(const Range& range, const QLocale& locale, QChar formatChar, int precision,
                           QVector<double>& ticks, QVector<double>* subTicks, QVector<QString>* labels);
 
@@ -266,4 +272,5 @@ protected:
     QPen mGridPen;
     QWidget* mOwner;
     KTextCache mTexts; // the labels' layouts
+    KPaintMemo mMemo; // what the ticks' pieces painted
 };
