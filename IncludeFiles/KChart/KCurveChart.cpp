@@ -462,11 +462,11 @@ QRect KCurveChart::legendBox(const Backdrop& backdrop, int* rowHeight)
 
 QRect KCurveChart::legendInk(const Backdrop& backdrop)
 {
-    // The box's outline reaches a pixel around it, and the line samples
-    // reach half their pen (or point) around their rows.
+    // The box's outline reaches a pixel around it (and its antialiasing
+    // one more); a line sample or point, half its pen around its row.
     int reach = 2;
     for (const LegendEntry& e : backdrop.legend)
-        reach = std::max({reach, int(std::ceil(e.lineWidth)) + 2, int(std::ceil(e.pointSize)) + 2});
+        reach = std::max(reach, int(std::ceil(std::max(e.lineWidth, e.pointSize) / 2)) + 1);
     return legendBox(backdrop, nullptr).adjusted(-reach, -reach, reach, reach);
 }
 
