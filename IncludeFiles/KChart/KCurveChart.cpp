@@ -193,50 +193,74 @@ void KCurveChart::drawChart(QRect rect)
     paintCurves(&painter, backdrop, mGraphs, &mInk);
 }
 
-bool KCurveChart::repaintOverBackdrop(const Backdrop& old, const Backdrop& backdrop)
+namespace {
+
+qint64 Rows(const QVector<QRect>& rects)
+{
+    qint64 n = 0;
+    for (const QRect& r : rects)
+        n += r.height();
+    return n;
+}
+
+bool Meet(const QVector<QRect>& a, const QVector<QRect>& b)
+{
+    return std::any_of(a.begin(), a.end(), [&b](const QRect& r) {
+        return std::any_of(b.begin(), b.end(), [&r](const QRect& s) { return r.intersects(s); });
+    });
+}
+
+} // namespace
+
+KCurveChart::Repaint KCurveChart::repaintBetween(const Backdrop& from, const Backdrop& to)
 {
     // The ticks and sub-ticks that went or came, each painted on its own
-    // where nothing else is: the rest of the backdrop stays as it is. What
-    // went and came is put back twice (into the backdrop, then into the
-    // chart), the rows of a tall grid line a cache miss each: where more
-    // moves than half of what stays, the base serves better.
-    const TickChange change = tickChange(old.keyAxis, backdrop.keyAxis);
-    const auto rows = [](const QVector<QRect>& rects) {
-        qint64 n = 0;
-        for (const QRect& r : rects)
-            n += r.height();
-        return n;
-    };
-    const auto meet = [](const QVector<QRect>& a, const QVector<QRect>& b) {
-        return std::any_of(a.begin(), a.end(), [&b](const QRect& r) {
-            return std::any_of(b.begin(), b.end(), [&r](const QRect& s) { return r.intersects(s); });
-        });
-    };
-    if (rows(change.moved) > 2 * rows(change.kept) || meet(change.moved, change.kept))
-        return false;
+    // where nothing else is: the rest stays as it is.
+    Repaint repaint;
+    const TickChange change = tickChange(from.keyAxis, to.keyAxis);
+    repaint.ticks = change.came;
+    repaint.rects = change.moved;
+    repaint.movedRows = Rows(change.moved);
+    repaint.keptRows = Rows(change.kept);
     QVector<QRect> legend;
-    if (old.legendShown)
-        legend.append(legendInk(old));
-    if (backdrop.legendShown)
-        legend.append(legendInk(backdrop));
-    const bool legendChanged = old.legendShown != backdrop.legendShown || !(old.legend == backdrop.legend);
-    const bool newLegend = legendChanged || meet(change.moved, legend);
-    if (newLegend && meet(legend, change.kept))
+    if (from.legendShown)
+        legend.append(legendInk(from));
+    if (to.legendShown)
+        legend.append(legendInk(to));
+    const bool legendChanged = from.legendShown != to.legendShown || !(from.legend == to.legend);
+    repaint.legend = legendChanged || Meet(change.moved, legend);
+    if (repaint.legend)
+        repaint.rects += legend;
+    repaint.clean = !Meet(change.moved, change.kept) && !(repaint.legend && Meet(legend, change.kept));
+    return repaint;
+}
+
+bool KCurveChart::repaintOverBackdrop(const Backdrop& old, const Backdrop& backdrop)
+{
+    // What went and came is put back twice (into the backdrop, then into
+    // the chart), the rows of a tall grid line a cache miss each: where
+    // more moves than half of what stays, the base serves better.
+    const Repaint shown = repaintBetween(old, backdrop);
+    if (!shown.clean || shown.movedRows > 2 * shown.keptRows)
         return false;
-    QVector<QRect> rects = change.moved;
-    if (newLegend)
-        rects += legend;
-    if (mBackdropImage.isNull()) {
+    // The kept backdrop is brought to this one: it may be that of a paint
+    // before the last ones, which were painted over the base.
+    const bool fresh = mBackdropImage.isNull();
+    if (fresh)
         mBackdropImage = KLayerImage::NewImage(mImage.size());
-        mBase.PutBack({mBackdropImage.rect()}, mBackdropImage);
+    if (fresh || !(mKept == backdrop)) {
+        Repaint kept = fresh ? Repaint() : mKept == old ? shown : repaintBetween(mKept, backdrop);
+        if (!kept.clean) {
+            kept.rects = {mBackdropImage.rect()};
+            kept.ticks = backdrop.keyAxis;
+            kept.legend = true;
+        }
+        mBase.PutBack(kept.rects, mBackdropImage);
         QPainter painter(&mBackdropImage);
-        paintOverBase(&painter, backdrop, backdrop.keyAxis, true);
-    } else if (!rects.isEmpty()) {
-        mBase.PutBack(rects, mBackdropImage);
-        QPainter painter(&mBackdropImage);
-        paintOverBase(&painter, backdrop, change.came, newLegend);
+        paintOverBase(&painter, backdrop, kept.ticks, kept.legend);
+        mKept = backdrop;
     }
-    KLayerImage::CopyRects(mBackdropImage, rects, mImage);
+    KLayerImage::CopyRects(mBackdropImage, shown.rects, mImage);
     mInk.CopyInk(mBackdropImage, mImage);
     return true;
 }
@@ -246,9 +270,8 @@ void KCurveChart::repaintOverBase(const Backdrop& old, const Backdrop& backdrop)
     // Every tick moved (a time axis following the newest sample moves at
     // every paint): the base is put back where the old ticks and curves
     // were, and the new ticks are painted over it; the legend only where
-    // something was or will be under it, or it changed. Keeping the
-    // backdrop too would cost as much again.
-    mBackdropImage = QImage();
+    // something was or will be under it, or it changed. The kept backdrop
+    // is left as it is: keeping it up to date would cost as much again.
     QVector<QRect> oldTicks;
     QVector<QRect> newTicks;
     mKeyTicker->tickInk(old.keyAxis, oldTicks);

@@ -148,10 +148,26 @@ private:
         QVector<QRect> kept;
     };
     TickChange tickChange(const KAxisTicker::Picture& old, const KAxisTicker::Picture& now) const;
+    // What repainting a picture of one backdrop into one of another on the
+    // same base takes: the rectangles to put back from the base, the ticks
+    // to paint (a picture of them), whether the legend is painted; clean
+    // where nothing that stays lies within those rectangles. And how many
+    // rows what moves and what stays cover.
+    struct Repaint
+    {
+        QVector<QRect> rects;
+        KAxisTicker::Picture ticks;
+        bool legend = false;
+        bool clean = false;
+        qint64 movedRows = 0;
+        qint64 keptRows = 0;
+    };
+    Repaint repaintBetween(const Backdrop& from, const Backdrop& to);
     // Repaints mImage, painted for old, for the backdrop on the same base
-    // (kept in mBase): over the kept backdrop image, made anew when there is
-    // none, where only some ticks moved (false, and nothing done, where
-    // that cannot be); over the base otherwise.
+    // (kept in mBase): from the kept backdrop image (brought to the
+    // backdrop, or made when there is none) where only some ticks moved
+    // (false, and nothing done, where that cannot be); over the base
+    // otherwise.
     bool repaintOverBackdrop(const Backdrop& old, const Backdrop& backdrop);
     void repaintOverBase(const Backdrop& old, const Backdrop& backdrop);
     // Whether two backdrops have the same base.
@@ -196,7 +212,8 @@ private:
     GraphMap mGraphs;
     QImage mImage;
     KLayerImage mBase; // the base of mBackdrop, once it held for two paints
-    QImage mBackdropImage; // the chart without its curves, while its ticks move a few at a time
+    QImage mBackdropImage; // a chart without its curves on mBase, while its ticks move a few at a time
+    Backdrop mKept; // what mBackdropImage shows
     Backdrop mBackdrop;
     KInkColumns mInk; // where the curves inked mImage over mBackdrop
     QRect mPlotRect;
