@@ -63,6 +63,7 @@ void KInkColumns::EndStrokes()
 
 void KInkColumns::CopyInk(const QImage& from, QImage& to) const
 {
+    constexpr int kAhead = 8;
     if (mEmpty || from.size() != to.size() || from.depth() != 32 || to.depth() != 32)
         return;
     const int width = std::min(mWidth, to.width());
@@ -76,6 +77,12 @@ void KInkColumns::CopyInk(const QImage& from, QImage& to) const
         const int bottom = std::min(mBottom[band], to.height() - 1);
         for (int y = top; y <= bottom; ++y) {
             const qsizetype at = y * qsizetype(bytesPerLine) + x0 * 4;
+            // Rows lie far apart: asked for ahead, the cache misses of
+            // several come at once.
+            if (y + kAhead <= bottom) {
+                __builtin_prefetch(source + at + kAhead * qsizetype(bytesPerLine));
+                __builtin_prefetch(bits + at + kAhead * qsizetype(bytesPerLine), 1);
+            }
             std::memcpy(bits + at, source + at, std::size_t(x1 - x0) * 4);
         }
     }
