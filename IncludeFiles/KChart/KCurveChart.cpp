@@ -329,10 +329,7 @@ bool KCurveChart::legendMoves(const Backdrop& old, const Backdrop& backdrop, con
     // the same): painted again when ticks or curves were or will be under
     // it.
     const QRect legend = legendInk(backdrop);
-    const auto under = [&legend](const QVector<QRect>& rects) {
-        return std::any_of(rects.begin(), rects.end(), [&legend](const QRect& r) { return r.intersects(legend); });
-    };
-    return mInk.Intersects(legend) || under(oldTicks) || under(newTicks);
+    return mInk.Intersects(legend) || Meet({legend}, oldTicks) || Meet({legend}, newTicks);
 }
 
 bool KCurveChart::SameBase(const Backdrop& a, const Backdrop& b)
