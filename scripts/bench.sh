@@ -162,34 +162,24 @@ for name in names:
 
 # Our chart against QCustomPlot on the same data, at 10,000 and at 1,000,000
 # samples: "few samples" holds QCustomPlot's time, "1,000,000 / single" ours.
-# The repaints are painted by turns in one benchmark, each paint timed (the
-# medians of both); the windows following the newest sample come from two.
+# Both are painted by turns in one benchmark, each paint timed (the medians
+# of both): the repaints on the same axes, and the charts following each
+# new sample.
 for key in list(order):
     fn = key.split("/")[0]
-    if fn not in ("BM_ChartAgainstQCustomPlot", "BM_CurveChartFollow"):
+    if fn not in ("BM_ChartAgainstQCustomPlot", "BM_FollowAgainstQCustomPlot"):
         continue
     ours = rows[key]
-    other = rows.get(key.replace("BM_CurveChart", "BM_QCustomPlot"))
-    if fn == "BM_ChartAgainstQCustomPlot":
-        ours["hidden"] = True
-    elif not other:
-        continue
-    for n, size, cpu, counters in (("10,000", "small", "small_cpu", "small_counters"),
-                                   ("1,000,000", "large_s", "large_cpu", "counters")):
-        if fn == "BM_ChartAgainstQCustomPlot":
-            c = ours.get(counters) or {}
-            if "ours_ms" not in c or not c.get("qcp_ms"):
-                continue
-            theirs, mine = c["qcp_ms"] / 1e3, c["ours_ms"] / 1e3
-            theirs_cpu, mine_cpu = None, None
-        else:
-            if ours[size] is None or not other[size]:
-                continue
-            theirs, mine, theirs_cpu, mine_cpu = other[size], ours[size], other[cpu], ours[cpu]
-        vs = "KCurveChart vs QCustomPlot @ %s/%s" % (n, key.split("/", 1)[1] if "/" in key else "")
-        rows[vs] = {"measure": vs, "small": theirs, "small_n": "QCP", "large_s": mine,
-                    "counters": {}, "failed": ours["failed"], "label": "", "small_cpu": theirs_cpu,
-                    "large_cpu": mine_cpu, "versus": True, "follow": fn == "BM_CurveChartFollow",
+    ours["hidden"] = True
+    for n, counters in (("10,000", "small_counters"), ("1,000,000", "counters")):
+        c = ours.get(counters) or {}
+        if "ours_ms" not in c or not c.get("qcp_ms"):
+            continue
+        vs = "KCurveChart vs QCustomPlot @ %s/%s%s" % (n, "follow/" if fn == "BM_FollowAgainstQCustomPlot" else "",
+                                                      key.split("/", 1)[1] if "/" in key else "")
+        rows[vs] = {"measure": vs, "small": c["qcp_ms"] / 1e3, "small_n": "QCP", "large_s": c["ours_ms"] / 1e3,
+                    "counters": {}, "failed": ours["failed"], "label": "", "small_cpu": None,
+                    "large_cpu": None, "versus": True, "follow": fn == "BM_FollowAgainstQCustomPlot",
                     "at": n}
         order.append(vs)
 
@@ -236,8 +226,6 @@ def label(key):
         "BM_GetLineDataColumnsCold": lambda: "chart data after a new sample, full range",
         "BM_DrawGraph": lambda: "one chart line drawn, " + WINDOW.get(arg(1), ""),
         "BM_CurveChartRepaint": lambda: "voltage chart repaint, " + WINDOW.get(arg(1), "") + spikes(2),
-        "BM_CurveChartFollow": lambda: "voltage chart, 60 s window moving with each new sample",
-        "BM_QCustomPlotFollow": lambda: "QCustomPlot, 60 s window moving with each new sample",
         "BM_EnergyChartRepaint": lambda: "energy chart (3 lines) repaint, " + WINDOW.get(arg(1), ""),
         "BM_SixChartsNewSample": lambda: "the six charts on one new sample, full range" + spikes(1),
         "BM_MarkScrollBarPaint": lambda: "history scroll bar with %s marks" % format(int(arg(0)), ","),
@@ -275,7 +263,7 @@ def label(key):
     if key.startswith("KCurveChart vs QCustomPlot"):
         at = rows[key]["at"]
         if rows[key]["follow"]:
-            return "ours / QCustomPlot at %s, 60 s window moving with each new sample" % at
+            return "ours / QCustomPlot at %s, %s moving with each new sample" % (at, WINDOW.get(arg(2), ""))
         return "ours / QCustomPlot at %s, %s%s" % (at, WINDOW.get(arg(1), ""), spikes(2))
     try:
         return "%s [%s]" % (text(), fn[3:]) if text else key
@@ -294,10 +282,14 @@ for key in order:
     goal, check = GOALS.get(fn, ("", None))
     if r.get("versus"):
         # The 60 s window at 1,000,000 and the full range at 10,000 as fast as
-        # QCustomPlot, the full range at 1,000,000 in 0.6 of its time.
+        # QCustomPlot, the full range at 1,000,000 in 0.6 of its time; a
+        # chart following each new sample as fast as QCustomPlot following
+        # it, in either view and at either size.
         full = not r["follow"] and key.split("/")[2] == "1"
         window = not r["follow"] and key.split("/")[2] == "0"
-        if full and r["at"] == "1,000,000":
+        if r["follow"]:
+            goal, check = ("ours <= QCustomPlot's", lambda r: r["ratio"] <= 1.0)
+        elif full and r["at"] == "1,000,000":
             goal, check = ("ours <= 0.6 x QCustomPlot's", lambda r: r["ratio"] <= 0.6)
         elif (full and r["at"] == "10,000") or (window and r["at"] == "1,000,000"):
             goal, check = ("ours <= QCustomPlot's", lambda r: r["ratio"] <= 1.0)
