@@ -10,6 +10,7 @@
 #include "ActionStates.h"
 #include "ChartWindow.h"
 #include "CurrentValViewModel.h"
+#include "HistoryTable.h"
 #include "HistoryViewMinMaxModel.h"
 #include "HistoryViewModel.h"
 #include "KCurveChart.h"
@@ -18,6 +19,7 @@
 #include "MeterSim.h"
 #include "ORPEX.h"
 #include "QtuHttpWebSocket.h"
+#include "RowWindowModel.h"
 #include "StoreFile.h"
 #include "SampleData.h"
 #include "TestLinkTimeouts.h"
@@ -63,6 +65,26 @@ private:
     int miBeeps = 0;
 
     Ui_ORPEXClass& Ui() { return mWindow->Ui(); }
+    RowWindowModel& HistoryWindow() { return *mWindow->Tables().History().Window(); }
+
+    void ShowWindow()
+    {
+        mWindow->resize(1200, 800);
+        mWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(mWindow.get()));
+    }
+
+    // The record that row of the history view shows.
+    int ShownRecord(int row)
+    {
+        return HistoryWindow().SourceRow(HistoryWindow().index(row, 0));
+    }
+
+    // The history view's index of record, which is on screen.
+    QModelIndex IndexOfRecord(int record, int column)
+    {
+        return HistoryWindow().index(record - HistoryWindow().First(), column);
+    }
     KCurveChart* Chart(int i) { return mWindow->Charts().Charts().at(i); }
     KCurveChart* Main() { return Chart(0); }
 
@@ -430,7 +452,10 @@ private slots:
     {
         QVERIFY(qobject_cast<CurrentValViewModel*>(Ui().mtableWidgetCurrent->model()));
         QVERIFY(qobject_cast<HistoryViewMinMaxModel*>(Ui().mtableWidgetMinMax->model()));
-        QVERIFY(qobject_cast<HistoryViewModel*>(Ui().mtableWidgetHistory->model()));
+        // The history view holds the records on its screen, a window over them all.
+        auto* window = qobject_cast<RowWindowModel*>(Ui().mtableWidgetHistory->model());
+        QVERIFY(window);
+        QVERIFY(qobject_cast<HistoryViewModel*>(window->sourceModel()));
         QCOMPARE(Ui().mtableWidgetHeader->model()->columnCount(), 10);
     }
 
@@ -646,18 +671,16 @@ private slots:
         mWindow->RefreshViewsAfterSample();
         QCOMPARE(Main()->keyTicker()->range(), expected);
         QCOMPARE(Chart(3)->keyTicker()->range(), expected);
-        QCOMPARE(Ui().mtableWidgetHistory->model()->rowCount(), mode == TestModeTrigger ? 0 : 59);
+        QCOMPARE(mWindow->Tables().HistoryRecords().rowCount(), mode == TestModeTrigger ? 0 : 59);
     }
 
     void historyFollowsOnlyAtItsBottom()
     {
-        mWindow->resize(1200, 800);
-        mWindow->show();
-        QVERIFY(QTest::qWaitForWindowExposed(mWindow.get()));
+        ShowWindow();
         for (int k = 0; k < 300; ++k)
             Stored(k);
         mWindow->RefreshViewsAfterSample();
-        QScrollBar* bar = Ui().mtableWidgetHistory->verticalScrollBar();
+        QScrollBar* bar = Ui().mHistoryScrollBar;
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum());
         QCOMPARE(Main()->keyTicker()->range(), Range(242, 302)); // the newest at 95 %
@@ -696,17 +719,14 @@ private slots:
     {
         QFETCH(int, stored);
         QFETCH(int, added);
-        mWindow->resize(1200, 800);
-        mWindow->show();
-        QVERIFY(QTest::qWaitForWindowExposed(mWindow.get()));
+        ShowWindow();
         for (int k = 0; k < stored; ++k)
             Stored(k);
         mWindow->Tables().RefreshModels();
-        QTableView* view = Ui().mtableWidgetHistory;
-        view->scrollToBottom();
+        mWindow->Tables().History().ScrollToBottom();
         QCoreApplication::processEvents();
-        QScrollBar* bar = view->verticalScrollBar();
-        QHeaderView* rows = view->verticalHeader();
+        QTableView* view = Ui().mtableWidgetHistory;
+        QScrollBar* bar = Ui().mHistoryScrollBar;
         for (int round = 0; round < 2; ++round) {
             const int first = Store().Count();
             for (int k = 0; k < added; ++k)
@@ -714,25 +734,28 @@ private slots:
             mWindow->RefreshViewsAfterSample();
             QCoreApplication::processEvents();
             const int last = Store().Count() - 1;
-            QCOMPARE(view->model()->rowCount(), last + 1);
+            QCOMPARE(mWindow->Tables().HistoryRecords().rowCount(), last + 1);
             QCOMPARE(bar->value(), bar->maximum());
-            const QRect cell = view->visualRect(view->model()->index(last, 0));
+            QCOMPARE(ShownRecord(0), bar->value());
+            const int row = view->rowAt(view->viewport()->height() - 1);
+            const int bottom = row >= 0 ? row : view->model()->rowCount() - 1; // all fit
+            QCOMPARE(ShownRecord(bottom), last);
+            const QRect cell = view->visualRect(view->model()->index(bottom, 0));
             QVERIFY(view->viewport()->rect().contains(cell));
-            QCOMPARE(view->rowAt(view->viewport()->height() - 1), bar->maximum() > 0 ? last : -1);
-            QCOMPARE(rows->logicalIndexAt(cell.center().y()), last);
-            QCOMPARE(view->model()->headerData(last, Qt::Vertical).toInt(), last + 1);
+            QCOMPARE(view->model()->headerData(bottom, Qt::Vertical).toInt(), last + 1);
+            QCOMPARE(view->verticalHeader()->logicalIndexAt(cell.center().y()), bottom);
         }
 
         // A row far up is brought into view, and a click on it marks its time.
-        const int row = Store().Count() / 2;
-        const QModelIndex index = view->model()->index(row, 1);
-        view->scrollTo(index);
+        const int record = Store().Count() / 2;
+        mWindow->Tables().History().ScrollTo(record);
         QCoreApplication::processEvents();
+        const QModelIndex index = IndexOfRecord(record, 1);
         const QRect cell = view->visualRect(index);
         QVERIFY(view->viewport()->rect().contains(cell));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
         const Range range = Main()->keyTicker()->range();
-        QVERIFY2(range.first <= row && row <= range.second,
+        QVERIFY2(range.first <= record && record <= range.second,
                  qPrintable(QStringLiteral("%1 %2").arg(range.first).arg(range.second)));
         mWindow->hide();
     }
