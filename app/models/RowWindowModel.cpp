@@ -55,13 +55,20 @@ void RowWindowModel::SetWindow(int first, int rows)
 {
     first = std::max(0, std::min(first, sourceModel()->rowCount()));
     rows = Clamped(first, rows);
-    // The window keeps within the source's rows at each step: it moves at
-    // its smaller size.
+    // The window moves at its larger size where that stays within the
+    // source's rows at both places, so that every record in both keeps its
+    // selection; otherwise at its smaller size.
+    const int wide = std::max(rows, miRows);
+    if (std::max(first, miFirst) + wide <= sourceModel()->rowCount()) {
+        Resize(wide);
+        MoveTo(first);
+        Resize(rows);
+        return;
+    }
     if (rows < miRows)
         Resize(rows);
     MoveTo(first);
-    if (rows > miRows)
-        Resize(rows);
+    Resize(rows);
 }
 
 void RowWindowModel::MoveTo(int first)

@@ -79,7 +79,17 @@ HistoryTable::HistoryTable(QTableView* view, QKMarkScrollBar* scrollBar, History
         MoveWindow();
         emit Scrolled(value, mScrollBar->maximum());
     });
-    connect(mRecords, &QAbstractItemModel::modelReset, this, [this] { Sync(); });
+    // The current row's record, kept while it is off the screen.
+    connect(mView->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (mbMoving)
+            return;
+        miHeldRecord = RecordOf(current);
+        miHeldColumn = current.column();
+    });
+    connect(mRecords, &QAbstractItemModel::modelReset, this, [this] {
+        miHeldRecord = -1;
+        Sync();
+    });
     connect(mRecords, &QAbstractItemModel::rowsInserted, this, [this] { Sync(); });
     mView->installEventFilter(this);
     mView->viewport()->installEventFilter(this);
@@ -116,7 +126,22 @@ void HistoryTable::Sync(bool bKeepBottom)
 void HistoryTable::MoveWindow()
 {
     // One row more than fit whole: the row cut by the lower edge.
+    mbMoving = true;
     mWindow->SetWindow(mScrollBar->value(), PageRows() + 1);
+    mbMoving = false;
+    // The current row's record, back on the screen, is current again (and
+    // selected, as a click leaves it); the view is not to scroll to it.
+    if (miHeldRecord < 0 || mView->currentIndex().isValid())
+        return;
+    const QModelIndex index = mWindow->index(miHeldRecord - mWindow->First(), miHeldColumn);
+    if (!index.isValid())
+        return;
+    const bool bAutoScroll = mView->hasAutoScroll();
+    mView->setAutoScroll(false);
+    mbMoving = true;
+    mView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    mbMoving = false;
+    mView->setAutoScroll(bAutoScroll);
 }
 
 bool HistoryTable::ShowNewRecords()

@@ -17,10 +17,11 @@ class RowWindowModel;
 // whole; rows are all equally high.
 //
 // The table otherwise behaves as a table of every record: row labels are the
-// record numbers, stripes alternate by record, a selected or current row
-// stays with its record, the wheel and the keys (arrows, page up and down,
-// Ctrl+Home and Ctrl+End) move through all records, and a row clicked at the
-// table's lower edge scrolls into view.
+// record numbers, stripes alternate by record, the current (and selected)
+// row stays with its record, also while that is off the screen, the wheel
+// and the keys (arrows, page up and down, Ctrl+Home and Ctrl+End) move
+// through all records, and a row clicked at the table's lower edge scrolls
+// into view.
 class HistoryTable : public QObject
 {
     Q_OBJECT
@@ -54,7 +55,8 @@ private:
     // The scroll bar's range and page from the records and the screen, the
     // window after it; bKeepBottom keeps a table at its bottom there.
     void Sync(bool bKeepBottom = false);
-    // The window follows the scroll bar.
+    // The window follows the scroll bar; the current row's record becomes
+    // current again when it comes back on screen.
     void MoveWindow();
     // A navigation key moves the current row through all records; false for
     // any other key.
@@ -67,4 +69,9 @@ private:
     HistoryViewModel* mRecords;
     RowWindowModel* mWindow;
     int miNumberDigits = 0;
+    // The record of the current row and its column, -1 for none; it stays
+    // while the window moves.
+    int miHeldRecord = -1;
+    int miHeldColumn = 0;
+    bool mbMoving = false;
 };

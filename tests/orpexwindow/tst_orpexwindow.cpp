@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTableView>
 
 #include <memory>
@@ -18,6 +20,7 @@
 #include "KSql.h"
 #include "MeterSim.h"
 #include "ORPEX.h"
+#include "QKMarkScrollBar.h"
 #include "QtuHttpWebSocket.h"
 #include "RowWindowModel.h"
 #include "StoreFile.h"
@@ -49,6 +52,22 @@ void Stored(double t, double mV = 230000, double mA = 1000)
 }
 
 using Range = std::pair<double, double>;
+
+// Where a scroll bar's groove lies, between its arrow buttons.
+QRect Groove(QScrollBar& bar)
+{
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.orientation = bar.orientation();
+    option.minimum = bar.minimum();
+    option.maximum = bar.maximum();
+    option.pageStep = bar.pageStep();
+    option.sliderPosition = bar.sliderPosition();
+    option.sliderValue = bar.value();
+    option.singleStep = bar.singleStep();
+    option.subControls = QStyle::SC_All;
+    return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, &bar);
+}
 
 } // namespace
 
@@ -757,6 +776,161 @@ private slots:
         const Range range = Main()->keyTicker()->range();
         QVERIFY2(range.first <= record && record <= range.second,
                  qPrintable(QStringLiteral("%1 %2").arg(range.first).arg(range.second)));
+        mWindow->hide();
+    }
+
+    // The history table as a table of every record, whichever part of them
+    // is on screen: the scroll bar's value is the record in the top row, the
+    // rows show the records from there with their numbers, stripes alternate
+    // by record, a click marks the record's time (normal and trigger tests),
+    // a check mark goes to the record (single shots), and the scroll bar
+    // marks a violation at its record's height over all records.
+    void historyTable_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QString>("scroll");
+        QTest::newRow("normal, all fit") << int(TestModeNormal) << 5 << "top";
+        QTest::newRow("normal, top") << int(TestModeNormal) << 1000 << "top";
+        QTest::newRow("normal, odd row") << int(TestModeNormal) << 1000 << "middle";
+        QTest::newRow("normal, bottom") << int(TestModeNormal) << 1000 << "bottom";
+        QTest::newRow("single shot, odd row") << int(TestModeOneShot) << 1000 << "middle";
+        QTest::newRow("trigger, odd row") << int(TestModeTrigger) << 200 << "middle";
+        QTest::newRow("current sum, bottom") << int(TestModeCurrentSum) << 1000 << "bottom";
+    }
+    void historyTable()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, records);
+        QFETCH(QString, scroll);
+        const bool bTrigger = mode == TestModeTrigger;
+        Store().SetTestMode(EnumTestMode(mode));
+        Store().SetLimit(TupleVoltage, {220000.0, 240000.0});
+        const int violating = records * 3 / 4;
+        for (int k = 0; k < records; ++k) {
+            Stored(k * 0.5, k == violating ? 250000 : 230000);
+            if (bTrigger)
+                Store().AddPeakFromFile(k * 2.0, 230000, 500, 110, 0.9, 50, 0, 0, 0);
+        }
+        ShowWindow();
+        mWindow->Tables().RefreshModels();
+        HistoryTable& history = mWindow->Tables().History();
+        QTableView* view = Ui().mtableWidgetHistory;
+        QScrollBar* bar = Ui().mHistoryScrollBar;
+        if (scroll == QLatin1String("middle"))
+            bar->setValue(records / 2 + 1);
+        else if (scroll == QLatin1String("bottom"))
+            history.ScrollToBottom();
+        QCoreApplication::processEvents();
+        const int page = history.PageRows();
+        QVERIFY(page >= 5);
+        const int top = bar->value();
+        QCOMPARE(top, scroll == QLatin1String("top") ? 0 : scroll == QLatin1String("middle") ? records / 2 + 1
+                                                                                             : records - page);
+        QCOMPARE(bar->maximum() + bar->pageStep(), std::max(records, page));
+
+        // The rows on screen, from the top one.
+        const int shown = std::min(page, records - top);
+        QCOMPARE(history.RecordOf(view->indexAt(QPoint(1, 1))), top);
+        const QAbstractItemModel& all = mWindow->Tables().HistoryRecords();
+        for (int r = 0; r < shown; ++r) {
+            const QModelIndex index = view->model()->index(r, 0);
+            QVERIFY(view->viewport()->rect().contains(view->visualRect(index)));
+            QCOMPARE(index.data().toString(), all.index(top + r, 0).data().toString());
+            QCOMPARE(view->model()->headerData(r, Qt::Vertical).toInt(), top + r + 1);
+        }
+
+        // Stripes by record.
+        const QImage image = view->viewport()->grab().toImage();
+        for (int r = 0; r < 2; ++r) {
+            const QRect cell = view->visualRect(view->model()->index(r, 2));
+            const QPalette::ColorRole role = (top + r) % 2 ? QPalette::AlternateBase : QPalette::Base;
+            QCOMPARE(QColor(image.pixel(cell.left() + 2, cell.center().y())), view->palette().color(role));
+        }
+
+        // The violation's mark, at its record's height over all records.
+        if (!bTrigger) {
+            const QRect groove = Groove(*bar);
+            const int y = groove.top() + int(violating * groove.height() / double(std::max(records, page)));
+            QCOMPARE(Ui().mHistoryScrollBar->markRows(Store()), QVector<int>{y});
+        }
+
+        // A click on a row.
+        const int r = std::min(3, shown - 1);
+        mWindow->Charts().HideMarkLines();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(r, 1)).center());
+        QCOMPARE(history.RecordOf(view->currentIndex()), top + r);
+        const bool bMarks = mode == TestModeNormal || bTrigger;
+        QCOMPARE(Main()->markShown(), bMarks);
+        if (bMarks)
+            QCOMPARE(Main()->markKey(), Store().RecordTime(top + r, !bTrigger));
+
+        // Its check mark, in single shots.
+        if (mode == TestModeOneShot) {
+            view->setCurrentIndex(view->model()->index(r, 0)); // the check box's column
+            QTest::keyClick(view, Qt::Key_Space);
+            for (int k = 0; k < records; ++k)
+                QVERIFY2(Store().IsChecked(k) == (k == top + r), qPrintable(QString::number(k)));
+        }
+        mWindow->hide();
+    }
+
+    // The keys and the wheel move through all records; the current row
+    // stays with its record while the window moves, and a row the view
+    // scrolls to by itself (one cut by the lower edge) moves the window.
+    void historyKeysAndWheel()
+    {
+        for (int k = 0; k < 1000; ++k)
+            Stored(k);
+        ShowWindow();
+        mWindow->Tables().RefreshModels();
+        HistoryTable& history = mWindow->Tables().History();
+        QTableView* view = Ui().mtableWidgetHistory;
+        QScrollBar* bar = Ui().mHistoryScrollBar;
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        const int page = history.PageRows();
+        const auto current = [&] { return history.RecordOf(view->currentIndex()); };
+
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(2, 1)).center());
+        QCOMPARE(current(), 2);
+        for (int k = 0; k < page; ++k)
+            QTest::keyClick(view, Qt::Key_Down);
+        QCOMPARE(current(), 2 + page);
+        QCOMPARE(bar->value(), 3); // the current row is the last whole one
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(current(), 999);
+        QCOMPARE(bar->value(), bar->maximum());
+        QTest::keyClick(view, Qt::Key_PageUp);
+        QCOMPARE(current(), 999 - page);
+        QCOMPARE(bar->value(), 999 - page);
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(current(), 0);
+        QCOMPARE(bar->value(), 0);
+        QTest::keyClick(view, Qt::Key_Up);
+        QCOMPARE(current(), 0);
+
+        // The wheel: three rows a notch; the current row goes with its record.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(5, 1)).center());
+        QWheelEvent wheel(QPointF(10, 10), QPointF(view->viewport()->mapToGlobal(QPoint(10, 10))), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view->viewport(), &wheel);
+        QCOMPARE(bar->value(), QApplication::wheelScrollLines());
+        QCOMPARE(current(), 5);
+        QCOMPARE(view->selectionModel()->selectedRows().value(0).row(), view->currentIndex().row());
+        bar->setValue(100);
+        QVERIFY(!view->currentIndex().isValid());
+        QVERIFY(view->selectionModel()->selectedRows().isEmpty());
+        bar->setValue(3);
+        QCOMPARE(current(), 5);
+
+        // The row below the last whole one, made current: the view scrolls
+        // to it, and the window moves by one record instead.
+        view->setCurrentIndex(view->model()->index(page, 1));
+        QCOMPARE(bar->value(), 4);
+        QCOMPARE(current(), 3 + page);
+        QCOMPARE(view->verticalScrollBar()->value(), 0);
+        QVERIFY(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
         mWindow->hide();
     }
 
