@@ -302,7 +302,7 @@ void BM_NewSampleAgainstFew(benchmark::State& state)
 
     long pushed = g_pages->marked.load();
     int i = 0;
-    std::vector<double> fewTimes, ratios;
+    std::vector<double> fewTimes, manyTimes, ratios;
     Side* shown = &many;
     for (auto _ : state) {
         double medians[2];
@@ -321,9 +321,11 @@ void BM_NewSampleAgainstFew(benchmark::State& state)
         }
         state.SetIterationTime(medians[1]);
         fewTimes.push_back(medians[0]);
+        manyTimes.push_back(medians[1]);
         ratios.push_back(medians[1] / medians[0]);
     }
     state.counters["few_us"] = Median(fewTimes) * 1e6;
+    state.counters["many_us"] = Median(manyTimes) * 1e6;
     state.counters["x_few"] = Median(ratios);
     state.counters["B_per_sample"] = grown / static_cast<double>(n);
     state.counters["store_B_per_sample"] = held / static_cast<double>(n);

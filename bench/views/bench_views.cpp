@@ -259,6 +259,7 @@ void BM_HistoryAppend(benchmark::State& state)
         ++i;
     }
     state.counters["few_us"] = Median(smallTimes) * 1e6;
+    state.counters["many_us"] = Median(largeTimes) * 1e6;
     state.counters["x_few"] = Median(largeTimes) / Median(smallTimes);
     state.SetLabel(std::to_string(many->Count(mode != TestModeTrigger)) + " records");
 }
