@@ -3,8 +3,6 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTableView>
 
 #include <memory>
@@ -52,22 +50,6 @@ void Stored(double t, double mV = 230000, double mA = 1000)
 }
 
 using Range = std::pair<double, double>;
-
-// Where a scroll bar's groove lies, between its arrow buttons.
-QRect Groove(QScrollBar& bar)
-{
-    QStyleOptionSlider option;
-    option.initFrom(&bar);
-    option.orientation = bar.orientation();
-    option.minimum = bar.minimum();
-    option.maximum = bar.maximum();
-    option.pageStep = bar.pageStep();
-    option.sliderPosition = bar.sliderPosition();
-    option.sliderValue = bar.value();
-    option.singleStep = bar.singleStep();
-    option.subControls = QStyle::SC_All;
-    return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, &bar);
-}
 
 } // namespace
 
@@ -850,7 +832,7 @@ private slots:
 
         // The violation's mark, at its record's height over all records.
         if (!bTrigger) {
-            const QRect groove = Groove(*bar);
+            const QRect groove = Ui().mHistoryScrollBar->grooveRect();
             const int y = groove.top() + int(violating * groove.height() / double(std::max(records, page)));
             QCOMPARE(Ui().mHistoryScrollBar->markRows(Store()), QVector<int>{y});
         }
