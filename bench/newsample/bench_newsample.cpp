@@ -265,7 +265,7 @@ bool ShowSide(ORPEX& window, Side& from, Side& to)
 }
 
 // One sample through the whole path with range(0) stored samples against
-// 1,000, the two tests shown by turns in rounds of 40 samples after 5 not
+// 1,000, the two tests shown by turns in rounds of 60 samples after 5 not
 // timed; the ratio is the median of the rounds' ratios of their medians.
 // The iteration's time is the large test's median; bytes per stored sample
 // are what the process grew by when the large test was opened (its store
@@ -304,9 +304,14 @@ void BM_NewSampleAgainstFew(benchmark::State& state)
     int i = 0;
     std::vector<double> fewTimes, manyTimes, ratios;
     Side* shown = &many;
+    int round = 0;
     for (auto _ : state) {
         double medians[2];
-        for (Side* side : {&few, &many}) {
+        // Each first in every other round, so that a slow spell of the
+        // machine falls on both alike.
+        Side* const order[2] = {round % 2 ? &few : &many, round % 2 ? &many : &few};
+        ++round;
+        for (Side* side : order) {
             if (side != shown && !ShowSide(*window, *shown, *side)) {
                 state.SkipWithError("switch failed");
                 return;
@@ -315,7 +320,7 @@ void BM_NewSampleAgainstFew(benchmark::State& state)
             for (int k = 0; k < 5; ++k)
                 TimedSample(*window, i++, pushed);
             std::vector<double> times;
-            for (int k = 0; k < 40; ++k)
+            for (int k = 0; k < 60; ++k)
                 times.push_back(TimedSample(*window, i++, pushed));
             medians[side == &many] = Median(times);
         }
@@ -338,7 +343,7 @@ BENCHMARK(BM_NewSampleAgainstFew)
     ->ArgName("stored")
     ->Arg(2600000)
     ->Arg(10000000)
-    ->Iterations(5)
+    ->Iterations(7)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
