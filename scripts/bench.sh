@@ -251,14 +251,13 @@ def label(key):
         "BM_FirstSampleAfterOpen": lambda: "one sample, whole path, the first after opening 1,000,000",
         "BM_OpenBesideTheWindow": lambda: "record file opened through the window: longest stall of the window",
         "BM_AppendStalls": lambda: "store: the slowest of %s appends" % format(int(arg(0)), ","),
-        "BM_NewSampleAgainstFew": lambda: "one sample, whole path, %s stored samples against 1,000 (by turns)"
+        "BM_NewSampleAgainstFew": lambda: "one sample, whole path, %s vs 1,000 stored samples by turns"
                                           % format(int(arg(0)), ","),
-        "BM_OpenStallAgainstFew": lambda: "record file of %s samples opened through the window: longest stall "
-                                          "against 1,000's (by turns)" % format(int(arg(0)), ","),
-        "BM_HistoryAppend": lambda: "history table alone: one record appended, the newest in view, %s records "
-                                    "against 1,000 (by turns), %s test%s" % (
-                                        format(int(arg(0)), ","), {"1": "normal", "3": "trigger"}.get(arg(1), ""),
-                                        ", a plain QTableView over every record" if arg(2) == "1" else ""),
+        "BM_OpenStallAgainstFew": lambda: "record file opened through the window, %s vs 1,000 samples by turns: "
+                                          "longest stall" % format(int(arg(0)), ","),
+        "BM_HistoryAppend": lambda: "history table: a record added, newest in view, %s vs 1,000 by turns, %s%s" % (
+            format(int(arg(0)), ","), {"1": "normal", "3": "trigger"}.get(arg(1), ""),
+            ", as it was" if arg(2) == "1" else ""),
         "BM_QuickCheck": lambda: "record file checked on opening",
         "BM_RemoveDataRows": lambda: "record file: 200 checked rows removed"
                                      + (", rows removed before" if arg(1) == "1" else ""),
@@ -367,7 +366,7 @@ for key in order:
         shown = fmt(c.get("slowest_ns", 0) / 1e9)
         extra = " (%.2f x the median %s)" % (c["x_median"], fmt(c.get("median_ns", 0) / 1e9))
     if "B_per_sample" in c and "store_B_per_sample" in c:
-        extra = " (%.0f B a stored sample, the store %.0f)" % (c["B_per_sample"], c["store_B_per_sample"])
+        extra = " (%.0f B/sample, store %.0f)" % (c["B_per_sample"], c["store_B_per_sample"])
     if "busy_ms" in c:
         extra = " (busy %.3g / %.3g ms)" % (c.get("few_busy_ms", 0), c["busy_ms"])
     if fn == "BM_AddSample" and c.get("bytes/sample"):
