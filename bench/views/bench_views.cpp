@@ -70,7 +70,7 @@ ORPEX& Window(int n)
         for (int i = 0; i < n; ++i)
             AddSample(i);
         g_window->Tables().RefreshModels();
-        g_window->Ui().mtableWidgetHistory->scrollToBottom();
+        g_window->Tables().History().ScrollToBottom();
         Settle();
         g_stored = n;
     }
@@ -112,7 +112,7 @@ void BM_ScrollHistory(benchmark::State& state)
     const int n = static_cast<int>(state.range(0));
     ORPEX& window = Window(n);
     QTableView* view = window.Ui().mtableWidgetHistory;
-    QScrollBar* bar = view->verticalScrollBar();
+    QScrollBar* bar = window.Ui().mHistoryScrollBar;
     const int steps = 1000;
     int step = 0;
     for (auto _ : state) {
