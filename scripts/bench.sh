@@ -85,6 +85,10 @@ GOALS = {
                                 and r["counters"].get("peak_x_store", 1e9) <= 1.2),
     "BM_FirstSampleAfterOpen": ("first <= 2 x a steady one", lambda r: r["counters"].get("x_steady", 1e9) <= 2),
     "BM_AppendStalls": ("slowest <= 5 x the median", lambda r: r["counters"].get("x_median", 1e9) <= 5),
+    # Many against few, taken by turns in one run ("x_few").
+    "BM_NewSampleAgainstFew": ("<= 1.15 x 1,000's", lambda r: r["counters"].get("x_few", 1e9) <= 1.15),
+    "BM_HistoryAppend": ("<= 1.2 x 1,000's", lambda r: r["counters"].get("x_few", 1e9) <= 1.2),
+    "BM_OpenStallAgainstFew": ("stall <= 1.5 x 1,000's", lambda r: r["counters"].get("x_few", 1e9) <= 1.5),
     # Long work beside the window: the event loop's longest gap meanwhile.
     "BM_Report": STALL,
     "BM_ExportExcelBesideTheWindow": STALL,
@@ -238,6 +242,13 @@ def label(key):
         "BM_FirstSampleAfterOpen": lambda: "one sample, whole path, the first after opening 1,000,000",
         "BM_OpenBesideTheWindow": lambda: "record file opened through the window: longest stall of the window",
         "BM_AppendStalls": lambda: "store: the slowest of %s appends" % format(int(arg(0)), ","),
+        "BM_NewSampleAgainstFew": lambda: "one sample, whole path, %s vs 1,000 stored samples by turns"
+                                          % format(int(arg(0)), ","),
+        "BM_OpenStallAgainstFew": lambda: "record file opened through the window, %s vs 1,000 samples by turns: "
+                                          "longest stall" % format(int(arg(0)), ","),
+        "BM_HistoryAppend": lambda: "history table: a record added, newest in view, %s vs 1,000 by turns, %s%s" % (
+            format(int(arg(0)), ","), {"1": "normal", "3": "trigger"}.get(arg(1), ""),
+            ", as it was" if arg(2) == "1" else ""),
         "BM_QuickCheck": lambda: "record file checked on opening",
         "BM_RemoveDataRows": lambda: "record file: 200 checked rows removed"
                                      + (", rows removed before" if arg(1) == "1" else ""),
@@ -270,6 +281,20 @@ def label(key):
     except (ValueError, IndexError):
         return key
 
+# Many against few taken by turns in one benchmark: the two medians, their
+# ratio as the benchmark took it, and for the stall the ratio of the window
+# thread's own processor time as the CPU ratio.
+for key in order:
+    r = rows[key]
+    c = r["counters"]
+    if "x_few" not in c:
+        continue
+    if "few_us" in c:
+        r["small"], r["large_s"] = c["few_us"] / 1e6, c.get("many_us", 0) / 1e6
+    elif "few_stall_ms" in c:
+        r["small"], r["large_s"] = c["few_stall_ms"] / 1e3, c.get("stall_ms", 0) / 1e3
+    r["small_n"], r["small_cpu"], r["large_cpu"] = 1000, None, None
+
 table = []
 all_met = True
 for key in order:
@@ -278,6 +303,9 @@ for key in order:
         continue
     r["ratio"] = r["large_s"] / r["small"] if r["small"] and r["large_s"] else None
     r["cpu_ratio"] = r["large_cpu"] / r["small_cpu"] if r["small_cpu"] and r["large_cpu"] else None
+    if "x_few" in r["counters"]:
+        r["ratio"] = r["counters"]["x_few"]
+        r["cpu_ratio"] = r["counters"].get("busy_x_few")
     fn = key.split("/")[0]
     goal, check = GOALS.get(fn, ("", None))
     if r.get("versus"):
@@ -304,6 +332,8 @@ for key in order:
         goal, check = ("more ink at 1,000,000", None)
     elif key in SAME_INK:
         goal, check = ("more ink at 1,000,000", None) # counted on the same-picture row
+    elif fn == "BM_HistoryAppend" and key.endswith("/plain:1"):
+        goal, check = ("", None) # the table as it was, for comparison
     elif fn == "BM_SixChartsNewSample" and key.endswith("/same"):
         goal, check = ("1,000,000 <= 1.2 x", lambda r: r["ratio"] is not None and r["ratio"] <= 1.2)
     if r["failed"]:
@@ -334,6 +364,10 @@ for key in order:
         # The slowest single append, not the whole run.
         shown = fmt(c.get("slowest_ns", 0) / 1e9)
         extra = " (%.2f x the median %s)" % (c["x_median"], fmt(c.get("median_ns", 0) / 1e9))
+    if "B_per_sample" in c and "store_B_per_sample" in c:
+        extra = " (%.0f B/sample, store %.0f)" % (c["B_per_sample"], c["store_B_per_sample"])
+    if "busy_ms" in c:
+        extra = " (busy %.3g / %.3g ms)" % (c.get("few_busy_ms", 0), c["busy_ms"])
     if fn == "BM_AddSample" and c.get("bytes/sample"):
         extra = " (%.0f B/sample)" % c["bytes/sample"]
     if "longestStallMs" in r["counters"]:

@@ -173,7 +173,7 @@ void ORPEX::Shutdown()
 void ORPEX::InitTables()
 {
     mTables = new TablePanel(ui.mtableWidgetCurrent, ui.mtableWidgetHeader, ui.mtableWidgetMinMax,
-                             ui.mtableWidgetHistory, mStore, this);
+                             ui.mtableWidgetHistory, ui.mHistoryScrollBar, mStore, this);
 }
 
 void ORPEX::InitToolBar()

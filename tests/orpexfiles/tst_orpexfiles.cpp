@@ -13,6 +13,8 @@
 #include "FakeClock.h"
 #include "ChartWindow.h"
 #include "ExcelExport.h"
+#include "HistoryTable.h"
+#include "HistoryViewModel.h"
 #include "KCurveChart.h"
 #include "KMenu.h"
 #include "KModal.h"
@@ -22,6 +24,7 @@
 #include "QtKSerialPort.h"
 #include "QtKLog.h"
 #include "QtuHttpWebSocket.h"
+#include "RowWindowModel.h"
 #include "SampleData.h"
 #include "StoreFile.h"
 #include "TestLinkTimeouts.h"
@@ -291,7 +294,7 @@ private slots:
         QCOMPARE(mQuestions, samples ? QStringList{QStringLiteral("新建文件将会关闭当前文件，是否继续？")} : QStringList());
         QCOMPARE(Sql()->GetFileName() != strBefore, replaced);
         QCOMPARE(Store()->Count(), replaced ? 0 : before);
-        QCOMPARE(Ui().mtableWidgetHistory->model()->rowCount(), Store()->Count());
+        QCOMPARE(mRig.window->Tables().HistoryRecords().rowCount(), Store()->Count());
         // The old file keeps its rows either way.
         QCOMPARE(Rows(strBefore, QStringLiteral("data")), rowsBefore);
         if (replaced) {
@@ -376,7 +379,7 @@ private slots:
             QCOMPARE(Sql()->GetFileName(), strOther);
             // The file's records replace the shown ones; none are added to them.
             QCOMPARE(Store()->Count(), 5);
-            QCOMPARE(Ui().mtableWidgetHistory->model()->rowCount(), 5);
+            QCOMPARE(mRig.window->Tables().HistoryRecords().rowCount(), 5);
             QCOMPARE(SampleData::RecordValueOriginal(Store()->Record(0), TupleCurrent), 700.0);
             QCOMPARE(Message(), QStringLiteral("打开文件成功"));
             QCOMPARE(mRig.window->StatusView().Label(StatusBarView::FileName)->toolTip(), strOther);
@@ -392,7 +395,7 @@ private slots:
         QCOMPARE(Store()->Count(), 3);
         QCOMPARE(Store()->RecordTime(0), timesBefore[0]);
         QCOMPARE(Store()->RecordTime(2), timesBefore[2]);
-        QCOMPARE(Ui().mtableWidgetHistory->model()->rowCount(), 3);
+        QCOMPARE(mRig.window->Tables().HistoryRecords().rowCount(), 3);
         QVERIFY(Chart(0)->markShown());
         QCOMPARE(Chart(0)->keyTicker()->range(), Range(100, 160));
         QCOMPARE(mRig.window->StatusView().Label(StatusBarView::FileName)->toolTip(), strBefore);
@@ -854,7 +857,7 @@ private slots:
         QCOMPARE(mQuestions.size(), samples ? 1 : 0);
         QCOMPARE(mDialogs.size(), answer == 0 || !samples ? 1 : 0);
         QCOMPARE(Store()->Count(), cleared ? 0 : before);
-        QCOMPARE(Ui().mtableWidgetHistory->model()->rowCount(), Store()->Count());
+        QCOMPARE(mRig.window->Tables().HistoryRecords().rowCount(), Store()->Count());
     }
 
     void searchRefusedWhileRunning()
@@ -927,10 +930,15 @@ private slots:
         }
         mRig.window->SlotRefresh();
         const bool bTrigger = mode == TestModeTrigger;
-        QAbstractItemModel* model = Ui().mtableWidgetHistory->model();
-        QVERIFY(model->rowCount() > 150);
+        HistoryTable& history = mRig.window->Tables().History();
+        QVERIFY(mRig.window->Tables().HistoryRecords().rowCount() > 150);
+        // The view's index of a record brought onto its screen.
+        const auto shown = [&history](int record, int column) {
+            history.ScrollTo(record);
+            return history.Window()->index(record - history.Window()->First(), column);
+        };
 
-        emit Ui().mtableWidgetHistory->clicked(model->index(7, 1));
+        emit Ui().mtableWidgetHistory->clicked(shown(7, 1));
         for (KCurveChart* chart : mRig.window->Charts().Charts()) {
             QCOMPARE(chart->markShown(), marks);
             if (marks)
@@ -938,7 +946,10 @@ private slots:
         }
         QCOMPARE(Chart(0)->keyTicker()->range(), Range(0, 60));
 
-        emit Ui().mtableWidgetHistory->clicked(model->index(150, 0));
+        // Scrolling moves the charts too: back to the start before the click.
+        const QModelIndex far = shown(150, 0);
+        mRig.window->ResetChartRanges();
+        emit Ui().mtableWidgetHistory->clicked(far);
         const Range moved = bTrigger ? Range(270, 330) : Range(120, 180);
         QCOMPARE(Chart(0)->keyTicker()->range(), marks ? moved : Range(0, 60));
         QCOMPARE(Chart(4)->keyTicker()->range(), marks ? moved : Range(0, 60));
@@ -1028,7 +1039,7 @@ private slots:
         QCOMPARE(mMenus, QList<QMenu*>{ORPEXProbe::HistoryMenu(*mRig.window)});
 
         QCOMPARE(Store()->Count(), kept.size());
-        QCOMPARE(Ui().mtableWidgetHistory->model()->rowCount(), kept.size());
+        QCOMPARE(mRig.window->Tables().HistoryRecords().rowCount(), kept.size());
         QCOMPARE(Rows(strFile, QStringLiteral("data")), kept.size());
         QList<double> storeTimes;
         for (int i = 0; i < Store()->Count(); ++i)
