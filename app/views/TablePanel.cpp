@@ -62,7 +62,6 @@ TablePanel::TablePanel(QTableView* current, QTableView* header, QTableView* minM
     mMinMax->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     mMinMax->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     mMinMax->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(mMinMax, &QTableView::clicked, this, &TablePanel::ClickMinMax);
 
     SetUpTable(mHistory, mHistoryTable->Window(), QAbstractItemView::SelectRows, QAbstractItemView::SingleSelection);
     mHistory->setAlternatingRowColors(true);
@@ -71,10 +70,8 @@ TablePanel::TablePanel(QTableView* current, QTableView* header, QTableView* minM
     mHistory->setAutoScroll(true);
     mHistory->setContextMenuPolicy(Qt::CustomContextMenu);
     historyScrollBar->setMarkSource(mStore.data());
-    connect(mHistoryTable, &HistoryTable::Scrolled, this, &TablePanel::HistoryScrolled);
-    connect(mHistory->horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int logicalIndex, int, int newSize) { AlignColumn(logicalIndex, newSize); });
-    connect(mHistory, &QTableView::clicked, this, &TablePanel::ClickHistory);
+    // The window connects the clicks, the scroll bar and the column widths
+    // to its slots, which come here.
 }
 
 void TablePanel::RefreshModels()

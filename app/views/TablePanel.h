@@ -51,8 +51,6 @@ public:
 signals:
     // A history row or statistic was clicked: the moment t, in seconds.
     void MarkRequested(double t);
-    // The history table was scrolled to the row value of maximum.
-    void HistoryScrolled(int value, int maximum);
 
 private:
     // Shows or hides one quantity in all four tables.

@@ -236,7 +236,22 @@ void ORPEX::InitCharts()
                               ui.mChartPreview4, ui.mChartPreview5},
                              ui.actionAutoScaleY, mStore, this);
     connect(mTables, &TablePanel::MarkRequested, mCharts, &ChartPanel::MarkAndBringIntoView);
-    connect(mTables, &TablePanel::HistoryScrolled, mCharts, &ChartPanel::FollowHistory);
+    // The tables' and charts' signals reach the window's slots, which pass
+    // them to the panel that does the work.
+    connect(ui.mtableWidgetMinMax, &QTableView::clicked, this, &ORPEX::SlotClickedMinMax);
+    connect(ui.mtableWidgetHistory, &QTableView::clicked, this, &ORPEX::SlotClickedHistory);
+    connect(ui.mtableWidgetHistory->horizontalHeader(), &QHeaderView::sectionResized, this,
+            &ORPEX::SlotTableHorizontalHeaderSectionResized);
+    connect(ui.mHistoryScrollBar, &QScrollBar::valueChanged, this, &ORPEX::SlotTableVerticalScrollBarValueChanged);
+    const QVector<KCurveChart*>& charts = mCharts->Charts();
+    for (int i = 1; i < charts.size(); ++i)
+        connect(charts[i], &KCurveChart::mouseLeftButtonClicked, this, &ORPEX::SlotMouseLeftButtonClicked);
+    // The axis range is a pair Qt's meta-types do not know: direct calls.
+    using RangeSignal = void (KAxisTicker::*)(std::pair<double, double>);
+    connect(charts[0]->keyTicker().data(), static_cast<RangeSignal>(&KAxisTicker::rangeChanged), this,
+            &ORPEX::SlotXAxisRangeChanged, Qt::DirectConnection);
+    connect(charts[0]->valueTicker().data(), static_cast<RangeSignal>(&KAxisTicker::rangeChanged), this,
+            &ORPEX::SlotYAxisRangeChanged, Qt::DirectConnection);
 }
 
 void ORPEX::InitCommands()
