@@ -20,14 +20,6 @@
 
 using StoreChange = CommandPath::StoreChange;
 
-namespace {
-// While a test runs nothing replaces the records it writes.
-QString NewFileWhileRunning()
-{
-    return WindowText::tr("测试中不能新建文件");
-}
-} // namespace
-
 FileCommands::FileCommands(CommandPath& path, QSharedPointer<SampleData> store, KSql* file, StoreSettings& settings,
                            WindowSeams seams, QObject* parent)
     : QObject(parent)
@@ -49,7 +41,7 @@ bool FileCommands::NewFileClosesRecords() const
 
 void FileCommands::NewFile()
 {
-    if (mPath.Refused(&ActionStates::bNew, NewFileWhileRunning()))
+    if (mPath.Refused(&ActionStates::bNew))
         return;
     if (!StoreFile::NewFile(*mStore, *mFile)) {
         mPath.ShowMessage(mFile->GetErr(), MsgColorRed);
@@ -61,7 +53,7 @@ void FileCommands::NewFile()
 
 bool FileCommands::OpenFile(const QString& strFile)
 {
-    if (!mPath.BeginWork(CommandPath::Work::Open, &ActionStates::bOpen, WindowText::tr("测试中不能打开新文件")))
+    if (!mPath.BeginWork(CommandPath::Work::Open, &ActionStates::bOpen))
         return false;
     auto* open = new StoreFileOpen(strFile, *mStore, *mFile, mSeams.ports, this);
     mOpening = open;
@@ -167,7 +159,7 @@ void FileCommands::FollowReport(WidgetPrintSet& dialog)
 
 void FileCommands::RemoveCheckedRows()
 {
-    if (mPath.Refused(&ActionStates::bRemoveRows, WindowText::tr("请先停止测试")))
+    if (mPath.Refused(&ActionStates::bRemoveRows))
         return;
     std::vector<int> checked;
     for (int i = 0; i < mStore->Count(); ++i) {

@@ -39,6 +39,27 @@ void NullNonFinite(Json::Value& value)
     }
 }
 
+// ,"ranges":{"<field>":[lowest,highest,decimals],...}
+std::string RangesMember(const RangedFields& fields)
+{
+    std::string out = ",\"ranges\":{";
+    for (const RangedField& field : fields) {
+        out += out.back() == '{' ? "\"" : ",\"";
+        out += field.name;
+        out += "\":[";
+        out += WebsocketProcess::JsonExact(field.range.dbMin) + "," + WebsocketProcess::JsonExact(field.range.dbMax)
+               + "," + std::to_string(field.range.iDecimals) + "]";
+    }
+    return out + "}";
+}
+
+std::string CountDownMembers(const std::tuple<int, int, int, int>& countDown)
+{
+    return ",\"day\":" + std::to_string(std::get<0>(countDown)) + ",\"hour\":" + std::to_string(std::get<1>(countDown))
+           + ",\"minute\":" + std::to_string(std::get<2>(countDown))
+           + ",\"second\":" + std::to_string(std::get<3>(countDown));
+}
+
 // The compact form of jsoncpp's FastWriter, with its final line feed.
 std::string JsonCompact(const Json::Value& value)
 {
@@ -271,6 +292,102 @@ void WebsocketProcess::SendPageSampleData(int iPageIndex, int iRowsPerPage)
 void WebsocketProcess::SendModalClose()
 {
     SendText(PageMsg::Plain(PageMsg::ModalClose));
+}
+
+void WebsocketProcess::SendHello()
+{
+    SendText(PageMsg::Plain(PageMsg::Hello));
+}
+
+void WebsocketProcess::SendCompany(bool bShow)
+{
+    SendText(PageMsg::Plain(bShow ? PageMsg::ShowCompany : PageMsg::HideCompany));
+}
+
+void WebsocketProcess::SendRowsPerPage(int iRows, int iPageIndex)
+{
+    SendText(PageMsg::Head(PageMsg::RowsPerPage) + ",\"RowsPerPage\":" + std::to_string(iRows)
+             + ",\"PageIndex\":" + std::to_string(iPageIndex) + RangesMember(PageRanges::Pager()) + "}");
+}
+
+void WebsocketProcess::SendDownload(const char* folder, const QString& strName)
+{
+    SendText(PageMsg::Head(PageMsg::DownloadFile) + ",\"filePath\":"
+             + JsonString(QString::fromLatin1(folder) + QLatin1Char('/') + strName)
+             + ",\"fileName\":" + JsonString(strName) + "}");
+}
+
+std::string WebsocketProcess::QuestionMessage(const char* type)
+{
+    return PageMsg::Plain(type);
+}
+
+std::string WebsocketProcess::StartDialogMessage(const std::tuple<int, int, int, int>& countDown) const
+{
+    if (!mStore)
+        return std::string();
+    const SampleData& store = *mStore;
+    // Whole seconds: an interval of 0 (as often as a test samples) is kept,
+    // one below a second (a trigger test's) offers 5.
+    const int iIntervalMs = store.IntervalTimeMs();
+    const int iInterval = iIntervalMs <= 0 ? 0 : iIntervalMs < 1000 ? 5 : iIntervalMs / 1000;
+    return PageMsg::Head(PageMsg::StartDialog) + ",\"interval\":" + std::to_string(iInterval)
+           + CountDownMembers(countDown)
+           + ",\"triggerDuration\":" + std::to_string(store.TriggerDurationTimeMs() / 1000)
+           + ",\"triggerCurrent\":" + JsonNumber(store.TriggerCurrent())
+           + ",\"calcElectricEnergy\":" + Flag(store.IsCalcElectricEnergy()) + RangesMember(PageRanges::Start(store))
+           + "}";
+}
+
+std::string WebsocketProcess::CountDownDialogMessage(const std::tuple<int, int, int, int>& countDown)
+{
+    return PageMsg::Head(PageMsg::CountDownDialog) + CountDownMembers(countDown)
+           + RangesMember(PageRanges::CountDown()) + "}";
+}
+
+std::string WebsocketProcess::LimitDialogMessage() const
+{
+    if (!mStore)
+        return std::string();
+    return PageMsg::Head(PageMsg::LimitDialog) + RangesMember(PageRanges::Limits(*mStore)) + "}";
+}
+
+std::string WebsocketProcess::UnitDialogMessage() const
+{
+    return PageMsg::Head(PageMsg::UnitDialog) + RangesMember(PageRanges::Units()) + "}";
+}
+
+std::string WebsocketProcess::PrintDialogMessage(const std::vector<ControlValue>& values) const
+{
+    Json::Value out;
+    out["msgType"] = PageMsg::PrintDialog;
+    out["calcElectricEnergy"] = mStore && mStore->IsCalcElectricEnergy() ? 1 : 0;
+    for (const ControlValue& value : values) {
+        Json::Value item;
+        item["type"] = std::get<0>(value).toStdString();
+        item["name"] = std::get<1>(value).toStdString();
+        item["val"] = std::get<2>(value).toStdString();
+        out["printSet"].append(item);
+    }
+    return JsonCompact(out);
+}
+
+std::string WebsocketProcess::SearchDialogMessage(const QStringList& ports, const QString& strAuto) const
+{
+    Json::Value out;
+    out["msgType"] = PageMsg::SearchDialog;
+    out["com"].append(strAuto.toStdString());
+    for (const QString& port : ports)
+        out["com"].append(port.toStdString());
+    if (mStore) {
+        for (const DeviceConfig& device : mStore->DeviceConfigs()) {
+            Json::Value item;
+            item["name"] = device.strDisplayName.toStdString();
+            item["protocolType"] = static_cast<int>(device.protocolType);
+            out["device"].append(item);
+        }
+    }
+    return JsonCompact(out);
 }
 
 void WebsocketProcess::SendToPage(quint64 page, std::string text)
