@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "PageProtocol.h"
+#include "StartChoices.h"
 #include "KPageSink.h"
 #include "KGraphDatasInterface.h"
 
@@ -51,6 +52,26 @@ std::string RangesMember(const RangedFields& fields)
                + "," + std::to_string(field.range.iDecimals) + "]";
     }
     return out + "}";
+}
+
+// ,"offered":[[...],[...]]: the start types the start dialog offers for a
+// normal and for a trigger test (the kinds a page starts, by "selected").
+std::string OfferedMember(EnumTestMode stored)
+{
+    std::string out = ",\"offered\":[";
+    for (const EnumTestMode chosen : {TestModeNormal, TestModeTrigger}) {
+        out += chosen == TestModeNormal ? "[" : ",[";
+        const StartChoices choices = StartChoices::For(stored, chosen);
+        const char* separator = "";
+        for (int iStartType = 0; iStartType <= 3; ++iStartType) {
+            if (!choices.Offers(iStartType))
+                continue;
+            out += separator + std::to_string(iStartType);
+            separator = ",";
+        }
+        out += "]";
+    }
+    return out + "]";
 }
 
 std::string CountDownMembers(const std::tuple<int, int, int, int>& countDown)
@@ -336,7 +357,7 @@ std::string WebsocketProcess::StartDialogMessage(const std::tuple<int, int, int,
            + ",\"triggerDuration\":" + std::to_string(store.TriggerDurationTimeMs() / 1000)
            + ",\"triggerCurrent\":" + JsonNumber(store.TriggerCurrent())
            + ",\"calcElectricEnergy\":" + Flag(store.IsCalcElectricEnergy()) + RangesMember(PageRanges::Start(store))
-           + "}";
+           + OfferedMember(store.TestMode()) + "}";
 }
 
 std::string WebsocketProcess::CountDownDialogMessage(const std::tuple<int, int, int, int>& countDown)

@@ -68,7 +68,9 @@ public:
     // (SendText). A dialog with number fields carries their ranges
     // ("ranges": each field's name with [lowest, highest, decimals]).
     static std::string QuestionMessage(const char* type);
-    // The start dialog: the store's settings and the count-down given.
+    // The start dialog: the store's settings, the count-down given, and the
+    // start types offered for a normal and a trigger test ("offered", by
+    // "selected"; StartChoices).
     std::string StartDialogMessage(const std::tuple<int, int, int, int>& countDown) const;
     static std::string CountDownDialogMessage(const std::tuple<int, int, int, int>& countDown);
     // The limit and unit dialogs: the pages fill them from the last "limit"

@@ -595,7 +595,8 @@ void TestAcceptance::killedDuringTest()
             QVERIFY2(s.WaitForStatus(1, 0, 1, 10000), qPrintable(s.error));
         }
         // A sample every second; the kill comes at a random moment of it.
-        COMMAND(s, StartNormal(1, 0, 2), "Status", kTestRuns, 10000);
+        // The file of an earlier round holds a normal test: it goes on.
+        COMMAND(s, StartNormal(1, 0, round > 0 ? 3 : 2), "Status", kTestRuns, 10000);
         const int killAfterMs = int(random.bounded(300, 2300));
         QTest::qWait(killAfterMs);
         s.program.Kill();
