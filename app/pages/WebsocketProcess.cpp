@@ -40,6 +40,17 @@ void NullNonFinite(Json::Value& value)
     }
 }
 
+// A bound of a range: the shortest text that reads back as the same double,
+// without an exponent (100000, not 1e+05).
+std::string Bound(double value)
+{
+    if (!std::isfinite(value))
+        return "null";
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    return std::string(buf, r.ptr);
+}
+
 // ,"ranges":{"<field>":[lowest,highest,decimals],...}
 std::string RangesMember(const RangedFields& fields)
 {
@@ -47,9 +58,8 @@ std::string RangesMember(const RangedFields& fields)
     for (const RangedField& field : fields) {
         out += out.back() == '{' ? "\"" : ",\"";
         out += field.name;
-        out += "\":[";
-        out += WebsocketProcess::JsonExact(field.range.dbMin) + "," + WebsocketProcess::JsonExact(field.range.dbMax)
-               + "," + std::to_string(field.range.iDecimals) + "]";
+        out += "\":[" + Bound(field.range.dbMin) + "," + Bound(field.range.dbMax) + ","
+               + std::to_string(field.range.iDecimals) + "]";
     }
     return out + "}";
 }
