@@ -35,14 +35,7 @@ void CollectLog(QtMsgType, const QMessageLogContext&, const QString& strMsg)
 
 using TestPageJson::Parse;
 using TestPageJson::Type;
-
-QStringList Types(const QStringList& texts)
-{
-    QStringList out;
-    for (const QString& t : texts)
-        out << Type(t);
-    return out;
-}
+using TestPageJson::Types;
 
 // The record indexes of a history page, in order.
 QList<int> PageIndexes(const Json::Value& page)

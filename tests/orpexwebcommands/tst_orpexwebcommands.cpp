@@ -38,14 +38,7 @@ void CollectLog(QtMsgType, const QMessageLogContext&, const QString& strMsg)
 
 using TestPageJson::Parse;
 using TestPageJson::Type;
-
-QStringList Types(const QStringList& texts)
-{
-    QStringList out;
-    for (const QString& t : texts)
-        out << Type(t);
-    return out;
-}
+using TestPageJson::Types;
 
 SampleData& Store()
 {

@@ -41,14 +41,7 @@ const QString kLimitRange = QStringLiteral("请输入 -999999999.00 - 999999999.
 
 using TestPageJson::Parse;
 using TestPageJson::Type;
-
-QStringList Types(const QStringList& texts)
-{
-    QStringList out;
-    for (const QString& t : texts)
-        out << Type(t);
-    return out;
-}
+using TestPageJson::Types;
 
 QString Range(const char* range)
 {
