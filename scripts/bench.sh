@@ -73,6 +73,9 @@ GOALS = {
     "BM_PageFloodSampleGap": ("gap <= 1 s + 250 ms, p99 < 250 ms",
                               lambda r: r["large_s"] is not None and r["large_s"] <= 1.25
                               and r["counters"].get("p99_ms", 1e9) < 250),
+    "BM_PageFloodLargeTexts": ("gap <= 1 s + 250 ms, p99 < 250 ms",
+                               lambda r: r["large_s"] is not None and r["large_s"] <= 1.25
+                               and r["counters"].get("p99_ms", 1e9) < 250),
     "BM_ExportExcel": ("< 15 s, < 50 MB above the store",
                        lambda r: r["large_s"] is not None and r["large_s"] < 15
                        and r["counters"].get("peak_above_store_MB", 1e9) < 50),
@@ -266,6 +269,8 @@ def label(key):
         "BM_PushWhileDownloading": lambda: "push while %s clients download 20 MB" % arg(0),
         "BM_PageFloodSampleGap": lambda: "page-flood sample gap, 1 s test: 10 pages x 1,000 hello unread, "
                                          "20 slow 100 MB downloads",
+        "BM_PageFloodLargeTexts": lambda: "page-flood sample gap, 1 s test: 6 texts of 16 MiB (JSON arrays of "
+                                          "8 million zeros)",
     }.get(fn)
     if key.startswith("KCurveChart vs QCustomPlot"):
         at = rows[key]["at"]
@@ -324,6 +329,8 @@ for key in order:
         extra = " (peak +%.0f MB)" % r["counters"]["peak_above_store_MB"]
     if "p99_ms" in r["counters"]:
         extra = " (p99 %.3g ms)" % r["counters"]["p99_ms"]
+        if "rss_growth_MiB" in r["counters"]:
+            extra = " (p99 %.3g ms, memory +%.0f MiB)" % (r["counters"]["p99_ms"], r["counters"]["rss_growth_MiB"])
     c = r["counters"]
     if "x_floor" in c:
         extra = " (%.2f x the C loop's %s, peak %.2f x, %.0f B/sample)" % (

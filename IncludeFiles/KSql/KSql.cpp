@@ -1,4 +1,5 @@
 #include "KSql.h"
+#include "KSqlError.h"
 #include "KSqlFileCheck.h"
 #include "KSqlFileRead.h"
 #include "KSqlPageCheck.h"
@@ -91,11 +92,8 @@ bool KSql::ExecuteSql(QSqlDatabase& db, const QString& strSql)
         return false;
     }
     QSqlQuery query(db);
-    if (!query.prepare(strSql) || !query.exec()) {
-        qDebug().noquote() << "Error: Fail to execute statement." << query.lastError().text();
-        SetErr(query.lastError().text());
-        return false;
-    }
+    if (!query.prepare(strSql) || !query.exec())
+        return QueryFailed(query);
     return true;
 }
 
@@ -145,7 +143,7 @@ bool KSql::OpenSpare(const QString& strFile, bool bPages, bool bForUse)
         ok = KSqlFileRead::OpenChecked(db, strFile, strErr, mstrSpareReadOnly);
         if (ok && bPages) {
             KSqlPageCheck check(strFile);
-            ok = KSqlFileRead::PagesPassed(check, strErr);
+            ok = check.Passed(strErr);
         }
         if (!ok)
             SetErr(strErr);
@@ -157,7 +155,7 @@ bool KSql::OpenSpare(const QString& strFile, bool bPages, bool bForUse)
             QSqlQuery journal(db);
             if (!journal.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) || !journal.next()
                 || journal.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0) {
-                SetErr(journal.lastError().isValid() ? journal.lastError().text()
+                SetErr(journal.lastError().isValid() ? KSqlError::OfQuery(journal)
                                                      : tr("记录文件的日志模式无法改为DELETE"));
                 ok = false;
             }
@@ -235,7 +233,7 @@ bool KSql::AdoptFile(const RecordFileRead& read)
     // Another program may have written the file since it was read: what
     // the store took would no longer be what the file holds.
     if (KSqlFileRead::Stamp(read.strFile) != read.strStamp) {
-        SetErr(tr("记录文件在读取后被改动，请重新打开"));
+        SetErr(KSqlFileRead::ChangedText());
         return false;
     }
     // Its pages were checked while it was read.

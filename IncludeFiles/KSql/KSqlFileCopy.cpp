@@ -1,6 +1,7 @@
 #include "KSqlFileCopy.h"
 
 #include "KSql.h"
+#include "KSqlError.h"
 #include "KSqlSchema.h"
 
 #include "KLeftovers.h"
@@ -13,7 +14,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,30 +23,6 @@
 using namespace KSqlSchema;
 
 namespace {
-
-// What a failed copy tells the user, for the errno of the failure.
-QString SystemReason(int iErrno, const QString& strPath)
-{
-    switch (iErrno) {
-    case ENOENT:
-    case ENOTDIR:
-        return KSql::tr("文件夹不存在：%1").arg(QFileInfo(strPath).absolutePath());
-    case EISDIR:
-        return KSql::tr("目标是一个文件夹：%1").arg(strPath);
-    case ENAMETOOLONG:
-        return KSql::tr("文件名太长");
-    case ENOSPC:
-    case EDQUOT:
-        return KSql::tr("磁盘空间不足");
-    case EACCES:
-    case EPERM:
-        return KSql::tr("没有写入权限：%1").arg(QFileInfo(strPath).absolutePath());
-    case EROFS:
-        return KSql::tr("文件系统只读：%1").arg(QFileInfo(strPath).absolutePath());
-    default:
-        return QString::fromLocal8Bit(std::strerror(iErrno));
-    }
-}
 
 // Copies the file from into the existing file to, with from's permissions,
 // synced; 0 or the errno of the failure.
@@ -101,11 +77,11 @@ QString KSqlFileCopy::Copy(const QString& strFrom, const QString& strTarget)
     const QFileInfo target(strTarget);
     const QByteArray targetPath = QFile::encodeName(target.absoluteFilePath());
     if (QFile::encodeName(target.fileName()).size() > NAME_MAX || targetPath.size() >= PATH_MAX)
-        return SystemReason(ENAMETOOLONG, strTarget);
+        return KSqlError::OfErrno(ENAMETOOLONG, strTarget);
     if (target.isDir())
-        return SystemReason(EISDIR, strTarget);
+        return KSqlError::OfErrno(EISDIR, strTarget);
     if (!target.absoluteDir().exists())
-        return SystemReason(ENOENT, target.absoluteFilePath());
+        return KSqlError::OfErrno(ENOENT, target.absoluteFilePath());
 
     // Its name keeps the start of the target's, short enough for any name
     // the target may have.
@@ -115,14 +91,14 @@ QString KSqlFileCopy::Copy(const QString& strFrom, const QString& strTarget)
             QStringLiteral(".%1.%2.tmp").arg(strStem).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
     });
     if (!copy.IsValid())
-        return SystemReason(copy.Error(), target.absoluteFilePath());
+        return KSqlError::OfErrno(copy.Error(), target.absoluteFilePath());
     const QByteArray copyPath = QFile::encodeName(copy.Path());
     int iErrno = CopyInto(QFile::encodeName(strFrom), copyPath);
     if (iErrno == 0 && std::rename(copyPath.constData(), targetPath.constData()) != 0)
         iErrno = errno;
     if (iErrno != 0) {
         ::unlink(copyPath.constData());
-        return SystemReason(iErrno, target.absoluteFilePath());
+        return KSqlError::OfErrno(iErrno, target.absoluteFilePath());
     }
     SyncFolder(target.absolutePath());
     return QString();

@@ -74,6 +74,46 @@ bool CountSamples(QSqlDatabase& db, qint64& iCount, QString& strErr)
     return true;
 }
 
+// Begins the one transaction the whole file is read in, with its first read
+// (the samples counted), and takes the file's stamp in it. Nobody commits to
+// the file while it lasts: in a rollback journal the read lock holds other
+// programs' commits off; in a write-ahead log, where readers hold off nobody,
+// the write lock is taken. A connection that may not write only reads there,
+// and a commit it cannot hold off shows in the stamp. A stamp that moved
+// around the first read (another program committed just then) is taken
+// again.
+bool BeginSnapshot(QSqlDatabase& db, const QString& strFile, qint64& iTotal, QString& strStamp, QString& strErr)
+{
+    sqlite3* handle = KSqlError::HandleOf(db);
+    QSqlQuery mode(db);
+    if (!mode.exec(QStringLiteral("PRAGMA journal_mode")) || !mode.next()) {
+        strErr = KSqlError::OfQuery(mode);
+        return false;
+    }
+    const bool bWriteLock = mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0
+                            && handle && sqlite3_db_readonly(handle, "main") == 0;
+    mode.finish();
+    constexpr int kAttempts = 3;
+    for (int i = 0; i < kAttempts; ++i) {
+        const QString before = KSqlFileRead::Stamp(strFile);
+        QSqlQuery begin(db);
+        if (!begin.exec(bWriteLock ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"))) {
+            strErr = KSqlError::OfQuery(begin);
+            return false;
+        }
+        if (!CountSamples(db, iTotal, strErr)) {
+            db.rollback();
+            return false;
+        }
+        strStamp = KSqlFileRead::Stamp(strFile);
+        if (strStamp == before)
+            return true;
+        db.rollback();
+    }
+    strErr = KSqlFileRead::ChangedText();
+    return false;
+}
+
 // A connection name of its own for each reading, whichever thread runs it.
 QString ReadingConnection()
 {
@@ -95,7 +135,7 @@ bool KSqlFileRead::OpenChecked(QSqlDatabase& db, const QString& strFile, QString
     db.setConnectOptions();
     db.setDatabaseName(strFile);
     if (!db.open()) {
-        strErr = db.lastError().text();
+        strErr = KSqlError::OfDatabase(db);
         return false;
     }
     if (opened)
@@ -110,22 +150,13 @@ bool KSqlFileRead::OpenChecked(QSqlDatabase& db, const QString& strFile, QString
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         ok = db.open();
         if (!ok)
-            strErr = db.lastError().text();
+            strErr = KSqlError::OfDatabase(db);
         else if (opened)
             opened(db);
     }
     if (!ok)
         db.close();
     return ok;
-}
-
-bool KSqlFileRead::PagesPassed(KSqlPageCheck& check, QString& strErr)
-{
-    const QString strCheck = check.Result();
-    if (strCheck == QLatin1String("ok"))
-        return true;
-    strErr = KSql::tr("记录文件已损坏：%1").arg(strCheck);
-    return false;
 }
 
 RecordFileRead KSqlFileRead::Read(const QString& strFile, RecordFileSink& sink, RecordFileReadControl* pControl)
@@ -145,8 +176,11 @@ RecordFileRead KSqlFileRead::Read(const QString& strFile, RecordFileSink& sink, 
         };
         bool ok = OpenChecked(db, strFile, read.strErr, read.strReadOnly, followed);
         if (ok) {
+            // The whole file is read in one transaction: settings, samples,
+            // trigger records and pauses are of one moment, the one the
+            // stamp was taken at.
             qint64 iTotal = 0;
-            ok = CountSamples(db, iTotal, read.strErr);
+            ok = BeginSnapshot(db, strFile, iTotal, read.strStamp, read.strErr);
             if (ok) {
                 control.iTotal = iTotal;
                 // The pages are checked on a thread of their own while the
@@ -162,12 +196,25 @@ RecordFileRead KSqlFileRead::Read(const QString& strFile, RecordFileSink& sink, 
                     read.strErr = reader.Error();
                 }
                 // A damaged page says what the file is, whatever the reading met.
-                if (!PagesPassed(check, read.strErr))
+                if (!check.Passed(read.strErr))
                     ok = false;
+                // A commit the transaction could not hold off (a connection
+                // that may not write, a file kept in a write-ahead log).
+                if (ok && Stamp(strFile) != read.strStamp) {
+                    read.strErr = ChangedText();
+                    ok = false;
+                }
+                db.rollback();
             }
             if (sqlite3* handle = KSqlError::HandleOf(db)) {
                 sqlite3_busy_handler(handle, nullptr, nullptr);
                 sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+                // Closing the last connection to a file kept in a write-ahead
+                // log copies the log into the file: a file read stays as its
+                // stamp says until it is taken over. One that will not be is
+                // left as SQLite leaves it (a log this reading made goes again).
+                if (ok && !control.bCancel.load())
+                    sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
             }
             db.close();
         }
@@ -177,11 +224,12 @@ RecordFileRead KSqlFileRead::Read(const QString& strFile, RecordFileSink& sink, 
         read.bRead = ok && !read.bCancelled;
     }
     QSqlDatabase::removeDatabase(strName);
-    // Taken once the reading connection is closed: closing may itself have
-    // written a write-ahead log into the file.
-    if (read.bRead)
-        read.strStamp = Stamp(strFile);
     return read;
+}
+
+QString KSqlFileRead::ChangedText()
+{
+    return KSql::tr("记录文件在读取后被改动，请重新打开");
 }
 
 QString KSqlFileRead::Stamp(const QString& strFile)
@@ -196,10 +244,16 @@ QString KSqlFileRead::Stamp(const QString& strFile)
         parts << QString::number(info.size())
               << QString::number(info.lastModified().toMSecsSinceEpoch());
     }
+    const auto bytes = [&parts](const QString& strPath, qint64 iAt, qint64 iCount) {
+        QFile file(strPath);
+        if (file.open(QIODevice::ReadOnly) && file.seek(iAt))
+            parts << QString::fromLatin1(file.read(iCount).toHex());
+    };
     // SQLite counts every change committed to the file in its header, also
-    // one within the same millisecond that left the size as it was.
-    QFile file(strFile);
-    if (file.open(QIODevice::ReadOnly) && file.seek(24))
-        parts << QString::fromLatin1(file.read(4).toHex());
+    // one within the same millisecond that left the size as it was; a
+    // write-ahead log that starts over from its beginning gets new salts in
+    // its header.
+    bytes(strFile, 24, 4);
+    bytes(strFile + QLatin1String("-wal"), 0, 32);
     return parts.join(QLatin1Char(' '));
 }

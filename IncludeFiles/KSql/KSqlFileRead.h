@@ -7,7 +7,6 @@
 #include "KSql.h"
 #include "KSqlKeyRuns.h"
 
-class KSqlPageCheck;
 class QSqlDatabase;
 
 // A record file read in full and checked apart from the record file, on any
@@ -23,7 +22,7 @@ struct RecordFileRead {
     // File ID of trigger record 0 and where the sample rows' keys lie.
     qint64 iPeakIdBase = 0;
     KSqlKeyRuns keyRuns;
-    // The file and its journal files as they stood after the reading: one
+    // The file and its journal files as they stood while it was read: one
     // changed since is not taken over unread.
     QString strStamp;
 };
@@ -41,14 +40,19 @@ struct RecordFileReadControl {
 // file only through KSql::AdoptFile. The checks are those of KSql::OpenFile;
 // a lock another program holds on the file is waited out (kLockWaitMs), and
 // a Cancel stops the reading at its next rows or during that wait (the page
-// check, on a thread of its own, is waited for).
+// check, on a thread of its own, is waited for). The whole file is read in
+// one transaction that keeps other programs from committing to it meanwhile;
+// a file changed all the same is refused.
 class KSqlFileRead
 {
 public:
     static RecordFileRead Read(const QString& strFile, RecordFileSink& sink, RecordFileReadControl* pControl = nullptr);
     // The sizes and times of the file and of the journal files beside it,
-    // and SQLite's count of the changes committed to it.
+    // SQLite's count of the changes committed to it and the header of its
+    // write-ahead log.
     static QString Stamp(const QString& strFile);
+    // Why a file changed while or since it was read is refused.
+    static QString ChangedText();
 
     // How long a reading waits for another program's lock on the file
     // before it gives up (it can be cancelled meanwhile).
@@ -60,6 +64,4 @@ public:
     // is left open only on success, else strErr says why.
     static bool OpenChecked(QSqlDatabase& db, const QString& strFile, QString& strErr, QString& strReadOnly,
                             const std::function<void(QSqlDatabase&)>& opened = {});
-    // Waits for the page check; false, with strErr, when a page is damaged.
-    static bool PagesPassed(KSqlPageCheck& check, QString& strErr);
 };

@@ -17,7 +17,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,10 +84,11 @@ bool KSqlNewFile::Begin(const QString& strFolder, const QDateTime& now)
                                    .arg(mstrStamp)
                                    .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
     });
-    if (!mLock.IsValid())
-        return Fail(mLock.Error() == EEXIST ? KSql::tr("新建文件失败")
-                                            : QString::fromLocal8Bit(std::strerror(mLock.Error())));
-    return true;
+    if (mLock.IsValid())
+        return true;
+    if (mLock.Error() == EEXIST)
+        return Fail(KSql::tr("新建文件失败"));
+    return Fail(KSqlError::OfErrno(mLock.Error(), folder.filePath(QStringLiteral("Records_%1.ed").arg(mstrStamp))));
 }
 
 QString KSqlNewFile::Finish()
@@ -114,7 +114,7 @@ QString KSqlNewFile::Finish()
             return path;
         }
         if (errno != EEXIST) {
-            Fail(QString::fromLocal8Bit(std::strerror(errno)));
+            Fail(KSqlError::OfErrno(errno, path));
             RemoveTemp();
             mbDone = true;
             return QString();

@@ -1,11 +1,25 @@
 #include "KSqlPageCheck.h"
 
+#include "KSql.h"
+#include "KSqlError.h"
+
+#include <QSqlError>
+
 #include <sqlite3.h>
 
 KSqlPageCheck::KSqlPageCheck(const QString& strFile)
-    : mFile(strFile.toUtf8())
-    , mThread([this] { Run(); })
 {
+    // The check only reads: read-only, so that closing it never
+    // checkpoints a write-ahead log into a file that must stay as it is
+    // (a newer file's, one being read). Schema objects of a foreign file may
+    // not call functions here either.
+    if (sqlite3_open_v2(strFile.toUtf8().constData(), &mDb, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_busy_timeout(mDb, 5000) == SQLITE_OK
+        && sqlite3_exec(mDb, "PRAGMA trusted_schema=OFF", nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_exec(mDb, "BEGIN; select count(*) from sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK)
+        mThread = std::thread([this] { Run(); });
+    else
+        Failed();
 }
 
 KSqlPageCheck::~KSqlPageCheck()
@@ -14,30 +28,38 @@ KSqlPageCheck::~KSqlPageCheck()
         mThread.join();
 }
 
-QString KSqlPageCheck::Result()
+void KSqlPageCheck::Failed()
 {
-    if (mThread.joinable())
-        mThread.join();
-    return mResult;
+    miCode = mDb ? sqlite3_errcode(mDb) : SQLITE_NOMEM;
+    mstrText = QString::fromUtf8(mDb ? sqlite3_errmsg(mDb) : "out of memory");
+    sqlite3_close(mDb);
+    mDb = nullptr;
 }
 
 void KSqlPageCheck::Run()
 {
-    sqlite3* db = nullptr;
     sqlite3_stmt* statement = nullptr;
-    // The check only reads: read-only, so that closing it never
-    // checkpoints a write-ahead log into a file that must stay as it is
-    // (a newer file's). Opening beside the reading connection may meet
-    // that connection's lock for a moment; this thread can wait it out.
-    // Schema objects of a foreign file may not call functions here either.
-    if (sqlite3_open_v2(mFile.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-        && sqlite3_busy_timeout(db, 5000) == SQLITE_OK
-        && sqlite3_exec(db, "PRAGMA trusted_schema=OFF", nullptr, nullptr, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &statement, nullptr) == SQLITE_OK
+    if (sqlite3_prepare_v2(mDb, "PRAGMA quick_check(1)", -1, &statement, nullptr) == SQLITE_OK
         && sqlite3_step(statement) == SQLITE_ROW)
         mResult = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-    else
-        mResult = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
     sqlite3_finalize(statement);
-    sqlite3_close(db);
+    if (mResult.isEmpty()) {
+        Failed();
+        return;
+    }
+    sqlite3_close(mDb);
+    mDb = nullptr;
+}
+
+bool KSqlPageCheck::Passed(QString& strErr)
+{
+    if (mThread.joinable())
+        mThread.join();
+    if (mResult == QLatin1String("ok"))
+        return true;
+    strErr = mResult.isEmpty()
+                 ? KSqlError::Of(QSqlError(mstrText, QString(), QSqlError::StatementError, QString::number(miCode)),
+                                 nullptr)
+                 : KSql::tr("记录文件已损坏：%1").arg(mResult);
+    return false;
 }

@@ -13,6 +13,8 @@
 #include <QVariant>
 #include <vector>
 
+#include "KSqlError.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -163,7 +165,7 @@ bool WithConnection(const QString& strName, const QString& strFile, QString& str
         QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, strName);
         db.setDatabaseName(strFile);
         if (!db.open()) {
-            strErr = db.lastError().text();
+            strErr = KSqlError::OfDatabase(db);
         } else {
             ok = fn(db);
             db.close();

@@ -2,6 +2,7 @@
 // committed together or not at all, a lock of another program told apart
 // from a failure, and every failure reported.
 #include "KSql.h"
+#include "KSqlError.h"
 #include "KSqlSchema.h"
 
 #include <QDebug>
@@ -42,7 +43,7 @@ bool KSql::WriteFailed(const QString& strErr)
 bool KSql::ExecFailed(const QSqlError& error)
 {
     mbLastBusy = IsLock(error);
-    mstrErr = error.text();
+    mstrErr = KSqlError::Of(error, KSqlError::HandleOf(GetDatabase()));
     return false;
 }
 
@@ -126,14 +127,14 @@ bool KSql::InTransaction(QSqlDatabase& db, const std::function<bool()>& body)
         return false;
     }
     if (!db.transaction()) {
-        SetErr(db.lastError().text());
+        SetErr(KSqlError::OfDatabase(db));
         return false;
     }
     const bool ok = body();
     if (ok && db.commit())
         return true;
     if (ok)
-        SetErr(db.lastError().text());
+        SetErr(KSqlError::OfDatabase(db));
     db.rollback();
     return false;
 }
@@ -159,7 +160,7 @@ bool KSql::Prepare(Statement which, QString& strErr)
 {
     auto query = std::make_unique<QSqlQuery>(GetDatabase());
     if (!query->prepare(QLatin1String(kStatements[which]))) {
-        strErr = query->lastError().text();
+        strErr = KSqlError::OfQuery(*query);
         return false;
     }
     mStatements[which] = std::move(query);
@@ -247,10 +248,8 @@ bool KSql::UpdateDeviceInfoOn(QSqlDatabase& db, const RecordDeviceInfo& device)
     query.addBindValue(device.iBaud);
     query.addBindValue(NonNull(device.strDevice));
     query.addBindValue(static_cast<int>(device.protocol));
-    if (!query.exec()) {
-        SetErr(query.lastError().text());
-        return false;
-    }
+    if (!query.exec())
+        return QueryFailed(query);
     return true;
 }
 

@@ -1,6 +1,9 @@
 #include "CommandPath.h"
 
+#include <memory>
+
 #include "KModal.h"
+#include "LongWork.h"
 #include "WindowText.h"
 
 namespace {
@@ -114,6 +117,27 @@ bool CommandPath::BeginWork(Work work, bool ActionStates::*action)
     miLastPercent = -1;
     mLastProgress.invalidate();
     emit FactsChanged();
+    return true;
+}
+
+bool CommandPath::Run(Work kind, bool ActionStates::*action, LongWork& work, WorkDone done)
+{
+    if (!BeginWork(kind, action))
+        return false;
+    const QMetaObject::Connection cancel = connect(this, &CommandPath::WorkCancelRequested, &work, &LongWork::Cancel);
+    const auto progress = std::make_shared<QMetaObject::Connection>(
+        connect(&work, &LongWork::Progress, this, &CommandPath::ShowWorkProgress));
+    const auto finished = std::make_shared<QMetaObject::Connection>();
+    *finished = connect(&work, &LongWork::Finished, this,
+                        [this, cancel, progress, finished, done](bool bOk, bool bCancelled, const QString& strErr) {
+                            disconnect(cancel);
+                            disconnect(*progress);
+                            disconnect(*finished);
+                            EndWork();
+                            if (done)
+                                done(bOk, bCancelled, strErr);
+                        });
+    work.Start();
     return true;
 }
 

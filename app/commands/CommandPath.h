@@ -8,6 +8,7 @@
 #include "ActionStates.h"
 #include "StatusBarMsgColor.h"
 
+class LongWork;
 class QWidget;
 
 // The one path every command of the tool bar takes, whether the desktop or a
@@ -84,9 +85,18 @@ public:
     // Units or decimals were changed: shown everywhere.
     void ShowNewUnits() { emit UnitsChanged(); }
 
-    // Long work begins when its action is allowed (after the red reason
-    // otherwise): until EndWork the store's commands are refused, the tool
-    // bar and the pages follow. EndWork may come more than once.
+    // Runs long work of the kind when its action is allowed (after the red
+    // reason otherwise, and the work is not started): until it ends the
+    // store's commands are refused, the tool bar and the pages follow, its
+    // progress is shown on both sides and either side's Cancel reaches it.
+    // When it has ended, the busy state is over and done hears the outcome.
+    // The caller keeps the work and deletes it (not before done).
+    using WorkDone = std::function<void(bool bOk, bool bCancelled, const QString& strErr)>;
+    bool Run(Work kind, bool ActionStates::*action, LongWork& work, WorkDone done);
+
+    // The busy state alone, for what Run does not hold: begins when the
+    // action is allowed (after the red reason otherwise); until EndWork the
+    // store's commands are refused. EndWork may come more than once.
     bool BeginWork(Work work, bool ActionStates::*action);
     void EndWork();
     Work WorkNow() const { return mWork; }

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QUrl>
 
 #include "CommandPath.h"
@@ -38,6 +39,11 @@ QString WithSuffix(const QString& strPath, const QString& strSuffix)
 bool Accepted(int result)
 {
     return result == QDialog::Accepted;
+}
+
+QString NoProgramFor(const QString& strFile)
+{
+    return WindowText::tr("没有可以打开它的程序，文件保存在：%1").arg(QDir::toNativeSeparators(strFile));
 }
 } // namespace
 
@@ -146,9 +152,15 @@ void DesktopCommands::ExportExcel()
     qDebug().noquote() << QtKLog::Excerpt(strFile);
     // The desktop's user sees the workbook once it is written; a page's user
     // gets it as a download instead.
-    mFiles.ExportExcel(strFile, [strFile](bool bWritten) {
-        if (bWritten)
-            KModal::OpenUrl(QUrl::fromLocalFile(strFile));
+    QPointer<DesktopCommands> self(this);
+    mFiles.ExportExcel(strFile, [self, strFile](bool bWritten) {
+        if (!bWritten)
+            return;
+        KModal::OpenUrl(QUrl::fromLocalFile(strFile), [self, strFile](bool bOpened) {
+            // Nothing on the desktop opens it: the user is told where it is.
+            if (!bOpened && self)
+                self->mPath.ShowMessage(NoProgramFor(strFile), MsgColorBlue, 0);
+        });
     });
     mSettings.SaveLastSaveFile(strFile);
 }

@@ -9,6 +9,7 @@
 #include "ExcelExport.h"
 #include "KLeftovers.h"
 #include "KSql.h"
+#include "LongWork.h"
 #include "SampleData.h"
 #include "StoreFile.h"
 #include "StoreFileOpen.h"
@@ -53,26 +54,16 @@ void FileCommands::NewFile()
 
 bool FileCommands::OpenFile(const QString& strFile)
 {
-    if (!mPath.BeginWork(CommandPath::Work::Open, &ActionStates::bOpen))
-        return false;
     auto* open = new StoreFileOpen(strFile, *mStore, *mFile, mSeams.ports, this);
-    mOpening = open;
-    connect(open, &StoreFileOpen::Progress, this, [this](qint64 iRows, qint64 iTotal) {
-        if (iTotal <= 0 || iRows >= iTotal) {
-            mPath.ShowWorkProgress(iTotal > 0 ? 100 : 0, WindowText::tr("正在打开记录文件……"));
-            return;
-        }
-        mPath.ShowWorkProgress(int(iRows * 100 / iTotal),
-                               WindowText::tr("正在打开记录文件：第 %1 行，共 %2 行").arg(iRows).arg(iTotal));
-    });
-    connect(&mPath, &CommandPath::WorkCancelRequested, open, &StoreFileOpen::Cancel);
-    connect(open, &StoreFileOpen::Finished, this, [this, open] {
+    const bool bRuns = mPath.Run(CommandPath::Work::Open, &ActionStates::bOpen, *open, [this, open](bool, bool, const QString&) {
         open->deleteLater();
-        mPath.EndWork();
         ShowOpened(*open);
     });
-    open->Start();
-    return true;
+    if (!bRuns)
+        delete open;
+    else
+        mOpening = open;
+    return bRuns;
 }
 
 void FileCommands::OpenAtStart(const QString& strFile)
@@ -116,45 +107,38 @@ bool FileCommands::SaveAs(const QString& strFile)
 
 bool FileCommands::ExportExcel(const QString& strFile, std::function<void(bool bWritten)> done)
 {
-    if (!mPath.BeginWork(CommandPath::Work::Export, &ActionStates::bExportExcel))
+    if (mPath.Refused(&ActionStates::bExportExcel))
         return false;
     // What an export into this folder left when it was killed goes first.
     KLeftovers::RemoveExcelTemporaries(QFileInfo(strFile).absolutePath());
     auto* job = new ExcelExport(*mStore, strFile, this);
-    connect(job, &ExcelExport::Progress, this, [this](int iPercent, int iWritten, int iTotal) {
-        mPath.ShowWorkProgress(iPercent, iWritten < iTotal
-                                             ? WindowText::tr("正在导出Excel：第 %1 行，共 %2 行").arg(iWritten).arg(iTotal)
-                                             : WindowText::tr("正在保存Excel文件……"));
-    });
-    connect(&mPath, &CommandPath::WorkCancelRequested, job, &ExcelExport::Cancel);
-    connect(job, &ExcelExport::Finished, this,
-            [this, job, done](bool bOk, bool bCancelled, const QString& strErr) {
-                job->deleteLater();
-                mPath.EndWork();
-                if (bCancelled)
-                    mPath.ShowMessage(WindowText::tr("导出Excel已取消"), MsgColorBlue);
-                else if (!bOk)
-                    mPath.ShowMessage(WindowText::tr("导出Excel失败，错误：%1").arg(strErr), MsgColorRed);
-                else
-                    mPath.ShowMessage(WindowText::tr("导出Excel成功"), MsgColorGreen);
-                if (done)
-                    done(bOk);
-            });
-    job->Start();
-    return true;
+    const bool bRuns = mPath.Run(CommandPath::Work::Export, &ActionStates::bExportExcel, *job,
+                                 [this, job, done](bool bOk, bool bCancelled, const QString& strErr) {
+                                     job->deleteLater();
+                                     if (bCancelled)
+                                         mPath.ShowMessage(WindowText::tr("导出Excel已取消"), MsgColorBlue);
+                                     else if (!bOk)
+                                         mPath.ShowMessage(WindowText::tr("导出Excel失败，错误：%1").arg(strErr),
+                                                           MsgColorRed);
+                                     else
+                                         mPath.ShowMessage(WindowText::tr("导出Excel成功"), MsgColorGreen);
+                                     if (done)
+                                         done(bOk);
+                                 });
+    if (!bRuns)
+        delete job;
+    return bRuns;
 }
 
 void FileCommands::FollowReport(WidgetPrintSet& dialog)
 {
-    dialog.SetPrintGate([this]() -> QString {
+    // The dialog tells its own outcome; the path holds the store meanwhile.
+    dialog.SetPrintRunner([this](LongWork& print) -> QString {
         const QString strWhy = mPath.WhyRefused(&ActionStates::bPrint);
         if (strWhy.isEmpty())
-            mPath.BeginWork(CommandPath::Work::Report, &ActionStates::bPrint);
+            mPath.Run(CommandPath::Work::Report, &ActionStates::bPrint, print, {});
         return strWhy;
     });
-    connect(&dialog, &WidgetPrintSet::PrintProgress, &mPath, &CommandPath::ShowWorkProgress);
-    connect(&dialog, &WidgetPrintSet::PrintEnded, &mPath, &CommandPath::EndWork);
-    connect(&mPath, &CommandPath::WorkCancelRequested, &dialog, &WidgetPrintSet::CancelPrint);
 }
 
 void FileCommands::RemoveCheckedRows()

@@ -114,14 +114,7 @@ WidgetPrintSet::WidgetPrintSet(bool bAutoPrint, PrintParts parts, QWidget* paren
             QTimer::singleShot(mParts.iPreviewDelayMs, this, &WidgetPrintSet::SlotTimeoutDelay);
     }
 
-    KPdf* converter = mParts.converter;
-    connect(converter, &KPdf::SignalPdfProgress, this, &WidgetPrintSet::SlotPdfProgress);
-    connect(converter, &KPdf::SignalPdfStep, this, &WidgetPrintSet::ConversionStep);
-    connect(converter, &KPdf::SignalPdfFinished, this, &WidgetPrintSet::ConversionFinished);
     connect(ui->BtnCancel, &QPushButton::clicked, this, &WidgetPrintSet::CancelPrint);
-    mContinue.setSingleShot(true);
-    mContinue.setInterval(0);
-    connect(&mContinue, &QTimer::timeout, this, &WidgetPrintSet::ContinuePrint);
     ui->BtnCancel->hide();
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 #include <QDialog>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QVector>
 
 #include <functional>
@@ -14,6 +14,8 @@
 
 class KCurveChart;
 class KPdf;
+class LongWork;
+class ReportPrint;
 class SampleData;
 class StoreSettings;
 namespace Ui {
@@ -47,11 +49,12 @@ struct PrintParts {
 //    prints after AutoPrintDelayMs, sends every message as StatusMsg and
 //    closes itself: accepted when the PDF was written, rejected otherwise.
 //
-// A print runs while the window goes on: the report's files are built a
-// piece at a time on the dialog's thread, then converted on the converter's
-// own thread. Its progress shows in the dialog ("page x of y") and goes out
-// as PrintProgress; its Cancel button (or CancelPrint) stops it and leaves
-// no file under the PDF's name. Closing the dialog cancels a print too.
+// A print runs while the window goes on, as long work (ReportPrint): the
+// report's files are built a piece at a time on the dialog's thread, then
+// converted on the converter's own thread. Its progress shows in the dialog
+// ("page x of y") and goes out as PrintProgress; its Cancel button (or
+// CancelPrint) stops it and leaves no file under the PDF's name. Closing the
+// dialog cancels a print too.
 class WidgetPrintSet : public QDialog
 {
     Q_OBJECT
@@ -76,17 +79,15 @@ public:
     QString ReplacePlaceholders(QString strText);
     void AutoPrint(QString strPdfPath);
 
-    // Asked when a print is about to begin (after its file was chosen): the
-    // reason it may not begin now, or empty when it may (the print has then
-    // begun; PrintEnded follows). Without a gate every print may begin.
-    using PrintGate = std::function<QString()>;
-    void SetPrintGate(PrintGate gate);
-    bool IsPrinting() const { return mJob != nullptr; }
+    // Given a print about to begin (its file chosen), starts it, or gives the
+    // reason it may not begin now and leaves it unstarted (the window runs it
+    // as the command path's long work). Without a runner every print starts.
+    using PrintRunner = std::function<QString(LongWork& print)>;
+    void SetPrintRunner(PrintRunner runner);
+    bool IsPrinting() const { return !mJob.isNull(); }
 
     // History rows on one PDF page.
     static constexpr int HistoryRowsPerPage = 52;
-    // Time one piece of the report's building may hold the thread.
-    static constexpr int SliceMs = 15;
 
 public slots:
     // Stops a running print; nothing when none runs.
@@ -109,14 +110,12 @@ private slots:
     void SlotPdfProgress(int iProgress);
 
 private:
-    struct PrintJob;
-    // The next pieces of the report, then the conversion.
-    void ContinuePrint();
-    void ConversionStep(int iStep, int iDone, int iTotal);
-    void ConversionFinished(bool bOk, bool bCancelled);
     void ShowProgress(int iPercent, const QString& strText);
-    // The dialog as it is between prints; PrintEnded.
-    void EndPrint();
+    // The print has ended: the dialog as it is between prints, PrintEnded,
+    // then what the user is told.
+    void PrintFinished(bool bOk, bool bCancelled, const QString& strErr);
+    // The buttons and cursor while a print runs, or between prints.
+    void ShowPrinting(bool bPrinting);
     // The lines of the named edits as they print: trimmed, tokens replaced,
     // empty ones left out.
     QStringList PrintedLines(const QStringList& names);
@@ -127,11 +126,7 @@ private:
     QVector<KCurveChart*> m_charts;
     bool m_bAutoPrint = false;
     QString m_strPdfPath;
-    PrintGate mGate;
-    std::unique_ptr<PrintJob> mJob;
-    // Runs the next pieces of the report as a timer, not as a posted call:
-    // posted calls made one after the other can run back to back, while the
-    // timers due meanwhile (the window's clock and sample timer) get their
-    // turn between any two firings of this one.
-    QTimer mContinue;
+    PrintRunner mRunner;
+    // The print running, a child of the dialog.
+    QPointer<ReportPrint> mJob;
 };

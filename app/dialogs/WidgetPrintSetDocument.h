@@ -81,7 +81,7 @@ private:
         QString strUpper;
         QString strLower;
         const QString& Colour(double db) const;
-        QString Text(double db) const { return QString::number(db, 'f', iPrecision); }
+        QString Text(double db) const;
     };
 
     bool Prepare(QString& strErr);
@@ -124,11 +124,4 @@ private:
     QString mstrMainTail;
     QFile mChunk;
     Files mFiles;
-};
-
-// One print of the dialog, from its first piece to the converter's outcome.
-struct WidgetPrintSet::PrintJob {
-    std::unique_ptr<ReportDocument> document;
-    QString strPdf;
-    bool bConverting = false;
 };

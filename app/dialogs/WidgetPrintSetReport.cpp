@@ -8,14 +8,15 @@
 #include "KCurveChart.h"
 #include "KModal.h"
 #include "KPdf.h"
+#include "ReportPrint.h"
 #include "SampleData.h"
 #include "StoreSettings.h"
 #include "WaitCursorGuard.h"
 #include "WidgetPrintSetDocument.h"
 
 #include <QDate>
+#include <QPointer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
@@ -25,10 +26,6 @@
 #include <array>
 
 namespace {
-
-// Building the files is the first tenth of the progress; the conversion is
-// the rest.
-constexpr int kBuildPercent = 10;
 
 // The text of a template; a leading UTF-8 byte-order mark is dropped. Empty
 // when the file cannot be read.
@@ -48,18 +45,19 @@ QString ReadTextFile(QString strPath)
 WidgetPrintSet::~WidgetPrintSet()
 {
     // A dialog closed while it prints takes its print along: the converter's
-    // program ends before the dialog does.
-    if (mJob && mJob->bConverting) {
-        mParts.converter->Cancel();
-        mParts.converter->Wait();
+    // program ends before the dialog does, and whoever runs the print hears
+    // that it ended; the dialog tells nobody.
+    if (mJob) {
+        disconnect(mJob, nullptr, this, nullptr);
+        delete mJob;
+        emit PrintEnded();
     }
-    EndPrint();
     delete ui;
 }
 
-void WidgetPrintSet::SetPrintGate(PrintGate gate)
+void WidgetPrintSet::SetPrintRunner(PrintRunner runner)
 {
-    mGate = std::move(gate);
+    mRunner = std::move(runner);
 }
 
 QString WidgetPrintSet::ReplacePlaceholders(QString strText)
@@ -118,13 +116,6 @@ void WidgetPrintSet::on_BtnPrint_clicked()
         if (pdf.isEmpty())
             return;
     }
-    if (mGate) {
-        const QString why = mGate();
-        if (!why.isEmpty()) {
-            ShowMsg(why, 3);
-            return;
-        }
-    }
 
     in.strTemplateFolder = templateFolder;
     in.strTitle = ui->lineEditMainTitle->text();
@@ -146,131 +137,86 @@ void WidgetPrintSet::on_BtnPrint_clicked()
         }
     }
 
-    mJob = std::make_unique<PrintJob>();
-    mJob->strPdf = pdf;
-    mJob->document = std::make_unique<ReportDocument>(std::move(in), *mParts.store,
-                                                      KAppFolder::FilePath(QStringLiteral("tmp")),
-                                                      std::max(1, mParts.iHistoryPagesPerChunk));
-    ui->BtnPrint->setEnabled(false);
-    ui->BtnCancel->setEnabled(true);
-    ui->BtnCancel->show();
-    // The window goes on meanwhile: the busy cursor is the dialog's alone.
-    setCursor(Qt::BusyCursor);
-    ShowProgress(0, tr("正在生成报告……"));
-    mContinue.start();
-}
-
-void WidgetPrintSet::ContinuePrint()
-{
-    if (!mJob || mJob->bConverting)
-        return;
-    ReportDocument& document = *mJob->document;
-    QElapsedTimer slice;
-    slice.start();
-    QString err;
-    ReportDocument::Result result = ReportDocument::Result::More;
-    while (result == ReportDocument::Result::More && slice.elapsed() < SliceMs) {
-        result = document.Next(err);
-        // A long piece waits for a slice of its own.
-        if (document.NextIsLong())
-            break;
-    }
-    if (result == ReportDocument::Result::Failed) {
-        EndPrint();
-        ShowMsg(err, 3);
-        return;
-    }
-    const int percent = kBuildPercent * document.PiecesDone() / std::max(1, document.PiecesTotal());
-    ShowProgress(percent, document.HistoryPagesDone() > 0
-                              ? tr("正在生成报告：第 %1 页，共 %2 页").arg(document.HistoryPagesDone()).arg(document.HistoryPages())
-                              : tr("正在生成报告……"));
-    if (!mJob) // cancelled by a receiver of the progress
-        return;
-    if (result == ReportDocument::Result::More) {
-        mContinue.start();
-        return;
-    }
-
-    SaveSetting();
-    const ReportDocument::Files files = document.Output();
-    mJob->bConverting = true;
-    if (!mParts.converter->Start(files.mains, files.strHeader, files.strFooter, mJob->strPdf)) {
-        EndPrint();
-        ShowMsg(tr("保存PDF失败！"), 3);
+    auto* job = new ReportPrint(std::make_unique<ReportDocument>(std::move(in), *mParts.store,
+                                                                 KAppFolder::FilePath(QStringLiteral("tmp")),
+                                                                 std::max(1, mParts.iHistoryPagesPerChunk)),
+                                *mParts.converter, pdf, this);
+    connect(job, &ReportPrint::Progress, this, &WidgetPrintSet::ShowProgress);
+    connect(job, &ReportPrint::Built, this, &WidgetPrintSet::SaveSetting);
+    connect(job, &ReportPrint::Finished, this, &WidgetPrintSet::PrintFinished);
+    mJob = job;
+    ShowPrinting(true);
+    QString why;
+    if (mRunner)
+        why = mRunner(*job);
+    else
+        job->Start();
+    if (!why.isEmpty()) {
+        delete job;
+        ShowPrinting(false);
+        ShowMsg(why, 3);
     }
 }
 
 void WidgetPrintSet::SlotPdfProgress(int iProgress)
 {
-    if (mJob && mJob->bConverting)
-        ShowProgress(kBuildPercent + (100 - kBuildPercent) * iProgress / 100, ui->labelProgress->text());
-}
-
-void WidgetPrintSet::ConversionStep(int iStep, int iDone, int iTotal)
-{
-    if (!mJob || !mJob->bConverting)
-        return;
-    QString text;
-    if (iStep == KPdf::StepConvert)
-        text = iTotal > 1 ? tr("正在转换PDF：第 %1 部分，共 %2 部分").arg(iDone).arg(iTotal) : tr("正在转换PDF……");
-    else if (iStep == KPdf::StepStamp)
-        text = tr("正在加页眉页脚：第 %1 页，共 %2 页").arg(iDone).arg(iTotal);
-    else
-        text = tr("正在写入PDF文件……");
-    ShowProgress(ui->progressBarPDF->value(), text);
+    ui->progressBarPDF->setValue(iProgress);
 }
 
 void WidgetPrintSet::ShowProgress(int iPercent, const QString& strText)
 {
-    ui->progressBarPDF->setValue(iPercent);
+    SlotPdfProgress(iPercent);
     ui->labelProgress->setText(strText);
     emit PrintProgress(iPercent, strText);
 }
 
 void WidgetPrintSet::CancelPrint()
 {
-    if (!mJob)
-        return;
-    // The converter ends its program; its outcome ends the print.
-    if (mJob->bConverting) {
-        mParts.converter->Cancel();
-        return;
-    }
-    EndPrint();
-    if (m_bAutoPrint)
-        ShowMsg(tr("生成报告已取消"), 2);
+    if (mJob)
+        mJob->Cancel();
 }
 
-void WidgetPrintSet::ConversionFinished(bool bOk, bool bCancelled)
+void WidgetPrintSet::PrintFinished(bool bOk, bool bCancelled, const QString& strErr)
 {
-    if (!mJob || !mJob->bConverting)
-        return;
-    const QString pdf = mJob->strPdf;
-    EndPrint();
+    const QString pdf = mJob ? mJob->Pdf() : QString();
+    if (mJob)
+        mJob->deleteLater();
+    mJob = nullptr;
+    ShowPrinting(false);
+    // The progress line tells the outcome, not the last step.
+    SlotPdfProgress(bOk ? 100 : 0);
+    ui->labelProgress->setText(bCancelled ? tr("生成报告已取消") : (bOk ? tr("保存成功！") : strErr));
+    emit PrintEnded();
     if (bCancelled) {
         if (m_bAutoPrint)
             ShowMsg(tr("生成报告已取消"), 2);
         return;
     }
     if (!bOk) {
-        ShowMsg(tr("保存PDF失败！"), 3);
+        ShowMsg(strErr, 3);
         return;
     }
     ShowMsg(tr("保存成功！"), 1);
-    if (m_bAutoPrint)
+    if (m_bAutoPrint) {
         accept();
-    else
-        KModal::OpenUrl(QUrl::fromLocalFile(pdf));
+        return;
+    }
+    QPointer<WidgetPrintSet> self(this);
+    KModal::OpenUrl(QUrl::fromLocalFile(pdf), [self, pdf](bool bOpened) {
+        // Nothing on the desktop opens it: the user is told where it is.
+        if (!bOpened && self)
+            self->ShowMsg(tr("没有可以打开它的程序，文件保存在：%1").arg(QDir::toNativeSeparators(pdf)), 0);
+    });
 }
 
-void WidgetPrintSet::EndPrint()
+void WidgetPrintSet::ShowPrinting(bool bPrinting)
 {
-    if (!mJob)
-        return;
-    mContinue.stop();
-    mJob.reset();
-    ui->BtnPrint->setEnabled(true);
-    ui->BtnCancel->hide();
-    unsetCursor();
-    emit PrintEnded();
+    ui->BtnPrint->setEnabled(!bPrinting);
+    ui->BtnCancel->setEnabled(bPrinting);
+    ui->BtnCancel->setVisible(bPrinting);
+    // The window goes on meanwhile: the busy cursor is the dialog's alone.
+    if (bPrinting)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
 }

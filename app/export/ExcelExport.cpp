@@ -7,7 +7,7 @@
 #include <algorithm>
 
 ExcelExport::ExcelExport(const SampleData& store, const QString& fileName, QObject* parent)
-    : QObject(parent)
+    : LongWork(parent)
     , mBook(std::make_unique<ExcelWorkbook>(store, fileName))
 {
 }
@@ -35,7 +35,7 @@ void ExcelExport::Start()
         return;
     }
     QTimer::singleShot(0, this, &ExcelExport::Step);
-    emit Progress(0, 0, mBook->RecordsTotal());
+    ShowProgress(0, 0, mBook->RecordsTotal());
 }
 
 void ExcelExport::Cancel()
@@ -47,6 +47,13 @@ void ExcelExport::Cancel()
     // is done.
     if (!mCloser)
         Finish(false, QString());
+}
+
+void ExcelExport::ShowProgress(int iPercent, int iWritten, int iTotal)
+{
+    emit RowsWritten(iPercent, iWritten, iTotal);
+    emit Progress(iPercent, iWritten < iTotal ? tr("正在导出Excel：第 %1 行，共 %2 行").arg(iWritten).arg(iTotal)
+                                              : tr("正在保存Excel文件……"));
 }
 
 void ExcelExport::Step()
@@ -62,7 +69,7 @@ void ExcelExport::Step()
     // The records are 95 percent of the work; packing is the rest.
     const int iWritten = mBook->RecordsWritten();
     const int iTotal = mBook->RecordsTotal();
-    emit Progress(static_cast<int>(95LL * iWritten / std::max(1, iTotal)), iWritten, iTotal);
+    ShowProgress(static_cast<int>(95LL * iWritten / std::max(1, iTotal)), iWritten, iTotal);
     if (mbFinished) // cancelled by a receiver of the progress
         return;
     if (bMore) {
@@ -97,6 +104,6 @@ void ExcelExport::Finish(bool bOk, const QString& strErr)
     // An unfinished workbook's temporary file goes now, not when this goes.
     mBook.reset();
     if (bOk)
-        emit Progress(100, iWritten, iTotal);
+        ShowProgress(100, iWritten, iTotal);
     emit Finished(bOk, mbCancelled, bOk ? QString() : strErr);
 }

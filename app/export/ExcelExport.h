@@ -1,10 +1,10 @@
 #pragma once
-#include <QObject>
 #include <QString>
 
 #include <memory>
 
 #include "ExcelWorkbook.h"
+#include "LongWork.h"
 
 class QThread;
 class SampleData;
@@ -15,7 +15,7 @@ class SampleData;
 // stops it at the next step; the file under the name then stays as it was.
 // A workbook of at most RecordsAtOnce records is written at once, inside
 // Start: it takes less time than a slice.
-class ExcelExport : public QObject
+class ExcelExport : public LongWork
 {
     Q_OBJECT
 public:
@@ -24,8 +24,8 @@ public:
     // stopped halfway) without a Finished signal.
     ~ExcelExport() override;
 
-    void Start();
-    void Cancel();
+    void Start() override;
+    void Cancel() override;
 
     static constexpr int RecordsAtOnce = 1000;
     // Time one slice may hold the thread; a slice writes a few hundred
@@ -33,12 +33,12 @@ public:
     static constexpr int SliceMs = 15;
 
 signals:
-    // Percent of the whole; the records written so far of all.
-    void Progress(int iPercent, int iWritten, int iTotal);
-    // Exactly once per Start.
-    void Finished(bool bOk, bool bCancelled, QString strErr);
+    // Percent of the whole; the records written so far of all (Progress
+    // says the same in words).
+    void RowsWritten(int iPercent, int iWritten, int iTotal);
 
 private:
+    void ShowProgress(int iPercent, int iWritten, int iTotal);
     void Step();
     void Closed();
     void Finish(bool bOk, const QString& strErr);

@@ -111,8 +111,11 @@ void PageCommands::Receive(const QString& strMsg, quint64 page)
 {
     const std::string text = strMsg.toUtf8().toStdString();
     // A page that sends what is no message at all is told so at most once a
-    // second; the log keeps each text's beginning only.
+    // second; the log keeps each text's beginning only, and only as many
+    // lines as the pages' bound allows (the status message is one more).
     const auto failure = [&](const char* why, const QString& strLog) {
+        if (!mSession.MayLogFailure(page))
+            return;
         qDebug().noquote() << strLog + QtKLog::Excerpt(strMsg);
         if (mSession.MayShowFailure(page))
             mPath.ShowMessage(WindowText::tr(why), MsgColorBlack);
@@ -168,6 +171,12 @@ void PageCommands::Receive(const QString& strMsg, quint64 page)
     mHandling = outer;
     if (page != 0 && !handling.command.empty() && !handling.strWhy.isEmpty())
         mPusher.SendRefused(page, handling.command, handling.strWhy, handling.field);
+}
+
+std::string PageCommands::TooLongText(size_t length, size_t limit)
+{
+    return WebsocketProcess::RefusedText(
+        std::string(), WindowText::tr("页面消息太长（%1字节），最多%2字节，未处理").arg(length).arg(limit), std::string());
 }
 
 void PageCommands::NoteMessage(const QString& strMsg, StatusBarMsgColor level)

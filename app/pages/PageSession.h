@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "FieldRanges.h"
+#include "PageLogLimit.h"
 
 class WidgetPrintSet;
 class WidgetSearchDevice;
@@ -56,6 +57,10 @@ public:
     // the pages are to be told, at most once a second for each page.
     bool MayShowFailure(quint64 page);
     static constexpr qint64 kFailureGapMs = 1000;
+    // The same: true when it may be logged, within the bound of log lines
+    // that pages may cause (the server's, when given; else one of its own).
+    bool MayLogFailure(quint64 page) { return mLogLimit->Admit(page); }
+    void SetLogLimit(PageLogLimit& limit) { mLogLimit = &limit; }
 
     // The width in pixel columns the pages' charts asked for last: the whole
     // test goes out at this width when the records were replaced.
@@ -76,4 +81,6 @@ private:
     int miChartColumns = 600;
     QElapsedTimer mClock;
     std::unordered_map<quint64, qint64> mLastFailureMs; // by page
+    PageLogLimit mOwnLogLimit;
+    PageLogLimit* mLogLimit = &mOwnLogLimit;
 };

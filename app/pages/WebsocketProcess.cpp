@@ -430,8 +430,14 @@ void WebsocketProcess::SendToPage(quint64 page, std::string text)
 void WebsocketProcess::SendRefused(quint64 page, const std::string& strCommand, const QString& strWhy,
                                    const std::string& strField)
 {
-    SendToPage(page, PageMsg::Head(PageMsg::Refused) + ",\"command\":" + JsonString(strCommand)
-                         + ",\"reason\":" + JsonString(strWhy) + ",\"field\":" + JsonString(strField) + "}");
+    SendToPage(page, RefusedText(strCommand, strWhy, strField));
+}
+
+std::string WebsocketProcess::RefusedText(const std::string& strCommand, const QString& strWhy,
+                                          const std::string& strField)
+{
+    return PageMsg::Head(PageMsg::Refused) + ",\"command\":" + JsonString(strCommand) + ",\"reason\":"
+           + JsonString(strWhy) + ",\"field\":" + JsonString(strField) + "}";
 }
 
 void WebsocketProcess::SendChartHistory(quint64 page, int iColumns)

@@ -90,6 +90,8 @@ public:
     // when none).
     void SendRefused(quint64 page, const std::string& strCommand, const QString& strWhy,
                      const std::string& strField);
+    // The text of that message.
+    static std::string RefusedText(const std::string& strCommand, const QString& strWhy, const std::string& strField);
     // The whole test for a chart iColumns pixels wide: of each pixel column,
     // the first, smallest, largest and last sample of each quantity it
     // draws, from the store's summary; the page appends the samples after

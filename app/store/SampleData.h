@@ -273,8 +273,16 @@ public:
     static QColor NormalColor() { return QColor(0, 0, 0); }
     static QColor ExceedColorLower() { return QColor(255, 0, 0); }
     static QColor ExceedColorUpper() { return QColor(255, 0, 0); }
+    // A time since the start as every view writes it: [days] [hh:]mm:ss,
+    // with .zzz when bWithMs; exact to the millisecond for every stored time.
     static QString TimeToString(double dbSeconds, bool bWithMs);
     static QString TimeToStringMs(double dbSeconds) { return TimeToString(dbSeconds, true); }
+    // A value in fixed notation with iDecimals decimals, as every view
+    // writes it: a value that rounds to zero reads 0, without a sign.
+    static QString ValueText(double dbValue, int iDecimals);
+    // The value a workbook cell holds for it: 0 where ValueText would have
+    // shown a negative zero, else the value itself.
+    static double ShownValue(double dbValue, int iDecimals);
     double EffectiveTestTime() const;
     // One page of history for the web page (page 0 is the newest).
     int HistoryPageToJson(int iPage, int iRowsPerPage, Json::Value& out) const;
@@ -284,6 +292,9 @@ public:
     // The samples (true) or the trigger records, read in place.
     const SampleBlocks& Records(bool bSamples = true) const { return List(bSamples); }
     const std::vector<QColor>& CurveColors() const { return mCurveColors; }
+
+private:
+    static bool IsZeroText(const QString& text);
 
     // ---- Chart data source (SampleDataChart.cpp) ----------------------------
     // Graph 1 to 5 is one quantity (a SampleTupleIndex), graph 6 the three
@@ -353,7 +364,8 @@ public slots:
 
 private:
     const DeviceConfig* FindDeviceConfig(EnumProtocolType protocol, const QString& strDeviceName) const;
-    void ApplyCatalogueEntry(EnumProtocolType protocol, const QString& strDeviceName);
+    // True when it changed a unit or a number of decimals.
+    bool ApplyCatalogueEntry(EnumProtocolType protocol, const QString& strDeviceName);
 
     // ---- Data ---------------------------------------------------------------
 private:

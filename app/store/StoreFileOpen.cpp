@@ -86,7 +86,7 @@ void Reconnect(SampleData& store, const RecordDeviceInfo& device, const std::fun
 
 StoreFileOpen::StoreFileOpen(const QString& strFile, SampleData& store, KSql& file,
                              std::function<QStringList()> ports, QObject* parent)
-    : QObject(parent)
+    : LongWork(parent)
     , mstrFile(strFile)
     , mProgramStore(store)
     , mFile(file)
@@ -130,7 +130,7 @@ void StoreFileOpen::Start()
             mRead.bRead = false;
             mRead.bCancelled = true;
         }
-        emit Finished(mRead.bRead);
+        emit Finished(mRead.bRead, mRead.bCancelled, mRead.bRead ? QString() : mRead.strErr);
     });
     mProgressTimer.start();
     mThread->start();
@@ -151,7 +151,13 @@ void StoreFileOpen::Cancel()
 
 void StoreFileOpen::ShowProgress()
 {
-    emit Progress(mControl.iRows.load(), mControl.iTotal.load());
+    const qint64 iRows = mControl.iRows.load();
+    const qint64 iTotal = mControl.iTotal.load();
+    emit RowsRead(iRows, iTotal);
+    if (iTotal <= 0 || iRows >= iTotal)
+        emit Progress(iTotal > 0 ? 100 : 0, tr("正在打开记录文件……"));
+    else
+        emit Progress(int(iRows * 100 / iTotal), tr("正在打开记录文件：第 %1 行，共 %2 行").arg(iRows).arg(iTotal));
 }
 
 bool StoreFileOpen::TakeOver(const std::function<void()>& beforeStore)

@@ -1,5 +1,4 @@
 #pragma once
-#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -8,6 +7,7 @@
 #include <memory>
 
 #include "KSqlFileRead.h"
+#include "LongWork.h"
 
 class KSql;
 class QThread;
@@ -21,7 +21,7 @@ class StoreOfFile;
 // Until TakeOver succeeds nothing of the program has changed: the file open
 // before, the store, its settings and the meter connection stay, and no
 // signal is emitted; a reading that failed or was cancelled is dropped whole.
-class StoreFileOpen : public QObject
+class StoreFileOpen : public LongWork
 {
     Q_OBJECT
 
@@ -34,14 +34,15 @@ public:
     ~StoreFileOpen() override;
 
     // Reads on a thread of its own, and summarises the samples for the
-    // charts there too: Progress while it runs, then Finished.
-    void Start();
+    // charts there too: RowsRead and Progress while it runs, then Finished
+    // (bOk: the file was read and checked).
+    void Start() override;
     // Reads on the calling thread; true when the file was read and checked.
     // The charts summarise the samples when they first draw them.
     bool ReadHere();
-    // Stops the reading: Finished follows with bRead false and Cancelled(),
+    // Stops the reading: Finished follows with bOk false and Cancelled(),
     // whenever before Finished it comes.
-    void Cancel();
+    void Cancel() override;
 
     bool Cancelled() const { return mRead.bCancelled; }
     // Why the file was not read or not taken over.
@@ -54,13 +55,13 @@ public:
     // longer become the record file: nothing changed then.
     bool TakeOver(const std::function<void()>& beforeStore = {});
 
-    // How often Progress is given while the reading runs.
+    // How often the progress is given while the reading runs.
     static constexpr int ProgressIntervalMs = 100;
 
 signals:
-    // Samples read of the samples in the file (0 until they are counted).
-    void Progress(qint64 iRows, qint64 iTotal);
-    void Finished(bool bRead);
+    // Samples read of the samples in the file (0 until they are counted);
+    // Progress says the same in words.
+    void RowsRead(qint64 iRows, qint64 iTotal);
 
 private:
     void ShowProgress();

@@ -115,6 +115,8 @@ void TestControl::Start(int iStartType, EnumTestMode mode, int iIntervalS, int i
     mStore->SetTestMode(mode);
     mStore->SetIntervalTimeMs(int(llIntervalMs));
     mStore->SetCalcElectricEnergy(bCalcEnergy);
+    // A running test has no end yet: the end of the one before is not its.
+    mStore->SetEndTime(QDateTime());
     if (mode == TestModeTrigger) {
         mStore->SetIntervalTimeMs(kTriggerIntervalMs);
         mStore->SetTriggerDurationTimeMs(iTriggerDurationMs);
@@ -168,10 +170,9 @@ void TestControl::Stop(int iReason)
     mStore->SetEndTime(mStore->Clock().Now());
     mQueue.UpdateTestInfo();
     emit Stopped();
-    // The count-down belongs to the test: its label goes with it, whether it
-    // ran out or the test stopped for another reason.
-    if (mCountDownState != CountDownState::Off)
-        emit CountDownShown(false, 0);
+    // A stop leaves the count-down as it is: its label keeps its last text
+    // (no time left once it ran out) until the count-down is set again or
+    // a trigger test starts.
     switch (StopReason(iReason)) {
     case StopReason::User:
         emit Message(WindowText::tr("测试停止成功"), MsgColorGreen, 8000);

@@ -64,6 +64,8 @@ ChartPanel::ChartPanel(QVector<KCurveChart*> charts, const QAction* autoScaleY, 
         chart->setShowLegend(false);
     }
     ShowValueFormats();
+    for (const KCurveChart* chart : qAsConst(mCharts))
+        mAxisFactors.append(AxisFactor(chart->graphId()));
     KCurveChart* main = mCharts[Main];
     connect(main->keyTicker().data(), static_cast<RangeSignal>(&KAxisTicker::rangeChanged), this,
             &ChartPanel::FollowTimeRange, Qt::DirectConnection);
@@ -92,11 +94,30 @@ void ChartPanel::FitValueAxes()
     }
 }
 
+double ChartPanel::AxisFactor(int iGraph) const
+{
+    return iGraph >= TupleVoltage && iGraph <= TuplePower ? mStore->ToDisplayUnit(1.0, iGraph) : 1.0;
+}
+
 void ChartPanel::ShowUnits()
 {
-    for (int i = 0; i < mCharts.size() && i < kChartsWithUnits; ++i) {
+    // Every range in the new units first: the main chart's new range reaches
+    // the preview of its graph at once, which must not be converted again.
+    QVector<Range> ranges;
+    for (int i = 0; i < mCharts.size(); ++i) {
+        const double factor = AxisFactor(mCharts[i]->graphId());
+        Range range = mCharts[i]->valueTicker()->range();
+        range.first *= factor / mAxisFactors[i];
+        range.second *= factor / mAxisFactors[i];
+        ranges.append(range);
+        mAxisFactors[i] = factor;
+    }
+    for (int i = 0; i < mCharts.size(); ++i) {
         KCurveChart* chart = mCharts[i];
-        chart->rescaleValueAxis(true);
+        chart->valueTicker()->setRange(ranges[i]);
+        // Fitted to the samples, where there are any.
+        if (i < kChartsWithUnits)
+            chart->rescaleValueAxis(true);
         chart->setTitle(Title(chart->graphId()));
         chart->update();
     }
@@ -150,6 +171,7 @@ void ChartPanel::ShowOnMain(int index)
     KCurveChart* main = mCharts[Main];
     main->setShowLegend(preview->graphId() == kEnergyGraph);
     main->setGraphId(preview->graphId());
+    mAxisFactors[Main] = mAxisFactors[index];
     main->setTitle(preview->title());
     ShowValueFormats();
     main->keyTicker()->setRange(keyRange);

@@ -106,6 +106,11 @@ ORPEX::ORPEX(WindowSeams seams, QWidget* parent)
     mTables->ShowQuantitiesOfMode(store->TestMode());
 
     InitWebServer(*KQrCode::GetInstance());
+    // A log that cannot be written any more is told like a problem of the
+    // start, once.
+    connect(QtKLog::GetInstance(), &QtKLog::WriteFailed, this, [this](const QString& strFile) {
+        ShowProblem(tr("日志无法写入，此后的诊断信息不再记录：%1").arg(QDir::toNativeSeparators(strFile)));
+    }, Qt::QueuedConnection);
 
     // The QCustomPlot widget of the form is kept but never shown: every chart
     // the user sees is a KCurveChart.
@@ -281,6 +286,8 @@ void ORPEX::InitWebServer(KQrCode& qr)
     QtuHttpWebSocket* server = mServer;
     connect(server, &QtuHttpWebSocket::SignalWebMsg, this, &ORPEX::SlotWebMsg);
     server->SetMergeKey(&PageCommands::MergeKey);
+    server->SetRefusalText(&PageCommands::TooLongText);
+    mPages->Session().SetLogLimit(server->LogLimit());
     // Exports and reports are offered to the browser under their own names.
     server->SetDownloadFolders({PageSession::ExcelFolder, PageSession::ReportFolder});
     // In the file-name encoding the exports and reports are written with.
@@ -311,11 +318,16 @@ void ORPEX::ShowStartProblems(bool bLogOpen)
         mstrStartProblem = tr("应用程序文件夹不能写入，日志、记录文件和设置都无法保存：%1").arg(strFolder);
     else if (!bLogOpen)
         mstrStartProblem = tr("日志文件无法创建：%1").arg(QDir(strFolder).filePath(QStringLiteral("log")));
-    if (mstrStartProblem.isEmpty())
-        return;
-    qWarning().noquote() << mstrStartProblem;
-    mStatusView->ShowProblem(mstrStartProblem);
-    SlotStatusBarMessage(mstrStartProblem, MsgColorRed, 0);
+    if (!mstrStartProblem.isEmpty())
+        ShowProblem(mstrStartProblem);
+}
+
+void ORPEX::ShowProblem(const QString& strProblem)
+{
+    mstrStartProblem = strProblem;
+    qWarning().noquote() << strProblem;
+    mStatusView->ShowProblem(strProblem);
+    SlotStatusBarMessage(strProblem, MsgColorRed, 0);
 }
 
 void ORPEX::AutoConnectLastDevice()
@@ -388,7 +400,11 @@ void ORPEX::ShowReplacedStore(CommandPath::StoreChange change)
     using C = CommandPath::StoreChange;
     if (change == C::NewFile || change == C::NewDevice)
         SlotClear();
-    else if (change == C::OpenedFile)
+    // The pages drop the test they show before the new one reaches them,
+    // as they do after a clear: a file without records sends none.
+    else
+        mPusher->SendClearData();
+    if (change == C::OpenedFile)
         mCharts->FitValueAxes();
     SlotRefresh();
     // A found device and an opened file bring their own units.

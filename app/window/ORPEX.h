@@ -64,12 +64,6 @@ public:
     void UpdateIntervalLabel();
     void SetCountDown(std::tuple<int, int, int, int> countDown);
     void RefreshViewsAfterSample(); // what a new sample changes in tables and charts
-    // The page fields' getters (PageFields), under the names the pages' code knows.
-    static bool CheckJsonField(const Json::Value& obj, const std::string& strField);
-    static double GetJsonDouble(const Json::Value& obj, const std::string& strField);
-    static int GetJsonInt(const Json::Value& obj, const std::string& strField);
-    static QString GetJsonString(const Json::Value& obj, const std::string& strField);
-    static bool GetJsonBool(const Json::Value& obj, const std::string& strField);
 
     bool IsOnTest() const { return mTest->IsRunning(); }
     TestControl& Test() { return *mTest; }
@@ -103,6 +97,9 @@ public slots:
     void SlotActionSaveAs();
     bool SaveAs();
     void SlotExportExcel();
+    // Writes the workbook as the export action does and returns whether it
+    // was written. The export runs in slices while the window goes on (its
+    // events, clock and pages keep moving); this call returns when it ended.
     bool ExportExcel(QString fileName);
     void SlotActionSetLimit();
     void SlotSearchDevice();
@@ -127,6 +124,10 @@ public slots:
     void SlotTestModeChanged(EnumTestMode mode);
     void SlotCalcElectricEnergyChanged(bool bCalc);
     void SlotWebMsg(QString strMsg, quint64 page);
+    // A page's print dialog (writing strFileName in the report folder) or
+    // device search has ended with the dialog's result.
+    void OnWebPrintDialogFinished(int result, QString strFileName);
+    void OnWebSearchDialogFinished(int result);
     void SlotSerialPortStatusChanged(bool bOpen);
     void SlotSqlOpenStatusChanged(bool bOpen);
 
@@ -151,6 +152,10 @@ private:
     // The tool bar for the four facts, and the same facts to the pages.
     void ApplyToolBarState(bool bPort, bool bRun, bool bFile, bool bBusy);
     CommandPath::Facts FactsOfNow() const;
+    // Shows a problem that lasts (of the start, or a log that cannot be
+    // written) in the status bar and to every page, also to those that
+    // greet later.
+    void ShowProblem(const QString& strProblem);
     // Tests reach the window's own menus and dialogs through this.
     friend struct ORPEXProbe;
 

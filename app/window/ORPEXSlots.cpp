@@ -3,6 +3,10 @@
 #include "ORPEX.h"
 
 #include <QCursor>
+#include <QEventLoop>
+#include <QPointer>
+
+#include <memory>
 
 #include "DesktopCommands.h"
 #include "FileCommands.h"
@@ -10,7 +14,6 @@
 #include "KModal.h"
 #include "KSql.h"
 #include "PageAddress.h"
-#include "PageFields.h"
 #include "WebsocketProcess.h"
 
 // ---- Test control -----------------------------------------------------------
@@ -146,7 +149,21 @@ void ORPEX::SlotExportExcel()
 
 bool ORPEX::ExportExcel(QString fileName)
 {
-    return mFiles->ExportExcel(fileName);
+    // A large workbook is written between the window's events: its outcome
+    // is waited for here in an event loop of its own, as a modal dialog
+    // waits, so the window is never held up. The outcome outlives this call
+    // should the loop be ended by the program's end.
+    auto written = std::make_shared<int>(-1);
+    QPointer<QEventLoop> loop = new QEventLoop(this);
+    const bool bStarted = mFiles->ExportExcel(fileName, [written, loop](bool bWritten) {
+        *written = bWritten ? 1 : 0;
+        if (loop)
+            loop->quit();
+    });
+    if (bStarted && *written < 0)
+        loop->exec();
+    delete loop;
+    return *written == 1;
 }
 
 void ORPEX::SlotActionSetLimit()
@@ -299,6 +316,16 @@ void ORPEX::SlotWebMsg(QString strMsg, quint64 page)
     mPages->Receive(strMsg, page);
 }
 
+void ORPEX::OnWebPrintDialogFinished(int result, QString strFileName)
+{
+    mPages->PrintFinished(result, strFileName);
+}
+
+void ORPEX::OnWebSearchDialogFinished(int result)
+{
+    mPages->SearchFinished(result);
+}
+
 void ORPEX::CreateQrCode()
 {
     mAddress->ShowOnAction();
@@ -307,40 +334,4 @@ void ORPEX::CreateQrCode()
 void ORPEX::SlotActionQrCode()
 {
     mAddress->ShowDialog();
-}
-
-// The getters of the page protocol throw the reason as text.
-template <class Get>
-static auto ThrownAsText(Get get)
-{
-    try {
-        return get();
-    } catch (const PageFields::Error& error) {
-        throw error.strWhy;
-    }
-}
-
-bool ORPEX::CheckJsonField(const Json::Value& obj, const std::string& strField)
-{
-    return ThrownAsText([&] { return PageFields::Check(obj, strField); });
-}
-
-double ORPEX::GetJsonDouble(const Json::Value& obj, const std::string& strField)
-{
-    return ThrownAsText([&] { return PageFields::Double(obj, strField); });
-}
-
-int ORPEX::GetJsonInt(const Json::Value& obj, const std::string& strField)
-{
-    return ThrownAsText([&] { return PageFields::Int(obj, strField); });
-}
-
-QString ORPEX::GetJsonString(const Json::Value& obj, const std::string& strField)
-{
-    return ThrownAsText([&] { return PageFields::String(obj, strField); });
-}
-
-bool ORPEX::GetJsonBool(const Json::Value& obj, const std::string& strField)
-{
-    return ThrownAsText([&] { return PageFields::Bool(obj, strField); });
 }

@@ -40,6 +40,17 @@
     </message>
 </context>
 <context>
+    <name>ExcelExport</name>
+    <message>
+        <source>正在导出Excel：第 %1 行，共 %2 行</source>
+        <translation>Exporting to Excel: row %1 of %2</translation>
+    </message>
+    <message>
+        <source>正在保存Excel文件……</source>
+        <translation>Saving the Excel file...</translation>
+    </message>
+</context>
+<context>
     <name>ExcelWorkbook</name>
     <message>
         <source>获取需要导出的数据列失败</source>
@@ -103,11 +114,11 @@
     </message>
     <message>
         <source>最小值</source>
-        <translation>Minimun</translation>
+        <translation>Minimum</translation>
     </message>
     <message>
         <source>最大值</source>
-        <translation>Maximun</translation>
+        <translation>Maximum</translation>
     </message>
     <message>
         <source>平均值</source>
@@ -122,11 +133,11 @@
     <name>HistoryViewMinMaxModel</name>
     <message>
         <source>最小值</source>
-        <translation>Minimun</translation>
+        <translation>Minimum</translation>
     </message>
     <message>
         <source>最大值</source>
-        <translation>Maximun</translation>
+        <translation>Maximum</translation>
     </message>
     <message>
         <source>平均值</source>
@@ -288,6 +299,46 @@ Time: %4</translation>
         <source>记录文件在读取后被改动，请重新打开</source>
         <translation>The record file was changed after it was read; open it again</translation>
     </message>
+    <message>
+        <source>记录文件已被删除</source>
+        <translation>The record file has been deleted</translation>
+    </message>
+    <message>
+        <source>记录文件已被替换</source>
+        <translation>The record file has been replaced by another file</translation>
+    </message>
+    <message>
+        <source>没有写入记录文件的权限：%1</source>
+        <translation>No permission to write the record file: %1</translation>
+    </message>
+    <message>
+        <source>无法打开记录文件</source>
+        <translation>The record file cannot be opened</translation>
+    </message>
+    <message>
+        <source>记录文件不能写入</source>
+        <translation>The record file cannot be written</translation>
+    </message>
+    <message>
+        <source>记录文件被其他程序占用</source>
+        <translation>The record file is in use by another program</translation>
+    </message>
+    <message>
+        <source>记录文件已损坏</source>
+        <translation>The record file is damaged</translation>
+    </message>
+    <message>
+        <source>不是记录文件，或记录文件已损坏</source>
+        <translation>Not a record file, or the record file is damaged</translation>
+    </message>
+    <message>
+        <source>内存不足</source>
+        <translation>Out of memory</translation>
+    </message>
+    <message>
+        <source>读写文件时发生I/O错误：%1</source>
+        <translation>An I/O error occurred while reading or writing the file: %1</translation>
+    </message>
 </context>
 <context>
     <name>MeterLink</name>
@@ -364,7 +415,7 @@ Time: %4</translation>
     </message>
     <message>
         <source>提示</source>
-        <translation>prompt</translation>
+        <translation>Tip</translation>
     </message>
     <message>
         <source>是否保存文件？</source>
@@ -428,7 +479,7 @@ Time: %4</translation>
     </message>
     <message>
         <source>继续</source>
-        <translation>Continue to</translation>
+        <translation>Continue</translation>
     </message>
     <message>
         <source>测试中不能新建文件</source>
@@ -731,14 +782,6 @@ Time: %4</translation>
         <translation>Exporting to Excel...</translation>
     </message>
     <message>
-        <source>正在导出Excel：第 %1 行，共 %2 行</source>
-        <translation>Exporting to Excel: row %1 of %2</translation>
-    </message>
-    <message>
-        <source>正在保存Excel文件……</source>
-        <translation>Saving the Excel file...</translation>
-    </message>
-    <message>
         <source>导出Excel已取消</source>
         <translation>Export to Excel cancelled</translation>
     </message>
@@ -759,16 +802,20 @@ Time: %4</translation>
         <translation>Opening the record file...</translation>
     </message>
     <message>
-        <source>正在打开记录文件……</source>
-        <translation>Opening the record file...</translation>
-    </message>
-    <message>
-        <source>正在打开记录文件：第 %1 行，共 %2 行</source>
-        <translation>Opening the record file: row %1 of %2</translation>
-    </message>
-    <message>
         <source>打开文件已取消</source>
         <translation>Opening the file cancelled</translation>
+    </message>
+    <message>
+        <source>没有可以打开它的程序，文件保存在：%1</source>
+        <translation>No program here can open it; the file is at: %1</translation>
+    </message>
+    <message>
+        <source>页面消息太长（%1字节），最多%2字节，未处理</source>
+        <translation>Page message too long (%1 bytes, at most %2 bytes): not handled</translation>
+    </message>
+    <message>
+        <source>日志无法写入，此后的诊断信息不再记录：%1</source>
+        <translation>The log cannot be written; diagnostics are no longer recorded: %1</translation>
     </message>
 </context>
 <context>
@@ -1015,15 +1062,15 @@ Time: %4</translation>
     </message>
     <message>
         <source>自适应Y轴</source>
-        <translation>self adaption axis Y</translation>
+        <translation>Fit the Y axis automatically</translation>
     </message>
     <message>
         <source>self adaption axis Y</source>
-        <translation>self adaption axis Y</translation>
+        <translation>Fit the Y axis automatically</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;是否自动适应Y轴&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;self adaption axis Y&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Fit the Y axis automatically&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
 </context>
 <context>
@@ -1106,15 +1153,15 @@ Time: %4</translation>
     </message>
     <message>
         <source>有效电量</source>
-        <translation>valid energy</translation>
+        <translation>Active energy</translation>
     </message>
     <message>
         <source>视在电量</source>
-        <translation>theory energy</translation>
+        <translation>Apparent energy</translation>
     </message>
     <message>
         <source>无功电量</source>
-        <translation>invalid energy</translation>
+        <translation>Reactive energy</translation>
     </message>
     <message>
         <source>电流和</source>
@@ -1168,7 +1215,7 @@ Time: %4</translation>
     </message>
     <message>
         <source>%d天 %02d:%02d:%02d.%03d</source>
-        <translation>%d day %02d:%02d:%02d.%03d</translation>
+        <translation>%d day  %02d:%02d:%02d.%03d</translation>
     </message>
     <message>
         <source>%d天 %02d:%02d:%02d</source>
@@ -1231,6 +1278,17 @@ Time: %4</translation>
     <message>
         <source>重新连接设备%1失败：%2</source>
         <translation>Failed to reconnect device %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>StoreFileOpen</name>
+    <message>
+        <source>正在打开记录文件……</source>
+        <translation>Opening the record file...</translation>
+    </message>
+    <message>
+        <source>正在打开记录文件：第 %1 行，共 %2 行</source>
+        <translation>Opening the record file: row %1 of %2</translation>
     </message>
 </context>
 <context>
@@ -1410,15 +1468,15 @@ Time: %4</translation>
     </message>
     <message>
         <source>有效电量</source>
-        <translation>valid Energy</translation>
+        <translation>Active energy</translation>
     </message>
     <message>
         <source>视在电量</source>
-        <translation>theory energy</translation>
+        <translation>Apparent energy</translation>
     </message>
     <message>
         <source>无功电量</source>
-        <translation>invalid energy</translation>
+        <translation>Reactive energy</translation>
     </message>
     <message>
         <source>清零</source>
@@ -1649,11 +1707,11 @@ Time: %4</translation>
     </message>
     <message>
         <source>最小值</source>
-        <translation>Minimun</translation>
+        <translation>Minimum</translation>
     </message>
     <message>
         <source>最大值</source>
-        <translation>Maximun</translation>
+        <translation>Maximum</translation>
     </message>
     <message>
         <source>平均值</source>
@@ -1673,7 +1731,7 @@ Time: %4</translation>
     </message>
     <message>
         <source>保存成功！</source>
-        <translation>Save successfully!</translation>
+        <translation>Saved.</translation>
     </message>
     <message>
         <source>取消</source>
@@ -1706,6 +1764,10 @@ Time: %4</translation>
     <message>
         <source>生成报告已取消</source>
         <translation>Report cancelled</translation>
+    </message>
+    <message>
+        <source>没有可以打开它的程序，文件保存在：%1</source>
+        <translation>No program here can open it; the file is at: %1</translation>
     </message>
 </context>
 <context>
@@ -1901,15 +1963,15 @@ Time: %4</translation>
     </message>
     <message>
         <source>有效电量</source>
-        <translation>valid Energy</translation>
+        <translation>Active energy</translation>
     </message>
     <message>
         <source>理论电量</source>
-        <translation>theory energy</translation>
+        <translation>Apparent energy</translation>
     </message>
     <message>
         <source>无功电量</source>
-        <translation>invalid energy</translation>
+        <translation>Reactive energy</translation>
     </message>
     <message>
         <source>保存</source>

@@ -4,6 +4,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
 bool OnFile(const QString& strFile, const std::function<void(QSqlDatabase&)>& fn)
 {
     bool ok = false;
@@ -45,6 +47,22 @@ int Rows(const QString& strFile, const QString& strTable)
 {
     const QStringList n = Column(strFile, QStringLiteral("select count(*) from [%1]").arg(strTable));
     return n.isEmpty() ? -1 : n[0].toInt();
+}
+
+bool WriteAsOtherProgram(const QString& strFile, const QString& strSql, int iBusyWaitMs, bool bKeepLog)
+{
+    sqlite3* db = nullptr;
+    char* pszErr = nullptr;
+    const QByteArray sql = ("BEGIN;" + strSql + ";COMMIT").toUtf8();
+    bool ok = sqlite3_open_v2(strFile.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+              && sqlite3_busy_timeout(db, iBusyWaitMs) == SQLITE_OK
+              && (!bKeepLog || sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK)
+              && sqlite3_exec(db, sql.constData(), nullptr, nullptr, &pszErr) == SQLITE_OK;
+    if (!ok)
+        qWarning().noquote() << strSql << (pszErr ? pszErr : db ? sqlite3_errmsg(db) : "no connection");
+    sqlite3_free(pszErr);
+    sqlite3_close(db);
+    return ok;
 }
 
 RecordFileReader::RecordFileReader(const QString& strFile, bool bWriting)

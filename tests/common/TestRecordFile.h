@@ -16,6 +16,14 @@ QStringList Column(const QString& strFile, const QString& strSql);
 // The rows of a table, -1 when it cannot be counted.
 int Rows(const QString& strFile, const QString& strTable);
 
+// Another program writing a record file through SQLite itself, from any
+// thread: sql (statements separated by ';') committed as one transaction,
+// waiting up to iBusyWaitMs for the locks of others. bKeepLog: the program
+// leaves what it wrote in the file's write-ahead log when it closes the
+// file, never copying it into the file. False, with the reason logged, when
+// it was not committed.
+bool WriteAsOtherProgram(const QString& strFile, const QString& strSql, int iBusyWaitMs = 0, bool bKeepLog = false);
+
 // Another program reading a record file: a read transaction held open on a
 // connection of its own, so that a writer's commit meets a lock until
 // Release (or the end of the object). bWriting: another program writing it,

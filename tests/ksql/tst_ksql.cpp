@@ -25,6 +25,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <sys/resource.h>
+#include <grp.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -93,38 +95,42 @@ class TestKSql : public QObject
     bool NewFile() { return mSql->NewFile(RecordDeviceInfo(), NormalTest(), mNow); }
     void Advance(qint64 ms) { mNow = mNow.addMSecs(ms); }
 
-    // Save As of the open file onto a file system of 16 KiB mounted at
-    // strMount, in a mount namespace of a child process of its own so that
-    // nothing outside sees it: the superuser's own, anyone else's inside a
-    // user namespace that maps their ids onto themselves. The file the child
-    // copies is the open record file, larger than the file system holds.
-    // Returns the last error, or "SETUP <why>" when no such file system can
-    // be made here.
-    QString SaveAsOnFullDisk(const QString& strMount)
+    // How a child process of InChild is set apart.
+    enum class Isolation {
+        None,
+        // File permissions hold it back: the superuser becomes nobody, who
+        // is given the record folder and its files.
+        Unprivileged,
+        // Its mounts are its own, seen by nobody outside: in the superuser's
+        // own mount namespace, anyone else's inside a user namespace that
+        // maps their ids onto themselves.
+        OwnMounts,
+    };
+
+    // Runs work in a child process of its own and returns what it returned,
+    // or "SETUP <why>" when the child cannot be set apart so here.
+    QString InChild(Isolation isolation, const std::function<QString()>& work)
     {
-        if (!QDir().mkpath(strMount))
-            return QStringLiteral("SETUP cannot make ") + strMount;
         int pipeFds[2];
         if (::pipe(pipeFds) != 0)
             return QStringLiteral("SETUP no pipe");
-        const QByteArray mount = QFile::encodeName(strMount);
         const uid_t uid = ::geteuid();
         const gid_t gid = ::getegid();
         const pid_t child = ::fork();
         if (child == 0) {
             ::close(pipeFds[0]);
             QByteArray answer;
-            if (uid == 0 ? ::unshare(CLONE_NEWNS) != 0 : !EnterOwnUserNamespace(uid, gid)) {
+            if (isolation == Isolation::OwnMounts
+                && (uid == 0 ? ::unshare(CLONE_NEWNS) != 0 : !EnterOwnUserNamespace(uid, gid))) {
                 answer = "SETUP no mount namespace for uid " + QByteArray::number(uid) + ": "
                          + QByteArray(std::strerror(errno));
-            } else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-                       || ::mount("tmpfs", mount.constData(), "tmpfs", 0, "size=16k") != 0) {
-                answer = "SETUP no small file system: " + QByteArray(std::strerror(errno));
+            } else if (isolation == Isolation::OwnMounts
+                       && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+                answer = "SETUP no private mounts: " + QByteArray(std::strerror(errno));
+            } else if (isolation == Isolation::Unprivileged && uid == 0 && !BecomeNobody()) {
+                answer = "SETUP cannot become nobody: " + QByteArray(std::strerror(errno));
             } else {
-                mSql->SaveAs(strMount + QStringLiteral("/copy.ed"));
-                answer = mSql->GetErr().toUtf8();
-                if (!QDir(strMount).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
-                    answer += " (something was left behind)";
+                answer = work().toUtf8();
             }
             (void)!::write(pipeFds[1], answer.constData(), size_t(answer.size()));
             ::_exit(0);
@@ -138,10 +144,44 @@ class TestKSql : public QObject
         ::close(pipeFds[0]);
         int status = 0;
         ::waitpid(child, &status, 0);
-        QDir(strMount).removeRecursively();
         if (answer.isEmpty())
             return QStringLiteral("SETUP the child ended without an answer, status %1").arg(status);
         return QString::fromUtf8(answer);
+    }
+
+    // The superuser, in a child: nobody, owning the record folder and its
+    // files, in an application folder anyone may enter.
+    bool BecomeNobody()
+    {
+        constexpr uid_t kNobody = 65534;
+        const QString records = mFolder->FilePath(QStringLiteral("RecordFiles"));
+        bool ok = ::chmod(QFile::encodeName(mFolder->Path()).constData(), 0755) == 0
+                  && ::chown(QFile::encodeName(records).constData(), kNobody, kNobody) == 0;
+        QDirIterator it(records, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        while (ok && it.hasNext())
+            ok = ::lchown(QFile::encodeName(it.next()).constData(), kNobody, kNobody) == 0;
+        return ok && ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+    }
+
+    // Save As of the open file onto a file system of 16 KiB mounted at
+    // strMount, seen by nobody else. The file the child copies is the open
+    // record file, larger than the file system holds. Returns the last
+    // error, or "SETUP <why>" when no such file system can be made here.
+    QString SaveAsOnFullDisk(const QString& strMount)
+    {
+        if (!QDir().mkpath(strMount))
+            return QStringLiteral("SETUP cannot make ") + strMount;
+        const QString answer = InChild(Isolation::OwnMounts, [&] {
+            if (::mount("tmpfs", QFile::encodeName(strMount).constData(), "tmpfs", 0, "size=16k") != 0)
+                return QStringLiteral("SETUP no small file system: ") + QString::fromLocal8Bit(std::strerror(errno));
+            mSql->SaveAs(strMount + QStringLiteral("/copy.ed"));
+            QString err = mSql->GetErr();
+            if (!QDir(strMount).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+                err += QStringLiteral(" (something was left behind)");
+            return err;
+        });
+        QDir(strMount).removeRecursively();
+        return answer;
     }
 
     // A user and mount namespace in which uid and gid are themselves, so that
@@ -641,6 +681,120 @@ private slots:
         QCOMPARE(mSql->CheckFile(path), true);
     }
 
+    // A write that fails says what happened to the file in the program's
+    // words, never in SQLite's or Qt's ("attempt to write a readonly
+    // database 无法获取行"); they go to the log.
+    void failureReasons_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason"); // %folder: the record folder, %file: the record file
+        QTest::newRow("deleted") << "deleted" << QString::fromUtf8("记录文件已被删除");
+        QTest::newRow("replaced") << "replaced" << QString::fromUtf8("记录文件已被替换");
+        QTest::newRow("disk full") << "full" << QString::fromUtf8("磁盘空间不足");
+        QTest::newRow("locked by another program") << "locked" << QString::fromUtf8("记录文件被其他程序占用");
+        QTest::newRow("write error") << "write error" << QString::fromUtf8("读写文件时发生I/O错误：%file");
+        QTest::newRow("folder not writable") << "folder" << QString::fromUtf8("没有写入权限：%folder");
+        QTest::newRow("file not writable") << "file" << QString::fromUtf8("没有写入记录文件的权限：%file");
+        QTest::newRow("read-only file system") << "read-only mount" << QString::fromUtf8("文件系统只读：%folder");
+        QTest::newRow("new file on a full disk") << "new file, full disk" << QString::fromUtf8("磁盘空间不足");
+    }
+
+    void failureReasons()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        const QString path = MakeRecordFile();
+        const QString folder = QFileInfo(path).absolutePath();
+        reason.replace(QLatin1String("%folder"), folder).replace(QLatin1String("%file"), path);
+        // Rows until one is refused: a full disk takes a page's worth.
+        const auto firstRefusal = [this] {
+            for (int i = 0; i < 1000; ++i) {
+                if (!mSql->InsertData(i, 2, 3, 4, 5, 6, 7, 8, 9))
+                    return mSql->GetErr();
+            }
+            return QStringLiteral("every row was written");
+        };
+        const auto open = [this, &path] {
+            Collected read;
+            return mSql->OpenFile(path, read);
+        };
+
+        QString err;
+        if (fault == QLatin1String("deleted") || fault == QLatin1String("replaced") || fault == QLatin1String("full")
+            || fault == QLatin1String("locked")) {
+            const QString other = MakeRecordFile();
+            QVERIFY(open());
+            std::unique_ptr<RecordFileReader> reader;
+            if (fault == QLatin1String("deleted")) {
+                QVERIFY(QFile::remove(path));
+            } else if (fault == QLatin1String("replaced")) {
+                QCOMPARE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+            } else if (fault == QLatin1String("full")) {
+                // SQLite's own limit of the file's pages, on the record file's
+                // connection: it reports a full disk as it does for real.
+                bool bLimited = false;
+                for (const char* name : {"ORPEXRecordFile", "ORPEXRecordFileSpare"}) {
+                    QSqlDatabase db = QSqlDatabase::database(QLatin1String(name), false);
+                    if (db.isOpen() && db.databaseName() == path)
+                        bLimited = Run(db, QStringLiteral("PRAGMA max_page_count=%1").arg(QFileInfo(path).size() / 4096));
+                }
+                QVERIFY(bLimited);
+            } else {
+                reader = std::make_unique<RecordFileReader>(path);
+                QVERIFY(reader->IsHolding());
+            }
+            QSignalSpy failed(mSql, &KSql::SignalWriteFailed);
+            err = firstRefusal();
+            QCOMPARE(failed.count(), 1);
+            QCOMPARE(failed[0][0].toString(), QString::fromUtf8("记录文件写入失败：") + err);
+            mSql->CloseFile();
+        } else if (fault == QLatin1String("write error")) {
+            err = InChild(Isolation::None, [&] {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{rlim_t(QFileInfo(path).size()), rlim_t(QFileInfo(path).size())};
+                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                    return QStringLiteral("SETUP no file size limit");
+                return open() ? firstRefusal() : mSql->GetErr();
+            });
+        } else if (fault == QLatin1String("folder") || fault == QLatin1String("file")) {
+            err = InChild(Isolation::Unprivileged, [&] {
+                // A file that may not be written is opened for reading only.
+                if (fault == QLatin1String("file"))
+                    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+                if (!open())
+                    return mSql->GetErr();
+                if (fault == QLatin1String("folder"))
+                    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+                return firstRefusal();
+            });
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        } else if (fault == QLatin1String("read-only mount")) {
+            err = InChild(Isolation::OwnMounts, [&] {
+                if (!open())
+                    return mSql->GetErr();
+                // A read-only view of the folder over it, as a file system
+                // mounted read-only shows it.
+                const QByteArray dir = QFile::encodeName(folder);
+                if (::mount(dir.constData(), dir.constData(), nullptr, MS_BIND, nullptr) != 0
+                    || ::mount(nullptr, dir.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+                    return QStringLiteral("SETUP no read-only mount: ") + QString::fromLocal8Bit(std::strerror(errno));
+                return firstRefusal();
+            });
+        } else {
+            err = InChild(Isolation::OwnMounts, [&] {
+                if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=16k") != 0)
+                    return QStringLiteral("SETUP no small file system: ") + QString::fromLocal8Bit(std::strerror(errno));
+                QString strErr = NewFile() ? QStringLiteral("a new file was made") : mSql->GetErr();
+                if (!QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+                    strErr += QStringLiteral(" (something was left behind)");
+                return strErr;
+            });
+        }
+        QVERIFY2(!err.startsWith(QLatin1String("SETUP ")), qPrintable(err));
+        QCOMPARE(err, reason);
+    }
+
     // A file of a newer version is shown and never written: every writer is
     // refused with the reason, and its bytes stay as they were, also after a
     // copy of it was made.
@@ -783,6 +937,10 @@ private slots:
         QTest::newRow("settings rewritten, same size") << "settings";
         QTest::newRow("removed") << "remove";
         QTest::newRow("replaced by another record file") << "replace";
+        // A writer that never copies its log into the file: the file itself
+        // stays as it was.
+        QTest::newRow("a row added, only in the write-ahead log") << "wal row";
+        QTest::newRow("a row updated in place, size and time put back") << "in place";
     }
     void adoptOnlyTheFileRead()
     {
@@ -790,6 +948,8 @@ private slots:
         const QString path = MakeRecordFile();
         const QString other = MakeRecordFile();
         QVERIFY(OnFile(path, [](QSqlDatabase& db) { Run(db, "insert into [data] values(1,2,3,4,5,6,7,8,9)"); }));
+        if (change == QLatin1String("wal row"))
+            QVERIFY(OnFile(path, [](QSqlDatabase& db) { Run(db, "PRAGMA journal_mode=WAL"); }));
         QVERIFY(NewFile());
         const QString before = mSql->GetFileName();
 
@@ -798,7 +958,19 @@ private slots:
         std::thread([&] { result = KSqlFileRead::Read(path, read); }).join();
         QVERIFY2(result.bRead, qPrintable(result.strErr));
         QCOMPARE(read.samples.size(), size_t(1));
-        if (change == QLatin1String("row")) {
+        if (change == QLatin1String("wal row")) {
+            const qint64 size = QFileInfo(path).size();
+            QVERIFY(WriteAsOtherProgram(path, QStringLiteral("insert into [data] values(2,2,3,4,5,6,7,8,9)"), 0, true));
+            QCOMPARE(QFileInfo(path).size(), size);
+        } else if (change == QLatin1String("in place")) {
+            const QByteArray name = QFile::encodeName(path);
+            struct stat st {};
+            QCOMPARE(::stat(name.constData(), &st), 0);
+            QVERIFY(OnFile(path, [](QSqlDatabase& db) { Run(db, "update [data] set voltage=voltage+1"); }));
+            const timespec times[2] = {st.st_atim, st.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+            QCOMPARE(QFileInfo(path).size(), qint64(st.st_size));
+        } else if (change == QLatin1String("row")) {
             QVERIFY(OnFile(path, [](QSqlDatabase& db) { Run(db, "insert into [data] values(2,2,3,4,5,6,7,8,9)"); }));
         } else if (change == QLatin1String("settings")) {
             QVERIFY(OnFile(path, [](QSqlDatabase& db) { Run(db, "update [testInfo] set intervalTimeMs=4321"); }));
@@ -821,6 +993,119 @@ private slots:
         QCOMPARE(status.count(), 0);
         QVERIFY(mSql->InsertData(3, 2, 3, 4, 5, 6, 7, 8, 9));
         QCOMPARE(Rows(before, QStringLiteral("data")), 1);
+    }
+
+    // Another program commits to a large file while it is read (at the
+    // first sample handed over): the reading holds it off and the file is
+    // refused when it is taken over, or the commit comes through and the
+    // file is refused at once; the file is never taken over holding what the
+    // reading did not hand over.
+    void commitDuringTheReading_data()
+    {
+        QTest::addColumn<QString>("journal");  // the file's journal mode
+        QTest::addColumn<bool>("newer");       // a newer version: read without writing
+        QTest::addColumn<QString>("change");   // what the other program commits
+        const QString remove = QStringLiteral("delete from [data] where rowid in (select rowid from [data] limit 10)");
+        const QString insert = QStringLiteral("insert into [data](time) values(-1)");
+        const QString both = remove + QStringLiteral(";") + insert
+                             + QStringLiteral(";update [testInfo] set intervalTimeMs=4321");
+        for (const char* journal : {"delete", "wal"}) {
+            QTest::addRow("%s, 10 rows deleted", journal) << journal << false << remove;
+            QTest::addRow("%s, a row inserted", journal) << journal << false << insert;
+            QTest::addRow("%s, rows and settings", journal) << journal << false << both;
+            QTest::addRow("%s, newer version, rows and settings", journal) << journal << true << both;
+        }
+    }
+
+    void commitDuringTheReading()
+    {
+        QFETCH(QString, journal);
+        QFETCH(bool, newer);
+        QFETCH(QString, change);
+        constexpr int kRows = 20000;
+        const QString path = MakeRecordFile();
+        QVERIFY(OnFile(path, [&](QSqlDatabase& db) {
+            InsertRows(db, kRows);
+            Run(db, QStringLiteral("update [testInfo] set intervalTimeMs=1000"));
+            if (newer)
+                Run(db, "update [version] set intVersion=20000, strVersion='2.0.0'");
+            Run(db, QStringLiteral("PRAGMA journal_mode=%1").arg(journal));
+        }));
+        QVERIFY(NewFile());
+        const QString before = mSql->GetFileName();
+
+        // The other program waits for the reading's locks as long as it takes.
+        struct CommitAtFirstSample : Collected {
+            QString path;
+            QString sql;
+            bool bWaitForIt = false;
+            std::thread other;
+            bool bCommitted = false;
+            void AddSample(const RecordRow& row) override
+            {
+                if (samples.empty()) {
+                    other = std::thread([this] { bCommitted = WriteAsOtherProgram(path, sql, 60000); });
+                    // A reading that holds nobody off: the commit is in before
+                    // the next row is read.
+                    if (bWaitForIt)
+                        other.join();
+                }
+                Collected::AddSample(row);
+            }
+        } read;
+        read.path = path;
+        read.sql = change;
+        // Only a reading that may not write lets a commit of a write-ahead
+        // log through.
+        read.bWaitForIt = newer && journal == QLatin1String("wal");
+        const RecordFileRead result = KSqlFileRead::Read(path, read);
+        if (read.other.joinable())
+            read.other.join();
+        QVERIFY(read.bCommitted);
+        // A commit that came through during the reading is found by it.
+        if (read.bWaitForIt)
+            QVERIFY(!result.bRead);
+        const bool bAdopted = result.bRead && mSql->AdoptFile(result);
+        if (!bAdopted) {
+            QCOMPARE(result.bRead ? mSql->GetErr() : result.strErr, QStringLiteral("记录文件在读取后被改动，请重新打开"));
+            QCOMPARE(mSql->GetFileName(), before);
+        }
+        mSql->CloseFile();
+        // The file holds the change; what was handed over is either refused
+        // or the file as it is.
+        const QStringList times = Column(path, QStringLiteral("select time from [data]"));
+        QVERIFY(times.size() != kRows);
+        if (bAdopted) {
+            QCOMPARE(int(read.samples.size()), times.size());
+            for (int i = 0; i < times.size(); ++i)
+                QCOMPARE(read.samples[size_t(i)][0], times[i].toDouble());
+            QCOMPARE(read.test.iIntervalMs, Column(path, QStringLiteral("select intervalTimeMs from [testInfo]"))[0].toInt());
+        }
+    }
+
+    // A file whose write-ahead log holds pages past the end of the file
+    // itself (its writer never copied the log into it) is sound: it opens,
+    // shows every row, and the record is in the one file once it is open.
+    void walPagesPastTheFileEnd()
+    {
+        const QString path = MakeRecordFile();
+        QVERIFY(OnFile(path, [](QSqlDatabase& db) { Run(db, "PRAGMA journal_mode=WAL"); }));
+        const qint64 size = QFileInfo(path).size();
+        QVERIFY(WriteAsOtherProgram(
+            path, QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 5000) "
+                                 "insert into [data](time, current) select i, i * 2 from n"),
+            0, true));
+        QCOMPARE(QFileInfo(path).size(), size);
+        QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 2 * size);
+
+        QVERIFY2(mSql->CheckFile(path), qPrintable(mSql->GetErr()));
+        Collected read;
+        QVERIFY2(mSql->OpenFile(path, read), qPrintable(mSql->GetErr()));
+        QCOMPARE(read.samples.size(), size_t(5000));
+        QCOMPARE(read.samples.back()[TupleCurrent], 10000.0);
+        mSql->CloseFile();
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral("-wal")));
+        QCOMPARE(Rows(path, QStringLiteral("data")), 5000);
     }
 
     // A Cancel stops a reading part way: the reading says so, reads no
@@ -1328,6 +1613,33 @@ private slots:
         QVERIFY(!mSql->OpenFile(path, read));
         QVERIFY2(mSql->GetErr().startsWith(QString::fromUtf8("记录文件已损坏：")), qPrintable(mSql->GetErr()));
         QVERIFY(!mSql->IsOpen());
+    }
+
+    // A new file that cannot be opened once it was made (something not a
+    // file stands where its journal goes) is removed again: nothing of it is
+    // left in the record folder, and the file open before stays open.
+    void newFileThatCannotBeOpenedRemoved()
+    {
+        {
+            TestAppFolder other(false);
+            const QString folder = other.FilePath(QStringLiteral("RecordFiles"));
+            QVERIFY(NewFile());
+            const QString before = mSql->GetFileName();
+            Advance(1000);
+            const QString blocker = QStringLiteral("Records_%1.ed-journal")
+                                        .arg(QLocale::c().toString(mNow, QStringLiteral("yyyy-MM-dd-HHmmss")));
+            QVERIFY(QDir(folder).mkdir(blocker));
+            QSignalSpy status(mSql, &KSql::SignalOpenStatusChanged);
+            QVERIFY(!NewFile());
+            QVERIFY2(mSql->GetErr().contains(blocker), qPrintable(mSql->GetErr()));
+            QCOMPARE(mSql->GetFileName(), before);
+            QCOMPARE(status.count(), 0);
+            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     (QStringList{QFileInfo(before).fileName(), blocker}));
+            mSql->CloseFile();
+        }
+        KAppFolder::SetOverride(mFolder->Path());
+        Advance(1000);
     }
 
     void newFileFolderFails()

@@ -12,6 +12,7 @@
 
 #include "FakeClock.h"
 #include "ChartWindow.h"
+#include "ExcelExport.h"
 #include "KCurveChart.h"
 #include "KMenu.h"
 #include "KModal.h"
@@ -19,6 +20,7 @@
 #include "MeterSim.h"
 #include "ORPEX.h"
 #include "QtKSerialPort.h"
+#include "QtKLog.h"
 #include "QtuHttpWebSocket.h"
 #include "SampleData.h"
 #include "StoreFile.h"
@@ -102,6 +104,8 @@ class TestOrpexFiles : public QObject
     std::function<int(QDialog*)> mExec;
     QList<QMenu*> mMenus;
     QList<QUrl> mOpened;
+    // Whether a program of the desktop takes what is opened.
+    bool mbOpens = true;
 
     Ui_ORPEXClass& Ui() { return mRig.window->Ui(); }
     KCurveChart* Chart(int i) { return mRig.window->Charts().Charts().at(i); }
@@ -212,6 +216,7 @@ private slots:
         mExec = [](QDialog*) { return int(QDialog::Rejected); };
         mMenus.clear();
         mOpened.clear();
+        mbOpens = true;
         KModal::Handler handler;
         handler.question = [this](const QString& strTitle, const QString& strText, const QStringList& buttons) {
             mQuestions << strText;
@@ -239,7 +244,7 @@ private slots:
         };
         handler.openUrl = [this](const QUrl& url) {
             mOpened << url;
-            return true;
+            return mbOpens;
         };
         handler.beep = [] {};
         KModal::SetHandler(handler);
@@ -484,14 +489,18 @@ private slots:
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("written"); // empty: the export fails
-        QTest::newRow("workbook") << "book.xlsx" << "book.xlsx";
-        QTest::newRow("no suffix") << "book" << "book.xlsx";
-        QTest::newRow("target is a folder") << "folder.xlsx" << "";
+        QTest::addColumn<bool>("opens");       // a program of the desktop opens the workbook
+        QTest::newRow("workbook") << "book.xlsx" << "book.xlsx" << true;
+        QTest::newRow("no suffix") << "book" << "book.xlsx" << true;
+        QTest::newRow("nothing opens it") << "book.xlsx" << "book.xlsx" << false;
+        QTest::newRow("target is a folder") << "folder.xlsx" << "" << true;
     }
     void exportExcel()
     {
         QFETCH(QString, chosen);
         QFETCH(QString, written);
+        QFETCH(bool, opens);
+        mbOpens = opens;
         ShowThreeSamples();
         QVERIFY(QDir().mkpath(mRig.folder->FilePath(QStringLiteral("out/folder.xlsx"))));
         mstrChosen = mRig.folder->FilePath(QStringLiteral("out/") + chosen);
@@ -513,7 +522,10 @@ private slots:
             QVERIFY(book.open(QIODevice::ReadOnly));
             QCOMPARE(book.read(2), QByteArray("PK"));
             QCOMPARE(mOpened, QList<QUrl>{QUrl::fromLocalFile(strBook)});
-            QCOMPARE(Message(), QStringLiteral("导出Excel成功"));
+            // Where no program opens it, the user learns where it is.
+            QCOMPARE(Message(), opens ? QStringLiteral("导出Excel成功")
+                                      : QStringLiteral("没有可以打开它的程序，文件保存在：%1")
+                                            .arg(QDir::toNativeSeparators(strBook)));
         }
         // The record file is not touched.
         QCOMPARE(Sql()->GetFileName(), strFile);
@@ -523,6 +535,43 @@ private slots:
         mstrChosen.clear();
         mRig.window->SlotExportExcel();
         QCOMPARE(mChoosers[0].strDir, mRig.folder->FilePath(QStringLiteral("out/test.xlsx")));
+    }
+
+    // ExportExcel tells whether the workbook was written, also when it is
+    // written in slices beside the window, whose events go on meanwhile.
+    void exportExcelTellsWhetherWritten_data()
+    {
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("at once") << 3 << "small.xlsx" << true;
+        QTest::newRow("in slices") << 5000 << "large.xlsx" << true;
+        QTest::newRow("target is a folder") << 3 << "folder.xlsx" << false;
+        QTest::newRow("in slices, target is a folder") << 5000 << "folder.xlsx" << false;
+    }
+    void exportExcelTellsWhetherWritten()
+    {
+        QFETCH(int, samples);
+        QFETCH(QString, target);
+        QFETCH(bool, written);
+        ShowThreeSamples();
+        for (int i = 3; i < samples; ++i)
+            Store()->AddSampleFromFile(i, 230000, 500, 110, 0.96, 50, 0, 0, 0);
+        QVERIFY(QDir().mkpath(mRig.folder->FilePath(QStringLiteral("out/folder.xlsx"))));
+        const QString strBook = mRig.folder->FilePath(QStringLiteral("out/") + target);
+        int iTicks = 0;
+        QTimer ticks;
+        connect(&ticks, &QTimer::timeout, this, [&iTicks] { ++iTicks; });
+        ticks.start(1);
+        QCOMPARE(mRig.window->ExportExcel(strBook), written);
+        QCOMPARE(QFileInfo(strBook).isFile(), written);
+        QCOMPARE(Message(), written ? QStringLiteral("导出Excel成功") : Message());
+        if (!written)
+            QVERIFY(MessageIsRed());
+        // A large workbook was written while the window's events went on.
+        if (samples > ExcelExport::RecordsAtOnce)
+            QVERIFY(iTicks > 0);
+        QVERIFY(Ui().action_ExportExcel->isEnabled());
     }
 
     // What a killed export left beside its workbook goes with the next
@@ -673,12 +722,29 @@ private slots:
         }
     }
 
-    // A problem of the start (here: no log) stays in the status bar while
-    // other messages come and go, and reaches a page that greets later.
+    void startProblemShown_data()
+    {
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("no log at the start") << true;
+        QTest::newRow("log no longer written") << false;
+    }
+    // A problem of the start (here: no log), or a log that can no longer be
+    // written, stays in the status bar while other messages come and go, and
+    // reaches a page that greets later.
     void startProblemShown()
     {
-        mRig.window->ShowStartProblems(false);
-        const QString problem = QStringLiteral("日志文件无法创建：%1").arg(mRig.folder->FilePath(QStringLiteral("log")));
+        QFETCH(bool, atStart);
+        const QString log = mRig.folder->FilePath(QStringLiteral("log"));
+        QString problem;
+        if (atStart) {
+            mRig.window->ShowStartProblems(false);
+            problem = QStringLiteral("日志文件无法创建：%1").arg(log);
+        } else {
+            const QString file = QDir(log).filePath(QStringLiteral("log_x.log"));
+            emit QtKLog::GetInstance()->WriteFailed(file);
+            problem = QStringLiteral("日志无法写入，此后的诊断信息不再记录：%1").arg(file);
+            QTRY_COMPARE_WITH_TIMEOUT(Message(), problem, 10000);
+        }
         QCOMPARE(Message(), problem);
         QVERIFY(MessageIsRed());
         mRig.window->SlotStatusBarMessage(QStringLiteral("other"), MsgColorGreen);

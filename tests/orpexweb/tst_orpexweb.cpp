@@ -10,6 +10,8 @@
 #include "KSql.h"
 #include "ORPEX.h"
 #include "PageAddress.h"
+#include "PageFields.h"
+#include "PageLogLimit.h"
 #include "QtuHttpWebSocket.h"
 #include "SampleData.h"
 #include "StoreFile.h"
@@ -27,10 +29,18 @@ const char* kWebPort = "3760";
 // The pager's range, as the size in force goes to the pages with it.
 const QString kPagerRanges = QStringLiteral(",\"ranges\":{\"RowsPerPage\":[1,10000,0]}");
 
+// Lines come from the server's workers too.
+QMutex g_logMutex;
 QStringList g_log;
 void CollectLog(QtMsgType, const QMessageLogContext&, const QString& strMsg)
 {
+    QMutexLocker lock(&g_logMutex);
     g_log << strMsg;
+}
+QStringList Logged()
+{
+    QMutexLocker lock(&g_logMutex);
+    return g_log;
 }
 
 using TestPageJson::Parse;
@@ -278,17 +288,17 @@ private slots:
         QString error;
         try {
             if (getter == QLatin1String("int"))
-                got = ORPEX::GetJsonInt(obj, "f");
+                got = PageFields::Int(obj, "f");
             else if (getter == QLatin1String("double"))
-                got = ORPEX::GetJsonDouble(obj, "f");
+                got = PageFields::Double(obj, "f");
             else if (getter == QLatin1String("bool"))
-                got = ORPEX::GetJsonBool(obj, "f");
+                got = PageFields::Bool(obj, "f");
             else if (getter == QLatin1String("string"))
-                got = ORPEX::GetJsonString(obj, "f");
+                got = PageFields::String(obj, "f");
             else
-                got = ORPEX::CheckJsonField(obj, "f");
-        } catch (const QString& e) {
-            error = e;
+                got = PageFields::Check(obj, "f");
+        } catch (const PageFields::Error& e) {
+            error = e.strWhy;
         }
         QCOMPARE(error, thrown);
         QCOMPARE(got, result);
@@ -670,26 +680,63 @@ private slots:
         QVERIFY2(handled.indexOf(command) <= 1, qPrintable(QString::number(handled.indexOf(command))));
     }
 
+    void parseFailuresBounded_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("reachesWindow");
+        QTest::newRow("no message") << 300 << 300 << true;
+        QTest::newRow("too long for a message") << 1024 * 1024 << 20 << false;
+    }
     // A text that is no message, again and again: the pages are told at most
-    // once a second for each page, and the log keeps each text's beginning.
+    // once a second for each page, and the log takes at most ten lines a
+    // second of each page, each with the text's beginning. A text too long
+    // for a page message never reaches the window: its page is told why,
+    // each time, and the log lines are bounded alike.
     void parseFailuresBounded()
     {
-        const QString garbage = QString(1024 * 1024, QLatin1Char('x'));
+        QFETCH(int, size);
+        QFETCH(int, count);
+        QFETCH(bool, reachesWindow);
+        const QString garbage(size, QLatin1Char('x'));
+        const QString marker = QStringLiteral("{\"msgType\":\"modal-btnClose\"}");
+        Drain();
+        mStatusPushes.clear();
+        {
+            QMutexLocker lock(&g_logMutex);
+            g_log.clear();
+        }
         QElapsedTimer clock;
         clock.start();
         mHandled.clear();
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < count; ++i)
             mPage->Send(garbage);
-        QTRY_COMPARE_WITH_TIMEOUT(mHandled.size(), 20, 20000);
-        const qint64 seconds = clock.elapsed() / 1000;
-        Drain();
-        QVERIFY(mStatusPushes.count(QStringLiteral("Web消息解析失败1。")) >= 1);
-        QVERIFY2(mStatusPushes.count(QStringLiteral("Web消息解析失败1。")) <= 1 + seconds,
-                 qPrintable(QString::number(mStatusPushes.size())));
+        mPage->Send(marker);
+        QTRY_VERIFY_WITH_TIMEOUT(mHandled.contains(marker), 30000);
+        const qint64 seconds = clock.elapsed() / 1000 + 1;
+        const QStringList got = Drain();
+        QCOMPARE(mHandled.size(), reachesWindow ? count + 1 : 1);
+        const QStringList lines = Logged();
+        const int failures = lines.filter(reachesWindow ? QStringLiteral("json parse failed") : QStringLiteral("refused. text:")).size();
+        QVERIFY(failures >= 1);
+        QVERIFY2(failures <= PageLogLimit::kPageLines * seconds, qPrintable(QString::number(failures)));
         qint64 logged = 0;
-        for (const QString& line : g_log)
+        for (const QString& line : lines)
             logged += line.toUtf8().size();
-        QVERIFY2(logged < 20 * 1000, qPrintable(QString::number(logged)));
+        QVERIFY2(logged < 400 * (PageLogLimit::kPageLines + 2) * seconds, qPrintable(QString::number(logged)));
+        const int shown = mStatusPushes.count(QStringLiteral("Web消息解析失败1。"));
+        if (reachesWindow) {
+            QVERIFY(shown >= 1);
+            QVERIFY2(shown <= seconds, qPrintable(QString::number(mStatusPushes.size())));
+        } else {
+            QCOMPARE(shown, 0);
+            const QStringList refused = got.filter(QStringLiteral("\"commandRefused\""));
+            QCOMPARE(refused.size(), count);
+            QCOMPARE(Parse(refused.first())["reason"].asString(),
+                     QStringLiteral("页面消息太长（%1字节），最多65536字节，未处理").arg(size).toStdString());
+        }
+        // The lines not written are counted in one line, a second later.
+        QTRY_VERIFY_WITH_TIMEOUT(!Logged().filter(QStringLiteral("not written")).isEmpty(), 10000);
     }
 
     // --- Replaced records ---------------------------------------------------------

@@ -404,8 +404,21 @@ private slots:
         Store().SetAutoUnit(TupleVoltage, false);
         Store().SetVoltageUnit(0);
         Store().SetPrecision(TupleVoltage, 5);
+        // Samples in mV put the voltage charts' value axes around 220000.
+        Store().AddSampleFromFile(1.0, 215000, 500, 110, 0.96, 50, 0, 0, 0);
+        Store().AddSampleFromFile(2.0, 225000, 500, 110, 0.96, 50, 0, 0, 0);
         mRig.window->SlotUnitChanged();
         const QString strTitleBefore = mRig.window->Charts().Charts().at(0)->title();
+        const auto axes = [this] {
+            QList<std::pair<double, double>> ranges;
+            for (int chart : {0, 1})
+                ranges << mRig.window->Charts().Charts().at(chart)->valueTicker()->range();
+            return ranges;
+        };
+        for (const auto& range : axes())
+            QVERIFY2(range.first > 100000 && range.second < 300000, qPrintable(QString::number(range.second)));
+        // The shown test is cleared (a new record file): the axes stay.
+        mRig.window->SlotClear();
         // Both pages read up to here; the first page's markers reach the
         // other page too.
         Drain();
@@ -442,9 +455,17 @@ private slots:
         searching << Drain();
         QCOMPARE(Store().PortName(), mRig.sim->SlavePath());
 
-        // The desktop: the voltage chart is titled in the device's unit.
+        // The desktop: the voltage charts are titled in the device's unit
+        // (V), and their value axes carried over into it (the store holds no
+        // sample now to fit them to); the tables head their columns with it.
+        QCOMPARE(Store().TupleUnit(TupleVoltage), QStringLiteral("V"));
         QCOMPARE(mRig.window->Charts().Charts().at(0)->title(), Store().TupleTitle(TupleVoltage, true) + "曲线");
+        QCOMPARE(mRig.window->Charts().Charts().at(1)->title(), Store().TupleTitle(TupleVoltage, true) + "曲线");
         QVERIFY(mRig.window->Charts().Charts().at(0)->title() != strTitleBefore);
+        for (const auto& range : axes())
+            QVERIFY2(range.first > 100 && range.second < 300, qPrintable(QString::number(range.second)));
+        QCOMPARE(mRig.window->Ui().mtableWidgetHeader->model()->headerData(TupleVoltage, Qt::Horizontal).toString(),
+                 Store().TupleTitle(TupleVoltage, true));
         // Every page. (The other page also holds the markers the first one's
         // reading sends, so it is read as it stands.)
         QTRY_VERIFY_WITH_TIMEOUT(!other.Held().filter(QStringLiteral("\"unitPrecision\"")).isEmpty(), 30000);
@@ -457,6 +478,25 @@ private slots:
         }
     }
 
+    // The ends of a page's print and device search, under the window's
+    // names: a report written is offered for download, a device found is
+    // told; a dialog that ended otherwise offers and tells nothing.
+    void dialogEndsUnderTheWindowsNames()
+    {
+        Drain();
+        mStatusPushes.clear();
+        mRig.window->OnWebPrintDialogFinished(QDialog::Rejected, QStringLiteral("r.pdf"));
+        mRig.window->OnWebSearchDialogFinished(QDialog::Rejected);
+        QVERIFY(!Types(Drain()).contains(QStringLiteral("downLoadFile")));
+        QCOMPARE(mStatusPushes, QStringList{});
+        mRig.window->OnWebPrintDialogFinished(QDialog::Accepted, QStringLiteral("r.pdf"));
+        const QStringList got = Drain().filter(QStringLiteral("\"downLoadFile\""));
+        QCOMPARE(got.size(), 1);
+        QCOMPARE(QString::fromStdString(Parse(got.first())["filePath"].asString()), QStringLiteral("PDFReport/r.pdf"));
+        mRig.window->OnWebSearchDialogFinished(QDialog::Accepted);
+        Drain();
+        QCOMPARE(LastStatus(), QStringLiteral("搜索设备成功"));
+    }
 };
 
 QTEST_MAIN(TestOrpexWebCommands)

@@ -445,7 +445,7 @@ private slots:
         QTest::addColumn<QString>("error");
         const Damage none = [](QSqlDatabase&) {};
         QTest::newRow("missing file") << "missing" << none << QString::fromUtf8("文件不存在");
-        QTest::newRow("not a database") << "text" << none << "file is not a database";
+        QTest::newRow("not a database") << "text" << none << QString::fromUtf8("不是记录文件，或记录文件已损坏");
         QTest::newRow("folder") << "folder" << none << QString::fromUtf8("不是普通文件：");
         QTest::newRow("pipe") << "fifo" << none << QString::fromUtf8("不是普通文件：");
         QTest::newRow("device") << "device" << none << QString::fromUtf8("不是普通文件：/dev/null");
@@ -622,7 +622,7 @@ private slots:
         StoreFileOpen open(path, *mStore, *mSql, mPorts);
         QSignalSpy finished(&open, &StoreFileOpen::Finished);
         QList<std::pair<qint64, qint64>> progress;
-        connect(&open, &StoreFileOpen::Progress, this,
+        connect(&open, &StoreFileOpen::RowsRead, this,
                 [&progress](qint64 iRows, qint64 iTotal) { progress.append({iRows, iTotal}); });
         open.Start();
         for (int i = 0; i < 20; ++i)
@@ -694,7 +694,7 @@ private slots:
 
         StoreFileOpen open(path, *mStore, *mSql, mPorts);
         QSignalSpy finished(&open, &StoreFileOpen::Finished);
-        connect(&open, &StoreFileOpen::Progress, &open, [&open, cancelAt](qint64 iRows, qint64) {
+        connect(&open, &StoreFileOpen::RowsRead, &open, [&open, cancelAt](qint64 iRows, qint64) {
             if (cancelAt >= 0 && iRows >= cancelAt)
                 open.Cancel();
         });

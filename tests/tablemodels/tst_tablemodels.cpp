@@ -357,6 +357,28 @@ private slots:
         QVERIFY(!minMax.headerData(3, Qt::Vertical).isValid());
         QCOMPARE(minMax.data(minMax.index(0, 0), Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
     }
+
+    // A stored time reads to its millisecond (1.011 is a hair below it as a
+    // double), and a reactive energy a hair below zero (equal apparent and
+    // active energies) reads 0 in every table, not "-0.0000".
+    void storedNumbersReadExactly()
+    {
+        Store().SetCalcElectricEnergy(true);
+        Store().SetPrecision(TupleEInvalidEnergy, 4);
+        Store().AddSampleFromFile(1.011, 230000, 1000, 230, 1.0, 50.0, 0.0026, 0.0026, -2.17e-19);
+        HistoryViewModel history(StorePtr());
+        CurrentValViewModel current(StorePtr());
+        HistoryViewMinMaxModel minMax(StorePtr());
+        QCOMPARE(history.data(history.index(0, TupleTime)).toString(), QStringLiteral("00:01.011"));
+        QCOMPARE(current.data(current.index(TupleTime, 1)).toString(), QStringLiteral("00:01.011"));
+        QCOMPARE(history.data(history.index(0, TupleEInvalidEnergy)).toString(), QStringLiteral("0.0000"));
+        QCOMPARE(current.data(current.index(TupleEInvalidEnergy, 1)).toString(), QStringLiteral("0.0000"));
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(minMax.data(minMax.index(row, TupleEInvalidEnergy - 1)).toString(), QStringLiteral("0.0000"));
+        QVERIFY(minMax.data(minMax.index(0, TupleEInvalidEnergy - 1), Qt::ToolTipRole)
+                    .toString()
+                    .endsWith(QStringLiteral("0.0000\n时间：00:01.011")));
+    }
 };
 
 QTEST_MAIN(TestTableModels)

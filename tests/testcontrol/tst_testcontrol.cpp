@@ -402,8 +402,9 @@ private slots:
         QCOMPARE(Store()->EndTime(), mClock->Now().addMSecs(-5000));
     }
 
-    // A count-down's label goes with its test, whatever stopped it.
-    void countDownLabelGoesWithTheTest_data()
+    // A stop, whatever its reason, leaves the count-down and its label as
+    // they are: only setting it again or a trigger start takes the label.
+    void countDownLabelStaysAfterAStop_data()
     {
         QTest::addColumn<int>("reason");
         QTest::newRow("user") << int(Reason::User);
@@ -411,7 +412,7 @@ private slots:
         QTest::newRow("write failed") << int(Reason::WriteFailed);
         QTest::newRow("unknown") << 7;
     }
-    void countDownLabelGoesWithTheTest()
+    void countDownLabelStaysAfterAStop()
     {
         QFETCH(int, reason);
         Start(0, TestModeNormal, 1, CountDown{0, 1, 0, 0});
@@ -420,7 +421,8 @@ private slots:
         QCOMPARE(mEvents.filter(QStringLiteral("count-down")).last(), QStringLiteral("count-down 3599"));
         mEvents.clear();
         mTest->Stop(reason);
-        QCOMPARE(mEvents.mid(0, 2), (QStringList{"stopped", "count-down off"}));
+        QCOMPARE(mEvents.filter(QStringLiteral("count-down")), QStringList{});
+        QCOMPARE(mTest->CountDownNow(), TestControl::CountDownState::Armed);
     }
 
     // The count-down from arming to its end, on the monotonic clock.
@@ -446,8 +448,8 @@ private slots:
         mTest->TickCountDown();
         QVERIFY(!mTest->IsRunning());
         QCOMPARE(mTest->CountDownNow(), TestControl::CountDownState::RanOut);
-        QCOMPARE(mEvents, (QStringList{"count-down 1", "count-down 1", "count-down 0", "stopped", "count-down off",
-                                       "定时时间到！"}));
+        // The label keeps showing that no time is left.
+        QCOMPARE(mEvents, (QStringList{"count-down 1", "count-down 1", "count-down 0", "stopped", "定时时间到！"}));
         QCOMPARE(mTest->CountDown(), (CountDown{0, 0, 0, 2}));
     }
 
@@ -744,6 +746,170 @@ private slots:
             Store()->AddSampleFromFile(0, 230000, 500, 110, 0.96, 50, 0, 0, 0);
         Store()->SetTestMode(mode);
         QCOMPARE(mTest->OneShotClearsShownTest(), clears);
+    }
+
+    // A pause recorded while another program reads the record file waits
+    // with the readings: once the lock is gone it is stored exactly once, in
+    // the store and in the file, however often it was tried meanwhile.
+    void pauseOfALockedFileStoredOnce()
+    {
+        StoppedTestOf(2);
+        mClock->Advance(60000);
+        RecordFileReader reader(FilePath());
+        QVERIFY(reader.IsHolding());
+        Start(3, TestModeNormal);
+        QVERIFY(mTest->IsRunning());
+        mMeter->Answer();
+        QCOMPARE(mTest->WaitingReadings(), 2); // the pause and the reading
+        QTest::qWait(3 * RecordQueue::kRetryMs + 50); // tried again meanwhile
+        Tick();
+        QCOMPARE(int(Store()->InterruptRecords().size()), 0);
+        QCOMPARE(Rows(FilePath(), QStringLiteral("interrupt")), 0);
+
+        reader.Release();
+        QTRY_COMPARE_WITH_TIMEOUT(mTest->WaitingReadings(), 0, 10000);
+        QTest::qWait(3 * RecordQueue::kRetryMs);
+        Tick();
+        QCOMPARE(int(Store()->InterruptRecords().size()), 1);
+        const InterruptRecord pause = Store()->InterruptRecords()[0];
+        QCOMPARE(pause.iIndex, 1);
+        QCOMPARE(pause.dbGap, pause.dbEnd - pause.dbStart);
+        QVERIFY(pause.dbGap >= 60);
+        QCOMPARE(Column(FilePath(), QStringLiteral("select interruptIndex || '/' || interruptStart || '/' || "
+                                                   "interruptEnd from [interrupt]")),
+                 QStringList{QStringLiteral("%1/%2/%3")
+                                 .arg(pause.iIndex)
+                                 .arg(pause.dbStart, 0, 'f', 1)
+                                 .arg(pause.dbEnd, 0, 'f', 1)});
+        QCOMPARE(Store()->Count(), 5);
+        QCOMPARE(Rows(FilePath(), QStringLiteral("data")), 5);
+    }
+
+    // A start or single shot while another program merely holds the record
+    // file (reads it, or writes it for a moment) is taken: its readings wait
+    // and are written and shown once the other program lets go.
+    void takenWhileAnotherProgramHoldsTheFile_data()
+    {
+        QTest::addColumn<int>("startType"); // -1: a single shot
+        QTest::addColumn<bool>("writing");  // else reading
+        for (const bool bWriting : {false, true}) {
+            const char* holds = bWriting ? "writes" : "reads";
+            QTest::addRow("start, another program %s", holds) << 2 << bWriting;
+            QTest::addRow("continue, another program %s", holds) << 3 << bWriting;
+            QTest::addRow("single shot, another program %s", holds) << -1 << bWriting;
+        }
+    }
+
+    void takenWhileAnotherProgramHoldsTheFile()
+    {
+        QFETCH(int, startType);
+        QFETCH(bool, writing);
+        StoppedTestOf(2);
+        RecordFileReader other(FilePath(), writing);
+        QVERIFY(other.IsHolding());
+        if (startType < 0)
+            mTest->OneShot();
+        else
+            Start(startType, TestModeNormal);
+        QCOMPARE(mTest->IsRunning(), startType >= 0);
+        QCOMPARE(mMeter->Waiting(), 1);
+        mMeter->Answer(321);
+        QVERIFY(mTest->WaitingReadings() >= 1);
+        QCOMPARE(Store()->Count(), 2);
+        QCOMPARE(Messages().filter(QStringLiteral("记录文件")), QStringList());
+
+        other.Release();
+        QTRY_COMPARE_WITH_TIMEOUT(mTest->WaitingReadings(), 0, 10000);
+        QCOMPARE(Store()->Count(), 3);
+        QCOMPARE(Store()->Record(2).values[TupleCurrent], 321.0);
+        QCOMPARE(Rows(FilePath(), QStringLiteral("data")), 3);
+        QCOMPARE(mEvents.filter(QStringLiteral("sample")).size(), 1);
+    }
+
+    // The count-down's days, hours, minutes and seconds make its length, up
+    // to the longest the dialogs offer; the test stops exactly then.
+    void countDownLength_data()
+    {
+        QTest::addColumn<CountDown>("countDown");
+        QTest::addColumn<qint64>("seconds");
+        QTest::newRow("a second") << CountDown{0, 0, 0, 1} << qint64(1);
+        QTest::newRow("a minute") << CountDown{0, 0, 1, 0} << qint64(60);
+        QTest::newRow("an hour") << CountDown{0, 1, 0, 0} << qint64(3600);
+        QTest::newRow("a day") << CountDown{1, 0, 0, 0} << qint64(86400);
+        QTest::newRow("of each") << CountDown{1, 2, 3, 4} << qint64(93784);
+        QTest::newRow("the longest the dialogs offer") << CountDown{99, 23, 59, 59} << qint64(8639999);
+    }
+
+    void countDownLength()
+    {
+        QFETCH(CountDown, countDown);
+        QFETCH(qint64, seconds);
+        Start(2, TestModeNormal, 1, countDown);
+        QVERIFY(mEvents.contains(QStringLiteral("count-down %1").arg(seconds)));
+        mClock->Advance(seconds * 1000 - 1);
+        mTest->TickCountDown();
+        QVERIFY(mTest->IsRunning());
+        QCOMPARE(mEvents.last(), QStringLiteral("count-down 1"));
+        mClock->Advance(1);
+        mTest->TickCountDown();
+        QVERIFY(!mTest->IsRunning());
+        QVERIFY(mEvents.contains(QStringLiteral("定时时间到！")));
+    }
+
+    // Continue goes on with the continued test's energy flag, in the store
+    // and in the record file, whatever the start dialog's box says.
+    void continueKeepsTheEnergyFlag_data()
+    {
+        QTest::addColumn<bool>("energy"); // the continued test's
+        QTest::newRow("on, the box off") << true;
+        QTest::newRow("off, the box on") << false;
+    }
+
+    void continueKeepsTheEnergyFlag()
+    {
+        QFETCH(bool, energy);
+        mTest->Start(0, TestModeNormal, 1, 0, 0, CountDown{0, 0, 0, 0}, energy);
+        mMeter->Answer();
+        mTest->Stop(int(Reason::User));
+        mTest->Start(3, TestModeNormal, 1, 0, 0, CountDown{0, 0, 0, 0}, !energy);
+        QVERIFY(mTest->IsRunning());
+        mMeter->Answer();
+        QCOMPARE(Store()->IsCalcElectricEnergy(), energy);
+        QCOMPARE(Column(FilePath(), QStringLiteral("select calcElectricEnergy from [testInfo]")),
+                 QStringList{QString::number(energy ? 1 : 0)});
+    }
+
+    // A stop writes the test's end time into the record file, also when
+    // another program reads the file just then (once it lets go).
+    void stopWritesTheEndTime_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("file free") << false;
+        QTest::newRow("another program reads the file") << true;
+    }
+
+    void stopWritesTheEndTime()
+    {
+        QFETCH(bool, locked);
+        Start(0, TestModeNormal);
+        mMeter->Answer();
+        mClock->Advance(3500);
+        const auto endTime = [this] {
+            const QStringList cells = Column(FilePath(), QStringLiteral("select endTime from [testInfo]"));
+            return cells.isEmpty() ? QDateTime() : QDateTime::fromString(cells[0], Qt::ISODateWithMs);
+        };
+        QCOMPARE(endTime(), QDateTime());
+        std::unique_ptr<RecordFileReader> reader;
+        if (locked)
+            reader = std::make_unique<RecordFileReader>(FilePath());
+        mTest->Stop(int(Reason::User));
+        if (locked) {
+            QTest::qWait(2 * RecordQueue::kRetryMs);
+            QCOMPARE(endTime(), QDateTime());
+            reader.reset();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(endTime(), mClock->Now(), 10000);
+        QCOMPARE(Store()->EndTime(), mClock->Now());
     }
 
     void clearAndShoot()

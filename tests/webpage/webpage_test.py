@@ -10,8 +10,11 @@ with live samples and a growing chart, a limit and its coloured violation,
 history paging, a second page that sees the first page's dialog and its
 close, stop, workbook export and download, a dropped connection that
 reconnects, and the language. Then, against record files opened from the
-program's command line: the page's row numbers, times and count equal the
-desktop's, and a page opened on a long test charts the whole test.
+program's command line: the page's row numbers, times, statistics and count
+equal the desktop's (an empty file's too), and a page opened on a long test
+charts the whole test. Last, on a meter that triggers again and again: the
+page's time and value texts against the desktop's table, and its trigger
+rows against the desktop's after every sample.
 Screenshots at 360 x 740 and 1280 x 800 are kept in the artefact folder.
 Exit codes: 0 all passed, 1 a step failed or the browser is missing.
 """
@@ -30,6 +33,7 @@ from pagetest import (By, CHROMEDRIVER, CHROMIUM, Program, Step, chart_info, che
                       dialog_closed, dismiss_replayed_dialog, expect_dialog, js, make_driver, shot, cannot_run, state,
                       set_value, viewport, wait_for)
 import webpage_forms
+import webpage_numbers
 import webpage_records
 
 def main():
@@ -65,6 +69,7 @@ def main():
         run_steps(drv, steps, url, args.out_dir, downloads, args.bin_dir)
         program.stop()
         webpage_records.run_steps(drv, steps, args.bin_dir, work, args.first_port + 50, args.out_dir)
+        webpage_numbers.run_steps(drv, steps, args.bin_dir, work, args.first_port + 100)
     except Exception as e:  # noqa: BLE001
         traceback.print_exc()
         steps.results.append(("setup", "FAIL", str(e)))

@@ -53,7 +53,13 @@
   // ---- Incoming messages --------------------------------------------------
   // What each pushed message does, by its type.
   var handlers = {};
-  handlers[M.Hello] = function () { S.greeted = true; S.hellos++; };
+  // The greeting's answer: the program's whole state follows, the test's
+  // records only where it holds some, so none of the test the page showed
+  // before (the program may have opened another file meanwhile) stays.
+  handlers[M.Hello] = function () {
+    S.greeted = true; S.hellos++;
+    S.newest = null; S.newestNormal = null; S.count = 0; S.stats = null;
+  };
   handlers[M.ShowCompany] = function () { $('company').hidden = false; };
   handlers[M.HideCompany] = function () { $('company').hidden = true; };
   handlers[M.Status] = function (m) {

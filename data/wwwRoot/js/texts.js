@@ -38,7 +38,7 @@
       chartPick: '曲线', curveTitle: '%1(%2)曲线', energyName: '电能量',
       pick_voltage: '电压', pick_current: '电流', pick_power: '功率', pick_powerFactor: '功率因数', pick_Frequency: '频率', pick_energy: '电量',
       // As the desktop's status bar and tables write them.
-      total: '总数：%1', days: '%1天 %2',
+      total: '总数：%1', days: '%1天 %2', daysMs: '%1天 %2',
       // As the desktop's dialogs give them.
       notNumber: '请输入数值', notWhole: '请输入整数', decimals: '最多 %1 位小数', range: '请输入 %1 范围内的数值',
       lowerAboveUpper: '%1 下限值不能大于上限值！',
@@ -71,7 +71,7 @@
       checkBoxPowerChart: 'Power chart', checkBoxPowerFactorChart: 'Power factor chart', checkBoxEnergyChart: 'Energy chart',
       chartPick: 'Curve', curveTitle: '%1 (%2) curve', energyName: 'Energy',
       pick_voltage: 'Voltage', pick_current: 'Current', pick_power: 'Power', pick_powerFactor: 'PF', pick_Frequency: 'Freq.', pick_energy: 'Energy',
-      total: 'Total: %1', days: '%1 day %2',
+      total: 'Total: %1', days: '%1 day %2', daysMs: '%1 day  %2',
       notNumber: 'Enter a number', notWhole: 'Enter a whole number', decimals: 'At most %1 decimals',
       range: 'Enter a value in the range %1',
       lowerAboveUpper: 'The %1 lower limit cannot be greater than the upper limit!',

@@ -1,0 +1,3 @@
+#include "LongWork.h"
+
+LongWork::~LongWork() = default;
