@@ -48,5 +48,6 @@ QString Button(int iStartType)
 
 QString StartChoices::Refusal(EnumTestMode stored, EnumTestMode chosen, int iStartType)
 {
-    return Tr(QT_TRANSLATE_NOOP("StartChoices", "记录文件中%1，“%2”不能用于%3")).arg(Held(stored), Button(iStartType), Kind(chosen));
+    return Tr(QT_TRANSLATE_NOOP("StartChoices", "记录文件中%1，“%2”不能用于%3"))
+        .arg(Held(stored), Button(iStartType), Kind(chosen));
 }

@@ -72,7 +72,8 @@ void TestControl::Start(int iStartType, EnumTestMode mode, int iIntervalS, int i
     // A start that keeps the records goes on with their kind of test only:
     // one record file never holds two kinds (whoever asked for the start).
     const EnumTestMode stored = mStore->TestMode();
-    if ((startType == StartType::Start || startType == StartType::Continue) && !mStore->IsEmpty() && stored != mode) {
+    const bool bKeepsRecords = startType == StartType::Start || startType == StartType::Continue;
+    if (bKeepsRecords && !mStore->IsEmpty() && stored != mode) {
         emit Message(StartChoices::Refusal(stored, mode, iStartType), MsgColorRed, 8000);
         return;
     }
