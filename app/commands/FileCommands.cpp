@@ -21,14 +21,6 @@
 
 using StoreChange = CommandPath::StoreChange;
 
-namespace {
-// While a test runs nothing replaces the records it writes.
-QString NewFileWhileRunning()
-{
-    return WindowText::tr("测试中不能新建文件");
-}
-} // namespace
-
 FileCommands::FileCommands(CommandPath& path, QSharedPointer<SampleData> store, KSql* file, StoreSettings& settings,
                            WindowSeams seams, QObject* parent)
     : QObject(parent)
@@ -50,7 +42,7 @@ bool FileCommands::NewFileClosesRecords() const
 
 void FileCommands::NewFile()
 {
-    if (mPath.Refused(&ActionStates::bNew, NewFileWhileRunning()))
+    if (mPath.Refused(&ActionStates::bNew))
         return;
     if (!StoreFile::NewFile(*mStore, *mFile)) {
         mPath.ShowMessage(mFile->GetErr(), MsgColorRed);
@@ -66,7 +58,7 @@ bool FileCommands::OpenFile(const QString& strFile)
     const bool bRuns = mPath.Run(CommandPath::Work::Open, &ActionStates::bOpen, *open, [this, open](bool, bool, const QString&) {
         open->deleteLater();
         ShowOpened(*open);
-    }, WindowText::tr("测试中不能打开新文件"));
+    });
     if (!bRuns)
         delete open;
     else
@@ -151,7 +143,7 @@ void FileCommands::FollowReport(WidgetPrintSet& dialog)
 
 void FileCommands::RemoveCheckedRows()
 {
-    if (mPath.Refused(&ActionStates::bRemoveRows, WindowText::tr("请先停止测试")))
+    if (mPath.Refused(&ActionStates::bRemoveRows))
         return;
     std::vector<int> checked;
     for (int i = 0; i < mStore->Count(); ++i) {

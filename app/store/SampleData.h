@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "FieldRanges.h"
 #include "KGraphDatasInterface.h"
 #include "KMarkRowsInterface.h"
 #include "SampleBlocks.h"
@@ -285,7 +286,7 @@ public:
     double EffectiveTestTime() const;
     // One page of history for the web page (page 0 is the newest).
     int HistoryPageToJson(int iPage, int iRowsPerPage, Json::Value& out) const;
-    static constexpr int MaxRowsPerPage = 10000;
+    static constexpr int MaxRowsPerPage = FieldRanges::kRowsPerPage.iMax;
     // The device catalogue ("deviceConfig.xml", read by StoreSettings).
     QVector<DeviceConfig>& DeviceConfigs() { return mDeviceConfigs; }
     // The samples (true) or the trigger records, read in place.

@@ -798,10 +798,6 @@ Time: %4</translation>
         <translation>Devices cannot be searched during a test</translation>
     </message>
     <message>
-        <source>数值超出范围</source>
-        <translation>The value is out of range</translation>
-    </message>
-    <message>
         <source>正在打开记录文件中。。。</source>
         <translation>Opening the record file...</translation>
     </message>
@@ -1228,6 +1224,49 @@ Time: %4</translation>
     <message>
         <source>没有连接设备</source>
         <translation>No device connected</translation>
+    </message>
+</context>
+<context>
+    <name>StartChoices</name>
+    <message>
+        <source>没有测试</source>
+        <translation>holds no test</translation>
+    </message>
+    <message>
+        <source>是常规测试</source>
+        <translation>holds a normal test</translation>
+    </message>
+    <message>
+        <source>是单次测试</source>
+        <translation>holds single tests</translation>
+    </message>
+    <message>
+        <source>是触发测试</source>
+        <translation>holds a trigger test</translation>
+    </message>
+    <message>
+        <source>是电流和测试</source>
+        <translation>holds a current integration test</translation>
+    </message>
+    <message>
+        <source>触发测试</source>
+        <translation>trigger test</translation>
+    </message>
+    <message>
+        <source>电流和测试</source>
+        <translation>current integration test</translation>
+    </message>
+    <message>
+        <source>单次测试</source>
+        <translation>single test</translation>
+    </message>
+    <message>
+        <source>常规测试</source>
+        <translation>normal test</translation>
+    </message>
+    <message>
+        <source>记录文件中%1，“%2”不能用于%3</source>
+        <translation>The record file %1: &quot;%2&quot; cannot be used for a %3</translation>
     </message>
 </context>
 <context>

@@ -48,7 +48,7 @@ def main():
     for exe, what in ((CHROMIUM, "chromium"), (CHROMEDRIVER, "chromedriver (Debian's chromium-driver)")):
         if not os.access(exe, os.X_OK):
             cannot_run("%s is not installed (scripts/install-deps.sh installs it)" % what)
-    for exe in ("ORPEX", "meter-sim", "action-states", "desktop-texts"):
+    for exe in ("ORPEX", "meter-sim", "action-states", "page-messages", "desktop-texts"):
         if not os.access(os.path.join(args.bin_dir, exe), os.X_OK):
             print("FAIL: %s is not built in %s" % (exe, args.bin_dir))
             return 1
@@ -195,6 +195,15 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
                     button, facts, page["buttons"][button], want)
     steps.run("the tool bar follows the window's rule", toolbar_rule, after=[HELLO])
 
+    def message_names():
+        # The page's names of the messages, from the C++ itself.
+        table = json.loads(subprocess.run([os.path.join(bin_dir, "page-messages")], check=True,
+                                          stdout=subprocess.PIPE).stdout)
+        page = js(drv, "return window.Orpex.MSG;")
+        assert page == table, "the page's message names differ from the program's: %r" % (
+            sorted(set(page.items()) ^ set(table.items())))
+    steps.run("the page's message names are the program's", message_names, after=[HELLO])
+
     def start():
         click(drv, "btnStart")
         expect_dialog(drv, "toolbar-btnStartNewTest")
@@ -206,7 +215,9 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
             energy.click()
         for k in ("day", "hour", "minute", "second"):
             set_value(drv, "cd_" + k, 0)
-        click(drv, "dlgStart1")  # clear and start
+        # The record file holds no test yet: "start" is the way offered.
+        assert [b for b in range(4) if drv.find_element(By.ID, "dlgStart%d" % b).is_displayed()] == [2]
+        click(drv, "dlgStart2")
         wait_for(lambda: dialog_closed(drv), 60, "the start dialog to close")
         wait_for(lambda: state(drv, "onTest"), 60, "IsOnTest 1")
         assert state(drv, "mode") == 1, state(drv, "mode")
