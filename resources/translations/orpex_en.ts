@@ -1215,11 +1215,11 @@ Time: %4</translation>
     </message>
     <message>
         <source>%d天 %02d:%02d:%02d.%03d</source>
-        <translation>%d day  %02d:%02d:%02d.%03d</translation>
+        <translation>%d d %02d:%02d:%02d.%03d</translation>
     </message>
     <message>
         <source>%d天 %02d:%02d:%02d</source>
-        <translation>%d day %02d:%02d:%02d</translation>
+        <translation>%d d %02d:%02d:%02d</translation>
     </message>
     <message>
         <source>没有连接设备</source>
@@ -1417,7 +1417,7 @@ Time: %4</translation>
     </message>
     <message>
         <source>yy天 HH:mm:ss</source>
-        <translation>yy&apos;day&apos; HH:mm:ss</translation>
+        <translation>yy &apos;d&apos; HH:mm:ss</translation>
     </message>
     <message>
         <source>设置</source>
@@ -1868,7 +1868,7 @@ Time: %4</translation>
     </message>
     <message>
         <source>yy天 HH:mm:ss</source>
-        <translation>yy&apos;Day&apos; HH:mm:ss</translation>
+        <translation>yy &apos;d&apos; HH:mm:ss</translation>
     </message>
     <message>
         <source>持续时间(秒)：</source>

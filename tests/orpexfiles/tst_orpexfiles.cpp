@@ -411,6 +411,34 @@ private slots:
         QCOMPARE(Rows(strBefore, QStringLiteral("data")), 4);
     }
 
+    // A file opened shows its first rows, wherever the history of the file
+    // before stood.
+    void openStartsAtTheTop()
+    {
+        ShowWindow(1200);
+        Store()->SetTestMode(TestModeNormal);
+        Store()->SetStartTime(mClock->Now());
+        QVERIFY(StoreFile::NewFile(*SampleData::GetInstance(), *KSql::GetInstance()));
+        Samples(80, 700);
+        const QString strOther = Sql()->GetFileName();
+        Sql()->CloseFile();
+        ShowThreeSamples();
+        Samples(77);
+        mRig.window->SlotRefresh();
+        HistoryTable& history = mRig.window->Tables().History();
+        history.ScrollBar()->setValue(30);
+        QCOMPARE(history.Window()->First(), 30);
+        mstrChosen = strOther;
+
+        Ui().action_Open->trigger();
+        QVERIFY(OpenEnded());
+
+        QCOMPARE(Sql()->GetFileName(), strOther);
+        QVERIFY(history.ScrollBar()->maximum() > 0);
+        QCOMPARE(history.ScrollBar()->value(), 0);
+        QCOMPARE(history.Window()->First(), 0);
+    }
+
     void openRefusedWhileRunning()
     {
         ShowThreeSamples();
