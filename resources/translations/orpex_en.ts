@@ -817,6 +817,14 @@ Time: %4</translation>
         <source>日志无法写入，此后的诊断信息不再记录：%1</source>
         <translation>The log cannot be written; diagnostics are no longer recorded: %1</translation>
     </message>
+    <message>
+        <source>没有可打印的样本</source>
+        <translation>There are no samples to print</translation>
+    </message>
+    <message>
+        <source>没有可导出的样本</source>
+        <translation>There are no samples to export</translation>
+    </message>
 </context>
 <context>
     <name>ORPEXClass</name>
