@@ -247,6 +247,8 @@ void PageCommands::PrintDialog(const Json::Value&)
         return;
     std::vector<ControlValue> values;
     WidgetPrintSet::ReadPrintSetting(values);
+    // The page's form shows the defaults in the language in force.
+    WidgetPrintSet::FollowLanguage(values);
     // The logo is the desktop's file; a page sees its name, never where it
     // lies (a home folder would name the user).
     for (ControlValue& value : values) {
