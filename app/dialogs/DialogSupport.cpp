@@ -254,6 +254,18 @@ void MarkInvalid(QLineEdit* pEdit, const QString& strReason, bool bShowReason)
     pEdit->selectAll();
 }
 
+void ForgetHiddenReason(QDialog* pDialog)
+{
+    QLabel* line = FindReasonLine(pDialog);
+    if (!line)
+        return;
+    const auto* field = qobject_cast<QWidget*>(line->property(kReasonOf).value<QObject*>());
+    if (field && !field->isVisibleTo(pDialog)) {
+        line->clear();
+        line->setProperty(kReasonOf, QVariant());
+    }
+}
+
 bool IsMarkedInvalid(const QLineEdit* pEdit)
 {
     return pEdit->property(kInvalidProperty).toBool();

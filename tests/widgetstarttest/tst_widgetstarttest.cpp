@@ -425,9 +425,13 @@ private slots:
             Child<QPushButton>(dialog, ShownStartButtons(dialog).first())->click();
             QVERIFY(!DialogSupport::ShownReason(Child<QLineEdit>(dialog, r.field)).isEmpty());
             QCOMPARE(ButtonPlaces(&dialog), places);
-            // Another kind while the reason shows, and back.
+            // Another kind while the reason shows, and back: a field that
+            // hides takes its reason along.
             Child<QRadioButton>(dialog, "radioButton_currentSum")->click();
             QCOMPARE(ButtonPlaces(&dialog), places);
+            const bool bShown = Child<QLineEdit>(dialog, r.field)->isVisibleTo(&dialog);
+            QCOMPARE(DialogSupport::ShownReason(Child<QLineEdit>(dialog, r.field)).isEmpty(), !bShown);
+            QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("reasonLine"))->text().isEmpty(), !bShown);
             Child<QRadioButton>(dialog, r.kind)->click();
             Type(dialog, r.field, QStringLiteral("1"));
             QVERIFY(DialogSupport::ShownReason(Child<QLineEdit>(dialog, r.field)).isEmpty());
