@@ -12,6 +12,7 @@
 #include "ORPEX.h"
 #include "QCustomPlotEx.h"
 #include "SampleData.h"
+#include "StatusBarView.h"
 #include "TestSupport.h"
 
 
@@ -401,8 +402,12 @@ void TestOrpexForm::textsShowWhole()
            << CutCells(Child<QTableView>("mtableWidgetMinMax"))
            << CutTitles(Child<QTableView>("mtableWidgetHeader")->horizontalHeader())
            << CutTitles(Child<QTableView>("mtableWidgetMinMax")->verticalHeader());
-    // The status bar's labels: whole (a path shortened), inside the window.
+    // The status bar's labels: whole (a path shortened), inside the window;
+    // the interval among them in a trigger test.
     QStatusBar* bar = mWindow->statusBar();
+    const QLabel* interval = mWindow->StatusView().Label(StatusBarView::Interval);
+    if (!interval->isVisible() || interval->text().isEmpty())
+        faults << QStringLiteral("the interval is not shown");
     for (const QLabel* label : bar->findChildren<QLabel*>()) {
         if (!label->isVisible() || label->text().isEmpty())
             continue;

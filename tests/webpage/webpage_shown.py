@@ -36,7 +36,7 @@ def pdf_text(url, path):
                           timeout=60).stdout.decode("utf-8", "replace")
 
 
-def run_steps(drv, steps, work, after):
+def run_steps(drv, steps, work, out_dir, after):
     def pager():
         viewport(drv, 360, 740)
         js(drv, "document.getElementById('pgForm').scrollIntoView();")
@@ -47,6 +47,7 @@ def run_steps(drv, steps, work, after):
         set_value(drv, "pgGoto", "")
         click(drv, "pgGo")
         wait_for(lambda: reason(drv, "pgGoto") == NOT_NUMBER, 10, "the reason under the page field")
+        drv.save_screenshot(os.path.join(out_dir, "pager-reason-360x740.png"))
         # With the reason shown every field and button keeps its place and
         # size, the labels their one line.
         for c in controls:
@@ -73,16 +74,21 @@ def run_steps(drv, steps, work, after):
               window.orpexPage.receive({ msgType: 'Status', SerialOpenStatus: p ? 1 : 0, IsOnTest: r ? 1 : 0,
                                          FileIsOpen: f ? 1 : 0, IsBusy: b ? 1 : 0 });
             };
+            var box = function () { return document.getElementById('workProgress'); };
             try {
+              status(was[0], 0, 1, 0);
+              var idle = !box() || getComputedStyle(box()).display === 'none';
               status(was[0], 0, 1, 1);
               window.orpexPage.receive({ msgType: 'workProgress', percent: 39, text: arguments[0] });
               var t = document.getElementById('workProgressText'), r = t.getBoundingClientRect();
-              return { text: t.textContent, cut: t.scrollWidth > t.clientWidth + 1,
+              return { text: t.textContent, cut: t.scrollWidth > t.clientWidth + 1, idleHidden: idle,
+                       busyShown: getComputedStyle(box()).display !== 'none',
                        right: r.right, page: document.documentElement.clientWidth };
             } finally {
               status(was[0], was[1], was[2], was[3]);
             }""", text)
         assert shown["text"] == text, shown
+        assert shown["idleHidden"] and shown["busyShown"], "the progress shows exactly while busy: %r" % shown
         assert not shown["cut"] and shown["right"] <= shown["page"], "the progress text is cut: %r" % shown
     steps.run("the progress of long work reads whole on a phone", progress, after=after)
 

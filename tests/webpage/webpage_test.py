@@ -417,7 +417,7 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
     steps.run("switch the language from the page", language,
               after=[HELLO])
 
-    webpage_shown.run_steps(drv, steps, downloads, after=[SAMPLES, "stop the test from the page"])
+    webpage_shown.run_steps(drv, steps, downloads, out_dir, after=[SAMPLES, "stop the test from the page"])
 
     if "phone" not in ctx:
         shot(drv, out_dir, "idle", 360, 740)

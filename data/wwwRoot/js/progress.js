@@ -13,9 +13,8 @@
     // The text wraps rather than being cut: "row 1024323 of 2600000" reads
     // whole on a phone.
     text = el('span', { id: 'workProgressText', style: 'flex: 1 1 auto; min-width: 0; overflow-wrap: anywhere' });
-    box = el('div', { id: 'workProgress', role: 'progressbar', 'aria-valuemin': '0', 'aria-valuemax': '100',
-      style: 'display: flex; gap: 8px; align-items: center; padding: 4px 12px; font-size: 13px; background: #fff' },
-      [bar, text]);
+    box = el('div', { id: 'workProgress', class: 'workprogress', role: 'progressbar', 'aria-valuemin': '0',
+      'aria-valuemax': '100' }, [bar, text]);
     box.hidden = true;
     var status = $('statusMsg');
     status.parentNode.insertBefore(box, status.nextSibling);
