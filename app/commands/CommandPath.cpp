@@ -38,6 +38,8 @@ QString CommandPath::WhyRefused(bool ActionStates::*action, const QString& strWh
             return WindowText::tr("正在打印中。。。");
         case Work::Open:
             return WindowText::tr("正在打开记录文件中。。。");
+        case Work::Connect:
+            return WindowText::tr("正在连接设备中。。。");
         default:
             return WindowText::tr("正在导出Excel中。。。");
         }
@@ -103,10 +105,12 @@ bool CommandPath::Run(Work kind, bool ActionStates::*action, LongWork& work, Wor
                             disconnect(cancel);
                             disconnect(*progress);
                             disconnect(*finished);
+                            mRunning = nullptr;
                             EndWork();
                             if (done)
                                 done(bOk, bCancelled, strErr);
                         });
+    mRunning = &work;
     work.Start();
     return true;
 }
@@ -137,4 +141,10 @@ void CommandPath::CancelWork()
 {
     if (mWork != Work::None)
         emit WorkCancelRequested();
+}
+
+void CommandPath::CancelWorkNow()
+{
+    if (mRunning)
+        mRunning->CancelNow();
 }

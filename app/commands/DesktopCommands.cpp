@@ -193,6 +193,7 @@ void DesktopCommands::SearchDevice()
                                 StopTestFirst()))
         return;
     WidgetSearchDevice dialog(DeviceSearchParts{mStore, &mSettings, mFile, mSeams.ports}, mWindow, false);
+    mFiles.FollowSearch(dialog);
     dialog.SetTestRunning(mPath.FactsOfNow().bRun);
     mSearchDialog = &dialog;
     const int result = KModal::Exec(&dialog);

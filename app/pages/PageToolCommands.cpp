@@ -7,7 +7,6 @@
 #include "PageCommands.h"
 
 #include <QDebug>
-#include <QFileInfo>
 
 #include <json/json.h>
 
@@ -18,6 +17,7 @@
 #include "FileCommands.h"
 #include "PageFields.h"
 #include "PageProtocol.h"
+#include "PathText.h"
 #include "QtKSerialPort.h"
 #include "SampleData.h"
 #include "TestControl.h"
@@ -273,9 +273,10 @@ void PageCommands::PrintDialog(const Json::Value&)
         item["type"] = std::get<0>(value).toStdString();
         item["name"] = std::get<1>(value).toStdString();
         // The logo is the desktop's file; a page sees its name, never where
-        // it lies (a home folder would name the user).
+        // it lies (a home folder would name the user), whichever separator
+        // the stored path uses (one written on Windows has backslashes).
         const bool bLogo = std::get<1>(value) == QLatin1String(kLogoField);
-        item["val"] = (bLogo ? QFileInfo(std::get<2>(value)).fileName() : std::get<2>(value)).toStdString();
+        item["val"] = (bLogo ? PathText::FileName(std::get<2>(value)) : std::get<2>(value)).toStdString();
         out["printSet"].append(item);
     }
     OpenModal(WriteJson(out));
@@ -383,6 +384,7 @@ void PageCommands::SearchDevice(const Json::Value& msg)
     CloseModal();
 
     auto* dialog = new WidgetSearchDevice(DeviceSearchParts{mStore, &mSettings, mFile, mSeams.ports}, mDialogParent, true);
+    mFiles.FollowSearch(*dialog);
     mSession.pWebSearchDialog = dialog;
     dialog->SetTestRunning(mPath.FactsOfNow().bRun);
     connect(dialog, &QDialog::finished, this, &PageCommands::SearchFinished);

@@ -10,14 +10,24 @@ QString NoMeter()
 {
     return SampleData::tr("没有连接设备");
 }
+
+QString ConnectGivenUp()
+{
+    return SampleData::tr("连接设备已取消");
+}
 } // namespace
 
 void SampleData::SetMeter(MeterPort* meter)
 {
+    // A connection on its way goes with the meter it was asked of.
+    if (meter != mMeter)
+        EndConnecting(NoMeter());
     disconnect(mPortLost);
+    disconnect(mConnectAnswered);
     mMeter = meter;
     if (!meter)
         return;
+    mConnectAnswered = connect(meter, &MeterPort::ConnectAnswered, this, &SampleData::ConnectAnswered);
     // A port that closes by itself (device gone) ends the connection, unless
     // the store has connected or closed it again since.
     mPortLost = connect(meter, &MeterPort::PortLost, this, [this, meter](quint64 llConnection) {
@@ -67,6 +77,7 @@ void SampleData::UpdateDeviceNames(bool bEnglish)
 bool SampleData::ConnectDevice(QString strPort, EnumProtocolType protocol, int& iBaud, QString strDeviceName,
                                QString& err)
 {
+    EndConnecting(ConnectGivenUp());
     // On failure the scaling of the device the store knew stays.
     if (!mMeter) {
         err = NoMeter();
@@ -74,13 +85,69 @@ bool SampleData::ConnectDevice(QString strPort, EnumProtocolType protocol, int& 
     }
     if (!mMeter->Connect(strPort, iBaud, protocol, err))
         return false;
+    TakeDevice(strPort, protocol, iBaud, strDeviceName);
+    return true;
+}
+
+void SampleData::TakeDevice(const QString& strPort, EnumProtocolType protocol, int iBaud,
+                            const QString& strDeviceName)
+{
     ApplyCatalogueEntry(protocol, strDeviceName);
     mstrPortName = strPort;
     mProtocolType = protocol;
     miBaudRate = iBaud;
     mstrDeviceName = strDeviceName;
     emit SignalSerialPortStatusChanged(true);
-    return true;
+}
+
+quint64 SampleData::BeginConnectDevice(QString strPort, EnumProtocolType protocol, int iBaud,
+                                       QString strDeviceName)
+{
+    EndConnecting(ConnectGivenUp());
+    // The device connected now is not read while another is looked for.
+    if (!mstrPortName.isEmpty())
+        CloseSerialPort();
+    const quint64 llTicket = ++mllConnectTickets;
+    if (!mMeter) {
+        // Answered later all the same, as a meter answers.
+        QMetaObject::invokeMethod(
+            this, [this, llTicket] { emit SignalDeviceConnected(llTicket, false, NoMeter()); },
+            Qt::QueuedConnection);
+        return llTicket;
+    }
+    mConnecting = Connecting{llTicket, strPort, protocol, iBaud, strDeviceName};
+    mMeter->RequestConnect(llTicket, strPort, iBaud, protocol);
+    return llTicket;
+}
+
+void SampleData::ConnectAnswered(quint64 llTicket, bool bOk, const QString& strErr)
+{
+    // An answer to a connection given up meanwhile is no answer.
+    if (llTicket == 0 || llTicket != mConnecting.llTicket)
+        return;
+    const Connecting c = mConnecting;
+    mConnecting = Connecting();
+    if (bOk)
+        TakeDevice(c.strPort, c.protocol, c.iBaud, c.strDeviceName);
+    emit SignalDeviceConnected(llTicket, bOk, strErr);
+}
+
+void SampleData::CancelConnectDevice()
+{
+    EndConnecting(ConnectGivenUp());
+}
+
+void SampleData::EndConnecting(const QString& strWhy)
+{
+    if (mConnecting.llTicket == 0)
+        return;
+    const quint64 llTicket = mConnecting.llTicket;
+    mConnecting = Connecting();
+    // Ends the connection under way on the meter's thread and leaves the
+    // port closed; its answer, still on the way, is passed over.
+    if (mMeter)
+        mMeter->Close();
+    emit SignalDeviceConnected(llTicket, false, strWhy);
 }
 
 void SampleData::ApplyDeviceConfig(EnumProtocolType protocol, QString strDeviceName)
@@ -92,6 +159,7 @@ void SampleData::ApplyDeviceConfig(EnumProtocolType protocol, QString strDeviceN
 
 void SampleData::CloseSerialPort()
 {
+    EndConnecting(ConnectGivenUp());
     if (mMeter)
         mMeter->Close();
     mstrPortName.clear();

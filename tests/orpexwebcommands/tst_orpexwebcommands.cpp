@@ -424,7 +424,10 @@ private slots:
         };
         QVERIFY(WidgetSave::SaveValueToXml(records, WidgetSearchDevice::SettingFile()));
         Drain();
+        // The meter answers while the window goes on; the pages are told
+        // when it has.
         mRig.window->AutoConnectLastDevice();
+        QTRY_VERIFY_WITH_TIMEOUT(KSql::GetInstance()->IsOpen(), 20000);
         const QStringList got = Drain();
         QCOMPARE(Store().PortName(), mRig.sim->SlavePath());
         const QStringList units = got.filter(QStringLiteral("\"unitPrecision\""));

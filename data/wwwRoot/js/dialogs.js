@@ -89,11 +89,12 @@
     return { value: v };
   }
   // The name of a file the program writes for the page, as the program
-  // checks it: not empty, no path.
+  // checks it: not empty, no path, not hidden.
   function checkFileName(text, emptyKey) {
     var s = String(text).trim();
     if (!s) return { why: t(emptyKey) };
     if (/[\/\\\u0000-\u001f\u007f]/.test(s) || s.indexOf('..') >= 0) return { why: t('badName') };
+    if (s.charAt(0) === '.') return { why: t('hiddenName') };
     return { value: s };
   }
 
