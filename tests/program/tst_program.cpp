@@ -34,6 +34,11 @@ const int kWaitMs = 20000;
 // What "searchDialog.xml" holds for a run.
 enum class LastDevice { None, AbsentPort, Meter, MeterBadBaud };
 
+// The meter's time-out of the runs whose meter never answers: far longer
+// than any wait of these tests, so that whatever happens before it cannot
+// have waited for it.
+const int kSilentMeterTimeoutMs = 120000;
+
 // Polls until done() or kWaitMs have passed.
 bool WaitUntil(const std::function<bool()>& done)
 {
@@ -47,11 +52,19 @@ bool WaitUntil(const std::function<bool()>& done)
     return true;
 }
 
-QString LogText(const QString& strFolder)
+QStringList LogFiles(const QString& strFolder)
+{
+    return QDir(QDir(strFolder).filePath(QStringLiteral("log"))).entryList({QStringLiteral("*.log")}, QDir::Files);
+}
+
+// The logs of the folder but those named in skip.
+QString LogText(const QString& strFolder, const QStringList& skip = {})
 {
     const QDir dir(QDir(strFolder).filePath(QStringLiteral("log")));
     QString text;
-    for (const QString& name : dir.entryList({QStringLiteral("*.log")}, QDir::Files)) {
+    for (const QString& name : LogFiles(strFolder)) {
+        if (skip.contains(name))
+            continue;
         QFile f(dir.filePath(name));
         if (f.open(QIODevice::ReadOnly))
             text += QString::fromUtf8(f.readAll());
@@ -72,17 +85,25 @@ public:
     // strStartFolder: the working folder the program is started from (the
     // test's own when empty).
     // prepare: puts files into the application folder before the start.
+    // env: further variables of the program's environment ("NAME=value").
+    // strSharedFolder: the application folder of another run, used by this
+    // one too (a second program on the same folder).
     Run(int iWebPort, const QStringList& args, LastDevice lastDevice, const QString& strMeterPath,
-        const QString& strStartFolder = QString(), const std::function<void(const QString&)>& prepare = {})
-        : mFolder(new TestAppFolder)
+        const QString& strStartFolder = QString(), const std::function<void(const QString&)>& prepare = {},
+        const QStringList& extraEnv = {}, const QString& strSharedFolder = QString())
+        : mFolder(strSharedFolder.isEmpty() ? new TestAppFolder : nullptr)
+        , mSharedFolder(strSharedFolder)
     {
         WriteLastDevice(lastDevice, strMeterPath);
         if (prepare)
             prepare(Folder());
+        mOldLogs = LogFiles(Folder());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ORPEX_APP_DIR"), mFolder->Path());
+        env.insert(QStringLiteral("ORPEX_APP_DIR"), Folder());
         env.insert(QStringLiteral("ORPEX_WEB_PORT"), QString::number(iWebPort));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (const QString& variable : extraEnv)
+            env.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
         mProcess.setProcessEnvironment(env);
         if (!strStartFolder.isEmpty())
             mProcess.setWorkingDirectory(strStartFolder);
@@ -151,8 +172,9 @@ public:
     // Since the program was started, in milliseconds.
     qint64 Elapsed() const { return mStarted.elapsed(); }
 
-    QString Folder() const { return mFolder->Path(); }
-    QString Log() const { return LogText(Folder()); }
+    QString Folder() const { return mFolder ? mFolder->Path() : mSharedFolder; }
+    // This run's log (another run's on the same folder left out).
+    QString Log() const { return LogText(Folder(), mOldLogs); }
     QProcess& Process() { return mProcess; }
 
     // The web port the program printed; 0 until it did.
@@ -262,6 +284,8 @@ private:
     }
 
     std::unique_ptr<TestAppFolder> mFolder;
+    QString mSharedFolder;
+    QStringList mOldLogs;
     bool mReadOnly = false;
     QElapsedTimer mStarted;
     QTemporaryDir mElsewhere;
@@ -303,11 +327,16 @@ class TestProgram : public QObject
 
 private:
     MeterSim mMeter;
+    // A meter that never answers.
+    MeterSim mSilentMeter;
+    // The meter of the first of two programs on one application folder.
+    MeterSim mSharedMeter;
     std::unique_ptr<TestAppFolder> mFixtures;
     QString mRecordFile;
     std::map<QString, std::unique_ptr<Run>> mRuns;
     std::unique_ptr<Run> mPathRun;
     std::unique_ptr<Run> mReadOnlyRun;
+    int miNextPort = 0; // the first web port no run of initTestCase uses
 
     // In the web root: what an interrupted export and report left, and what
     // stays beside them.
@@ -379,6 +408,12 @@ private slots:
     {
         QVERIFY(mMeter.Start());
         mMeter.SetReading({220000, 500, 110, 1.0, 50}, 1);
+        QVERIFY(mSilentMeter.Start());
+        MeterSim::Behaviour silent;
+        silent.silent = true;
+        mSilentMeter.SetDefaultBehaviour(silent);
+        QVERIFY(mSharedMeter.Start());
+        mSharedMeter.SetReading({220000, 500, 110, 1.0, 50}, 1);
         QVERIFY(MakeRecordFile());
         QVERIFY(LockFile());
         const QString missing = mFixtures->FilePath(QStringLiteral("RecordFiles/none.ed"));
@@ -394,6 +429,8 @@ private slots:
             LastDevice lastDevice;
             QString startFolder = QString();
             std::function<void(const QString&)> prepare = {};
+            QString meter = QString(); // the meter's port, when not mMeter's
+            QStringList env = {};
         };
         // What a killed program left of a page's export and report.
         const auto leftovers = [](const QString& strFolder) {
@@ -418,16 +455,22 @@ private slots:
             {"device: meter", {}, LastDevice::Meter},
             {"device: baud not a number", {}, LastDevice::MeterBadBaud},
             {"leftovers", {}, LastDevice::None, QString(), leftovers},
+            {"device: silent meter", {}, LastDevice::Meter, QString(), {}, mSilentMeter.SlavePath(),
+             {QStringLiteral("ORPEX_METER_TIMEOUT_MS=%1").arg(kSilentMeterTimeoutMs)}},
+            {"late page: absent port", {}, LastDevice::AbsentPort},
+            {"shared folder: first", {}, LastDevice::Meter, QString(), {}, mSharedMeter.SlavePath()},
         };
         // Ports of their own, 50 apart (the server moves on from a taken one).
         int iPort = 4410;
         for (const Start& s : starts) {
             mRuns[QString::fromLatin1(s.name)] =
-                std::make_unique<Run>(iPort, s.args, s.lastDevice, mMeter.SlavePath(), s.startFolder, s.prepare);
+                std::make_unique<Run>(iPort, s.args, s.lastDevice, s.meter.isEmpty() ? mMeter.SlavePath() : s.meter,
+                                      s.startFolder, s.prepare, s.env);
             iPort += 50;
         }
         mPathRun = std::make_unique<Run>(iPort);
         mReadOnlyRun = std::make_unique<Run>(iPort + 50, Run::ReadOnly());
+        miNextPort = iPort + 100;
     }
 
     void cleanupTestCase()
@@ -535,6 +578,71 @@ private slots:
             // The record file was closed in order: no journal is left beside it.
             const QDir records(QDir(r.Folder()).filePath(QStringLiteral("RecordFiles")));
             QCOMPARE(records.entryList(QDir::Files), RecordFiles(r.Folder()));
+        }
+    }
+
+    // A meter that never answers holds nothing up: the start's connection
+    // waits for it beside the window, so a page is answered meanwhile (told
+    // that the program is busy connecting), and the program ends at once
+    // when told to, without waiting for the meter's time-out.
+    void silentMeterAtStart()
+    {
+        Run& r = RunNamed(QStringLiteral("device: silent meter"));
+        QVERIFY(WaitUntil([&] { return r.WebPort() > 0; }));
+        // The connection has begun: the meter was asked.
+        QVERIFY2(WaitUntil([&] { return mSilentMeter.Requests() > 0; }), qPrintable(r.Log()));
+        TestPageClient page;
+        QVERIFY(page.Open(r.WebPort()));
+        page.Send(QStringLiteral("{\"msgType\":\"hello\"}"));
+        QVERIFY(QTest::qWaitFor([&] { return TestPageJson::LastBusy(page.Held()) != -1; }, kWaitMs));
+        QCOMPARE(TestPageJson::LastBusy(page.Held()), 1);
+        QVERIFY2(!r.Log().contains(QStringLiteral("打开串口失败")), qPrintable(r.Log()));
+        QString why;
+        QVERIFY2(r.TerminateCleanly(why), qPrintable(why));
+        // Ended before the meter could have answered or timed out.
+        const QString log = r.Log();
+        QVERIFY2(!log.contains(QStringLiteral("打开串口失败")) && log.contains(QStringLiteral("连接设备已取消")),
+                 qPrintable(log));
+        QVERIFY(RecordFiles(r.Folder()).isEmpty());
+    }
+
+    // Why the program runs without meter and record file is told to a page
+    // that greets after it was said (at the start, before any page came),
+    // as long as there is neither.
+    void lateGreetingHearsStartProblem_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::newRow("the port is not there") << "late page: absent port";
+        // A second program on the same application folder: the first holds
+        // the meter's port.
+        QTest::newRow("second program on the folder") << "shared folder: second";
+    }
+
+    void lateGreetingHearsStartProblem()
+    {
+        QFETCH(QString, run);
+        if (run == QLatin1String("shared folder: second")) {
+            Run& first = RunNamed(QStringLiteral("shared folder: first"));
+            QVERIFY2(first.WaitForLog(QStringLiteral("reconnected")), qPrintable(first.Log()));
+            mRuns[run] = std::make_unique<Run>(miNextPort, QStringList(), LastDevice::None, QString(), QString(),
+                                               std::function<void(const QString&)>(), QStringList(), first.Folder());
+        }
+        Run& r = RunNamed(run);
+        QVERIFY2(r.WaitForLog(QStringLiteral("打开串口失败")), qPrintable(r.Log()));
+        QVERIFY(WaitUntil([&] { return r.WebPort() > 0; }));
+        TestPageClient page;
+        QVERIFY(page.Open(r.WebPort()));
+        page.Send(QStringLiteral("{\"msgType\":\"hello\"}"));
+        QVERIFY2(QTest::qWaitFor([&] { return page.Held().join(QString()).contains(QStringLiteral("打开串口失败")); },
+                                 kWaitMs),
+                 qPrintable(page.Held().join(QLatin1Char('\n')).left(3000)));
+        QStringList got = page.Held();
+        const QStringList said = TestPageJson::TakeStatusPushes(got).filter(QStringLiteral("打开串口失败"));
+        QCOMPARE(said.size(), 1);
+        QString why;
+        QVERIFY2(r.TerminateCleanly(why), qPrintable(why));
+        if (run == QLatin1String("shared folder: second")) {
+            QVERIFY2(RunNamed(QStringLiteral("shared folder: first")).TerminateCleanly(why), qPrintable(why));
         }
     }
 
