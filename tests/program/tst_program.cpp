@@ -391,16 +391,61 @@ private:
     bool MakeRecordFile()
     {
         mFixtures = std::make_unique<TestAppFolder>(false);
+        mRecordFile = MakeRecordFileOf(3);
+        return QFileInfo::exists(mRecordFile);
+    }
+
+    // A record file of a normal test of n samples; its path.
+    static QString MakeRecordFileOf(int n)
+    {
         KSql* sql = KSql::GetInstance();
         RecordTestInfo test;
         test.iIntervalMs = 5000;
+        test.mode = TestModeNormal;
         if (!sql->NewFile(RecordDeviceInfo(), test, QDateTime::currentDateTime()))
-            return false;
-        for (int i = 0; i < 3; ++i)
-            sql->InsertData(i, 230000, 1000, 230, 1, 50, 0, 0, 0);
-        mRecordFile = sql->GetFileName();
+            return QString();
+        sql->WriteTogether([sql, n] {
+            bool ok = true;
+            for (int i = 0; ok && i < n; ++i)
+                ok = sql->InsertData(i * 5.0, 230000 + i % 100, 1000, 230, 1, 50, 0, 0, 0);
+            return ok;
+        });
+        const QString path = sql->GetFileName();
         sql->CloseFile();
-        return QFileInfo::exists(mRecordFile);
+        return path;
+    }
+
+    // The files under the folder, by their paths relative to it (none when
+    // the folder is not there).
+    static QStringList Listing(const QString& strFolder)
+    {
+        QStringList list;
+        QDirIterator it(strFolder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            list << QDir(strFolder).relativeFilePath(it.next());
+        list.sort();
+        return list;
+    }
+    // Where long work writes: the working folder of the reports, the pages'
+    // download folders and the temporary folder the program is given.
+    static QStringList WorkFolders(const QString& strAppFolder)
+    {
+        const QDir app(strAppFolder);
+        return {app.filePath(QStringLiteral("tmp")), app.filePath(QStringLiteral("wwwRoot/exportExcel")),
+                app.filePath(QStringLiteral("wwwRoot/PDFReport")), app.filePath(QStringLiteral("systemTemp"))};
+    }
+    // Qt's runtime folder, which Qt programs (the converter's) make in the
+    // temporary folder when the session names none, is not the work's.
+    static QStringList WorkListing(const QString& strAppFolder)
+    {
+        QStringList all;
+        for (const QString& folder : WorkFolders(strAppFolder)) {
+            for (const QString& name : Listing(folder)) {
+                if (!name.startsWith(QLatin1String("runtime-")))
+                    all << QFileInfo(folder).fileName() + QLatin1Char('/') + name;
+            }
+        }
+        return all;
     }
 
 private slots:
@@ -417,6 +462,12 @@ private slots:
         QVERIFY(MakeRecordFile());
         QVERIFY(LockFile());
         const QString missing = mFixtures->FilePath(QStringLiteral("RecordFiles/none.ed"));
+        // Long enough to export and print that the program is still at it
+        // when it is told to end.
+        const QString big = MakeRecordFileOf(300000);
+        QVERIFY(!big.isEmpty());
+        const auto systemTemp = [](const QString& strFolder) { QDir(strFolder).mkpath(QStringLiteral("systemTemp")); };
+        const QString tempDir = QStringLiteral("TMPDIR=systemTemp");
 
         // The record file as a user names it from the folder above its own.
         const QDir above = QFileInfo(QFileInfo(mRecordFile).absolutePath()).dir();
@@ -459,6 +510,10 @@ private slots:
              {QStringLiteral("ORPEX_METER_TIMEOUT_MS=%1").arg(kSilentMeterTimeoutMs)}},
             {"late page: absent port", {}, LastDevice::AbsentPort},
             {"shared folder: first", {}, LastDevice::Meter, QString(), {}, mSharedMeter.SlavePath()},
+            // The temporary folder of the program (the converter's files) is
+            // one of the run's own, named relative to the application folder.
+            {"ended during: export", {big}, LastDevice::None, QString(), systemTemp, QString(), {tempDir}},
+            {"ended during: report", {big}, LastDevice::None, QString(), systemTemp, QString(), {tempDir}},
         };
         // Ports of their own, 50 apart (the server moves on from a taken one).
         int iPort = 4410;
@@ -644,6 +699,54 @@ private slots:
         if (run == QLatin1String("shared folder: second")) {
             QVERIFY2(RunNamed(QStringLiteral("shared folder: first")).TerminateCleanly(why), qPrintable(why));
         }
+    }
+
+    // Told to end (SIGTERM) while a page's export or report runs, the program
+    // stops the work and its threads and programs before it ends, and takes
+    // along what the work made: the working files of the report, the
+    // unfinished workbook or PDF, the converter's temporary files.
+    void endedDuringLongWork_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("working"); // the work's progress, when it is far enough
+        QTest::newRow("export") << "ended during: export"
+                                << "{\"msgType\":\"modal-btnExportExcel-confirm\",\"excelName\":\"big\"}"
+                                << "正在导出Excel：";
+        // While the converter's program runs on the converter's thread.
+        QTest::newRow("report") << "ended during: report"
+                                << "{\"msgType\":\"modalPrintSet-print\",\"fileName\":\"big\"}"
+                                << "正在转换PDF";
+    }
+
+    void endedDuringLongWork()
+    {
+        QFETCH(QString, run);
+        QFETCH(QString, command);
+        QFETCH(QString, working);
+        Run& r = RunNamed(run);
+        QVERIFY2(r.WaitForLog(QStringLiteral("打开文件成功")), qPrintable(r.Log()));
+        const QStringList before = WorkListing(r.Folder());
+        TestPageClient page;
+        QVERIFY(page.Open(r.WebPort()));
+        page.Send(QStringLiteral("{\"msgType\":\"hello\"}"));
+        page.Send(command);
+        const QString progress = page.WaitForLast(
+            [&](const QString& text) {
+                return TestPageJson::Type(text) == QLatin1String("workProgress")
+                       && QString::fromStdString(TestPageJson::Parse(text)["text"].asString()).startsWith(working);
+            },
+            60000);
+        QVERIFY2(!progress.isEmpty(), qPrintable(page.Held().join(QLatin1Char('\n')).right(3000)));
+        QVERIFY2(WorkListing(r.Folder()) != before, "the work has made nothing yet");
+        QString why;
+        QVERIFY2(r.TerminateCleanly(why), qPrintable(why));
+        const QString errors = QString::fromLocal8Bit(r.Process().readAllStandardError());
+        QVERIFY2(!errors.contains(QStringLiteral("QRegularExpression")), qPrintable(errors));
+        QVERIFY2(WorkListing(r.Folder()) == before, qPrintable(WorkListing(r.Folder()).join(QLatin1Char(' '))));
+        // Ended, not finished.
+        QVERIFY2(!r.Log().contains(QStringLiteral("导出Excel成功")) && !r.Log().contains(QStringLiteral("保存成功")),
+                 qPrintable(r.Log().right(3000)));
     }
 
     // Started through PATH the program still works in its own folder: the log
