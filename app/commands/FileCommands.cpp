@@ -44,6 +44,11 @@ FileCommands::FileCommands(CommandPath& path, QSharedPointer<SampleData> store, 
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { delete mOpening; });
 }
 
+FileCommands::~FileCommands()
+{
+    qDeleteAll(findChildren<DeviceConnect*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
 bool FileCommands::NewFileClosesRecords() const
 {
     return !mStore->IsEmpty();
@@ -115,15 +120,14 @@ QString FileCommands::ShowOpened(StoreFileOpen& open)
     if (!device)
         return QString();
     const QString strDevice = device->strDevice;
-    ConnectDevice(device->strPort, device->protocol, device->iBaud, strDevice,
-                  [this, strDevice](bool bOk, bool bCancelled, const QString& strErr) {
-                      if (bOk)
-                          return;
-                      const QString strWhy = bCancelled ? WindowText::tr("连接设备已取消")
-                                                        : StoreFileOpen::ReconnectFailed(strDevice, strErr);
-                      qWarning().noquote() << QtKLog::Excerpt(strWhy);
-                      mPath.ShowMessage(strWhy, bCancelled ? MsgColorBlue : MsgColorRed);
-                  });
+    ConnectDevice(*device, [this, strDevice](bool bOk, bool bCancelled, const QString& strErr) {
+        if (bOk)
+            return;
+        const QString strWhy =
+            bCancelled ? WindowText::tr("连接设备已取消") : StoreFileOpen::ReconnectFailed(strDevice, strErr);
+        qWarning().noquote() << QtKLog::Excerpt(strWhy);
+        mPath.ShowMessage(strWhy, bCancelled ? MsgColorBlue : MsgColorRed);
+    });
     return QString();
 }
 
@@ -187,10 +191,9 @@ void FileCommands::FollowSearch(WidgetSearchDevice& dialog)
     dialog.SetConnectRunner(Runner(CommandPath::Work::Connect, &ActionStates::bSearch));
 }
 
-bool FileCommands::ConnectDevice(const QString& strPort, EnumProtocolType protocol, int iBaud,
-                                 const QString& strDevice, CommandPath::WorkDone done)
+bool FileCommands::ConnectDevice(const RecordDeviceInfo& device, CommandPath::WorkDone done)
 {
-    auto* job = new DeviceConnect(*mStore, strPort, protocol, iBaud, strDevice, this);
+    auto* job = new DeviceConnect(*mStore, device, this);
     const bool bRuns = mPath.Run(CommandPath::Work::Connect, &ActionStates::bSearch, *job,
                                  [job, done](bool bOk, bool bCancelled, const QString& strErr) {
                                      job->deleteLater();
@@ -287,7 +290,7 @@ void FileCommands::ReconnectLastDevice(std::function<void(const QString& strWhy)
         if (failed)
             failed(strWhy);
     };
-    ConnectDevice(strPort, static_cast<EnumProtocolType>(iProtocol), iBaud, strDevice, connected);
+    ConnectDevice(RecordDeviceInfo{strPort, iBaud, strDevice, static_cast<EnumProtocolType>(iProtocol)}, connected);
 }
 
 void FileCommands::ShowFoundDevice(bool bSayFound)

@@ -7,7 +7,6 @@
 #include <functional>
 
 #include "CommandPath.h"
-#include "SampleTypes.h"
 #include "StoreFileOpen.h"
 #include "WindowSeams.h"
 
@@ -32,6 +31,9 @@ public:
     // ports a reopened file's device is looked for on.
     FileCommands(CommandPath& path, QSharedPointer<SampleData> store, KSql* file, StoreSettings& settings,
                  WindowSeams seams, QObject* parent = nullptr);
+    // A connection still on its way is given up while what it reports to
+    // is there.
+    ~FileCommands() override;
 
     // A new record file would close the records shown: the user is asked first.
     bool NewFileClosesRecords() const;
@@ -83,8 +85,7 @@ private:
     std::function<QString(LongWork&)> Runner(CommandPath::Work kind, bool ActionStates::*action);
     // Connects the device as the command path's long work; done hears the
     // outcome. False, after the red reason, when it cannot begin now.
-    bool ConnectDevice(const QString& strPort, EnumProtocolType protocol, int iBaud, const QString& strDevice,
-                       CommandPath::WorkDone done);
+    bool ConnectDevice(const RecordDeviceInfo& device, CommandPath::WorkDone done);
 
     CommandPath& mPath;
     QSharedPointer<SampleData> mStore;

@@ -273,7 +273,8 @@ void WidgetSearchDevice::SlotThreadFinished()
 
 void WidgetSearchDevice::ConnectFound(const QString& strPort, int iProtocol, int iBaud, const QString& strDeviceName)
 {
-    mConnect = new DeviceConnect(*mParts.store, strPort, EnumProtocolType(iProtocol), iBaud, strDeviceName, this);
+    mConnect = new DeviceConnect(*mParts.store, RecordDeviceInfo{strPort, iBaud, strDeviceName, EnumProtocolType(iProtocol)},
+                                 this);
     connect(mConnect, &LongWork::Finished, this, [this](bool bOk) { Connected(bOk); });
     QString strWhy;
     if (mConnectRunner)
@@ -307,10 +308,11 @@ void WidgetSearchDevice::Connected(bool bOk)
         ShowMsg(strSqlErr, kMsgRed);
         return;
     }
-    ui->lineEditSerialName->setText(job->Port());
-    ui->lineEditBaudRate->setText(QString::number(job->Baud()));
-    ui->lineEditProtocol->setText(QString::number(int(job->Protocol())));
-    ui->lineEditDeviceName->setText(job->DeviceName());
+    const RecordDeviceInfo& device = job->Device();
+    ui->lineEditSerialName->setText(device.strPort);
+    ui->lineEditBaudRate->setText(QString::number(device.iBaud));
+    ui->lineEditProtocol->setText(QString::number(int(device.protocol)));
+    ui->lineEditDeviceName->setText(device.strDevice);
     SaveSetting();
     accept();
 }

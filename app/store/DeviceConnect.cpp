@@ -2,14 +2,10 @@
 
 #include "SampleData.h"
 
-DeviceConnect::DeviceConnect(SampleData& store, QString strPort, EnumProtocolType protocol, int iBaud,
-                             QString strDeviceName, QObject* parent)
+DeviceConnect::DeviceConnect(SampleData& store, RecordDeviceInfo device, QObject* parent)
     : LongWork(parent)
     , mStore(store)
-    , mstrPort(std::move(strPort))
-    , mProtocol(protocol)
-    , miBaud(iBaud)
-    , mstrDeviceName(std::move(strDeviceName))
+    , mDevice(std::move(device))
 {
     connect(&mStore, &SampleData::SignalDeviceConnected, this, &DeviceConnect::Answered);
 }
@@ -23,8 +19,8 @@ void DeviceConnect::Start()
 {
     if (mllTicket != 0)
         return;
-    emit Progress(0, tr("正在连接设备%1（%2）……").arg(mstrDeviceName, mstrPort));
-    mllTicket = mStore.BeginConnectDevice(mstrPort, mProtocol, miBaud, mstrDeviceName);
+    emit Progress(0, tr("正在连接设备%1（%2）……").arg(mDevice.strDevice, mDevice.strPort));
+    mllTicket = mStore.BeginConnectDevice(mDevice.strPort, mDevice.protocol, mDevice.iBaud, mDevice.strDevice);
 }
 
 void DeviceConnect::Cancel()

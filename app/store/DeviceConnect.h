@@ -1,8 +1,8 @@
 #pragma once
 #include <QString>
 
+#include "KSql.h"
 #include "LongWork.h"
-#include "SampleTypes.h"
 
 class SampleData;
 
@@ -17,8 +17,7 @@ class DeviceConnect : public LongWork
 {
     Q_OBJECT
 public:
-    DeviceConnect(SampleData& store, QString strPort, EnumProtocolType protocol, int iBaud, QString strDeviceName,
-                  QObject* parent = nullptr);
+    DeviceConnect(SampleData& store, RecordDeviceInfo device, QObject* parent = nullptr);
     // A connection still on its way is given up, and Finished says so, so
     // that whoever runs it is never left waiting.
     ~DeviceConnect() override;
@@ -26,19 +25,13 @@ public:
     void Start() override;
     void Cancel() override;
 
-    const QString& Port() const { return mstrPort; }
-    const QString& DeviceName() const { return mstrDeviceName; }
-    int Baud() const { return miBaud; }
-    EnumProtocolType Protocol() const { return mProtocol; }
+    const RecordDeviceInfo& Device() const { return mDevice; }
 
 private:
     void Answered(quint64 llTicket, bool bOk, const QString& strErr);
 
     SampleData& mStore;
-    const QString mstrPort;
-    const EnumProtocolType mProtocol;
-    const int miBaud;
-    const QString mstrDeviceName;
+    const RecordDeviceInfo mDevice;
     quint64 mllTicket = 0;
     bool mbCancelled = false;
     bool mbFinished = false;

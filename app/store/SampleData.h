@@ -22,6 +22,7 @@
 
 class KSql;
 class MeterPort;
+struct RecordDeviceInfo;
 
 namespace Json {
 class Value;
@@ -352,7 +353,7 @@ public:
     // connection on its way is given up first, and so is a connected port.
     quint64 BeginConnectDevice(QString strPort, EnumProtocolType protocol, int iBaud, QString strDeviceName);
     // A connection begun is on its way.
-    bool IsConnecting() const { return mConnecting.llTicket != 0; }
+    bool IsConnecting() const { return mllConnecting != 0; }
     // Gives up the connection on its way: the port is closed, and
     // SignalDeviceConnected (false) follows at once.
     void CancelConnectDevice();
@@ -369,7 +370,7 @@ private:
     const DeviceConfig* FindDeviceConfig(EnumProtocolType protocol, const QString& strDeviceName) const;
     void ApplyCatalogueEntry(EnumProtocolType protocol, const QString& strDeviceName);
     // The device answered: its catalogue entry, port and name are the store's.
-    void TakeDevice(const QString& strPort, EnumProtocolType protocol, int iBaud, const QString& strDeviceName);
+    void TakeDevice(const RecordDeviceInfo& device);
     void ConnectAnswered(quint64 llTicket, bool bOk, const QString& strErr);
     // The connection on its way, if any, ends unanswered with strWhy.
     void EndConnecting(const QString& strWhy);
@@ -438,15 +439,9 @@ private:
     MeterPort* mMeter = nullptr;
     QMetaObject::Connection mPortLost;
     QMetaObject::Connection mConnectAnswered;
-    // The connection on its way (BeginConnectDevice); ticket 0: none.
-    struct Connecting {
-        quint64 llTicket = 0;
-        QString strPort;
-        EnumProtocolType protocol = ProtocolType1;
-        int iBaud = 0;
-        QString strDeviceName;
-    };
-    Connecting mConnecting;
+    // The connection on its way (BeginConnectDevice), 0: none, and its device.
+    quint64 mllConnecting = 0;
+    std::unique_ptr<RecordDeviceInfo> mConnecting;
     quint64 mllConnectTickets = 0;
     KSql* mRecordFile = nullptr;
     bool mbTimeBaseValid = false;

@@ -3,6 +3,7 @@
 // catalogue's units and precisions, and the reaction to the port closing.
 #include "SampleData.h"
 
+#include "KSql.h"
 #include "MeterPort.h"
 
 namespace {
@@ -85,18 +86,17 @@ bool SampleData::ConnectDevice(QString strPort, EnumProtocolType protocol, int& 
     }
     if (!mMeter->Connect(strPort, iBaud, protocol, err))
         return false;
-    TakeDevice(strPort, protocol, iBaud, strDeviceName);
+    TakeDevice(RecordDeviceInfo{strPort, iBaud, strDeviceName, protocol});
     return true;
 }
 
-void SampleData::TakeDevice(const QString& strPort, EnumProtocolType protocol, int iBaud,
-                            const QString& strDeviceName)
+void SampleData::TakeDevice(const RecordDeviceInfo& device)
 {
-    ApplyCatalogueEntry(protocol, strDeviceName);
-    mstrPortName = strPort;
-    mProtocolType = protocol;
-    miBaudRate = iBaud;
-    mstrDeviceName = strDeviceName;
+    ApplyCatalogueEntry(device.protocol, device.strDevice);
+    mstrPortName = device.strPort;
+    mProtocolType = device.protocol;
+    miBaudRate = device.iBaud;
+    mstrDeviceName = device.strDevice;
     emit SignalSerialPortStatusChanged(true);
 }
 
@@ -115,7 +115,8 @@ quint64 SampleData::BeginConnectDevice(QString strPort, EnumProtocolType protoco
             Qt::QueuedConnection);
         return llTicket;
     }
-    mConnecting = Connecting{llTicket, strPort, protocol, iBaud, strDeviceName};
+    mllConnecting = llTicket;
+    mConnecting = std::make_unique<RecordDeviceInfo>(RecordDeviceInfo{strPort, iBaud, strDeviceName, protocol});
     mMeter->RequestConnect(llTicket, strPort, iBaud, protocol);
     return llTicket;
 }
@@ -123,12 +124,11 @@ quint64 SampleData::BeginConnectDevice(QString strPort, EnumProtocolType protoco
 void SampleData::ConnectAnswered(quint64 llTicket, bool bOk, const QString& strErr)
 {
     // An answer to a connection given up meanwhile is no answer.
-    if (llTicket == 0 || llTicket != mConnecting.llTicket)
+    if (llTicket == 0 || llTicket != mllConnecting)
         return;
-    const Connecting c = mConnecting;
-    mConnecting = Connecting();
+    mllConnecting = 0;
     if (bOk)
-        TakeDevice(c.strPort, c.protocol, c.iBaud, c.strDeviceName);
+        TakeDevice(*mConnecting);
     emit SignalDeviceConnected(llTicket, bOk, strErr);
 }
 
@@ -139,10 +139,10 @@ void SampleData::CancelConnectDevice()
 
 void SampleData::EndConnecting(const QString& strWhy)
 {
-    if (mConnecting.llTicket == 0)
+    if (mllConnecting == 0)
         return;
-    const quint64 llTicket = mConnecting.llTicket;
-    mConnecting = Connecting();
+    const quint64 llTicket = mllConnecting;
+    mllConnecting = 0;
     // Ends the connection under way on the meter's thread and leaves the
     // port closed; its answer, still on the way, is passed over.
     if (mMeter)

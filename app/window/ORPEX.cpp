@@ -161,6 +161,9 @@ ORPEX::ORPEX(WindowSeams seams, QWidget* parent)
 
 ORPEX::~ORPEX()
 {
+    // What the parts tell as they go (long work that ends with them) no
+    // longer reaches the window.
+    disconnect(mPath, nullptr, this, nullptr);
     // The parts go before what they were given (the settings, the meter),
     // which are members and would otherwise go first.
     delete mPages;

@@ -447,6 +447,35 @@ private slots:
         QVERIFY(types.lastIndexOf(QStringLiteral("unitPrecision")) > types.lastIndexOf(QStringLiteral("clearData")));
     }
 
+    // While the start's connection waits for a meter that does not answer,
+    // the pages are answered and told the program is busy connecting; a
+    // window that goes meanwhile gives the connection up.
+    void windowGoesWhileConnecting()
+    {
+        Store().CloseSerialPort();
+        KSql::GetInstance()->CloseFile();
+        UseShortLinkTimeouts(60000);
+        mRig.sim->StaySilent(1000);
+        const std::vector<ControlValue> records{
+            {QStringLiteral("edit"), QStringLiteral("lineEditSerialName"), mRig.sim->SlavePath()},
+            {QStringLiteral("edit"), QStringLiteral("lineEditBaudRate"), QStringLiteral("9600")},
+            {QStringLiteral("edit"), QStringLiteral("lineEditProtocol"), QStringLiteral("1")},
+            {QStringLiteral("edit"), QStringLiteral("lineEditDeviceName"), QStringLiteral("功率计 类型1")},
+        };
+        QVERIFY(WidgetSave::SaveValueToXml(records, WidgetSearchDevice::SettingFile()));
+        Drain();
+        mRig.window->AutoConnectLastDevice();
+        QVERIFY(mRig.sim->WaitForRequests(1, 20000));
+        const QStringList got = Exchange(Msg("hello"));
+        QCOMPARE(TestPageJson::LastBusy(got), 1);
+        QVERIFY(Store().IsConnecting());
+        mRig.window.reset();
+        QVERIFY(!Store().IsConnecting());
+        QVERIFY(Store().PortName().isEmpty());
+        QVERIFY(!KSql::GetInstance()->IsOpen());
+        UseShortLinkTimeouts(1000);
+    }
+
     // A test a page starts while the desktop's search dialog is open stops
     // that dialog from searching (which would take the test's port) until
     // the test has ended.
