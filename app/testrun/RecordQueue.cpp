@@ -134,6 +134,8 @@ bool RecordQueue::FlushWithin(int iMs)
 
 void RecordQueue::LogWaiting() const
 {
+    if (mItems.empty() && !mbTestInfo)
+        return;
     const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
     const QString file = mFile.GetFileName();
     qWarning().noquote() << QStringLiteral("%1 reading(s) not written to %2%3")
