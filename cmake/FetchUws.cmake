@@ -44,6 +44,14 @@ function(uws_patch file mark from to)
   file(WRITE ${UWS_SRC}/${file} "${text}")
 endfunction()
 
+# A message received in pieces is gathered in a buffer of its connection that
+# kept its largest size for as long as the connection lived: a page that once
+# sent a large text (refused or not) held that memory. A large buffer is given
+# back once its message is handled.
+uws_patch(WebSocket.cpp "/* give back a large buffer */"
+  "                webSocket->fragmentBuffer.clear();\n"
+  "                /* give back a large buffer */ if (webSocket->fragmentBuffer.capacity() > 65536) {\n                    std::string().swap(webSocket->fragmentBuffer);\n                } else {\n                    webSocket->fragmentBuffer.clear();\n                }\n")
+
 # The library checks its maximum payload per frame only: a message sent in many
 # small fragments would grow without bound. Close such a connection as soon as
 # its fragments pass the limit, as a single oversized frame is closed.
@@ -72,6 +80,11 @@ uws_patch(Group.cpp "/* idle while written */"
 #   asked for the default page. It must be a method of letters, one space, a
 #   target (a path, "*" or an absolute URL) without blanks, one space and
 #   "HTTP/1.0" or "HTTP/1.1".
+# - A request line without any space ("GARBAGE", an empty line) never parsed
+#   as a request at all: it was kept waiting for more until the idle timer
+#   dropped the connection. It is refused as soon as its line is complete. One
+#   empty line before a request line is passed over (RFC 9112, 2.2).
+# - Two Host header lines: the first won. RFC 9112 (3.2) requires a 400.
 uws_patch(HTTPSocket.cpp "/* request checks */"
   "namespace uWS {\n"
   "namespace uWS {\n
@@ -105,6 +118,14 @@ static bool httpRequestLine(const Header &line) {
     return line.value[0] == '/' || (targetLength == 1 && line.value[0] == '*') || startsWith(\"http://\") || startsWith(\"https://\");
 }
 
+static int hostLines(Header *headers) {
+    int n = 0;
+    for (Header *h = headers + 1; *h; h++) {
+        if (h->keyLength == 4 && !strncmp(h->key, \"host\", 4)) n++;
+    }
+    return n;
+}
+
 template <bool isServer>
 static void badRequest(HttpSocket<isServer> *httpSocket, HttpResponse *res) {
     static const char text[] = \"HTTP/1.1 400 Bad Request\\r\\nContent-Length: 0\\r\\nConnection: close\\r\\n\\r\\n\";
@@ -113,21 +134,47 @@ static void badRequest(HttpSocket<isServer> *httpSocket, HttpResponse *res) {
     httpSocket->cork(false);
     httpSocket->terminate();
 }
+
+// A request refused before it has a response of its own: one is queued behind
+// the answers the connection still owes.
+template <bool isServer>
+static void refuseRequest(HttpSocket<isServer> *httpSocket) {
+    HttpResponse *res = HttpResponse::allocateResponse(httpSocket);
+    if (httpSocket->outstandingResponsesTail) {
+        httpSocket->outstandingResponsesTail->next = res;
+    } else {
+        httpSocket->outstandingResponsesHead = res;
+    }
+    httpSocket->outstandingResponsesTail = res;
+    badRequest(httpSocket, res);
+}
 ")
 uws_patch(HTTPSocket.cpp "/* refuse bad request line */"
   "                headers->valueLength = std::max<int>(0, headers->valueLength - 9);\n"
-  "                /* refuse bad request line */ if (!httpRequestLine(*headers)) {
-                    HttpResponse *res = HttpResponse::allocateResponse(httpSocket);
-                    if (httpSocket->outstandingResponsesTail) {
-                        httpSocket->outstandingResponsesTail->next = res;
-                    } else {
-                        httpSocket->outstandingResponsesHead = res;
-                    }
-                    httpSocket->outstandingResponsesTail = res;
-                    badRequest(httpSocket, res);
+  "                /* refuse bad request line */ if (!httpRequestLine(*headers) || hostLines(headers) > 1) {
+                    refuseRequest(httpSocket);
                     return httpSocket;
                 }
                 headers->valueLength -= 9;\n")
+uws_patch(HTTPSocket.cpp "/* one empty line */"
+  "        char *lastCursor = cursor;\n        if ((cursor = getHeaders(cursor, end, headers, MAX_HEADERS))) {\n"
+  "        char *lastCursor = cursor;
+        /* one empty line */ if (isServer && end - cursor >= 2 && cursor[0] == '\\r' && cursor[1] == '\\n') {
+            cursor += 2;
+        }
+        char *requestLine = cursor;
+        if ((cursor = getHeaders(cursor, end, headers, MAX_HEADERS))) {\n")
+uws_patch(HTTPSocket.cpp "/* request line without space */"
+  "        } else {\n            if (!httpSocket->httpBuffer.length()) {\n"
+  "        } else {
+            /* request line without space */ if (isServer) {
+                char *lineEnd = (char *) memchr(requestLine, '\\r', end - requestLine);
+                if (lineEnd && lineEnd + 1 < end && lineEnd[1] == '\\n' && !memchr(requestLine, ' ', lineEnd - requestLine)) {
+                    refuseRequest(httpSocket);
+                    return httpSocket;
+                }
+            }
+            if (!httpSocket->httpBuffer.length()) {\n")
 uws_patch(HTTPSocket.cpp "/* refuse bad content length */"
   "                        Header contentLength;\n"
   "                        Header contentLength;\n                        /* refuse bad content length */ if ((contentLength = req.getHeader(\"content-length\", 14)) && !plainContentLength(contentLength, Group<SERVER>::from(httpSocket)->maxPayload)) {\n                            badRequest(httpSocket, res);\n                            return httpSocket;\n                        }\n")

@@ -73,6 +73,9 @@ GOALS = {
     "BM_PageFloodSampleGap": ("gap <= 1 s + 250 ms, p99 < 250 ms",
                               lambda r: r["large_s"] is not None and r["large_s"] <= 1.25
                               and r["counters"].get("p99_ms", 1e9) < 250),
+    "BM_PageFloodLargeTexts": ("gap <= 1 s + 250 ms, p99 < 250 ms",
+                               lambda r: r["large_s"] is not None and r["large_s"] <= 1.25
+                               and r["counters"].get("p99_ms", 1e9) < 250),
     "BM_ExportExcel": ("< 15 s, < 50 MB above the store",
                        lambda r: r["large_s"] is not None and r["large_s"] < 15
                        and r["counters"].get("peak_above_store_MB", 1e9) < 50),
@@ -82,6 +85,10 @@ GOALS = {
                                 and r["counters"].get("peak_x_store", 1e9) <= 1.2),
     "BM_FirstSampleAfterOpen": ("first <= 2 x a steady one", lambda r: r["counters"].get("x_steady", 1e9) <= 2),
     "BM_AppendStalls": ("slowest <= 5 x the median", lambda r: r["counters"].get("x_median", 1e9) <= 5),
+    # Many against few, taken by turns in one run ("x_few").
+    "BM_NewSampleAgainstFew": ("<= 1.15 x 1,000's", lambda r: r["counters"].get("x_few", 1e9) <= 1.15),
+    "BM_HistoryAppend": ("<= 1.2 x 1,000's", lambda r: r["counters"].get("x_few", 1e9) <= 1.2),
+    "BM_OpenStallAgainstFew": ("stall <= 1.5 x 1,000's", lambda r: r["counters"].get("x_few", 1e9) <= 1.5),
     # Long work beside the window: the event loop's longest gap meanwhile.
     "BM_Report": STALL,
     "BM_ExportExcelBesideTheWindow": STALL,
@@ -159,34 +166,24 @@ for name in names:
 
 # Our chart against QCustomPlot on the same data, at 10,000 and at 1,000,000
 # samples: "few samples" holds QCustomPlot's time, "1,000,000 / single" ours.
-# The repaints are painted by turns in one benchmark, each paint timed (the
-# medians of both); the windows following the newest sample come from two.
+# Both are painted by turns in one benchmark, each paint timed (the medians
+# of both): the repaints on the same axes, and the charts following each
+# new sample.
 for key in list(order):
     fn = key.split("/")[0]
-    if fn not in ("BM_ChartAgainstQCustomPlot", "BM_CurveChartFollow"):
+    if fn not in ("BM_ChartAgainstQCustomPlot", "BM_FollowAgainstQCustomPlot"):
         continue
     ours = rows[key]
-    other = rows.get(key.replace("BM_CurveChart", "BM_QCustomPlot"))
-    if fn == "BM_ChartAgainstQCustomPlot":
-        ours["hidden"] = True
-    elif not other:
-        continue
-    for n, size, cpu, counters in (("10,000", "small", "small_cpu", "small_counters"),
-                                   ("1,000,000", "large_s", "large_cpu", "counters")):
-        if fn == "BM_ChartAgainstQCustomPlot":
-            c = ours.get(counters) or {}
-            if "ours_ms" not in c or not c.get("qcp_ms"):
-                continue
-            theirs, mine = c["qcp_ms"] / 1e3, c["ours_ms"] / 1e3
-            theirs_cpu, mine_cpu = None, None
-        else:
-            if ours[size] is None or not other[size]:
-                continue
-            theirs, mine, theirs_cpu, mine_cpu = other[size], ours[size], other[cpu], ours[cpu]
-        vs = "KCurveChart vs QCustomPlot @ %s/%s" % (n, key.split("/", 1)[1] if "/" in key else "")
-        rows[vs] = {"measure": vs, "small": theirs, "small_n": "QCP", "large_s": mine,
-                    "counters": {}, "failed": ours["failed"], "label": "", "small_cpu": theirs_cpu,
-                    "large_cpu": mine_cpu, "versus": True, "follow": fn == "BM_CurveChartFollow",
+    ours["hidden"] = True
+    for n, counters in (("10,000", "small_counters"), ("1,000,000", "counters")):
+        c = ours.get(counters) or {}
+        if "ours_ms" not in c or not c.get("qcp_ms"):
+            continue
+        vs = "KCurveChart vs QCustomPlot @ %s/%s%s" % (n, "follow/" if fn == "BM_FollowAgainstQCustomPlot" else "",
+                                                      key.split("/", 1)[1] if "/" in key else "")
+        rows[vs] = {"measure": vs, "small": c["qcp_ms"] / 1e3, "small_n": "QCP", "large_s": c["ours_ms"] / 1e3,
+                    "counters": {}, "failed": ours["failed"], "label": "", "small_cpu": None,
+                    "large_cpu": None, "versus": True, "follow": fn == "BM_FollowAgainstQCustomPlot",
                     "at": n}
         order.append(vs)
 
@@ -233,8 +230,6 @@ def label(key):
         "BM_GetLineDataColumnsCold": lambda: "chart data after a new sample, full range",
         "BM_DrawGraph": lambda: "one chart line drawn, " + WINDOW.get(arg(1), ""),
         "BM_CurveChartRepaint": lambda: "voltage chart repaint, " + WINDOW.get(arg(1), "") + spikes(2),
-        "BM_CurveChartFollow": lambda: "voltage chart, 60 s window moving with each new sample",
-        "BM_QCustomPlotFollow": lambda: "QCustomPlot, 60 s window moving with each new sample",
         "BM_EnergyChartRepaint": lambda: "energy chart (3 lines) repaint, " + WINDOW.get(arg(1), ""),
         "BM_SixChartsNewSample": lambda: "the six charts on one new sample, full range" + spikes(1),
         "BM_MarkScrollBarPaint": lambda: "history scroll bar with %s marks" % format(int(arg(0)), ","),
@@ -247,6 +242,13 @@ def label(key):
         "BM_FirstSampleAfterOpen": lambda: "one sample, whole path, the first after opening 1,000,000",
         "BM_OpenBesideTheWindow": lambda: "record file opened through the window: longest stall of the window",
         "BM_AppendStalls": lambda: "store: the slowest of %s appends" % format(int(arg(0)), ","),
+        "BM_NewSampleAgainstFew": lambda: "one sample, whole path, %s vs 1,000 stored samples by turns"
+                                          % format(int(arg(0)), ","),
+        "BM_OpenStallAgainstFew": lambda: "record file opened through the window, %s vs 1,000 samples by turns: "
+                                          "longest stall" % format(int(arg(0)), ","),
+        "BM_HistoryAppend": lambda: "history table: a record added, newest in view, %s vs 1,000 by turns, %s%s" % (
+            format(int(arg(0)), ","), {"1": "normal", "3": "trigger"}.get(arg(1), ""),
+            ", as it was" if arg(2) == "1" else ""),
         "BM_QuickCheck": lambda: "record file checked on opening",
         "BM_RemoveDataRows": lambda: "record file: 200 checked rows removed"
                                      + (", rows removed before" if arg(1) == "1" else ""),
@@ -266,16 +268,32 @@ def label(key):
         "BM_PushWhileDownloading": lambda: "push while %s clients download 20 MB" % arg(0),
         "BM_PageFloodSampleGap": lambda: "page-flood sample gap, 1 s test: 10 pages x 1,000 hello unread, "
                                          "20 slow 100 MB downloads",
+        "BM_PageFloodLargeTexts": lambda: "page-flood sample gap, 1 s test: 6 texts of 16 MiB (JSON arrays of "
+                                          "8 million zeros)",
     }.get(fn)
     if key.startswith("KCurveChart vs QCustomPlot"):
         at = rows[key]["at"]
         if rows[key]["follow"]:
-            return "ours / QCustomPlot at %s, 60 s window moving with each new sample" % at
+            return "ours / QCustomPlot at %s, %s moving with each new sample" % (at, WINDOW.get(arg(2), ""))
         return "ours / QCustomPlot at %s, %s%s" % (at, WINDOW.get(arg(1), ""), spikes(2))
     try:
         return "%s [%s]" % (text(), fn[3:]) if text else key
     except (ValueError, IndexError):
         return key
+
+# Many against few taken by turns in one benchmark: the two medians, their
+# ratio as the benchmark took it, and for the stall the ratio of the window
+# thread's own processor time as the CPU ratio.
+for key in order:
+    r = rows[key]
+    c = r["counters"]
+    if "x_few" not in c:
+        continue
+    if "few_us" in c:
+        r["small"], r["large_s"] = c["few_us"] / 1e6, c.get("many_us", 0) / 1e6
+    elif "few_stall_ms" in c:
+        r["small"], r["large_s"] = c["few_stall_ms"] / 1e3, c.get("stall_ms", 0) / 1e3
+    r["small_n"], r["small_cpu"], r["large_cpu"] = 1000, None, None
 
 table = []
 all_met = True
@@ -285,14 +303,21 @@ for key in order:
         continue
     r["ratio"] = r["large_s"] / r["small"] if r["small"] and r["large_s"] else None
     r["cpu_ratio"] = r["large_cpu"] / r["small_cpu"] if r["small_cpu"] and r["large_cpu"] else None
+    if "x_few" in r["counters"]:
+        r["ratio"] = r["counters"]["x_few"]
+        r["cpu_ratio"] = r["counters"].get("busy_x_few")
     fn = key.split("/")[0]
     goal, check = GOALS.get(fn, ("", None))
     if r.get("versus"):
         # The 60 s window at 1,000,000 and the full range at 10,000 as fast as
-        # QCustomPlot, the full range at 1,000,000 in 0.6 of its time.
+        # QCustomPlot, the full range at 1,000,000 in 0.6 of its time; a
+        # chart following each new sample as fast as QCustomPlot following
+        # it, in either view and at either size.
         full = not r["follow"] and key.split("/")[2] == "1"
         window = not r["follow"] and key.split("/")[2] == "0"
-        if full and r["at"] == "1,000,000":
+        if r["follow"]:
+            goal, check = ("ours <= QCustomPlot's", lambda r: r["ratio"] <= 1.0)
+        elif full and r["at"] == "1,000,000":
             goal, check = ("ours <= 0.6 x QCustomPlot's", lambda r: r["ratio"] <= 0.6)
         elif (full and r["at"] == "10,000") or (window and r["at"] == "1,000,000"):
             goal, check = ("ours <= QCustomPlot's", lambda r: r["ratio"] <= 1.0)
@@ -307,6 +332,8 @@ for key in order:
         goal, check = ("more ink at 1,000,000", None)
     elif key in SAME_INK:
         goal, check = ("more ink at 1,000,000", None) # counted on the same-picture row
+    elif fn == "BM_HistoryAppend" and key.endswith("/plain:1"):
+        goal, check = ("", None) # the table as it was, for comparison
     elif fn == "BM_SixChartsNewSample" and key.endswith("/same"):
         goal, check = ("1,000,000 <= 1.2 x", lambda r: r["ratio"] is not None and r["ratio"] <= 1.2)
     if r["failed"]:
@@ -324,6 +351,8 @@ for key in order:
         extra = " (peak +%.0f MB)" % r["counters"]["peak_above_store_MB"]
     if "p99_ms" in r["counters"]:
         extra = " (p99 %.3g ms)" % r["counters"]["p99_ms"]
+        if "rss_growth_MiB" in r["counters"]:
+            extra = " (p99 %.3g ms, memory +%.0f MiB)" % (r["counters"]["p99_ms"], r["counters"]["rss_growth_MiB"])
     c = r["counters"]
     if "x_floor" in c:
         extra = " (%.2f x the C loop's %s, peak %.2f x, %.0f B/sample)" % (
@@ -335,6 +364,10 @@ for key in order:
         # The slowest single append, not the whole run.
         shown = fmt(c.get("slowest_ns", 0) / 1e9)
         extra = " (%.2f x the median %s)" % (c["x_median"], fmt(c.get("median_ns", 0) / 1e9))
+    if "B_per_sample" in c and "store_B_per_sample" in c:
+        extra = " (%.0f B/sample, store %.0f)" % (c["B_per_sample"], c["store_B_per_sample"])
+    if "busy_ms" in c:
+        extra = " (busy %.3g / %.3g ms)" % (c.get("few_busy_ms", 0), c["busy_ms"])
     if fn == "BM_AddSample" and c.get("bytes/sample"):
         extra = " (%.0f B/sample)" % c["bytes/sample"]
     if "longestStallMs" in r["counters"]:

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 
 namespace {
@@ -108,11 +109,36 @@ QAction* ExecMenu(QMenu* pMenu, const QPoint& pos)
     return pMenu->exec(pos);
 }
 
-bool OpenUrl(const QUrl& url)
+void OpenUrl(const QUrl& url, const std::function<void(bool bOpened)>& done)
 {
-    if (Scripted())
-        return Current().openUrl ? Current().openUrl(url) : false;
-    return QDesktopServices::openUrl(url);
+    const auto tell = [done](bool bOpened) {
+        if (done)
+            done(bOpened);
+    };
+    if (Scripted()) {
+        tell(Current().openUrl ? Current().openUrl(url) : false);
+        return;
+    }
+    if (!url.isLocalFile()) {
+        tell(QDesktopServices::openUrl(url));
+        return;
+    }
+    // A local file goes to xdg-open, whose answer says whether the desktop
+    // has a program for it (Qt only says whether xdg-open started).
+    auto* process = new QProcess;
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, tell](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        tell(false);
+        process->deleteLater();
+    });
+    QObject::connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), process,
+                     [process, tell](int iCode, QProcess::ExitStatus status) {
+                         tell(status == QProcess::NormalExit && iCode == 0);
+                         process->deleteLater();
+                     });
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(QStringLiteral("xdg-open"), {url.toLocalFile()}, QIODevice::NotOpen);
 }
 
 void Beep()

@@ -38,6 +38,7 @@ struct Handler {
     std::function<int(QDialog* pDialog)> exec;
     // The action chosen from a context menu, or null.
     std::function<QAction*(QMenu* pMenu)> menu;
+    // Whether a program took the file or address.
     std::function<bool(const QUrl& url)> openUrl;
     std::function<void()> beep;
 };
@@ -64,8 +65,10 @@ QString ExistingDirectory(QWidget* pParent, const QString& strCaption, const QSt
 int Exec(QDialog* pDialog);
 // Runs a context menu at a screen position; the chosen action or null.
 QAction* ExecMenu(QMenu* pMenu, const QPoint& pos);
-// Opens a file or address with the desktop's default application.
-bool OpenUrl(const QUrl& url);
+// Opens a file or address with the desktop's default application, without
+// waiting for it; done, when given, hears later whether a program took it
+// (a desktop without a program for the file's type says no).
+void OpenUrl(const QUrl& url, const std::function<void(bool bOpened)>& done = {});
 void Beep();
 
 } // namespace KModal

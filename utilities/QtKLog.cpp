@@ -143,7 +143,9 @@ bool QtKLog::OpenFile(int iSequence)
     const QString name = iSequence == 0 ? QStringLiteral("log_%1.log").arg(mStamp)
                                         : QStringLiteral("log_%1_%2.log").arg(mStamp).arg(iSequence);
     mFile.setFileName(QDir(mFolder).filePath(name));
-    if (!mFile.open(QIODevice::ReadWrite | QIODevice::Append))
+    // Unbuffered: a line that does not reach the file fails at once, and
+    // no part of it waits in a buffer for the next write.
+    if (!mFile.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
         return false;
     mBytes = mFile.size();   // a run started in the same second appends
     mbOpened = true;
@@ -155,7 +157,6 @@ void QtKLog::CloseFile()
 {
     if (!mbOpened)
         return;
-    mFile.flush();
     mFile.close();
     mbOpened = false;
 }
@@ -197,16 +198,32 @@ void QtKLog::RemoveOldFiles()
 void QtKLog::WriteLog(QString strLine)
 {
     const QByteArray line = strLine.toUtf8() + "\r\n";
-    QMutexLocker lock(&mMutex);
-    if (!mbOpened)
-        return;
-    // The file is full: the run goes on in the next one. When that cannot
-    // be opened, lines are dropped rather than grow this one.
-    if (mBytes > 0 && mBytes + line.size() > mFileBytes && !OpenFile(miSequence + 1))
-        return;
-    mFile.write(line);
-    mFile.flush();
-    mBytes += line.size();
+    QString strFailed;
+    {
+        QMutexLocker lock(&mMutex);
+        if (!mbOpened && !mbReopen)
+            return;   // no log this run
+        // The file is full: the run goes on in the next one. When that
+        // cannot be opened, lines are dropped rather than grow this one, and
+        // the next line tries again.
+        if (mbOpened && mBytes > 0 && mBytes + line.size() > mFileBytes)
+            mbReopen = !OpenFile(miSequence + 1);
+        else if (!mbOpened)
+            mbReopen = !OpenFile(miSequence);
+        if (mbOpened && mFile.write(line) == line.size()) {
+            mBytes += line.size();
+            return;
+        }
+        // What part of the line reached the file goes again: the file
+        // keeps whole lines.
+        if (mbOpened)
+            mFile.resize(mBytes);
+        strFailed = mFile.fileName();
+        if (mbWriteFailureTold)
+            return;
+        mbWriteFailureTold = true;
+    }
+    emit WriteFailed(strFailed);
 }
 
 QString QtKLog::Excerpt(const QString& strText)

@@ -15,6 +15,11 @@
 // size of a few of them in all. A text from outside the program (a page
 // message, a file's content) goes into an entry through Excerpt, so no
 // single entry can be large.
+//
+// A line that cannot be written (a full disk) is dropped whole, and the file
+// keeps the lines written before it; the next line tries again. Only lines
+// written count towards a file's size, so a full disk opens no new files.
+// The first such failure of a run is told through WriteFailed.
 class QtKLog : public QObject
 {
     Q_OBJECT
@@ -59,6 +64,14 @@ public:
     static QString Excerpt(const QByteArray& bytes);
 
     static void SetNotifier(Notifier notifier);
+
+signals:
+    // A line could not be written to this file: sent once a run, on the
+    // thread that wrote, outside the log's lock (a receiver on the window
+    // connects queued: what it logs meanwhile goes to the same file).
+    void WriteFailed(const QString& strFile);
+
+public:
     // Installs MessageOutput as Qt's message handler; it is removed again
     // when the log is destroyed, before the file goes away.
     static void InstallHandler();
@@ -79,6 +92,8 @@ private:
     int miFiles = kFiles;
     bool mbOpened = false;
     bool mbFailureShown = false;
+    bool mbWriteFailureTold = false;
+    bool mbReopen = false;       // the next file could not be opened: tried again
     bool mbShared = false;
     mutable QMutex mMutex;
 };

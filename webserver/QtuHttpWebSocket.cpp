@@ -1,6 +1,9 @@
 #include "QtuHttpWebSocket.h"
 
+#include <QDebug>
 #include <QElapsedTimer>
+
+#include "QtKLog.h"
 
 QtuHttpWebSocket* QtuHttpWebSocket::GetInstance()
 {
@@ -14,10 +17,34 @@ QtuHttpWebSocket::~QtuHttpWebSocket()
     Stop();
 }
 
+void QtuHttpWebSocket::Refuse(uWS::WebSocket<uWS::SERVER>* ws, const char* message, size_t length)
+{
+    const size_t limit = GetLimits().pageText;
+    const std::uint64_t page = PageOf(ws);
+    if (mLogLimit.Admit(page)) {
+        qDebug().noquote() << QStringLiteral("page %1 sent a text of %2 bytes, longer than a page message may be (%3): "
+                                             "refused. text:")
+                                      .arg(page)
+                                      .arg(length)
+                                      .arg(limit)
+                                  + QtKLog::Excerpt(QByteArray::fromRawData(message, static_cast<int>(length)));
+    }
+    if (const RefusalText text = mRefusalText) {
+        const std::string answer = text(length, limit);
+        SendOwn(ws, answer.data(), answer.size());
+    }
+}
+
 void QtuHttpWebSocket::OnMessage(uWS::WebSocket<uWS::SERVER>* ws, char* message, size_t length, uWS::OpCode)
 {
+    if (!message || length == 0)
+        return;
+    if (length > GetLimits().pageText) {
+        Refuse(ws, message, length);
+        return;
+    }
     std::shared_ptr<Backlog> page;
-    if (!message || length == 0 || !AdmitReceived(ws, length, page))
+    if (!AdmitReceived(ws, length, page))
         return;
     // Waits for this object's (the GUI) thread, where it leaves the backlog
     // as it is emitted; a busy GUI thread makes a flooding page close.

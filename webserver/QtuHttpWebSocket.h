@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "PageLogLimit.h"
 #include "uHttpWebSocket.h"
 
 // The process's web server joined to Qt: every WebSocket text a page sends is
@@ -21,6 +22,11 @@
 // repeats the one its page still has waiting (MergeKey) is merged with it.
 // Texts waiting for that thread are bounded (Limits): a page that floods a
 // busy GUI thread is closed.
+//
+// A text longer than a page message may be (Limits::pageText) is refused on
+// the worker, before it is decoded or handed on: the page is told why
+// (RefusalText) and the log gets a line, within the pages' bound of log
+// lines (LogLimit), which the window's handling of page messages shares.
 class QtuHttpWebSocket : public QObject, public uWS::uHttpWebSocket
 {
     Q_OBJECT
@@ -42,6 +48,16 @@ public:
 
     // None by default (every text is handed on); may change while pages send.
     void SetMergeKey(MergeKey key) { mMergeKey = key; }
+
+    // The answer to a page whose text of `length` bytes was refused for
+    // passing `limit`. Called on the server's workers. None by default (the
+    // page is told nothing); may change while pages send.
+    using RefusalText = std::string (*)(size_t length, size_t limit);
+    void SetRefusalText(RefusalText text) { mRefusalText = text; }
+
+    // The bound of the log lines that pages cause, for every part that logs
+    // what a page sent.
+    PageLogLimit& LogLimit() { return mLogLimit; }
 
 signals:
     // The whole received text, decoded as UTF-8, and the sender's number (for
@@ -66,7 +82,12 @@ private:
     // for the next turn.
     void HandOnBatch();
 
+    // On a worker: a text too long for a page message.
+    void Refuse(uWS::WebSocket<uWS::SERVER>* ws, const char* message, size_t length);
+
     std::atomic<MergeKey> mMergeKey {nullptr};
+    std::atomic<RefusalText> mRefusalText {nullptr};
+    PageLogLimit mLogLimit;
     std::mutex mInboxMutex;
     // Guarded by mInboxMutex: the texts of each page in order, the pages
     // whose turn comes next, and whether a batch is asked for.

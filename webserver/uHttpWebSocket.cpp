@@ -36,6 +36,15 @@ std::string Trimmed(const Header& h)
     return s;
 }
 
+// What follows the name in a Host header: nothing, or ':' and a port of one
+// to five digits ("name:" with no port is no address the page gives out).
+bool PortPart(const std::string& rest)
+{
+    return rest.empty()
+        || (rest[0] == ':' && rest.size() >= 2 && rest.size() <= 6
+            && rest.find_first_not_of("0123456789", 1) == std::string::npos);
+}
+
 // The name part of a Host header ("name", "name:port", "[v6]:port").
 bool HostName(const std::string& host, std::string& name)
 {
@@ -44,16 +53,12 @@ bool HostName(const std::string& host, std::string& name)
         if (close == std::string::npos)
             return false;
         name = host.substr(1, close - 1);
-        const std::string rest = host.substr(close + 1);
-        if (!rest.empty() && (rest[0] != ':' || rest.find_first_not_of("0123456789", 1) != std::string::npos))
-            return false;
         in6_addr v6 {};
-        return inet_pton(AF_INET6, name.c_str(), &v6) == 1;
+        return PortPart(host.substr(close + 1)) && inet_pton(AF_INET6, name.c_str(), &v6) == 1;
     }
     const size_t colon = host.find(':');
     name = host.substr(0, colon);
-    return !name.empty()
-        && (colon == std::string::npos || host.find_first_not_of("0123456789", colon + 1) == std::string::npos);
+    return !name.empty() && PortPart(colon == std::string::npos ? std::string() : host.substr(colon));
 }
 
 }
@@ -293,8 +298,7 @@ void uHttpWebSocket::OnWakeUp(Async* wake)
         WebSocket<SERVER>* target = nullptr;
         group.forEach([&](WebSocket<SERVER>* ws) {
             if (task.page != 0) {
-                auto* held = static_cast<std::shared_ptr<Backlog>*>(ws->getUserData());
-                if (!held || (*held)->page != task.page)
+                if (PageOf(ws) != task.page)
                     return;
                 target = ws;
             }
@@ -463,12 +467,22 @@ void uHttpWebSocket::GetLocalIpList(std::vector<std::string>& out)
 
 void uHttpWebSocket::OnMessage(WebSocket<SERVER>* ws, char* message, size_t length, OpCode opCode)
 {
-    if (!message || !length)
-        return;
+    if (message && length)
+        SendOwn(ws, message, length, opCode);
+}
+
+void uHttpWebSocket::SendOwn(WebSocket<SERVER>* ws, const char* text, size_t length, OpCode opCode)
+{
     if (OverCap(ws, length))
         ws->terminate();
     else
-        ws->send(message, length, opCode);
+        ws->send(text, length, opCode);
+}
+
+std::uint64_t uHttpWebSocket::PageOf(WebSocket<SERVER>* ws)
+{
+    const auto* held = static_cast<std::shared_ptr<Backlog>*>(ws->getUserData());
+    return held ? (*held)->page : 0;
 }
 
 

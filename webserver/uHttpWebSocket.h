@@ -65,11 +65,19 @@ public:
         size_t pageBytes = 33554432;
         int totalMessages = 10000;
         size_t totalBytes = 67108864;
+        // The longest text a page may send. The largest page message, the
+        // print form with its settings, takes about 1 KB besides its 13
+        // texts: this leaves each of them room for 1,500 Chinese characters.
+        // A longer text is refused on the worker and never handed on
+        // (QtuHttpWebSocket); the library closes a connection whose message
+        // passes 16 MiB.
+        size_t pageText = 65536;
         // Files up to this size are read and answered at once; larger ones
         // are sent in chunks as the connection takes them.
         size_t wholeFile = 1048576;
     };
     void SetLimits(const Limits& limits) { mLimits = limits; }
+    const Limits& GetLimits() const { return mLimits; }
     // Folders of the web root (names without separators) whose files are
     // offered as downloads: their answers carry a Content-Disposition with
     // the file's own name. Set before Start.
@@ -80,8 +88,10 @@ public:
     static int WorkerCountFor(unsigned hardwareThreads);
     // Connected WebSocket clients of each running worker.
     std::vector<int> ClientsPerWorker();
-    // Received messages handed on and not yet taken, of all pages.
+    // Received messages handed on and not yet taken, of all pages, and
+    // their bytes.
     int WaitingMessages() const { return mWaiting.messages; }
+    size_t WaitingBytes() const { return mWaiting.bytes; }
 
 protected:
     void OnHttpRequest(HttpResponse* res, HttpRequest req, char* data, size_t length, size_t remaining);
@@ -98,6 +108,11 @@ protected:
         std::atomic<int> messages {0};
         std::atomic<size_t> bytes {0};
     };
+    // The number of the page on this connection (0 when it has none).
+    static std::uint64_t PageOf(WebSocket<SERVER>* ws);
+    // Sends a text to this connection (from its own worker), or drops the
+    // connection when its unsent output would pass the cap.
+    void SendOwn(WebSocket<SERVER>* ws, const char* text, size_t length, OpCode opCode = OpCode::TEXT);
     // Counts a received message into its page's backlog and the server's.
     // False when either would pass its limit: the page that floods is then
     // closed (1008) and the message dropped.

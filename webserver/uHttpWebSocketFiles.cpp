@@ -269,8 +269,10 @@ std::string uHttpWebSocket::Head(const std::string& relative, size_t length) con
 
 void uHttpWebSocket::OnHttpRequest(HttpResponse* res, HttpRequest req, char*, size_t, size_t)
 {
+    // Every method is asked under a name of this machine's first.
     const HttpMethod method = req.getMethod();
-    if (method != METHOD_GET && method != METHOD_HEAD) {
+    const bool hostAllowed = HostAllowed(RequestHost(req));
+    if (method != METHOD_GET && method != METHOD_HEAD && hostAllowed) {
         res->end();
         return;
     }
@@ -278,9 +280,9 @@ void uHttpWebSocket::OnHttpRequest(HttpResponse* res, HttpRequest req, char*, si
     const std::string url = urlHeader.value ? std::string(urlHeader.value, urlHeader.valueLength) : std::string();
     std::string relative;
     Verdict verdict = Verdict::Misdirected;
-    if (HostAllowed(RequestHost(req)))
+    if (hostAllowed)
         verdict = UrlToRelativePath(url, mDefaultPage, relative) ? Verdict::Serve : Verdict::NotFound;
-    const bool headOnly = method == METHOD_HEAD;
+    const bool headOnly = method != METHOD_GET;
     HubSlot& slot = *static_cast<HubSlot*>(tWorkerSlot);
     HttpSocket<SERVER>* socket = res->getHttpSocket();
     const auto it = slot.streams.find(socket->getFd());

@@ -355,12 +355,25 @@ QLocale KAxisTicker::ownerLocale() const
 
 void KAxisTicker::generateOwn()
 {
-    generate(mRange, ownerLocale(), mNumberFormat, mNumberPrecision, mTicks,
-             mSubTicksOn ? &mSubTicks : nullptr, mTickLabels ? &mLabels : nullptr);
+    // A chart lays its axes out at every paint; an axis whose range and
+    // settings stay the same (the value axis while the time axis follows
+    // the newest sample) keeps what it generated.
+    const Generation now{mRange,      ownerLocale(), mNumberFormat, mNumberPrecision, mTickCount, mTickRoom,
+                         mTickOrigin, mSubTicksOn,   mTickLabels,   mSettings};
+    if (mGenerated && *mGenerated == now)
+        return;
+    generate(mRange, now.locale, mNumberFormat, mNumberPrecision, mTicks, mSubTicksOn ? &mSubTicks : nullptr,
+             mTickLabels ? &mLabels : nullptr);
     if (!mSubTicksOn)
         mSubTicks.clear();
     if (!mTickLabels)
         mLabels.clear();
+    mGenerated = now;
+}
+
+void KAxisTicker::settingsChanged()
+{
+    ++mSettings;
 }
 
 QRect KAxisTicker::labelBox(const QFont& font, const QString& label)
@@ -447,12 +460,27 @@ void KAxisTicker::place(QRect plotRect, QRect chartRect)
 
 void KAxisTicker::paint(QPainter* painter)
 {
-    const Picture& picture = mPicture;
+    paintParts(painter, mPicture, Edges | Ticks);
+}
+
+void KAxisTicker::paintEdges(QPainter* painter)
+{
+    paintParts(painter, mPicture, Edges);
+}
+
+void KAxisTicker::paintTicks(QPainter* painter, const Picture& picture)
+{
+    paintParts(painter, picture, Ticks);
+}
+
+void KAxisTicker::paintParts(QPainter* painter, const Picture& picture, int parts)
+{
     if (picture.empty || (mAxisType != KeyAxis && mAxisType != ValueAxis))
         return;
     // Straight onto the chart: a chart-sized layer of its own would cost a
     // fill and a blend of every pixel of the chart at each paint.
     QPainter& p = *painter;
+    QImage* target = KPaintMemo::Target(p);
     p.save();
     p.setClipRect(picture.chartRect, Qt::IntersectClip);
     if (mOwner) {
@@ -473,39 +501,107 @@ void KAxisTicker::paint(QPainter* painter)
     const int bottom = picture.plotRect.bottom();
     const bool key = mAxisType == KeyAxis;
     p.setPen(pen);
-    if (key) {
-        p.drawLine(left, top, right, top);
-        p.drawLine(left, bottom, right, bottom);
-    } else {
-        p.drawLine(left, top, left, bottom);
-        p.drawLine(right, top, right, bottom);
-    }
-    // The marks of a tick or sub-tick at both sides of the plot.
-    const auto marks = [&](int at, int length) {
+    if (parts & Edges) {
         if (key) {
-            p.drawLine(at, bottom - length, at, bottom);
-            p.drawLine(at, top, at, top + length);
+            p.drawLine(left, top, right, top);
+            p.drawLine(left, bottom, right, bottom);
         } else {
-            p.drawLine(left, at, left + length, at);
-            p.drawLine(right - length, at, right, at);
+            p.drawLine(left, top, left, bottom);
+            p.drawLine(right, top, right, bottom);
         }
+    }
+    if (!(parts & Ticks)) {
+        p.restore();
+        return;
+    }
+    // Each piece (a grid line with its tick's marks, a label, a sub-tick's
+    // mark) painted, or copied from what it gave before over the same
+    // pixels. A mark of a tick or sub-tick at the near side of the plot
+    // (bottom, left), then at the far side.
+    const auto mark = [&](int at, int length, bool far) {
+        if (key && !far)
+            p.drawLine(at, bottom - length, at, bottom);
+        else if (key)
+            p.drawLine(at, top, at, top + length);
+        else if (!far)
+            p.drawLine(left, at, left + length, at);
+        else
+            p.drawLine(right - length, at, right, at);
     };
+    const int selected = picture.selected ? 1 : 0;
     for (const Picture::Tick& tick : picture.ticks) {
         const int at = tick.pixel;
-        p.setPen(tick.origin ? originGridPen : mGridPen);
-        if (key)
-            p.drawLine(at, top, at, bottom);
-        else
-            p.drawLine(left, at, right, at);
-        p.setPen(pen);
-        marks(at, mTickLength);
-        if (tick.labelled)
-            mTexts.Draw(p, tick.labelBox, Qt::AlignCenter | Qt::TextDontClip, tick.label);
+        mMemo.Draw(target, picture.chartRect, lineInk(picture, at), {1, selected, tick.origin ? 1 : 0, {}, {}, 0}, [&] {
+            p.setPen(tick.origin ? originGridPen : mGridPen);
+            if (key)
+                p.drawLine(at, top, at, bottom);
+            else
+                p.drawLine(left, at, right, at);
+            p.setPen(pen);
+            mark(at, mTickLength, false);
+            mark(at, mTickLength, true);
+        });
+        if (tick.labelled) {
+            mMemo.Draw(target, picture.chartRect, labelInk(tick), {2, selected, 0, tick.label, {}, 0}, [&] {
+                p.setPen(pen);
+                mTexts.Draw(p, tick.labelBox, Qt::AlignCenter | Qt::TextDontClip, tick.label);
+            });
+        }
     }
-    p.setPen(pen);
-    for (int at : picture.subTicks)
-        marks(at, mSubTickLength);
+    for (int at : picture.subTicks) {
+        for (bool far : {false, true}) {
+            mMemo.Draw(target, picture.chartRect, markInk(picture, at, mSubTickLength, far),
+                       {3, selected, mSubTickLength, {}, {}, 0}, [&] {
+                           p.setPen(pen);
+                           mark(at, mSubTickLength, far);
+                       });
+        }
+    }
     p.restore();
+}
+
+// Lines reach half their width (at most the selected pen's 2 pixels) around
+// them and their square caps as far again past their ends; a label's glyphs
+// may overhang its box by a pixel of antialiasing.
+static constexpr int kInkReach = 2;
+
+QRect KAxisTicker::lineInk(const Picture& picture, int at) const
+{
+    const QRect& plot = picture.plotRect;
+    const QRect line = mAxisType == KeyAxis ? QRect(QPoint(at, plot.top()), QPoint(at, plot.bottom()))
+                                            : QRect(QPoint(plot.left(), at), QPoint(plot.right(), at));
+    return line.adjusted(-kInkReach, -kInkReach, kInkReach, kInkReach);
+}
+
+QRect KAxisTicker::markInk(const Picture& picture, int at, int length, bool far) const
+{
+    const QRect& plot = picture.plotRect;
+    QRect line;
+    if (mAxisType == KeyAxis)
+        line = far ? QRect(at, plot.top(), 1, length + 1) : QRect(at, plot.bottom() - length, 1, length + 1);
+    else
+        line = far ? QRect(plot.right() - length, at, length + 1, 1) : QRect(plot.left(), at, length + 1, 1);
+    return line.adjusted(-kInkReach, -kInkReach, kInkReach, kInkReach);
+}
+
+QRect KAxisTicker::labelInk(const Picture::Tick& tick) const
+{
+    return tick.labelBox.adjusted(-kInkReach, -kInkReach, kInkReach, kInkReach);
+}
+
+void KAxisTicker::tickInk(const Picture& picture, QVector<QRect>& rects) const
+{
+    if (picture.empty || (mAxisType != KeyAxis && mAxisType != ValueAxis))
+        return;
+    for (const Picture::Tick& tick : picture.ticks) {
+        rects.append(lineInk(picture, tick.pixel)); // the tick's marks lie on its grid line
+        if (tick.labelled)
+            rects.append(labelInk(tick));
+    }
+    for (int at : picture.subTicks) {
+        rects.append(markInk(picture, at, mSubTickLength, false));
+        rects.append(markInk(picture, at, mSubTickLength, true));
+    }
 }
 
 // ------------------------------------------------------------------- clicks

@@ -9,8 +9,10 @@
 #include <QSize>
 #include <QString>
 #include <QVector>
+#include <optional>
 #include <utility>
 
+#include "KPaintMemo.h"
 #include "KTextCache.h"
 
 class QMouseEvent;
@@ -88,6 +90,21 @@ public:
         bool operator!=(const Picture& o) const { return !(*this == o); }
     };
     const Picture& picture() const { return mPicture; }
+    // paint() in two parts, one after the other: the plot's edges along this
+    // axis, which stay where they are while the range moves, then the ticks
+    // (grid lines, marks, labels, sub-tick marks), which move with it. The
+    // ticks are those of a picture of this axis (picture(), or some of its
+    // ticks and sub-ticks).
+    void paintEdges(QPainter* painter);
+    void paintTicks(QPainter* painter, const Picture& picture);
+    // Rectangles (chart coordinates) that hold every pixel paintTicks()
+    // changes for the picture, a picture of this axis.
+    void tickInk(const Picture& picture, QVector<QRect>& rects) const;
+    // Those of a tick's grid line (with its marks), a mark (of a sub-tick)
+    // at the near or far side, and a label.
+    QRect lineInk(const Picture& picture, int at) const;
+    QRect markInk(const Picture& picture, int at, int length, bool far) const;
+    QRect labelInk(const Picture::Tick& tick) const;
     virtual void generate(const Range& range, const QLocale& locale, QChar formatChar, int precision,
                           QVector<double>& ticks, QVector<double>* subTicks, QVector<QString>* labels);
 
@@ -195,9 +212,16 @@ protected:
     // The range rule shared by every range change.
     void applyRange(double a, double b);
     QLocale ownerLocale() const;
-    // Generates into the ticker's own vectors, as the label area and drawing do.
+    // Generates into the ticker's own vectors, as the label area and drawing
+    // do; again only when the range or a setting changed.
     void generateOwn();
+    // To be called by a setting of a derived ticker that changes its ticks
+    // or labels.
+    void settingsChanged();
     QRect labelBox(const QFont& font, const QString& label);
+    // What paint(), paintEdges() and paintTicks() paint.
+    enum Parts { Edges = 1, Ticks = 2 };
+    void paintParts(QPainter* painter, const Picture& picture, int parts);
 
     int mAxisType;
     int mTickCount = 4;
@@ -221,9 +245,32 @@ protected:
     bool mSelected = false;
     QRect mPlotRect;
     Picture mPicture; // of the last layout()
+    // What the ticks, sub-ticks and labels were last generated from.
+    struct Generation
+    {
+        Range range;
+        QLocale locale;
+        QChar format;
+        int precision;
+        int tickCount;
+        int tickRoom;
+        double tickOrigin;
+        bool subTicks;
+        bool labels;
+        int settings;
+        bool operator==(const Generation& o) const
+        {
+            return range == o.range && locale == o.locale && format == o.format && precision == o.precision
+                && tickCount == o.tickCount && tickRoom == o.tickRoom && tickOrigin == o.tickOrigin
+                && subTicks == o.subTicks && labels == o.labels && settings == o.settings;
+        }
+    };
+    std::optional<Generation> mGenerated;
+    int mSettings = 0; // counts changes of a derived ticker's settings
     QPen mAxisPen;
     QPen mSelectedPen;
     QPen mGridPen;
     QWidget* mOwner;
     KTextCache mTexts; // the labels' layouts
+    KPaintMemo mMemo; // what the ticks' pieces painted
 };

@@ -40,10 +40,12 @@ int KAxisTickerTime::fieldWidth(TimeUnit unit) const
 void KAxisTickerTime::setFieldWidth(TimeUnit unit, int width)
 {
     mFieldWidth[unit] = qMax(width, 1);
+    settingsChanged();
 }
 
 void KAxisTickerTime::setTimeFormat(const QString& format)
 {
+    settingsChanged();
     mTimeFormat = format;
     mSmallestUnit = tuMilliseconds;
     mBiggestUnit = tuMilliseconds;

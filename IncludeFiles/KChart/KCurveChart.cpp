@@ -3,14 +3,12 @@
 #include <QCursor>
 #include <QDebug>
 #include <QImage>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
-#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "KAxisTickerTime.h"
 #include "KFonts.h"
@@ -18,8 +16,6 @@
 #include "KGraphDatasInterface.h"
 
 namespace {
-
-constexpr int kWheelNotch = 120;
 
 QPen ChartPen(const QColor& color, double width, Qt::PenStyle style)
 {
@@ -159,38 +155,186 @@ void KCurveChart::drawChart(QRect rect)
         return;
     const Backdrop backdrop = layOut(rect);
     mPlotRect = backdrop.plot;
-    const QRect whole(QPoint(0, 0), rect.size());
-    const bool held = mImage.size() == rect.size() && backdrop == mBackdrop;
-    mBackdrop = backdrop;
-    if (!held) {
-        // A new backdrop (a window following the newest sample has one at
-        // every paint): straight into the chart, kept once it holds still.
+    const bool sameBase = mImage.size() == rect.size() && SameBase(backdrop, mBackdrop);
+    const Backdrop old = std::exchange(mBackdrop, backdrop);
+    // mImage is its backdrop (old) with the curves' ink (mInk) over it, and
+    // the backdrop is its base with the time axis's ticks and the legend
+    // over it: each layer is put back only where the layers above it inked.
+    if (!sameBase) {
+        // A new base: straight into the chart, kept once it holds still.
         if (mImage.size() != rect.size())
-            mImage = QImage(rect.size(), QImage::Format_RGB32);
-        mImage.fill(Qt::white);
+            mImage = KLayerImage::NewImage(rect.size());
+        else
+            mImage.fill(Qt::white);
         QPainter painter(&mImage);
-        paintBackdrop(&painter, backdrop);
+        paintBase(&painter, backdrop);
+        paintOverBase(&painter, backdrop, backdrop.keyAxis, true);
+        mBase.Drop();
         mBackdropImage = QImage();
-    } else if (mBackdropImage.isNull()) {
-        mBackdropImage = QImage(rect.size(), QImage::Format_RGB32);
-        mBackdropImage.fill(Qt::white);
-        QPainter painter(&mBackdropImage);
-        paintBackdrop(&painter, backdrop);
-        mInk.Reset(rect.width());
-        mInk.AddRect(whole);
+    } else {
+        if (mBase.IsNull()) {
+            QImage base = KLayerImage::NewImage(rect.size());
+            QPainter painter(&base);
+            paintBase(&painter, backdrop);
+            painter.end();
+            mBase.Keep(base);
+        }
+        if (!repaintOverBackdrop(old, backdrop))
+            repaintOverBase(old, backdrop);
     }
-    // The chart starts as its backdrop: only what the last curves covered
-    // is copied back, column by column, where a fresh fill and the axes'
-    // grid and labels would cost many times as much.
-    if (!mBackdropImage.isNull())
-        mInk.CopyInk(mBackdropImage, mImage);
     mInk.Reset(rect.width());
     QPainter painter(&mImage);
     painter.setRenderHint(QPainter::Antialiasing);
-    // Where the curves ink is needed only to restore the kept backdrop at
-    // the next paint: a chart whose backdrop moves (following the newest
-    // sample) paints afresh and notes nothing.
-    paintCurves(&painter, backdrop, mGraphs, mBackdropImage.isNull() ? nullptr : &mInk);
+    paintCurves(&painter, backdrop, mGraphs, &mInk);
+}
+
+namespace {
+
+qint64 Rows(const QVector<QRect>& rects)
+{
+    qint64 n = 0;
+    for (const QRect& r : rects)
+        n += r.height();
+    return n;
+}
+
+bool Meet(const QVector<QRect>& a, const QVector<QRect>& b)
+{
+    return std::any_of(a.begin(), a.end(), [&b](const QRect& r) {
+        return std::any_of(b.begin(), b.end(), [&r](const QRect& s) { return r.intersects(s); });
+    });
+}
+
+} // namespace
+
+KCurveChart::Repaint KCurveChart::repaintBetween(const Backdrop& from, const Backdrop& to)
+{
+    // The ticks and sub-ticks that went or came, each painted on its own
+    // where nothing else is: the rest stays as it is.
+    Repaint repaint;
+    const TickChange change = tickChange(from.keyAxis, to.keyAxis);
+    repaint.ticks = change.came;
+    repaint.rects = change.moved;
+    repaint.movedRows = Rows(change.moved);
+    repaint.keptRows = Rows(change.kept);
+    QVector<QRect> legend;
+    if (from.legendShown)
+        legend.append(legendInk(from));
+    if (to.legendShown)
+        legend.append(legendInk(to));
+    const bool legendChanged = from.legendShown != to.legendShown || !(from.legend == to.legend);
+    repaint.legend = legendChanged || Meet(change.moved, legend);
+    if (repaint.legend)
+        repaint.rects += legend;
+    repaint.clean = !Meet(change.moved, change.kept) && !(repaint.legend && Meet(legend, change.kept));
+    return repaint;
+}
+
+bool KCurveChart::repaintOverBackdrop(const Backdrop& old, const Backdrop& backdrop)
+{
+    // What went and came is put back twice (into the backdrop, then into
+    // the chart), the rows of a tall grid line a cache miss each: where
+    // more moves than half of what stays, the base serves better.
+    const Repaint shown = repaintBetween(old, backdrop);
+    if (!shown.clean || shown.movedRows > 2 * shown.keptRows)
+        return false;
+    // The kept backdrop is brought to this one: it may be that of a paint
+    // before the last ones, which were painted over the base.
+    const bool fresh = mBackdropImage.isNull();
+    if (fresh)
+        mBackdropImage = KLayerImage::NewImage(mImage.size());
+    if (fresh || !(mKept == backdrop)) {
+        Repaint kept = fresh ? Repaint() : mKept == old ? shown : repaintBetween(mKept, backdrop);
+        if (!kept.clean) {
+            kept.rects = {mBackdropImage.rect()};
+            kept.ticks = backdrop.keyAxis;
+            kept.legend = true;
+        }
+        mBase.PutBack(kept.rects, mBackdropImage);
+        QPainter painter(&mBackdropImage);
+        paintOverBase(&painter, backdrop, kept.ticks, kept.legend);
+        mKept = backdrop;
+    }
+    KLayerImage::CopyRects(mBackdropImage, shown.rects, mImage);
+    mInk.CopyInk(mBackdropImage, mImage);
+    return true;
+}
+
+void KCurveChart::repaintOverBase(const Backdrop& old, const Backdrop& backdrop)
+{
+    // Every tick moved (a time axis following the newest sample moves at
+    // every paint): the base is put back where the old ticks and curves
+    // were, and the new ticks are painted over it; the legend only where
+    // something was or will be under it, or it changed. The kept backdrop
+    // is left as it is: keeping it up to date would cost as much again.
+    QVector<QRect> oldTicks;
+    QVector<QRect> newTicks;
+    mKeyTicker->tickInk(old.keyAxis, oldTicks);
+    mKeyTicker->tickInk(backdrop.keyAxis, newTicks);
+    const bool legend = legendMoves(old, backdrop, oldTicks, newTicks);
+    if (legend && old.legendShown)
+        oldTicks.append(legendInk(old));
+    mBase.PutBack(oldTicks, mImage);
+    mBase.PutBack(mInk, mImage);
+    QPainter painter(&mImage);
+    paintOverBase(&painter, backdrop, backdrop.keyAxis, legend);
+}
+
+KCurveChart::TickChange KCurveChart::tickChange(const KAxisTicker::Picture& old, const KAxisTicker::Picture& now) const
+{
+    TickChange change;
+    KAxisTicker::Picture gone = old;
+    gone.ticks.clear();
+    gone.subTicks.clear();
+    change.came = gone;
+    KAxisTicker::Picture kept = gone;
+    // Each of the old ones matches one equal new one at most.
+    const auto split = [](const auto& from, const auto& to, auto& only, auto* both) {
+        QVector<bool> matched(to.size(), false);
+        for (const auto& item : from) {
+            int i = 0;
+            while (i < to.size() && (matched[i] || !(to[i] == item)))
+                ++i;
+            if (i < to.size())
+                matched[i] = true;
+            else
+                only.append(item);
+            if (i < to.size() && both)
+                both->append(item);
+        }
+    };
+    split(old.ticks, now.ticks, gone.ticks, static_cast<QVector<KAxisTicker::Picture::Tick>*>(nullptr));
+    split(old.subTicks, now.subTicks, gone.subTicks, static_cast<QVector<int>*>(nullptr));
+    split(now.ticks, old.ticks, change.came.ticks, &kept.ticks);
+    split(now.subTicks, old.subTicks, change.came.subTicks, &kept.subTicks);
+    mKeyTicker->tickInk(gone, change.moved);
+    mKeyTicker->tickInk(change.came, change.moved);
+    mKeyTicker->tickInk(kept, change.kept);
+    return change;
+}
+
+bool KCurveChart::legendMoves(const Backdrop& old, const Backdrop& backdrop, const QVector<QRect>& oldTicks,
+                              const QVector<QRect>& newTicks)
+{
+    if (!old.legendShown && !backdrop.legendShown)
+        return false;
+    if (old.legendShown != backdrop.legendShown || !(old.legend == backdrop.legend))
+        return true;
+    // The same legend in the same place (the base, and so the plot, is
+    // the same): painted again when ticks or curves were or will be under
+    // it.
+    const QRect legend = legendInk(backdrop);
+    return mInk.Intersects(legend) || Meet({legend}, oldTicks) || Meet({legend}, newTicks);
+}
+
+bool KCurveChart::SameBase(const Backdrop& a, const Backdrop& b)
+{
+    const auto sameEdges = [](const KAxisTicker::Picture& x, const KAxisTicker::Picture& y) {
+        return x.empty == y.empty && x.plotRect == y.plotRect && x.chartRect == y.chartRect
+            && x.selected == y.selected;
+    };
+    return a.rect == b.rect && a.plot == b.plot && a.title == b.title && a.titleHeight == b.titleHeight
+        && a.framePen == b.framePen && a.valueAxis == b.valueAxis && sameEdges(a.keyAxis, b.keyAxis);
 }
 
 KCurveChart::Backdrop KCurveChart::layOut(QRect rect)
@@ -240,7 +384,7 @@ KCurveChart::Backdrop KCurveChart::layOut(QRect rect)
     return b;
 }
 
-void KCurveChart::paintBackdrop(QPainter* painter, const Backdrop& backdrop)
+void KCurveChart::paintBase(QPainter* painter, const Backdrop& backdrop)
 {
     painter->setFont(font());
     painter->setPen(palette().color(foregroundRole()));
@@ -262,9 +406,15 @@ void KCurveChart::paintBackdrop(QPainter* painter, const Backdrop& backdrop)
     }
 
     mValueTicker->paint(painter);
-    mKeyTicker->paint(painter);
+    mKeyTicker->paintEdges(painter);
+}
 
-    if (backdrop.legendShown)
+void KCurveChart::paintOverBase(QPainter* painter, const Backdrop& backdrop, const KAxisTicker::Picture& ticks,
+                                bool legend)
+{
+    painter->setRenderHint(QPainter::Antialiasing);
+    mKeyTicker->paintTicks(painter, ticks);
+    if (legend && backdrop.legendShown)
         paintLegend(painter, backdrop);
 }
 
@@ -305,23 +455,41 @@ void KCurveChart::paintCurves(QPainter* painter, const Backdrop& backdrop, Graph
     }
 }
 
-void KCurveChart::paintLegend(QPainter* painter, const Backdrop& backdrop)
+QRect KCurveChart::legendBox(const Backdrop& backdrop, int* rowHeight)
 {
-    const QVector<LegendEntry>& entries = backdrop.legend;
     int w = 0;
     int h = 0;
-    for (const LegendEntry& e : entries) {
+    for (const LegendEntry& e : backdrop.legend) {
         const QRect box = mTexts.Box(mLegendFont, e.name);
         w = std::max(w, box.width());
         h = std::max(h, box.height());
     }
-
+    if (rowHeight)
+        *rowHeight = h;
     const QRect& plot = backdrop.plot;
     QRect box;
     box.setRight(plot.right() - 8);
     box.setLeft(box.right() - 40 - w);
     box.setTop(plot.top() + 8);
-    box.setBottom(box.top() + entries.size() * h);
+    box.setBottom(box.top() + backdrop.legend.size() * h);
+    return box;
+}
+
+QRect KCurveChart::legendInk(const Backdrop& backdrop)
+{
+    // The box's outline reaches a pixel around it (and its antialiasing
+    // one more); a line sample or point, half its pen around its row.
+    int reach = 2;
+    for (const LegendEntry& e : backdrop.legend)
+        reach = std::max(reach, int(std::ceil(std::max(e.lineWidth, e.pointSize) / 2)) + 1);
+    return legendBox(backdrop, nullptr).adjusted(-reach, -reach, reach, reach);
+}
+
+void KCurveChart::paintLegend(QPainter* painter, const Backdrop& backdrop)
+{
+    const QVector<LegendEntry>& entries = backdrop.legend;
+    int h = 0;
+    const QRect box = legendBox(backdrop, &h);
     painter->setBrush(QBrush(QColor(255, 255, 255, 160), Qt::SolidPattern));
     painter->setPen(QPen(QBrush(Qt::black), 1.0, Qt::SolidLine));
     painter->drawRect(box);
@@ -372,125 +540,11 @@ bool KCurveChart::SaveImageFile(const QString& fileName, QSize size)
     {
         QPainter painter(&image);
         const Backdrop backdrop = layOut(QRect(QPoint(0, 0), size));
-        paintBackdrop(&painter, backdrop);
+        paintBase(&painter, backdrop);
+        paintOverBase(&painter, backdrop, backdrop.keyAxis, true);
         paintCurves(&painter, backdrop, graphs, nullptr);
     }
     mKeyTicker->setMapping(keyMapping);
     mValueTicker->setMapping(valueMapping);
     return image.save(fileName);
-}
-
-// ------------------------------------------------------------ mouse, keys
-
-void KCurveChart::noteModifiers(Qt::KeyboardModifiers modifiers)
-{
-    mCtrlHeld = modifiers.testFlag(Qt::ControlModifier);
-    mAltHeld = modifiers.testFlag(Qt::AltModifier);
-}
-
-void KCurveChart::mousePressEvent(QMouseEvent* event)
-{
-    noteModifiers(event->modifiers());
-    if (event->button() == Qt::LeftButton) {
-        mPressPos = event->pos();
-        mLastPos = event->pos();
-        mPressed = true;
-    }
-    QWidget::mousePressEvent(event);
-    update();
-}
-
-void KCurveChart::mouseMoveEvent(QMouseEvent* event)
-{
-    noteModifiers(event->modifiers());
-    if (mPressed) {
-        if (!mCtrlHeld && !mAltHeld && mDragEnabled)
-            pan(QSize(event->pos().x() - mLastPos.x(), event->pos().y() - mLastPos.y()), false);
-        mLastPos = event->pos();
-    }
-    QWidget::mouseMoveEvent(event);
-    update();
-}
-
-void KCurveChart::mouseReleaseEvent(QMouseEvent* event)
-{
-    noteModifiers(event->modifiers());
-    if (event->button() == Qt::LeftButton) {
-        mPressed = false;
-        mReleasePos = event->pos();
-        if (std::abs(mReleasePos.x() - mPressPos.x()) < 2 && std::abs(mReleasePos.y() - mPressPos.y()) < 2) {
-            if (mClickEnabled) {
-                mKeyTicker->MouseClickedEvent(event);
-                mValueTicker->MouseClickedEvent(event);
-                if (mDatas) {
-                    for (const auto& graph : qAsConst(mGraphs))
-                        graph->MouseClickedEvent(event);
-                }
-            }
-            emit mouseLeftButtonClicked(event);
-        }
-        mPressPos.setX(-1);
-    }
-    QWidget::mouseReleaseEvent(event);
-    update();
-}
-
-int KCurveChart::takeNotches(int& accumulated, int delta)
-{
-    // A turn the other way starts afresh.
-    if ((accumulated > 0 && delta < 0) || (accumulated < 0 && delta > 0))
-        accumulated = 0;
-    accumulated += delta;
-    const int notches = accumulated / kWheelNotch;
-    accumulated -= notches * kWheelNotch;
-    return notches;
-}
-
-void KCurveChart::wheelEvent(QWheelEvent* event)
-{
-    noteModifiers(event->modifiers());
-    const QPoint angle = event->angleDelta();
-    const int delta = angle.y() != 0 ? angle.y() : angle.x();
-    const QPoint pos = event->position().toPoint();
-    if (mCtrlHeld) {
-        if (mZoomEnabled) {
-            // Touchpads send fractions of a notch: each whole notch is one step.
-            const int notches = takeNotches(mZoomDelta, delta);
-            bool anySelected = false;
-            for (const auto& ticker : axisTickers())
-                anySelected = anySelected || ticker->selected();
-            for (int i = 0; i < std::abs(notches); ++i) {
-                for (const auto& ticker : axisTickers()) {
-                    if (!anySelected || ticker->selected())
-                        ticker->zoom(notches > 0, pos.x(), pos.y());
-                }
-            }
-        }
-    } else if (mScrollEnabled) {
-        const int steps = takeNotches(mScrollDelta, delta);
-        if (steps != 0)
-            pan(QSize(width() * steps / 10, height() * steps / 10), true);
-    }
-    update();
-    event->accept();
-}
-
-void KCurveChart::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Control)
-        mCtrlHeld = true;
-    else if (event->key() == Qt::Key_Alt)
-        mAltHeld = true;
-    update();
-    event->accept();
-}
-
-void KCurveChart::keyReleaseEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Control)
-        mCtrlHeld = false;
-    else if (event->key() == Qt::Key_Alt)
-        mAltHeld = false;
-    update();
-    event->accept();
 }

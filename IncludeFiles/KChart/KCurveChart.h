@@ -13,6 +13,7 @@
 
 #include "KAxisTicker.h"
 #include "KInkColumns.h"
+#include "KLayerImage.h"
 #include "KTextCache.h"
 
 class KGraph;
@@ -62,7 +63,8 @@ public:
 
     // Paints the whole chart for the rectangle into the backing image. What
     // lies under the curves (frame, title, axes, legend) is painted once and
-    // kept while it stays the same.
+    // kept while it stays the same; while only the time axis's ticks and
+    // labels move, what lies under them is kept.
     void drawChart(QRect rect);
     // Renders the chart at the given pixel size into an image file (format
     // from the suffix). The widget's own picture and mapping stay as they were.
@@ -129,7 +131,56 @@ private:
     // Lays the chart out for rect: the plot area, and the axes' ticks and
     // pixel mapping.
     Backdrop layOut(QRect rect);
-    void paintBackdrop(QPainter* painter, const Backdrop& backdrop);
+    // The backdrop in two layers, one over the other: the base (frame,
+    // title, value axis, the time axis's edges of the plot), then the time
+    // axis's ticks and labels and the legend.
+    void paintBase(QPainter* painter, const Backdrop& backdrop);
+    // The ticks painted are those of a picture of the time axis (the
+    // backdrop's, or some of its ticks), the legend when asked for.
+    void paintOverBase(QPainter* painter, const Backdrop& backdrop, const KAxisTicker::Picture& ticks, bool legend);
+    // What changed between two pictures of the time axis on the same base:
+    // the ticks and sub-ticks that came (a picture of them), where those
+    // that went or came ink (moved), and where those in both ink (kept).
+    struct TickChange
+    {
+        KAxisTicker::Picture came;
+        QVector<QRect> moved;
+        QVector<QRect> kept;
+    };
+    TickChange tickChange(const KAxisTicker::Picture& old, const KAxisTicker::Picture& now) const;
+    // What repainting a picture of one backdrop into one of another on the
+    // same base takes: the rectangles to put back from the base, the ticks
+    // to paint (a picture of them), whether the legend is painted; clean
+    // where nothing that stays lies within those rectangles. And how many
+    // rows what moves and what stays cover.
+    struct Repaint
+    {
+        QVector<QRect> rects;
+        KAxisTicker::Picture ticks;
+        bool legend = false;
+        bool clean = false;
+        qint64 movedRows = 0;
+        qint64 keptRows = 0;
+    };
+    Repaint repaintBetween(const Backdrop& from, const Backdrop& to);
+    // Repaints mImage, painted for old, for the backdrop on the same base
+    // (kept in mBase): from the kept backdrop image (brought to the
+    // backdrop, or made when there is none) where only some ticks moved
+    // (false, and nothing done, where that cannot be); over the base
+    // otherwise.
+    bool repaintOverBackdrop(const Backdrop& old, const Backdrop& backdrop);
+    void repaintOverBase(const Backdrop& old, const Backdrop& backdrop);
+    // Whether two backdrops have the same base.
+    static bool SameBase(const Backdrop& a, const Backdrop& b);
+    // Whether the legend of the chart as painted (old, with the curves'
+    // ink mInk) is to be painted again for the backdrop on the same base:
+    // it changed, or ticks (where they ink: oldTicks, newTicks) or curves
+    // were or will be under it.
+    bool legendMoves(const Backdrop& old, const Backdrop& backdrop, const QVector<QRect>& oldTicks,
+                     const QVector<QRect>& newTicks);
+    // The legend's box, and what its painting may change around it.
+    QRect legendBox(const Backdrop& backdrop, int* rowHeight);
+    QRect legendInk(const Backdrop& backdrop);
     void paintLegend(QPainter* painter, const Backdrop& backdrop);
     // The curves and the mark line; the line renderers come from (and go
     // back into) graphs. Adds where they painted to ink when given.
@@ -160,9 +211,11 @@ private:
     QSharedPointer<KGraphDatasInterface> mDatas;
     GraphMap mGraphs;
     QImage mImage;
-    QImage mBackdropImage; // the chart without its curves, once mBackdrop held for two paints
+    KLayerImage mBase; // the base of mBackdrop, once it held for two paints
+    QImage mBackdropImage; // a chart without its curves on mBase, while its ticks move a few at a time
+    Backdrop mKept; // what mBackdropImage shows
     Backdrop mBackdrop;
-    KInkColumns mInk; // where mImage differs from mBackdropImage
+    KInkColumns mInk; // where the curves inked mImage over mBackdrop
     QRect mPlotRect;
     int mGraphId = 0;
     double mMarkKey = 0.0;

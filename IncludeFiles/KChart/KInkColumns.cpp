@@ -24,6 +24,19 @@ void KInkColumns::AddRect(const QRect& rect)
         AddBand(band, rect.top(), rect.bottom());
 }
 
+bool KInkColumns::Intersects(const QRect& rect) const
+{
+    const int from = std::max(rect.left(), 0);
+    const int to = std::min(rect.right(), mWidth - 1);
+    if (mEmpty || rect.isEmpty() || from > to)
+        return false;
+    for (int band = from / kBand; band <= to / kBand; ++band) {
+        if (mTop[std::size_t(band)] <= rect.bottom() && mBottom[std::size_t(band)] >= rect.top())
+            return true;
+    }
+    return false;
+}
+
 void KInkColumns::BeginStrokes(double reach, const QRect& within)
 {
     mBox = within & QRect(0, std::max(within.top(), 0), mWidth, std::max(within.height(), 0));
@@ -50,6 +63,7 @@ void KInkColumns::EndStrokes()
 
 void KInkColumns::CopyInk(const QImage& from, QImage& to) const
 {
+    constexpr int kAhead = 8;
     if (mEmpty || from.size() != to.size() || from.depth() != 32 || to.depth() != 32)
         return;
     const int width = std::min(mWidth, to.width());
@@ -63,6 +77,12 @@ void KInkColumns::CopyInk(const QImage& from, QImage& to) const
         const int bottom = std::min(mBottom[band], to.height() - 1);
         for (int y = top; y <= bottom; ++y) {
             const qsizetype at = y * qsizetype(bytesPerLine) + x0 * 4;
+            // Rows lie far apart: asked for ahead, the cache misses of
+            // several come at once.
+            if (y + kAhead <= bottom) {
+                __builtin_prefetch(source + at + kAhead * qsizetype(bytesPerLine));
+                __builtin_prefetch(bits + at + kAhead * qsizetype(bytesPerLine), 1);
+            }
             std::memcpy(bits + at, source + at, std::size_t(x1 - x0) * 4);
         }
     }

@@ -19,6 +19,8 @@ public:
     // Nothing inked, for a chart width pixels wide.
     void Reset(int width);
     bool IsEmpty() const { return mEmpty; }
+    // Whether any pixel noted lies in the rectangle.
+    bool Intersects(const QRect& rect) const;
 
     // Every pixel of the rectangle (chart coordinates).
     void AddRect(const QRect& rect);

@@ -25,11 +25,9 @@ QVector<int> QKMarkScrollBar::markRows(const KMarkRowsInterface& source) const
     const int count = source.MarkCount();
     if (count <= 0 || total <= 0.0)
         return rows;
-    // The marks go over the groove between the arrow buttons, as the style
-    // lays it out; many violations on one pixel row make one mark.
-    QStyleOptionSlider option;
-    initStyleOption(&option);
-    const QRect groove = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, this);
+    // The marks go over the groove; many violations on one pixel row make
+    // one mark.
+    const QRect groove = grooveRect();
     if (groove.height() <= 0)
         return rows;
     const double scale = groove.height() / total;
@@ -68,6 +66,13 @@ QVector<int> QKMarkScrollBar::markRows(const KMarkRowsInterface& source) const
         if (marked[static_cast<size_t>(offset)])
             rows.append(groove.top() + offset);
     return rows;
+}
+
+QRect QKMarkScrollBar::grooveRect() const
+{
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, this);
 }
 
 void QKMarkScrollBar::paintEvent(QPaintEvent* event)

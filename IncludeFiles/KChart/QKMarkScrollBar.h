@@ -22,6 +22,9 @@ public:
     // With ascending marks the work grows with the groove's height, not with
     // the number of marks.
     QVector<int> markRows(const KMarkRowsInterface& source) const;
+    // The groove between the arrow buttons, as the style lays it out: the
+    // marks' scale.
+    QRect grooveRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

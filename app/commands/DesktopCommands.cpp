@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QUrl>
 
 #include "CommandPath.h"
@@ -35,20 +36,14 @@ QString WithSuffix(const QString& strPath, const QString& strSuffix)
     return strPath + QLatin1Char('.') + strSuffix;
 }
 
-// The desktop's own texts for a command that waits for the running test.
-QString StartWhileRunning()
-{
-    return WindowText::tr("测试中不能再次开始");
-}
-
-QString StopTestFirst()
-{
-    return WindowText::tr("请先停止测试");
-}
-
 bool Accepted(int result)
 {
     return result == QDialog::Accepted;
+}
+
+QString NoProgramFor(const QString& strFile)
+{
+    return WindowText::tr("没有可以打开它的程序，文件保存在：%1").arg(QDir::toNativeSeparators(strFile));
 }
 } // namespace
 
@@ -69,10 +64,10 @@ DesktopCommands::DesktopCommands(CommandPath& path, TestControl& test, FileComma
 
 void DesktopCommands::Start()
 {
-    if (mPath.Refused(&A::bStartEnabled, StartWhileRunning()))
+    if (mPath.Refused(&A::bStartEnabled))
         return;
     WidgetStartTest dialog(mStore, mTest.CountDown(), mStore->IsCalcElectricEnergy(), mWindow);
-    if (!mPath.AcceptedAndAllowed(Accepted(KModal::Exec(&dialog)), &A::bStartEnabled, StartWhileRunning()))
+    if (!mPath.AcceptedAndAllowed(Accepted(KModal::Exec(&dialog)), &A::bStartEnabled))
         return;
     mTest.Start(dialog.GetStartType(), dialog.GetTestMode(), dialog.GetInterval(), dialog.GetTriggerDuration(),
                 dialog.GetTriggerCurrent(), dialog.GetTime(), dialog.IsCalcEnergy());
@@ -80,7 +75,7 @@ void DesktopCommands::Start()
 
 void DesktopCommands::OneShot()
 {
-    if (mPath.Refused(&A::bOneShot, StartWhileRunning()))
+    if (mPath.Refused(&A::bOneShot))
         return;
     if (!mTest.OneShotClearsShownTest()) {
         mTest.OneShot();
@@ -90,7 +85,7 @@ void DesktopCommands::OneShot()
     // told how much, and Enter keeps it.
     const QString strQuestion =
         WindowText::tr("单次测试将会从记录文件中删除当前测试的%1个样本，是否继续？").arg(mStore->Count());
-    if (mPath.AskToContinue(&A::bOneShot, strQuestion, StartWhileRunning(), CommandPath::Default::Cancel))
+    if (mPath.AskToContinue(&A::bOneShot, strQuestion, CommandPath::Default::Cancel))
         mTest.ClearAndShoot();
 }
 
@@ -103,19 +98,17 @@ void DesktopCommands::CountDown()
 
 void DesktopCommands::NewFile()
 {
-    const QString strWhileRunning = WindowText::tr("测试中不能新建文件");
-    if (mPath.Refused(&A::bNew, strWhileRunning))
+    if (mPath.Refused(&A::bNew))
         return;
     if (mFiles.NewFileClosesRecords()
-        && !mPath.AskToContinue(&A::bNew, WindowText::tr("新建文件将会关闭当前文件，是否继续？"), strWhileRunning))
+        && !mPath.AskToContinue(&A::bNew, WindowText::tr("新建文件将会关闭当前文件，是否继续？")))
         return;
     mFiles.NewFile();
 }
 
 void DesktopCommands::OpenFile()
 {
-    const QString strWhileRunning = WindowText::tr("测试中不能打开新文件");
-    if (mPath.Refused(&A::bOpen, strWhileRunning))
+    if (mPath.Refused(&A::bOpen))
         return;
     QString strFolder = KAppFolder::FilePath(QStringLiteral("RecordFiles"));
     const QString strLast = mSettings.ReadLastSaveFolder();
@@ -125,7 +118,7 @@ void DesktopCommands::OpenFile()
         strFolder.clear();
     const QString strFile =
         KModal::OpenFileName(mWindow, WindowText::tr("打开文件"), strFolder, WindowText::tr("电参数 (*.ed)"));
-    if (!mPath.AcceptedAndAllowed(!strFile.isEmpty(), &A::bOpen, strWhileRunning))
+    if (!mPath.AcceptedAndAllowed(!strFile.isEmpty(), &A::bOpen))
         return;
     qDebug().noquote() << QtKLog::Excerpt(strFile);
     mFiles.OpenFile(strFile);
@@ -141,7 +134,7 @@ bool DesktopCommands::SaveAs()
         return true;
     // A copy taken while a test a page started writes into the file would
     // miss the samples that follow.
-    if (mPath.Refused(&A::bSaveAs, StopTestFirst()))
+    if (mPath.Refused(&A::bSaveAs))
         return false;
     qDebug().noquote() << QtKLog::Excerpt(strFile);
     return mFiles.SaveAs(strFile);
@@ -159,9 +152,15 @@ void DesktopCommands::ExportExcel()
     qDebug().noquote() << QtKLog::Excerpt(strFile);
     // The desktop's user sees the workbook once it is written; a page's user
     // gets it as a download instead.
-    mFiles.ExportExcel(strFile, [strFile](bool bWritten) {
-        if (bWritten)
-            KModal::OpenUrl(QUrl::fromLocalFile(strFile));
+    QPointer<DesktopCommands> self(this);
+    mFiles.ExportExcel(strFile, [self, strFile](bool bWritten) {
+        if (!bWritten)
+            return;
+        KModal::OpenUrl(QUrl::fromLocalFile(strFile), [self, strFile](bool bOpened) {
+            // Nothing on the desktop opens it: the user is told where it is.
+            if (!bOpened && self)
+                self->mPath.ShowMessage(NoProgramFor(strFile), MsgColorBlue, 0);
+        });
     });
     mSettings.SaveLastSaveFile(strFile);
 }
@@ -186,11 +185,10 @@ void DesktopCommands::SetUnits()
 void DesktopCommands::SearchDevice()
 {
     // The search replaces the record file and clears the shown test.
-    if (mPath.Refused(&A::bSearch, StopTestFirst()))
+    if (mPath.Refused(&A::bSearch))
         return;
     if (!mStore->IsEmpty()
-        && !mPath.AskToContinue(&A::bSearch, WindowText::tr("打开新的串口将会关闭当前文件，是否继续？"),
-                                StopTestFirst()))
+        && !mPath.AskToContinue(&A::bSearch, WindowText::tr("打开新的串口将会关闭当前文件，是否继续？")))
         return;
     WidgetSearchDevice dialog(DeviceSearchParts{mStore, &mSettings, mFile, mSeams.ports}, mWindow, false);
     mFiles.FollowSearch(dialog);
@@ -222,7 +220,7 @@ void DesktopCommands::About()
 bool DesktopCommands::MayClose()
 {
     // A running test's end time must reach its record file first.
-    if (mPath.Refused(&A::bClose, StopTestFirst()))
+    if (mPath.Refused(&A::bClose))
         return false;
     if (!mFile->IsNewFile() || mStore->IsEmpty())
         return true;
@@ -231,7 +229,7 @@ bool DesktopCommands::MayClose()
                          {WindowText::tr("保存"), WindowText::tr("退出"), WindowText::tr("取消")}, 0, -1);
     if (answer == 0 && !SaveAs())
         return false;
-    return mPath.AcceptedAndAllowed(answer != 2, &A::bClose, StopTestFirst());
+    return mPath.AcceptedAndAllowed(answer != 2, &A::bClose);
 }
 
 void DesktopCommands::TellRunning(bool bRun)

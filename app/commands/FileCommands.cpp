@@ -22,14 +22,6 @@
 
 using StoreChange = CommandPath::StoreChange;
 
-namespace {
-// While a test runs nothing replaces the records it writes.
-QString NewFileWhileRunning()
-{
-    return WindowText::tr("测试中不能新建文件");
-}
-} // namespace
-
 FileCommands::FileCommands(CommandPath& path, QSharedPointer<SampleData> store, KSql* file, StoreSettings& settings,
                            WindowSeams seams, QObject* parent)
     : QObject(parent)
@@ -56,7 +48,7 @@ bool FileCommands::NewFileClosesRecords() const
 
 void FileCommands::NewFile()
 {
-    if (mPath.Refused(&ActionStates::bNew, NewFileWhileRunning()))
+    if (mPath.Refused(&ActionStates::bNew))
         return;
     if (!StoreFile::NewFile(*mStore, *mFile)) {
         mPath.ShowMessage(mFile->GetErr(), MsgColorRed);
@@ -85,8 +77,7 @@ bool FileCommands::Open(const QString& strFile, std::function<void(const QString
                                      const QString strWhy = ShowOpened(*open);
                                      if (!strWhy.isEmpty() && failed)
                                          failed(strWhy);
-                                 },
-                                 WindowText::tr("测试中不能打开新文件"));
+                                 });
     if (!bRuns)
         delete open;
     else
@@ -207,7 +198,7 @@ bool FileCommands::ConnectDevice(const RecordDeviceInfo& device, CommandPath::Wo
 
 void FileCommands::RemoveCheckedRows()
 {
-    if (mPath.Refused(&ActionStates::bRemoveRows, WindowText::tr("请先停止测试")))
+    if (mPath.Refused(&ActionStates::bRemoveRows))
         return;
     std::vector<int> checked;
     for (int i = 0; i < mStore->Count(); ++i) {

@@ -2,6 +2,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class KPdf;
 
@@ -10,6 +11,9 @@ class KPdf;
 // and by the window to each part that uses it. The window fills every member
 // it was not given with the real thing.
 struct WindowSeams {
+    // The program's command line, the program first (a record file named
+    // after it is opened at start).
+    std::optional<QStringList> arguments;
     // The serial ports a device search offers and a reopened record file's
     // device is looked for on.
     std::function<QStringList()> ports;

@@ -1,5 +1,7 @@
 #include "DialogSupport.h"
 
+#include "FieldRanges.h"
+
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
@@ -20,7 +22,6 @@ namespace DialogSupport {
 namespace {
 
 constexpr int kBaseYear = 2000;
-constexpr int kMaxDays = 99;
 
 // A click into the count-down editor selects the section it lands in, so
 // that the digits typed next replace that section (without it they would be
@@ -126,14 +127,13 @@ int DecimalsIn(const QString& text)
     return n;
 }
 
-QString RangeText(const QValidator* pValidator)
+QString OutOfRange(const QValidator* pValidator)
 {
     if (auto* intValidator = qobject_cast<const QIntValidator*>(pValidator))
-        return QStringLiteral("%1 - %2").arg(intValidator->bottom()).arg(intValidator->top());
+        return FieldRanges::OutOfRange(FieldRanges::IntRange{intValidator->bottom(), intValidator->top()});
     auto* doubleValidator = qobject_cast<const QDoubleValidator*>(pValidator);
-    return QStringLiteral("%1 - %2")
-        .arg(QString::number(doubleValidator->bottom(), 'f', doubleValidator->decimals()),
-             QString::number(doubleValidator->top(), 'f', doubleValidator->decimals()));
+    return FieldRanges::OutOfRange(
+        FieldRanges::DoubleRange{doubleValidator->bottom(), doubleValidator->top(), doubleValidator->decimals()});
 }
 
 const char* const kInvalidProperty = "inputInvalid";
@@ -233,13 +233,12 @@ QString InputProblem(const QLineEdit* pEdit)
     bool bNumber = false;
     const double value = NumberLocale().toDouble(text, &bNumber);
     if (!bNumber || !std::isfinite(value))
-        return QCoreApplication::translate("DialogSupport", "请输入数值");
+        return FieldRanges::NotANumber();
     const auto* doubleValidator = qobject_cast<const QDoubleValidator*>(validator);
     const int iDecimals = doubleValidator ? doubleValidator->decimals() : 0;
     if (DecimalsIn(text) > iDecimals)
-        return iDecimals == 0 ? QCoreApplication::translate("DialogSupport", "请输入整数")
-                              : QCoreApplication::translate("DialogSupport", "最多 %1 位小数").arg(iDecimals);
-    return QCoreApplication::translate("DialogSupport", "请输入 %1 范围内的数值").arg(RangeText(validator));
+        return FieldRanges::TooManyDecimals(iDecimals);
+    return OutOfRange(validator);
 }
 
 void MarkInvalid(QLineEdit* pEdit, const QString& strReason, bool bReasonBeside)
@@ -293,13 +292,17 @@ void SetupCountDownEdit(QDateTimeEdit* pEdit, const CountDown& countDown)
 {
     // Without time zones there is no hour that does not exist.
     pEdit->setTimeSpec(Qt::UTC);
-    pEdit->setDateTimeRange(QDateTime(QDate(kBaseYear, 1, 1), QTime(0, 0, 0), Qt::UTC),
-                            QDateTime(QDate(kBaseYear + kMaxDays, 12, 31), QTime(23, 59, 59), Qt::UTC));
+    using namespace FieldRanges;
+    pEdit->setDateTimeRange(
+        QDateTime(QDate(kBaseYear + kCountDownDays.iMin, 1, 1),
+                  QTime(kCountDownHours.iMin, kCountDownMinutes.iMin, kCountDownSeconds.iMin), Qt::UTC),
+        QDateTime(QDate(kBaseYear + kCountDownDays.iMax, 12, 31),
+                  QTime(kCountDownHours.iMax, kCountDownMinutes.iMax, kCountDownSeconds.iMax), Qt::UTC));
     pEdit->setWrapping(false);
     pEdit->setCalendarPopup(false);
-    const int iDay = qBound(0, std::get<0>(countDown), kMaxDays);
-    const QTime time(qBound(0, std::get<1>(countDown), 23), qBound(0, std::get<2>(countDown), 59),
-                     qBound(0, std::get<3>(countDown), 59));
+    const int iDay = kCountDownDays.Clamp(std::get<0>(countDown));
+    const QTime time(kCountDownHours.Clamp(std::get<1>(countDown)), kCountDownMinutes.Clamp(std::get<2>(countDown)),
+                     kCountDownSeconds.Clamp(std::get<3>(countDown)));
     pEdit->setDateTime(QDateTime(QDate(kBaseYear + iDay, 1, 1), time, Qt::UTC));
     pEdit->setCurrentSection(QDateTimeEdit::YearSection);
     if (QLineEdit* text = pEdit->findChild<QLineEdit*>())
@@ -309,7 +312,7 @@ void SetupCountDownEdit(QDateTimeEdit* pEdit, const CountDown& countDown)
 CountDown ReadCountDown(const QDateTimeEdit* pEdit)
 {
     const QDateTime value = pEdit->dateTime();
-    const int iDay = qBound(0, value.date().year() - kBaseYear, kMaxDays);
+    const int iDay = FieldRanges::kCountDownDays.Clamp(value.date().year() - kBaseYear);
     const QTime time = value.time();
     return CountDown(iDay, time.hour(), time.minute(), time.second());
 }

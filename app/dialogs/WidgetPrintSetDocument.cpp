@@ -90,6 +90,11 @@ QString WriteFailed()
 
 } // namespace
 
+QString ReportDocument::ValueFormat::Text(double db) const
+{
+    return SampleData::ValueText(db, iPrecision);
+}
+
 const QString& ReportDocument::ValueFormat::Colour(double db) const
 {
     if (bLimit && db > limit.second)

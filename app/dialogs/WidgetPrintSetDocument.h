@@ -84,7 +84,7 @@ private:
         QString strUpper;
         QString strLower;
         const QString& Colour(double db) const;
-        QString Text(double db) const { return QString::number(db, 'f', iPrecision); }
+        QString Text(double db) const;
     };
 
     bool Prepare(QString& strErr);

@@ -15,6 +15,7 @@
 #include "WidgetPrintSetDocument.h"
 
 #include <QDate>
+#include <QPointer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -182,6 +183,9 @@ void WidgetPrintSet::PrintFinished(bool bOk, bool bCancelled, const QString& str
         mJob->deleteLater();
     mJob = nullptr;
     ShowPrinting(false);
+    // The progress line tells the outcome, not the last step.
+    SlotPdfProgress(bOk ? 100 : 0);
+    ui->labelProgress->setText(bCancelled ? tr("生成报告已取消") : (bOk ? tr("保存成功！") : strErr));
     emit PrintEnded();
     if (bCancelled) {
         if (m_bAutoPrint)
@@ -193,10 +197,16 @@ void WidgetPrintSet::PrintFinished(bool bOk, bool bCancelled, const QString& str
         return;
     }
     ShowMsg(tr("保存成功！"), 1);
-    if (m_bAutoPrint)
+    if (m_bAutoPrint) {
         accept();
-    else
-        KModal::OpenUrl(QUrl::fromLocalFile(pdf));
+        return;
+    }
+    QPointer<WidgetPrintSet> self(this);
+    KModal::OpenUrl(QUrl::fromLocalFile(pdf), [self, pdf](bool bOpened) {
+        // Nothing on the desktop opens it: the user is told where it is.
+        if (!bOpened && self)
+            self->ShowMsg(tr("没有可以打开它的程序，文件保存在：%1").arg(QDir::toNativeSeparators(pdf)), 0);
+    });
 }
 
 void WidgetPrintSet::ShowPrinting(bool bPrinting)

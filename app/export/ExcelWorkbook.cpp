@@ -87,6 +87,9 @@ struct Column {
     // when the workbook begins: a unit changed while it is written does not
     // reach half of its rows.
     double scale = 1.0;
+    // The decimals the tables show the column with: a value they show as 0
+    // is written as 0, not as the hair below zero it may be.
+    int iDecimals = 0;
 };
 
 QString WithReason(const QString& text, const QString& reason)
@@ -120,7 +123,7 @@ void WriteValue(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, double value
         else if (value < column.lower)
             format = formats.below;
     }
-    worksheet_write_number(sheet, row, col, value, format);
+    worksheet_write_number(sheet, row, col, SampleData::ShownValue(value, column.iDecimals), format);
 }
 
 // The sheets for n records: the name alone, then "name (2)", "name (3)", ...
@@ -448,6 +451,7 @@ bool ExcelWorkbook::Begin(QString& err)
         column.upper = limit.second;
         column.bLimit = column.upper > column.lower;
         column.scale = q == TupleTime ? 1.0 : kProbe / store.ToDisplayUnit(kProbe, q);
+        column.iDecimals = store.Precision(q);
         d->columns.push_back(column);
     }
 

@@ -6,7 +6,7 @@ namespace ModelFormat {
 
 QString ValueText(const SampleData& store, int iQuantity, double dbValue)
 {
-    return QString::number(dbValue, 'f', store.Precision(iQuantity));
+    return SampleData::ValueText(dbValue, store.Precision(iQuantity));
 }
 
 QColor LimitColor(const SampleData& store, int iQuantity, double dbValue)

@@ -61,9 +61,18 @@ public:
     // greeting, or a second history page it asks for, while the first still
     // waits, stands for both.
     static std::string MergeKey(const std::string& text);
+    // The server's answer to a page whose text was too long to be a page
+    // message (QtuHttpWebSocket::RefusalText): a "commandRefused" with the
+    // reason. Runs on the server's workers.
+    static std::string TooLongText(size_t length, size_t limit);
     // A test started: the page's device search, if one runs, ends; it would
     // take the test's port.
     void TellRunning(bool bRun);
+    // The page's print and device-search dialogs have ended: they are kept
+    // until the next request of their kind. A written report is offered to
+    // the pages for download; a device found is told in the status bar.
+    void PrintFinished(int result, const QString& strFileName);
+    void SearchFinished(int result);
 
 signals:
     // A page greeted: it has been reached, the page address is not needed.
@@ -79,9 +88,6 @@ private:
         const char* msgType;
         Handler handler;
         bool ActionStates::*action = nullptr;
-        // Why the command waits while a test runs (untranslated); null: the
-        // command path's own text.
-        const char* whileRunning = nullptr;
     };
     static const std::vector<Route>& Routes();
 
@@ -113,11 +119,6 @@ private:
     void Print(const Json::Value& msg);
     void SearchDialog(const Json::Value& msg);
     void SearchDevice(const Json::Value& msg);
-    // The page's print and device-search dialogs have ended: they are kept
-    // until the next request of their kind. A written report is offered to
-    // the pages for download.
-    void PrintFinished(int result, const QString& strFileName);
-    void SearchFinished(int result);
     // A status message of a page's dialog, shown for 8000 ms; one that
     // tells of a failure also goes to the page that asked for the dialog's
     // work, as the reason for `command`.
@@ -138,14 +139,12 @@ private:
     void OpenModal(std::string strText);
     void CloseModal();
     // The path of a download in its folder of the web root (made when
-    // missing), and the message that offers it to the pages.
+    // missing).
     QString DownloadPath(const char* folder, const QString& strName) const;
-    void SendDownload(const char* folder, const QString& strName);
     // The records the history pages divide: trigger records in a trigger
     // test, samples otherwise.
     qint64 RecordCount() const;
     void SendHistoryPage();
-    void SendRowsPerPage(int iRows, int iPageIndex);
 
     CommandPath& mPath;
     TestControl& mTest;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "FieldRanges.h"
 #include "KGraphDatasInterface.h"
 #include "KMarkRowsInterface.h"
 #include "SampleBlocks.h"
@@ -277,17 +278,28 @@ public:
     static QColor NormalColor() { return QColor(0, 0, 0); }
     static QColor ExceedColorLower() { return QColor(255, 0, 0); }
     static QColor ExceedColorUpper() { return QColor(255, 0, 0); }
+    // A time since the start as every view writes it: [days] [hh:]mm:ss,
+    // with .zzz when bWithMs; exact to the millisecond for every stored time.
     static QString TimeToString(double dbSeconds, bool bWithMs);
     static QString TimeToStringMs(double dbSeconds) { return TimeToString(dbSeconds, true); }
+    // A value in fixed notation with iDecimals decimals, as every view
+    // writes it: a value that rounds to zero reads 0, without a sign.
+    static QString ValueText(double dbValue, int iDecimals);
+    // The value a workbook cell holds for it: 0 where ValueText would have
+    // shown a negative zero, else the value itself.
+    static double ShownValue(double dbValue, int iDecimals);
     double EffectiveTestTime() const;
     // One page of history for the web page (page 0 is the newest).
     int HistoryPageToJson(int iPage, int iRowsPerPage, Json::Value& out) const;
-    static constexpr int MaxRowsPerPage = 10000;
+    static constexpr int MaxRowsPerPage = FieldRanges::kRowsPerPage.iMax;
     // The device catalogue ("deviceConfig.xml", read by StoreSettings).
     QVector<DeviceConfig>& DeviceConfigs() { return mDeviceConfigs; }
     // The samples (true) or the trigger records, read in place.
     const SampleBlocks& Records(bool bSamples = true) const { return List(bSamples); }
     const std::vector<QColor>& CurveColors() const { return mCurveColors; }
+
+private:
+    static bool IsZeroText(const QString& text);
 
     // ---- Chart data source (SampleDataChart.cpp) ----------------------------
     // Graph 1 to 5 is one quantity (a SampleTupleIndex), graph 6 the three
@@ -368,7 +380,8 @@ public slots:
 
 private:
     const DeviceConfig* FindDeviceConfig(EnumProtocolType protocol, const QString& strDeviceName) const;
-    void ApplyCatalogueEntry(EnumProtocolType protocol, const QString& strDeviceName);
+    // True when it changed a unit or a number of decimals.
+    bool ApplyCatalogueEntry(EnumProtocolType protocol, const QString& strDeviceName);
     // The device answered: its catalogue entry, port and name are the store's.
     void TakeDevice(const RecordDeviceInfo& device);
     void ConnectAnswered(quint64 llTicket, bool bOk, const QString& strErr);

@@ -55,11 +55,13 @@ const DeviceConfig* SampleData::FindDeviceConfig(EnumProtocolType protocol, cons
     return nullptr;
 }
 
-void SampleData::ApplyCatalogueEntry(EnumProtocolType protocol, const QString& strDeviceName)
+bool SampleData::ApplyCatalogueEntry(EnumProtocolType protocol, const QString& strDeviceName)
 {
     const DeviceConfig* c = FindDeviceConfig(protocol, strDeviceName);
     if (!c)
-        return;
+        return false;
+    const auto units = mUnits;
+    const auto precisions = mPrecisions;
     for (int index = TupleVoltage; index <= TuplePower; ++index)
         SetAutoUnit(index, false);
     SetVoltageUnit(c->iVoltageUnit);
@@ -67,6 +69,7 @@ void SampleData::ApplyCatalogueEntry(EnumProtocolType protocol, const QString& s
     SetPowerUnit(c->iPowerUnit);
     for (int i = 0; i < 8; ++i)
         SetPrecision(TupleVoltage + i, c->precisions[size_t(i)]);
+    return units != mUnits || precisions != mPrecisions;
 }
 
 void SampleData::UpdateDeviceNames(bool bEnglish)
@@ -92,11 +95,15 @@ bool SampleData::ConnectDevice(QString strPort, EnumProtocolType protocol, int& 
 
 void SampleData::TakeDevice(const RecordDeviceInfo& device)
 {
-    ApplyCatalogueEntry(device.protocol, device.strDevice);
+    const bool bUnitsChanged = ApplyCatalogueEntry(device.protocol, device.strDevice);
     mstrPortName = device.strPort;
     mProtocolType = device.protocol;
     miBaudRate = device.iBaud;
     mstrDeviceName = device.strDevice;
+    // The device's units are shown at once, whatever comes after the
+    // connection (a search whose record file cannot be made ends here).
+    if (bUnitsChanged)
+        emit SignalUnitChanged();
     emit SignalSerialPortStatusChanged(true);
 }
 

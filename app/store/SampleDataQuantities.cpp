@@ -276,37 +276,94 @@ bool SampleData::IsLimitActive(SampleTupleIndex index) const
 // Time texts
 // ---------------------------------------------------------------------------
 
+namespace {
+// The parts of a time text. A stored time is whole milliseconds as a double
+// of seconds, so its binary value may lie a hair below the millisecond it
+// stands for (1.011 is 1.01099999999999990...): the time is first rounded to
+// the nearest microsecond, then the milliseconds are cut from that. Whole
+// seconds and microseconds are kept apart in 64-bit integers, so every time
+// up to the largest day count the text can hold reads exactly; beyond that
+// it reads as that largest time. The same rule is the page's (format.js).
+struct TimeParts {
+    bool bNegative = false;
+    int day = 0, hour = 0, min = 0, sec = 0, ms = 0;
+};
+
+TimeParts SplitTime(double dbSeconds)
+{
+    TimeParts parts;
+    if (std::isnan(dbSeconds))
+        return parts;
+    parts.bNegative = dbSeconds < 0;
+    const double magnitude = std::fabs(dbSeconds);
+    constexpr qint64 kLastSecond = qint64(std::numeric_limits<int>::max()) * 86400 + 86399;
+    qint64 whole = kLastSecond;
+    qint64 us = 999000;
+    if (magnitude < double(kLastSecond)) {
+        const double wholeSeconds = std::floor(magnitude);
+        whole = static_cast<qint64>(wholeSeconds);
+        us = std::llround((magnitude - wholeSeconds) * 1e6);
+        if (us >= 1000000) {
+            ++whole;
+            us -= 1000000;
+        }
+    }
+    parts.ms = static_cast<int>(us / 1000);
+    parts.sec = static_cast<int>(whole % 60);
+    whole /= 60;
+    parts.min = static_cast<int>(whole % 60);
+    whole /= 60;
+    parts.hour = static_cast<int>(whole % 24);
+    parts.day = static_cast<int>(whole / 24);
+    return parts;
+}
+} // namespace
+
 QString SampleData::TimeToString(double dbSeconds, bool bWithMs)
 {
-    // Every part is cut toward zero; out-of-range input is held to what fits.
-    const auto part = [](double v) -> qint64 {
-        if (!std::isfinite(v))
-            return 0;
-        const double limit = static_cast<double>(std::numeric_limits<int>::max());
-        return static_cast<qint64>(std::trunc(std::max(-limit, std::min(limit, v))));
-    };
-    const int ms = static_cast<int>(part(dbSeconds * 1000.0) % 1000);
-    const int sec = static_cast<int>(part(dbSeconds) % 60);
-    const int min = static_cast<int>(part(dbSeconds / 60.0) % 60);
-    const int hour = static_cast<int>(part(dbSeconds / 3600.0) % 24);
-    const int day = static_cast<int>(part(dbSeconds / 86400.0));
-
+    const TimeParts t = SplitTime(dbSeconds);
     QByteArray format;
-    if (day >= 1)
+    if (t.day >= 1)
         format = (bWithMs ? tr("%d天 %02d:%02d:%02d.%03d") : tr("%d天 %02d:%02d:%02d")).toUtf8();
-    else if (hour >= 1)
+    else if (t.hour >= 1)
         format = bWithMs ? "%02d:%02d:%02d.%03d" : "%02d:%02d:%02d";
     else
         format = bWithMs ? "%02d:%02d.%03d" : "%02d:%02d";
 
     char buffer[32] = {0};
-    if (day >= 1)
-        std::snprintf(buffer, sizeof buffer, format.constData(), day, hour, min, sec, ms);
-    else if (hour >= 1)
-        std::snprintf(buffer, sizeof buffer, format.constData(), hour, min, sec, ms);
+    if (t.day >= 1)
+        std::snprintf(buffer, sizeof buffer, format.constData(), t.day, t.hour, t.min, t.sec, t.ms);
+    else if (t.hour >= 1)
+        std::snprintf(buffer, sizeof buffer, format.constData(), t.hour, t.min, t.sec, t.ms);
     else
-        std::snprintf(buffer, sizeof buffer, format.constData(), min, sec, ms);
-    return QString::fromUtf8(buffer);
+        std::snprintf(buffer, sizeof buffer, format.constData(), t.min, t.sec, t.ms);
+    // Times before the start (none a test makes) read as their distance with a sign.
+    return (t.bNegative ? QStringLiteral("-") : QString()) + QString::fromUtf8(buffer);
+}
+
+QString SampleData::ValueText(double dbValue, int iDecimals)
+{
+    // A value that rounds to zero reads 0, never "-0.0000": the reactive
+    // energy, a difference of two energies, lands a hair below zero when
+    // they are equal.
+    QString text = QString::number(dbValue, 'f', iDecimals);
+    if (text.startsWith(QLatin1Char('-')) && IsZeroText(text))
+        text.remove(0, 1);
+    return text;
+}
+
+double SampleData::ShownValue(double dbValue, int iDecimals)
+{
+    return std::signbit(dbValue) && IsZeroText(QString::number(dbValue, 'f', iDecimals)) ? 0.0 : dbValue;
+}
+
+bool SampleData::IsZeroText(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c != QLatin1Char('-') && c != QLatin1Char('0') && c != QLatin1Char('.'))
+            return false;
+    }
+    return true;
 }
 
 double SampleData::EffectiveTestTime() const

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "KSql.h"
+#include "StartChoices.h"
 #include "WindowText.h"
 #include "StoreFile.h"
 #include "StoreSettings.h"
@@ -71,6 +72,14 @@ void TestControl::Start(int iStartType, EnumTestMode mode, int iIntervalS, int i
     if (IsRunning() || iStartType < int(StartType::NewFile) || iStartType > int(StartType::Continue))
         return;
     const auto startType = StartType(iStartType);
+    // A start that keeps the records goes on with their kind of test only:
+    // one record file never holds two kinds (whoever asked for the start).
+    const EnumTestMode stored = mStore->TestMode();
+    const bool bKeepsRecords = startType == StartType::Start || startType == StartType::Continue;
+    if (bKeepsRecords && !mStore->IsEmpty() && stored != mode) {
+        emit Message(StartChoices::Refusal(stored, mode, iStartType), MsgColorRed, 8000);
+        return;
+    }
     // Samples that cannot be stored are not taken: the record file must be
     // open before a test starts (a new one is made by StartType::NewFile),
     // and take a write.
@@ -167,10 +176,9 @@ void TestControl::Stop(int iReason)
     mStore->SetEndTime(mStore->Clock().Now());
     mQueue.UpdateTestInfo();
     emit Stopped();
-    // The count-down belongs to the test: its label goes with it, whether it
-    // ran out or the test stopped for another reason.
-    if (mCountDownState != CountDownState::Off)
-        emit CountDownShown(false, 0);
+    // A stop leaves the count-down as it is: its label keeps its last text
+    // (no time left once it ran out) until the count-down is set again or
+    // a trigger test starts.
     switch (StopReason(iReason)) {
     case StopReason::User:
         emit Message(WindowText::tr("测试停止成功"), MsgColorGreen, 8000);
@@ -362,6 +370,9 @@ void TestControl::SetCountDown(CountDownTuple countDown)
 {
     const CountDownState previous = mCountDownState;
     const qint64 llTotal = CountDownSeconds(countDown);
+    // The dialogs offer the count-down in force: none after it was switched
+    // off, so that a later test does not stop by an old one unnoticed.
+    mCountDown = llTotal > 0 ? countDown : CountDownTuple{0, 0, 0, 0};
     if (llTotal <= 0) {
         mCountDownState = CountDownState::Off;
         emit CountDownShown(false, 0);
@@ -369,7 +380,6 @@ void TestControl::SetCountDown(CountDownTuple countDown)
             emit Message(WindowText::tr("定时器关闭成功"), MsgColorGreen, 8000);
         return;
     }
-    mCountDown = countDown;
     // The count-down runs on the monotonic clock: changing the wall clock
     // neither shortens nor lengthens it.
     mllCountDownDeadlineMs = mStore->Clock().MonotonicMs() + llTotal * 1000;

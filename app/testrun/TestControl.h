@@ -60,7 +60,9 @@ public:
     bool FinishWriting(int iWithinMs);
 
     // Starts a test. iStartType is a StartType's number; any other number, or
-    // a test already running, does nothing. The interval is in seconds, the
+    // a test already running, does nothing. A start that keeps the store's
+    // records (Start, Continue) with a test of another kind is refused with
+    // the reason (StartChoices). The interval is in seconds, the
     // trigger current in the store's display unit. A record file that cannot
     // be written (or cleared, for start type 1) refuses the start with its
     // reason, and nothing has changed.
@@ -92,7 +94,8 @@ public:
 
     // Arms the count-down (a length above 0) or switches it off.
     void SetCountDown(CountDownTuple countDown);
-    // The last count-down armed; the dialogs offer it again.
+    // The count-down last set, (0, 0, 0, 0) once switched off; the start and
+    // count-down dialogs, of the desktop and of the pages, offer it again.
     CountDownTuple CountDown() const { return mCountDown; }
     CountDownState CountDownNow() const { return mCountDownState; }
     // A tick of the clock: while a test runs, the armed count-down is shown

@@ -10,7 +10,6 @@
 
 namespace {
 
-using RangeSignal = void (KAxisTicker::*)(std::pair<double, double>);
 
 // The energy chart's graph: the three energies with a legend.
 constexpr int kEnergyGraph = 6;
@@ -56,19 +55,14 @@ ChartPanel::ChartPanel(QVector<KCurveChart*> charts, const QAction* autoScaleY, 
         chart->setClickEnabled(bMain);
         chart->keyTicker()->setTickLabels(bMain);
         chart->valueTicker()->setSubTicks(bMain);
-        if (!bMain)
-            connect(chart, &KCurveChart::mouseLeftButtonClicked, this, [this, i] { ShowOnMain(i); });
         chart->setFramePen(Qt::NoPen);
         chart->setLocaleC();
         chart->keyTicker()->setRange(kFirstWindow);
         chart->setShowLegend(false);
     }
     ShowValueFormats();
-    KCurveChart* main = mCharts[Main];
-    connect(main->keyTicker().data(), static_cast<RangeSignal>(&KAxisTicker::rangeChanged), this,
-            &ChartPanel::FollowTimeRange, Qt::DirectConnection);
-    connect(main->valueTicker().data(), static_cast<RangeSignal>(&KAxisTicker::rangeChanged), this,
-            &ChartPanel::FollowValueRange, Qt::DirectConnection);
+    for (const KCurveChart* chart : qAsConst(mCharts))
+        mAxisFactors.append(AxisFactor(chart->graphId()));
 }
 
 QString ChartPanel::Title(int iGraph) const
@@ -92,11 +86,30 @@ void ChartPanel::FitValueAxes()
     }
 }
 
+double ChartPanel::AxisFactor(int iGraph) const
+{
+    return iGraph >= TupleVoltage && iGraph <= TuplePower ? mStore->ToDisplayUnit(1.0, iGraph) : 1.0;
+}
+
 void ChartPanel::ShowUnits()
 {
-    for (int i = 0; i < mCharts.size() && i < kChartsWithUnits; ++i) {
+    // Every range in the new units first: the main chart's new range reaches
+    // the preview of its graph at once, which must not be converted again.
+    QVector<Range> ranges;
+    for (int i = 0; i < mCharts.size(); ++i) {
+        const double factor = AxisFactor(mCharts[i]->graphId());
+        Range range = mCharts[i]->valueTicker()->range();
+        range.first *= factor / mAxisFactors[i];
+        range.second *= factor / mAxisFactors[i];
+        ranges.append(range);
+        mAxisFactors[i] = factor;
+    }
+    for (int i = 0; i < mCharts.size(); ++i) {
         KCurveChart* chart = mCharts[i];
-        chart->rescaleValueAxis(true);
+        chart->valueTicker()->setRange(ranges[i]);
+        // Fitted to the samples, where there are any.
+        if (i < kChartsWithUnits)
+            chart->rescaleValueAxis(true);
         chart->setTitle(Title(chart->graphId()));
         chart->update();
     }
@@ -150,6 +163,7 @@ void ChartPanel::ShowOnMain(int index)
     KCurveChart* main = mCharts[Main];
     main->setShowLegend(preview->graphId() == kEnergyGraph);
     main->setGraphId(preview->graphId());
+    mAxisFactors[Main] = mAxisFactors[index];
     main->setTitle(preview->title());
     ShowValueFormats();
     main->keyTicker()->setRange(keyRange);

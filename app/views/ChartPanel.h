@@ -35,7 +35,8 @@ public:
     void ResetTimeRanges();
     // Every chart's value axis fitted to the samples it shows (a file was opened).
     void FitValueAxes();
-    // The charts of the quantities with units fitted and titled anew.
+    // The charts of the quantities with units titled anew, their value axes
+    // carried over into the new units and fitted to the samples.
     void ShowUnits();
     // Every chart titled in the language now in force.
     void Retitle();
@@ -70,10 +71,16 @@ public:
 
 private:
     QString Title(int iGraph) const;
+    // What one unit of the graph's values is on its value axis: 1 for a
+    // quantity shown in its small unit or without one, 1/1000 in the large.
+    double AxisFactor(int iGraph) const;
     // Each chart's value labels in the notation of the graph it shows.
     void ShowValueFormats();
 
     QVector<KCurveChart*> mCharts;
+    // The factor (AxisFactor) each chart's value axis was drawn with, so
+    // that a change of unit carries its range over into the new unit.
+    QVector<double> mAxisFactors;
     const QAction* mAutoScaleY;
     QSharedPointer<SampleData> mStore;
 };

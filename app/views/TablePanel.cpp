@@ -5,10 +5,12 @@
 #include <QTableView>
 
 #include "CurrentValViewModel.h"
+#include "HistoryTable.h"
 #include "HistoryViewHeaderModel.h"
 #include "HistoryViewMinMaxModel.h"
 #include "HistoryViewModel.h"
 #include "QKMarkScrollBar.h"
+#include "RowWindowModel.h"
 
 namespace {
 const char* kHeaderStyle =
@@ -27,7 +29,7 @@ void SetUpTable(QTableView* view, QAbstractItemModel* model, QAbstractItemView::
 } // namespace
 
 TablePanel::TablePanel(QTableView* current, QTableView* header, QTableView* minMax, QTableView* history,
-                       QSharedPointer<SampleData> store, QObject* parent)
+                       QKMarkScrollBar* historyScrollBar, QSharedPointer<SampleData> store, QObject* parent)
     : QObject(parent)
     , mCurrent(current)
     , mHeader(header)
@@ -38,6 +40,7 @@ TablePanel::TablePanel(QTableView* current, QTableView* header, QTableView* minM
     , mModelHeader(new HistoryViewHeaderModel(mStore))
     , mModelMinMax(new HistoryViewMinMaxModel(mStore))
     , mModelHistory(new HistoryViewModel(mStore))
+    , mHistoryTable(new HistoryTable(history, historyScrollBar, mModelHistory, this))
 {
     // Current values: nothing selectable, names sized to fit, values stretched.
     SetUpTable(mCurrent, mModelCurrent, QAbstractItemView::SelectRows, QAbstractItemView::NoSelection);
@@ -59,22 +62,16 @@ TablePanel::TablePanel(QTableView* current, QTableView* header, QTableView* minM
     mMinMax->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     mMinMax->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     mMinMax->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(mMinMax, &QTableView::clicked, this, &TablePanel::ClickMinMax);
 
-    SetUpTable(mHistory, mModelHistory, QAbstractItemView::SelectRows, QAbstractItemView::SingleSelection);
+    SetUpTable(mHistory, mHistoryTable->Window(), QAbstractItemView::SelectRows, QAbstractItemView::SingleSelection);
     mHistory->setAlternatingRowColors(true);
     mHistory->horizontalHeader()->hide();
     mHistory->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     mHistory->setAutoScroll(true);
     mHistory->setContextMenuPolicy(Qt::CustomContextMenu);
-    auto* scrollBar = new QKMarkScrollBar(mHistory);
-    scrollBar->setMarkSource(mStore.data());
-    mHistory->setVerticalScrollBar(scrollBar);
-    connect(scrollBar, &QScrollBar::valueChanged, this,
-            [this, scrollBar](int value) { emit HistoryScrolled(value, scrollBar->maximum()); });
-    connect(mHistory->horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int logicalIndex, int, int newSize) { AlignColumn(logicalIndex, newSize); });
-    connect(mHistory, &QTableView::clicked, this, &TablePanel::ClickHistory);
+    historyScrollBar->setMarkSource(mStore.data());
+    // The window connects the clicks, the scroll bar and the column widths
+    // to its slots, which come here.
 }
 
 void TablePanel::RefreshModels()
@@ -88,47 +85,19 @@ void TablePanel::RefreshModels()
 void TablePanel::Refresh()
 {
     RefreshModels();
-    mHistory->verticalScrollBar()->update();
+    mHistoryTable->ScrollBar()->update();
 }
 
 bool TablePanel::ShowNewSample()
 {
-    QScrollBar* scrollBar = mHistory->verticalScrollBar();
-    // Read before the new rows arrive: a user who scrolled up keeps the view.
-    const bool bFollow = scrollBar->value() == scrollBar->maximum();
-
-    const int rowsBefore = mModelHistory->rowCount();
     mModelCurrent->Refresh();
     mModelMinMax->Refresh();
-    mModelHistory->RefreshNewRecords();
-    if (bFollow)
-        FollowNewestHistoryRow(mModelHistory->rowCount() - rowsBefore);
-    scrollBar->update(); // the limit marks
-    return bFollow;
-}
-
-void TablePanel::FollowNewestHistoryRow(int iAdded)
-{
-    QScrollBar* scrollBar = mHistory->verticalScrollBar();
-    // After rows were inserted the view lays itself out and puts its row
-    // header at the scroll bar's value. Unless that value is the maximum, the
-    // header first recomputes the position of every one of its rows (Qt does
-    // that after each insertion), so one sample cost time in proportion to
-    // the rows shown. At the maximum the header is simply aligned to its end.
-    // The scroll bar is therefore moved to where the new rows put its maximum
-    // before the layout runs (all rows are equally high, so each new row adds
-    // one step); should that be too far, the layout pulls it back to the
-    // maximum, which is where it belongs anyway.
-    if (iAdded > 0 && scrollBar->maximum() > 0) {
-        scrollBar->setMaximum(scrollBar->maximum() + iAdded);
-        scrollBar->setValue(scrollBar->maximum());
-    }
-    mHistory->scrollToBottom();
+    return mHistoryTable->ShowNewRecords();
 }
 
 int TablePanel::HistoryScrollMaximum() const
 {
-    return mHistory->verticalScrollBar()->maximum();
+    return mHistoryTable->ScrollBar()->maximum();
 }
 
 void TablePanel::SetQuantityShown(int q, bool bShow)
@@ -197,9 +166,10 @@ void TablePanel::ClickHistory(const QModelIndex& index)
     if ((mode != TestModeNormal && mode != TestModeTrigger) || !index.isValid())
         return;
     const bool bSamples = mode == TestModeNormal;
-    if (index.row() >= mStore->Count(bSamples))
+    const int record = mHistoryTable->RecordOf(index);
+    if (record < 0 || record >= mStore->Count(bSamples))
         return;
-    emit MarkRequested(mStore->RecordTime(index.row(), bSamples));
+    emit MarkRequested(mStore->RecordTime(record, bSamples));
 }
 
 void TablePanel::ClickMinMax(const QModelIndex& index)

@@ -6,23 +6,25 @@
 #include "SampleData.h"
 
 class CurrentValViewModel;
+class HistoryTable;
 class HistoryViewHeaderModel;
 class HistoryViewMinMaxModel;
 class HistoryViewModel;
+class QKMarkScrollBar;
 class QTableView;
 
 // The main window's four tables: the current values, the history's column
 // titles, the statistics and the history, each with its model. The header
 // and statistics tables keep their columns lined up with the history's; the
-// history follows its newest row while it stands at its bottom. A click on a
-// history row or a statistic asks the charts to mark that moment. The models
-// read the store.
+// history (a HistoryTable, with the mark scroll bar beside it) follows its
+// newest row while it stands at its bottom. A click on a history row or a
+// statistic asks the charts to mark that moment. The models read the store.
 class TablePanel : public QObject
 {
     Q_OBJECT
 public:
     TablePanel(QTableView* current, QTableView* header, QTableView* minMax, QTableView* history,
-               QSharedPointer<SampleData> store, QObject* parent = nullptr);
+               QKMarkScrollBar* historyScrollBar, QSharedPointer<SampleData> store, QObject* parent = nullptr);
 
     // The four models show the store again (after an open or a clear).
     void RefreshModels();
@@ -42,20 +44,19 @@ public:
     void ClickHistory(const QModelIndex& index);
     void ClickMinMax(const QModelIndex& index);
     int HistoryScrollMaximum() const;
+    HistoryTable& History() { return *mHistoryTable; }
+    // The history's records, all of them (the view holds those on screen).
+    HistoryViewModel& HistoryRecords() { return *mModelHistory; }
 
 signals:
     // A history row or statistic was clicked: the moment t, in seconds.
     void MarkRequested(double t);
-    // The history table was scrolled to the row value of maximum.
-    void HistoryScrolled(int value, int maximum);
 
 private:
     // Shows or hides one quantity in all four tables.
     void SetQuantityShown(int q, bool bShow);
     // The header and statistics tables line up with the history again.
     void AlignAllColumns();
-    // Keeps the history table at its bottom after iAdded rows arrived.
-    void FollowNewestHistoryRow(int iAdded);
 
     QTableView* mCurrent;
     QTableView* mHeader;
@@ -67,4 +68,5 @@ private:
     HistoryViewHeaderModel* mModelHeader;
     HistoryViewMinMaxModel* mModelMinMax;
     HistoryViewModel* mModelHistory;
+    HistoryTable* mHistoryTable;
 };

@@ -76,6 +76,8 @@ ORPEX::ORPEX(WindowSeams seams, QWidget* parent)
     mStore = SampleData::GetInstance();
     mFile = KSql::GetInstance();
     mServer = QtuHttpWebSocket::GetInstance();
+    if (!mSeams.arguments)
+        mSeams.arguments = QCoreApplication::arguments();
     QtuHttpWebSocket* server = mServer;
     if (!mSeams.ports)
         mSeams.ports = &QtKSerialPort::AvailablePorts;
@@ -123,6 +125,11 @@ ORPEX::ORPEX(WindowSeams seams, QWidget* parent)
     mTables->ShowQuantitiesOfMode(store->TestMode());
 
     InitWebServer(*KQrCode::GetInstance());
+    // A log that cannot be written any more is told like a problem of the
+    // start, once.
+    connect(QtKLog::GetInstance(), &QtKLog::WriteFailed, this, [this](const QString& strFile) {
+        ShowProblem(tr("日志无法写入，此后的诊断信息不再记录：%1").arg(QDir::toNativeSeparators(strFile)));
+    }, Qt::QueuedConnection);
 
     // The QCustomPlot widget of the form is kept but never shown: every chart
     // the user sees is a KCurveChart.
@@ -146,7 +153,7 @@ ORPEX::ORPEX(WindowSeams seams, QWidget* parent)
 
     mSettings->ReadStartTestConfig();
 
-    const QStringList args = QCoreApplication::arguments();
+    const QStringList args = *mSeams.arguments;
     qDebug().noquote() << "QCoreApplication::arguments():" << QtKLog::Excerpt(args.join(QLatin1Char(' ')));
     // The window is the timers' context: a step can never run into a window
     // that has gone away.
@@ -215,7 +222,7 @@ void ORPEX::ShowWaitingReadings(int iWaiting)
 void ORPEX::InitTables()
 {
     mTables = new TablePanel(ui.mtableWidgetCurrent, ui.mtableWidgetHeader, ui.mtableWidgetMinMax,
-                             ui.mtableWidgetHistory, mStore, this);
+                             ui.mtableWidgetHistory, ui.mHistoryScrollBar, mStore, this);
 }
 
 void ORPEX::InitToolBar()
@@ -278,7 +285,22 @@ void ORPEX::InitCharts()
                               ui.mChartPreview4, ui.mChartPreview5},
                              ui.actionAutoScaleY, mStore, this);
     connect(mTables, &TablePanel::MarkRequested, mCharts, &ChartPanel::MarkAndBringIntoView);
-    connect(mTables, &TablePanel::HistoryScrolled, mCharts, &ChartPanel::FollowHistory);
+    // The tables' and charts' signals reach the window's slots, which pass
+    // them to the panel that does the work.
+    connect(ui.mtableWidgetMinMax, &QTableView::clicked, this, &ORPEX::SlotClickedMinMax);
+    connect(ui.mtableWidgetHistory, &QTableView::clicked, this, &ORPEX::SlotClickedHistory);
+    connect(ui.mtableWidgetHistory->horizontalHeader(), &QHeaderView::sectionResized, this,
+            &ORPEX::SlotTableHorizontalHeaderSectionResized);
+    connect(ui.mHistoryScrollBar, &QScrollBar::valueChanged, this, &ORPEX::SlotTableVerticalScrollBarValueChanged);
+    const QVector<KCurveChart*>& charts = mCharts->Charts();
+    for (int i = 1; i < charts.size(); ++i)
+        connect(charts[i], &KCurveChart::mouseLeftButtonClicked, this, &ORPEX::SlotMouseLeftButtonClicked);
+    // The axis range is a pair Qt's meta-types do not know: direct calls.
+    using RangeSignal = void (KAxisTicker::*)(std::pair<double, double>);
+    connect(charts[0]->keyTicker().data(), static_cast<RangeSignal>(&KAxisTicker::rangeChanged), this,
+            &ORPEX::SlotXAxisRangeChanged, Qt::DirectConnection);
+    connect(charts[0]->valueTicker().data(), static_cast<RangeSignal>(&KAxisTicker::rangeChanged), this,
+            &ORPEX::SlotYAxisRangeChanged, Qt::DirectConnection);
 }
 
 void ORPEX::InitCommands()
@@ -331,6 +353,8 @@ void ORPEX::InitWebServer(KQrCode& qr)
     QtuHttpWebSocket* server = mServer;
     connect(server, &QtuHttpWebSocket::SignalWebMsg, this, &ORPEX::SlotWebMsg);
     server->SetMergeKey(&PageCommands::MergeKey);
+    server->SetRefusalText(&PageCommands::TooLongText);
+    mPages->Session().SetLogLimit(server->LogLimit());
     // Exports and reports are offered to the browser under their own names.
     server->SetDownloadFolders({PageSession::ExcelFolder, PageSession::ReportFolder});
     // In the file-name encoding the exports and reports are written with.
@@ -367,11 +391,16 @@ void ORPEX::ShowStartProblems(bool bLogOpen)
         mstrStartProblem = tr("应用程序文件夹不能写入，日志、记录文件和设置都无法保存：%1").arg(strFolder);
     else if (!bLogOpen)
         mstrStartProblem = tr("日志文件无法创建：%1").arg(QDir(strFolder).filePath(QStringLiteral("log")));
-    if (mstrStartProblem.isEmpty())
-        return;
-    qWarning().noquote() << mstrStartProblem;
-    mStatusView->ShowProblem(mstrStartProblem);
-    SlotStatusBarMessage(mstrStartProblem, MsgColorRed, 0);
+    if (!mstrStartProblem.isEmpty())
+        ShowProblem(mstrStartProblem);
+}
+
+void ORPEX::ShowProblem(const QString& strProblem)
+{
+    mstrStartProblem = strProblem;
+    qWarning().noquote() << strProblem;
+    mStatusView->ShowProblem(strProblem);
+    SlotStatusBarMessage(strProblem, MsgColorRed, 0);
 }
 
 void ORPEX::AutoConnectLastDevice()
@@ -382,7 +411,7 @@ void ORPEX::AutoConnectLastDevice()
 
 void ORPEX::OpenCommandLineFile()
 {
-    const QStringList args = QCoreApplication::arguments();
+    const QStringList args = *mSeams.arguments;
     if (args.size() == 2)
         mFiles->OpenAtStart(args.at(1), [this](const QString& strWhy) { mstrStartStepProblem = strWhy; });
 }
@@ -445,7 +474,11 @@ void ORPEX::ShowReplacedStore(CommandPath::StoreChange change)
     using C = CommandPath::StoreChange;
     if (change == C::NewFile || change == C::NewDevice)
         SlotClear();
-    else if (change == C::OpenedFile)
+    // The pages drop the test they show before the new one reaches them,
+    // as they do after a clear: a file without records sends none.
+    else
+        mPusher->SendClearData();
+    if (change == C::OpenedFile)
         mCharts->FitValueAxes();
     SlotRefresh();
     // A found device and an opened file bring their own units.

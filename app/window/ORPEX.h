@@ -101,6 +101,9 @@ public slots:
     void SlotActionSaveAs();
     bool SaveAs();
     void SlotExportExcel();
+    // Writes the workbook as the export action does and returns whether it
+    // was written. The export runs in slices while the window goes on (its
+    // events, clock and pages keep moving); this call returns when it ended.
     bool ExportExcel(QString fileName);
     void SlotActionSetLimit();
     void SlotSearchDevice();
@@ -125,6 +128,10 @@ public slots:
     void SlotTestModeChanged(EnumTestMode mode);
     void SlotCalcElectricEnergyChanged(bool bCalc);
     void SlotWebMsg(QString strMsg, quint64 page);
+    // A page's print dialog (writing strFileName in the report folder) or
+    // device search has ended with the dialog's result.
+    void OnWebPrintDialogFinished(int result, QString strFileName);
+    void OnWebSearchDialogFinished(int result);
     void SlotSerialPortStatusChanged(bool bOpen);
     void SlotSqlOpenStatusChanged(bool bOpen);
 
@@ -149,6 +156,10 @@ private:
     // The tool bar for the four facts, and the same facts to the pages.
     void ApplyToolBarState(bool bPort, bool bRun, bool bFile, bool bBusy);
     CommandPath::Facts FactsOfNow() const;
+    // Shows a problem that lasts (of the start, or a log that cannot be
+    // written) in the status bar and to every page, also to those that
+    // greet later.
+    void ShowProblem(const QString& strProblem);
     // What waits for the record file written (for at most FinishWritingMs),
     // then the file closed.
     void CloseRecordFile();

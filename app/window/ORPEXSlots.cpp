@@ -3,6 +3,10 @@
 #include "ORPEX.h"
 
 #include <QCursor>
+#include <QEventLoop>
+#include <QPointer>
+
+#include <memory>
 
 #include "DesktopCommands.h"
 #include "FileCommands.h"
@@ -145,7 +149,21 @@ void ORPEX::SlotExportExcel()
 
 bool ORPEX::ExportExcel(QString fileName)
 {
-    return mFiles->ExportExcel(fileName);
+    // A large workbook is written between the window's events: its outcome
+    // is waited for here in an event loop of its own, as a modal dialog
+    // waits, so the window is never held up. The outcome outlives this call
+    // should the loop be ended by the program's end.
+    auto written = std::make_shared<int>(-1);
+    QPointer<QEventLoop> loop = new QEventLoop(this);
+    const bool bStarted = mFiles->ExportExcel(fileName, [written, loop](bool bWritten) {
+        *written = bWritten ? 1 : 0;
+        if (loop)
+            loop->quit();
+    });
+    if (bStarted && *written < 0)
+        loop->exec();
+    delete loop;
+    return *written == 1;
 }
 
 void ORPEX::SlotActionSetLimit()
@@ -296,6 +314,16 @@ void ORPEX::SlotMouseLeftButtonClicked(QMouseEvent* event)
 void ORPEX::SlotWebMsg(QString strMsg, quint64 page)
 {
     mPages->Receive(strMsg, page);
+}
+
+void ORPEX::OnWebPrintDialogFinished(int result, QString strFileName)
+{
+    mPages->PrintFinished(result, strFileName);
+}
+
+void ORPEX::OnWebSearchDialogFinished(int result)
+{
+    mPages->SearchFinished(result);
 }
 
 void ORPEX::CreateQrCode()

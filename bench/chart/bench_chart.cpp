@@ -250,40 +250,39 @@ void BM_ChartAgainstQCustomPlot(benchmark::State& state)
     state.SetLabel(Label(n, full, spikeEvery));
 }
 
-// The 60 s window as a test runs: each new sample moves the window on and
-// the chart repaints (the time axis moves with it).
-void BM_CurveChartFollow(benchmark::State& state)
+// A running test, as the chart follows it: each new sample goes into the
+// data of both charts, the time axis moves on with it (the 60 s window
+// ending at it, or the full range from the start to it) and both repaint,
+// ours and QCustomPlot by turns.
+void BM_FollowAgainstQCustomPlot(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
+    const bool full = state.range(1) != 0;
     QSharedPointer<SampleData> store(new SampleData);
     Fill(*store, n);
-    auto chart = MakeChart(store, Window(n, false), TupleVoltage);
-    int next = n;
-    for (auto _ : state) {
-        const double t = next * 0.1;
-        store->AddSampleFromFile(t, 230000.0 + (next % 97) * 10.0, 1500.0, 330.0, 0.95, 50.0, 0.0, 0.0, 0.0);
-        ++next;
-        chart->keyTicker()->setRange({t - 60.0, t});
-        chart->drawChart(chart->rect());
-    }
-    state.SetLabel(std::to_string(n) + " samples, 60 s window moving with each new sample");
-}
-
-// QCustomPlot the same way.
-void BM_QCustomPlotFollow(benchmark::State& state)
-{
-    const int n = static_cast<int>(state.range(0));
-    const auto plot = MakeQCustomPlot(n, false, 1000);
+    auto chart = MakeChart(store, Window(n, full), TupleVoltage);
+    const auto plot = MakeQCustomPlot(n, full, 1000);
     QCPGraph* graph = plot->graph(0);
     int next = n;
-    for (auto _ : state) {
-        const double t = next * 0.1;
-        graph->addData(t, (230000.0 + (next % 97) * 10.0) / 1000.0);
-        ++next;
-        plot->xAxis->setRange(t - 60.0, t);
-        plot->replot(QCustomPlot::rpQueuedRefresh);
-    }
-    state.SetLabel(std::to_string(n) + " samples, 60 s window moving with each new sample");
+    const auto keys = [full](double t) { return full ? std::make_pair(0.0, t) : std::make_pair(t - 60.0, t); };
+    const auto milliVolts = [](int i) { return 230000.0 + (i % 97) * 10.0; };
+    ByTurns(
+        state,
+        [&] {
+            const double t = next * 0.1;
+            graph->addData(t, milliVolts(next) / 1000.0);
+            plot->xAxis->setRange(keys(t).first, keys(t).second);
+            plot->replot(QCustomPlot::rpQueuedRefresh);
+        },
+        [&] {
+            const double t = next * 0.1;
+            store->AddSampleFromFile(t, milliVolts(next), 1500.0, 330.0, 0.95, 50.0, 0.0, 0.0, 0.0);
+            chart->keyTicker()->setRange(keys(t));
+            chart->drawChart(chart->rect());
+            ++next;
+        },
+        "qcp_ms", "ours_ms", "x_qcp");
+    state.SetLabel(Label(n, full) + " moving with each new sample");
 }
 
 // The energy chart: three lines.
@@ -415,12 +414,10 @@ public:
             std::printf("%-72s %6.2f\n", (a + " / " + b).c_str(), ia->second / ib->second);
         };
         std::printf("\nOurs / QCustomPlot, painted by turns (goals: <= 1.0 in a 60 s window at 1,000,000\n"
-                    "samples and in the full range of 10,000, <= 0.6 in the full range of 1,000,000):\n");
+                    "samples and in the full range of 10,000, <= 0.6 in the full range of 1,000,000, <= 1.0\n"
+                    "following each new sample):\n");
         for (const auto& [name, x] : mAgainst)
             std::printf("%-72s %6.2f\n", name.c_str(), x);
-        std::printf("Ratios of CPU time, the window following the newest sample:\n");
-        for (const char* n : {"10000", "1000000"})
-            ratio(std::string("BM_CurveChartFollow/") + n, std::string("BM_QCustomPlotFollow/") + n);
         std::printf("The same picture (1,000 spikes) from 10,000 and 1,000,000 samples (goal: the six charts\n"
                     "at 1,000,000 <= 1.2 x at 10,000):\n");
         ratio("BM_CurveChartRepaint/1000000/1/1000", "BM_CurveChartRepaint/10000/1/10");
@@ -447,8 +444,7 @@ BENCHMARK(BM_CurveChartRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}, {1000, 2
 // million do, so both draw the same ink and only the samples behind it differ.
 BENCHMARK(BM_CurveChartRepaint)->Args({10000, 1, 10})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartAgainstQCustomPlot)->ArgsProduct({{10000, 1000000}, {0, 1}, {1000, 20000}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CurveChartFollow)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QCustomPlotFollow)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FollowAgainstQCustomPlot)->ArgsProduct({{10000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnergyChartRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
 // A spike every 1,000 samples puts a tall stroke into half the pixel columns
 // of a million-sample full range (ten strokes at 10,000): the ink, not the

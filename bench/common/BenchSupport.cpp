@@ -44,18 +44,14 @@ bool FillRecordRows(const QString& strPath, int64_t n)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(strPath);
         if (db.open() && db.transaction()) {
+            // SQLite makes the rows itself: ten million in seconds.
             QSqlQuery q(db);
-            ok = q.prepare(QStringLiteral("insert into [data] values(?,?,?,?,?,?,?,?,?)"));
-            for (int64_t i = 0; ok && i < n; ++i) {
-                q.bindValue(0, i * 0.5);
-                q.bindValue(1, 220000.0 + i % 20000);
-                q.bindValue(2, 1000.0 + i % 3000);
-                q.bindValue(3, 220.0 + i % 100);
-                q.bindValue(4, 0.99);
-                q.bindValue(5, 50.0);
-                q.bindValue(6, i * 1e-5);
-                q.bindValue(7, i * 1.1e-5);
-                q.bindValue(8, i * 1e-6);
+            ok = q.prepare(QStringLiteral(
+                     "with recursive s(i) as (select 0 union all select i + 1 from s where i + 1 < ?) "
+                     "insert into [data] select i * 0.5, 220000.0 + i % 20000, 1000.0 + i % 3000, "
+                     "220.0 + i % 100, 0.99, 50.0, i * 1e-5, i * 1.1e-5, i * 1e-6 from s"));
+            if (ok && n > 0) {
+                q.bindValue(0, static_cast<qlonglong>(n));
                 ok = q.exec();
             }
             ok = db.commit() && ok;

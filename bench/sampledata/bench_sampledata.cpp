@@ -1,6 +1,7 @@
 // Cost of one AddSample (record file closed) on a store already holding
-// 1,000 or 1,000,000 samples, the memory a stored sample takes, and the
-// slowest of 2^21 appends of a growing store.
+// 1,000 or 1,000,000 samples, the memory a stored sample takes, the
+// slowest of 2^21 appends of a growing store, and the texts every view
+// writes of a time and of a value (a table row, a workbook row).
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
@@ -111,8 +112,21 @@ void BM_AppendStalls(benchmark::State& state)
     state.counters["slowest_at"] = static_cast<double>(slowest - lowest.begin());
     state.counters["x_median"] = *slowest / median;
 }
+// One time text with milliseconds and one value text, for times across a
+// long test (a sample every 500 ms, up to 100 days in).
+void BM_Texts(benchmark::State& state)
+{
+    const bool bDays = state.range(0) != 0;
+    double t = bDays ? 86400.0 * 100 : 0.001;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SampleData::TimeToStringMs(t));
+        benchmark::DoNotOptimize(SampleData::ValueText(t * 1e-7 - 0.25, 4));
+        t += 0.5;
+    }
+}
 } // namespace
 
+BENCHMARK(BM_Texts)->ArgName("days")->Arg(0)->Arg(1)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_AppendStalls)->ArgName("appends")->Arg(1 << 21)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddSample)
     ->ArgNames({"samples", "mode"})

@@ -121,11 +121,11 @@
     </message>
     <message>
         <source>最小值</source>
-        <translation>Minimun</translation>
+        <translation>Minimum</translation>
     </message>
     <message>
         <source>最大值</source>
-        <translation>Maximun</translation>
+        <translation>Maximum</translation>
     </message>
     <message>
         <source>平均值</source>
@@ -140,11 +140,11 @@
     <name>HistoryViewMinMaxModel</name>
     <message>
         <source>最小值</source>
-        <translation>Minimun</translation>
+        <translation>Minimum</translation>
     </message>
     <message>
         <source>最大值</source>
-        <translation>Maximun</translation>
+        <translation>Maximum</translation>
     </message>
     <message>
         <source>平均值</source>
@@ -422,7 +422,7 @@ Time: %4</translation>
     </message>
     <message>
         <source>提示</source>
-        <translation>prompt</translation>
+        <translation>Tip</translation>
     </message>
     <message>
         <source>是否保存文件？</source>
@@ -486,7 +486,7 @@ Time: %4</translation>
     </message>
     <message>
         <source>继续</source>
-        <translation>Continue to</translation>
+        <translation>Continue</translation>
     </message>
     <message>
         <source>测试中不能新建文件</source>
@@ -805,10 +805,6 @@ Time: %4</translation>
         <translation>Devices cannot be searched during a test</translation>
     </message>
     <message>
-        <source>数值超出范围</source>
-        <translation>The value is out of range</translation>
-    </message>
-    <message>
         <source>正在打开记录文件中。。。</source>
         <translation>Opening the record file...</translation>
     </message>
@@ -835,6 +831,18 @@ Time: %4</translation>
     <message>
         <source>记录文件被其他程序占用，%1个样本等待写入</source>
         <translation>The record file is held by another program; %1 samples wait to be written</translation>
+    </message>
+    <message>
+        <source>没有可以打开它的程序，文件保存在：%1</source>
+        <translation>No program here can open it; the file is at: %1</translation>
+    </message>
+    <message>
+        <source>页面消息太长（%1字节），最多%2字节，未处理</source>
+        <translation>Page message too long (%1 bytes, at most %2 bytes): not handled</translation>
+    </message>
+    <message>
+        <source>日志无法写入，此后的诊断信息不再记录：%1</source>
+        <translation>The log cannot be written; diagnostics are no longer recorded: %1</translation>
     </message>
 </context>
 <context>
@@ -1081,15 +1089,15 @@ Time: %4</translation>
     </message>
     <message>
         <source>自适应Y轴</source>
-        <translation>self adaption axis Y</translation>
+        <translation>Fit the Y axis automatically</translation>
     </message>
     <message>
         <source>self adaption axis Y</source>
-        <translation>self adaption axis Y</translation>
+        <translation>Fit the Y axis automatically</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;是否自动适应Y轴&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;self adaption axis Y&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Fit the Y axis automatically&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
 </context>
 <context>
@@ -1172,15 +1180,15 @@ Time: %4</translation>
     </message>
     <message>
         <source>有效电量</source>
-        <translation>valid energy</translation>
+        <translation>Active energy</translation>
     </message>
     <message>
         <source>视在电量</source>
-        <translation>theory energy</translation>
+        <translation>Apparent energy</translation>
     </message>
     <message>
         <source>无功电量</source>
-        <translation>invalid energy</translation>
+        <translation>Reactive energy</translation>
     </message>
     <message>
         <source>电流和</source>
@@ -1234,7 +1242,7 @@ Time: %4</translation>
     </message>
     <message>
         <source>%d天 %02d:%02d:%02d.%03d</source>
-        <translation>%d day %02d:%02d:%02d.%03d</translation>
+        <translation>%d day  %02d:%02d:%02d.%03d</translation>
     </message>
     <message>
         <source>%d天 %02d:%02d:%02d</source>
@@ -1247,6 +1255,49 @@ Time: %4</translation>
     <message>
         <source>连接设备已取消</source>
         <translation>Connecting the device was cancelled</translation>
+    </message>
+</context>
+<context>
+    <name>StartChoices</name>
+    <message>
+        <source>没有测试</source>
+        <translation>holds no test</translation>
+    </message>
+    <message>
+        <source>是常规测试</source>
+        <translation>holds a normal test</translation>
+    </message>
+    <message>
+        <source>是单次测试</source>
+        <translation>holds single tests</translation>
+    </message>
+    <message>
+        <source>是触发测试</source>
+        <translation>holds a trigger test</translation>
+    </message>
+    <message>
+        <source>是电流和测试</source>
+        <translation>holds a current integration test</translation>
+    </message>
+    <message>
+        <source>触发测试</source>
+        <translation>trigger test</translation>
+    </message>
+    <message>
+        <source>电流和测试</source>
+        <translation>current integration test</translation>
+    </message>
+    <message>
+        <source>单次测试</source>
+        <translation>single test</translation>
+    </message>
+    <message>
+        <source>常规测试</source>
+        <translation>normal test</translation>
+    </message>
+    <message>
+        <source>记录文件中%1，“%2”不能用于%3</source>
+        <translation>The record file %1: &quot;%2&quot; cannot be used for a %3</translation>
     </message>
 </context>
 <context>
@@ -1448,15 +1499,15 @@ Time: %4</translation>
     </message>
     <message>
         <source>有效电量</source>
-        <translation>valid Energy</translation>
+        <translation>Active energy</translation>
     </message>
     <message>
         <source>视在电量</source>
-        <translation>theory energy</translation>
+        <translation>Apparent energy</translation>
     </message>
     <message>
         <source>无功电量</source>
-        <translation>invalid energy</translation>
+        <translation>Reactive energy</translation>
     </message>
     <message>
         <source>清零</source>
@@ -1687,11 +1738,11 @@ Time: %4</translation>
     </message>
     <message>
         <source>最小值</source>
-        <translation>Minimun</translation>
+        <translation>Minimum</translation>
     </message>
     <message>
         <source>最大值</source>
-        <translation>Maximun</translation>
+        <translation>Maximum</translation>
     </message>
     <message>
         <source>平均值</source>
@@ -1711,7 +1762,7 @@ Time: %4</translation>
     </message>
     <message>
         <source>保存成功！</source>
-        <translation>Save successfully!</translation>
+        <translation>Saved.</translation>
     </message>
     <message>
         <source>取消</source>
@@ -1744,6 +1795,10 @@ Time: %4</translation>
     <message>
         <source>生成报告已取消</source>
         <translation>Report cancelled</translation>
+    </message>
+    <message>
+        <source>没有可以打开它的程序，文件保存在：%1</source>
+        <translation>No program here can open it; the file is at: %1</translation>
     </message>
 </context>
 <context>
@@ -1939,15 +1994,15 @@ Time: %4</translation>
     </message>
     <message>
         <source>有效电量</source>
-        <translation>valid Energy</translation>
+        <translation>Active energy</translation>
     </message>
     <message>
         <source>理论电量</source>
-        <translation>theory energy</translation>
+        <translation>Apparent energy</translation>
     </message>
     <message>
         <source>无功电量</source>
-        <translation>invalid energy</translation>
+        <translation>Reactive energy</translation>
     </message>
     <message>
         <source>保存</source>

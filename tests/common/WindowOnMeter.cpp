@@ -28,6 +28,8 @@ bool WindowOnMeter::StartMeter()
 
 void WindowOnMeter::OpenWindow()
 {
+    if (!seams.arguments)
+        seams.arguments = QStringList{QStringLiteral("test")};
     window = std::make_unique<ORPEX>(seams);
 }
 

@@ -22,6 +22,8 @@ struct WindowOnMeter
     std::unique_ptr<ORPEX> window;
     // What the window is given of the world outside (ports, converter,
     // addresses, delays); a test sets its own before OpenWindow.
+    // Unless a test names its own command line, the window's has no file on
+    // it (not the test program's arguments).
     WindowSeams seams;
 
     // Each step returns false when it failed, and error then tells why.

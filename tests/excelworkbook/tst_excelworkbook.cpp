@@ -252,6 +252,7 @@ private slots:
     void statistics();
     void triggerPassFigures();
     void nonFiniteValues();
+    void noNegativeZero();
     void historyOnSeveralSheets_data();
     void historyOnSeveralSheets();
     void refused_data();
@@ -589,6 +590,32 @@ void TestExcelWorkbook::nonFiniteValues()
     QVERIFY(!Has(stats, "D15"));
     QCOMPARE(Value(stats, "C13").toDouble(), 500.0);
     QCOMPARE(Value(stats, "F15").toDouble(), 50.0);
+}
+
+// The reactive energy is the apparent minus the active one: equal energies
+// leave a hair below zero, which the tables show as 0.000000. The workbook
+// holds 0 there too, in the history and in the statistics; a negative the
+// tables show as one stays.
+void TestExcelWorkbook::noNegativeZero()
+{
+    Store s(TestModeNormal, true);
+    s.data.AddSampleFromFile(0.0, 220000.0, 500.0, 110.0, 1.0, 50.0, 0.1, 0.1, -2.17e-19);
+    s.data.AddSampleFromFile(1.0, 220000.0, 500.0, 110.0, 1.0, 50.0, 0.2, 0.2, -0.0);
+    s.data.AddSampleFromFile(2.0, 220000.0, 500.0, 110.0, 1.0, 50.0, 0.3, 0.2, -0.1);
+    QCOMPARE(s.data.Precision(TupleEInvalidEnergy), 6);
+    const Book book = Export(s.data);
+    QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+    const QJsonObject history = book.Sheet(QStringLiteral("历史记录"));
+    for (const char* ref : {"I2", "I3"}) {
+        QCOMPARE(Value(history, ref).toDouble(), 0.0);
+        QVERIFY2(!std::signbit(Value(history, ref).toDouble()), ref);
+    }
+    QCOMPARE(Value(history, "I4").toDouble(), -0.1);
+    // Minimum, maximum and average after four label rows and four empty ones.
+    const QJsonObject stats = book.Sheet(QStringLiteral("统计"));
+    QCOMPARE(Value(stats, "I10").toDouble(), -0.1);
+    QCOMPARE(Value(stats, "I11").toDouble(), 0.0);
+    QVERIFY(!std::signbit(Value(stats, "I11").toDouble()));
 }
 
 void TestExcelWorkbook::historyOnSeveralSheets_data()

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QtTest>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "KAxisTicker.h"
@@ -11,6 +12,8 @@
 
 using Range = KAxisTicker::Range;
 Q_DECLARE_METATYPE(Range)
+using TickerChange = std::function<void(KAxisTickerTime&)>;
+Q_DECLARE_METATYPE(TickerChange)
 
 namespace {
 
@@ -564,6 +567,42 @@ private slots:
         ticker.setFieldWidth(KAxisTickerTime::tuSeconds, 0);
         QCOMPARE(ticker.fieldWidth(KAxisTickerTime::tuSeconds), 1);
         QCOMPARE(ticker.getTickLabel(5, QLocale::c(), 'g', 6), QStringLiteral("00:5"));
+    }
+
+    // A ticker keeps what it generated while its range and settings stay
+    // the same: after any change its ticks and labels are those a new
+    // ticker set up the same way generates.
+    void changeGeneratesAgain_data()
+    {
+        QTest::addColumn<TickerChange>("change");
+        QTest::newRow("nothing") << TickerChange([](KAxisTickerTime&) {});
+        QTest::newRow("range") << TickerChange([](KAxisTickerTime& t) { t.setRange({100, 160}); });
+        QTest::newRow("time format") << TickerChange([](KAxisTickerTime& t) { t.setTimeFormat("%d-%h:%m:%s:%z"); });
+        QTest::newRow("field width") << TickerChange([](KAxisTickerTime& t) {
+            t.setFieldWidth(KAxisTickerTime::tuMinutes, 3);
+        });
+        QTest::newRow("tick count") << TickerChange([](KAxisTickerTime& t) { t.setTickCount(9); });
+        QTest::newRow("tick origin") << TickerChange([](KAxisTickerTime& t) { t.setTickOrigin(2.5); });
+        QTest::newRow("tick room") << TickerChange([](KAxisTickerTime& t) { t.setTickRoom(30); });
+        QTest::newRow("no labels") << TickerChange([](KAxisTickerTime& t) { t.setTickLabels(false); });
+        QTest::newRow("no sub-ticks") << TickerChange([](KAxisTickerTime& t) { t.setSubTicks(false); });
+    }
+    void changeGeneratesAgain()
+    {
+        QFETCH(TickerChange, change);
+        KAxisTickerTime ticker(KAxisTicker::KeyAxis, nullptr);
+        ticker.setRange({0, 60});
+        ticker.labelSize();
+        change(ticker);
+        const QSize size = ticker.labelSize();
+
+        KAxisTickerTime fresh(KAxisTicker::KeyAxis, nullptr);
+        fresh.setRange({0, 60});
+        change(fresh);
+        QCOMPARE(size, fresh.labelSize());
+        QCOMPARE(ticker.ticks(), fresh.ticks());
+        QCOMPARE(ticker.subTickVector(), fresh.subTickVector());
+        QCOMPARE(ticker.labels(), fresh.labels());
     }
 
     void chartDefaultsDraw()

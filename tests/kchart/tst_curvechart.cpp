@@ -594,6 +594,77 @@ private slots:
             change);
     }
 
+    // A chart following a running test: the time axis moves on at every
+    // paint (standing still now and then), and every paint shows the
+    // picture a chart painting the same axes for the first time shows. No
+    // grid line, label, mark, legend or curve of an earlier paint stays
+    // behind, however the chart keeps what lies under its curves.
+    void followingIsAFreshPaint_data()
+    {
+        QTest::addColumn<bool>("full"); // from the start, or a 60 s window
+        QTest::addColumn<double>("newest"); // the newest key at the first paint
+        QTest::addColumn<double>("step"); // seconds between two paints
+        QTest::addColumn<bool>("selected"); // the time axis selected: its 2 px pen
+        QTest::addColumn<int>("rescaleAt"); // the paint after which the values are rescaled
+        QTest::addColumn<int>("width"); // of the chart: a narrow one crowds its ticks and labels
+        QTest::newRow("60 s window, a sample a paint") << false << 300.0 << 0.1 << false << -1 << 500;
+        QTest::newRow("60 s window, labels come and go") << false << 300.0 << 1.3 << false << -1 << 500;
+        QTest::newRow("60 s window, an hour's digits come") << false << 3590.0 << 0.6 << false << -1 << 500;
+        QTest::newRow("60 s window, selected") << false << 300.0 << 0.7 << true << -1 << 500;
+        QTest::newRow("60 s window, values rescaled") << false << 300.0 << 0.4 << false << 20 << 500;
+        QTest::newRow("60 s window, crowded") << false << 300.0 << 0.3 << false << -1 << 60;
+        QTest::newRow("full range, a sample a paint") << true << 200.0 << 0.1 << false << -1 << 500;
+        QTest::newRow("full range, ticks move") << true << 200.0 << 2.3 << false << -1 << 500;
+        QTest::newRow("full range, an hour's digits come") << true << 3500.0 << 9.0 << false << -1 << 500;
+        QTest::newRow("full range, selected") << true << 200.0 << 1.7 << true << 20 << 500;
+        QTest::newRow("full range, crowded") << true << 200.0 << 0.9 << false << -1 << 60;
+    }
+    void followingIsAFreshPaint()
+    {
+        QFETCH(bool, full);
+        QFETCH(double, newest);
+        QFETCH(double, step);
+        QFETCH(bool, selected);
+        QFETCH(int, rescaleAt);
+        QFETCH(int, width);
+        // Two lines over 4000 s, one with spikes into the legend's corner.
+        QVector<QPointF> wave;
+        QVector<QPointF> spikes;
+        for (int i = 0; i <= 8000; ++i) {
+            const double t = i * 0.5;
+            wave << QPointF(t, 10.0 + 4.0 * std::sin(t / 9.0));
+            spikes << QPointF(t, i % 53 == 0 ? 19.5 : 6.0 + std::cos(t / 5.0));
+        }
+        const auto setUp = [&](Chart& c) {
+            c.datas->lines[0] = LineOf(wave);
+            c.datas->lines[0].name = QStringLiteral("电压");
+            c.datas->lines[1] = LineOf(spikes, Qt::magenta);
+            c.datas->lines[1].name = QStringLiteral("功率");
+            c.chart.setLocaleC();
+            c.chart.keyTicker()->setSelected(selected);
+            c.chart.resize(width, 300);
+        };
+        Chart following(true, false);
+        setUp(following);
+        for (int paint = 0; paint < 60; ++paint) {
+            const Range values = paint > rescaleAt && rescaleAt >= 0 ? Range(-2, 25) : Range(0, 20);
+            const Range keys = full ? Range(0, newest) : Range(newest - 60, newest);
+            following.chart.valueTicker()->setRange(values);
+            following.chart.keyTicker()->setRange(keys);
+            const QImage followed = following.Paint();
+
+            Chart fresh(true, false);
+            setUp(fresh);
+            fresh.chart.valueTicker()->setRange(values);
+            fresh.chart.keyTicker()->setRange(keys);
+            QVERIFY2(followed == fresh.Paint(),
+                     qPrintable(QString("paint %1, keys %2 to %3").arg(paint).arg(keys.first).arg(keys.second)));
+            // Now and then the test pauses for a few paints.
+            if (paint % 11 < 8)
+                newest += step;
+        }
+    }
+
     void emptySourceDrawsFrameAndAxes()
     {
         Chart c;

@@ -1,5 +1,3 @@
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QtTest>
 
 #include "QKMarkScrollBar.h"
@@ -19,21 +17,6 @@ QSharedPointer<SampleData> StoreWithViolations(int count, const QVector<int>& vi
         data->AddSampleFromFile(i * 0.1, mV, 1000, 230, 1, 50, 0, 0, 0);
     }
     return data;
-}
-
-QRect Groove(QKMarkScrollBar& bar)
-{
-    QStyleOptionSlider option;
-    option.initFrom(&bar);
-    option.orientation = bar.orientation();
-    option.minimum = bar.minimum();
-    option.maximum = bar.maximum();
-    option.pageStep = bar.pageStep();
-    option.sliderPosition = bar.sliderPosition();
-    option.sliderValue = bar.value();
-    option.singleStep = bar.singleStep();
-    option.subControls = QStyle::SC_All;
-    return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, &bar);
 }
 
 // Marks at the given rows, in the given order, claiming the given order.
@@ -75,7 +58,7 @@ private slots:
         bar.setMarkSource(data.data());
         QCOMPARE(int(bar.markRows(RowMarks()).size()), 0);
 
-        const QRect groove = Groove(bar);
+        const QRect groove = bar.grooveRect();
         QVERIFY(groove.height() > 200);
         const int row = groove.top() + int(20 * groove.height() / 100.0);
         QCOMPARE(bar.markRows(*data), QVector<int>{row});
@@ -111,7 +94,7 @@ private slots:
             all << i;
         const auto data = StoreWithViolations(10000, all);
         const QVector<int> rows = bar.markRows(MarksOf(*data, false));
-        const QRect groove = Groove(bar);
+        const QRect groove = bar.grooveRect();
         QVERIFY(rows.size() <= groove.height());
         QVERIFY(rows.size() >= groove.height() - 1);
         QCOMPARE(rows.first(), groove.top());

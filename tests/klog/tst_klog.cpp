@@ -2,6 +2,9 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include "KAppFolder.h"
 #include "QtKLog.h"
 #include "TestSupport.h"
@@ -27,6 +30,32 @@ QStringList LogLines(const QString& strFile)
         lines.removeLast();
     return lines;
 }
+
+// No file of the process may grow past `bytes` while this lives; a write
+// past it fails (EFBIG) as on a full disk, instead of ending the process.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(int bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &mSaved);
+        mSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = mSaved;
+        limit.rlim_cur = static_cast<rlim_t>(bytes);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &mSaved);
+        std::signal(SIGXFSZ, mSignal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit mSaved {};
+    void (*mSignal)(int) = SIG_DFL;
+};
 
 } // namespace
 
@@ -226,6 +255,46 @@ private slots:
             QCOMPARE(lines[i].left(9), QStringLiteral("line %1 ").arg(80 + i, 3, 10, QLatin1Char('0')));
         QVERIFY(logs.exists(QStringLiteral("notes.txt")));
         QVERIFY(logs.exists(QStringLiteral("log_backup.log")));
+    }
+
+    void fullDiskToldOnce_data()
+    {
+        QTest::addColumn<int>("room");   // bytes a file may take
+        QTest::newRow("no room at all") << 0;
+        QTest::newRow("room for nine lines") << 1000;
+    }
+    // A disk that takes no more (here: no file of the process may grow past
+    // a size): a line that does not fit is dropped whole, no file is opened
+    // for lines that were never written, the user is told once, and the log
+    // goes on in the same file once there is room again.
+    void fullDiskToldOnce()
+    {
+        QFETCH(int, room);
+        TestAppFolder folder(false);
+        const QDir logs(folder.FilePath(QStringLiteral("log")));
+        QtKLog log;
+        log.SetBounds(4096, 3);
+        QVERIFY(log.CreateLog());
+        QStringList told;
+        connect(&log, &QtKLog::WriteFailed, this, [&told](const QString& strFile) { told << strFile; });
+        const QString file = log.FileName();
+        const auto line = [](int i) { return QStringLiteral("line %1 ").arg(i, 3, 10, QLatin1Char('0')) + QString(90, QLatin1Char('x')); };
+        {
+            const FileSizeLimit limit(room);
+            for (int i = 0; i < 200; ++i)
+                log.WriteLog(line(i));   // 101 bytes with CR LF
+        }
+        QCOMPARE(log.FileName(), file);
+        QCOMPARE(logs.entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
+        QStringList expected;
+        for (int i = 0; i < room / 101; ++i)
+            expected << line(i);
+        QCOMPARE(LogLines(file), expected);
+        QCOMPARE(told, QStringList{file});
+
+        log.WriteLog(QStringLiteral("room again"));
+        QCOMPARE(LogLines(file), expected << QStringLiteral("room again"));
+        QCOMPARE(told.size(), 1);
     }
 
     void creationFailureReportedOnce()

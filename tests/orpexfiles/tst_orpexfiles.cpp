@@ -13,6 +13,9 @@
 
 #include "FakeClock.h"
 #include "ChartWindow.h"
+#include "ExcelExport.h"
+#include "HistoryTable.h"
+#include "HistoryViewModel.h"
 #include "KCurveChart.h"
 #include "KMenu.h"
 #include "KModal.h"
@@ -20,7 +23,9 @@
 #include "MeterSim.h"
 #include "ORPEX.h"
 #include "QtKSerialPort.h"
+#include "QtKLog.h"
 #include "QtuHttpWebSocket.h"
+#include "RowWindowModel.h"
 #include "SampleData.h"
 #include "StoreFile.h"
 #include "TestLinkTimeouts.h"
@@ -104,6 +109,8 @@ class TestOrpexFiles : public QObject
     QList<QMenu*> mMenus;
     QList<QUrl> mOpened;
     QStringList mListedPorts;
+    // Whether a program of the desktop takes what is opened.
+    bool mbOpens = true;
 
     Ui_ORPEXClass& Ui() { return mRig.window->Ui(); }
     KCurveChart* Chart(int i) { return mRig.window->Charts().Charts().at(i); }
@@ -214,6 +221,7 @@ private slots:
         mExec = [](QDialog*) { return int(QDialog::Rejected); };
         mMenus.clear();
         mOpened.clear();
+        mbOpens = true;
         KModal::Handler handler;
         handler.question = [this](const QString& strTitle, const QString& strText, const QStringList& buttons) {
             mQuestions << strText;
@@ -241,7 +249,7 @@ private slots:
         };
         handler.openUrl = [this](const QUrl& url) {
             mOpened << url;
-            return true;
+            return mbOpens;
         };
         handler.beep = [] {};
         KModal::SetHandler(handler);
@@ -290,7 +298,7 @@ private slots:
         QCOMPARE(mQuestions, samples ? QStringList{QStringLiteral("新建文件将会关闭当前文件，是否继续？")} : QStringList());
         QCOMPARE(Sql()->GetFileName() != strBefore, replaced);
         QCOMPARE(Store()->Count(), replaced ? 0 : before);
-        QCOMPARE(Ui().mtableWidgetHistory->model()->rowCount(), Store()->Count());
+        QCOMPARE(mRig.window->Tables().HistoryRecords().rowCount(), Store()->Count());
         // The old file keeps its rows either way.
         QCOMPARE(Rows(strBefore, QStringLiteral("data")), rowsBefore);
         if (replaced) {
@@ -375,7 +383,7 @@ private slots:
             QCOMPARE(Sql()->GetFileName(), strOther);
             // The file's records replace the shown ones; none are added to them.
             QCOMPARE(Store()->Count(), 5);
-            QCOMPARE(Ui().mtableWidgetHistory->model()->rowCount(), 5);
+            QCOMPARE(mRig.window->Tables().HistoryRecords().rowCount(), 5);
             QCOMPARE(SampleData::RecordValueOriginal(Store()->Record(0), TupleCurrent), 700.0);
             QCOMPARE(Message(), QStringLiteral("打开文件成功"));
             QCOMPARE(mRig.window->StatusView().Label(StatusBarView::FileName)->toolTip(), strOther);
@@ -391,7 +399,7 @@ private slots:
         QCOMPARE(Store()->Count(), 3);
         QCOMPARE(Store()->RecordTime(0), timesBefore[0]);
         QCOMPARE(Store()->RecordTime(2), timesBefore[2]);
-        QCOMPARE(Ui().mtableWidgetHistory->model()->rowCount(), 3);
+        QCOMPARE(mRig.window->Tables().HistoryRecords().rowCount(), 3);
         QVERIFY(Chart(0)->markShown());
         QCOMPARE(Chart(0)->keyTicker()->range(), Range(100, 160));
         QCOMPARE(mRig.window->StatusView().Label(StatusBarView::FileName)->toolTip(), strBefore);
@@ -488,14 +496,18 @@ private slots:
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("written"); // empty: the export fails
-        QTest::newRow("workbook") << "book.xlsx" << "book.xlsx";
-        QTest::newRow("no suffix") << "book" << "book.xlsx";
-        QTest::newRow("target is a folder") << "folder.xlsx" << "";
+        QTest::addColumn<bool>("opens");       // a program of the desktop opens the workbook
+        QTest::newRow("workbook") << "book.xlsx" << "book.xlsx" << true;
+        QTest::newRow("no suffix") << "book" << "book.xlsx" << true;
+        QTest::newRow("nothing opens it") << "book.xlsx" << "book.xlsx" << false;
+        QTest::newRow("target is a folder") << "folder.xlsx" << "" << true;
     }
     void exportExcel()
     {
         QFETCH(QString, chosen);
         QFETCH(QString, written);
+        QFETCH(bool, opens);
+        mbOpens = opens;
         ShowThreeSamples();
         QVERIFY(QDir().mkpath(mRig.folder->FilePath(QStringLiteral("out/folder.xlsx"))));
         mstrChosen = mRig.folder->FilePath(QStringLiteral("out/") + chosen);
@@ -517,7 +529,10 @@ private slots:
             QVERIFY(book.open(QIODevice::ReadOnly));
             QCOMPARE(book.read(2), QByteArray("PK"));
             QCOMPARE(mOpened, QList<QUrl>{QUrl::fromLocalFile(strBook)});
-            QCOMPARE(Message(), QStringLiteral("导出Excel成功"));
+            // Where no program opens it, the user learns where it is.
+            QCOMPARE(Message(), opens ? QStringLiteral("导出Excel成功")
+                                      : QStringLiteral("没有可以打开它的程序，文件保存在：%1")
+                                            .arg(QDir::toNativeSeparators(strBook)));
         }
         // The record file is not touched.
         QCOMPARE(Sql()->GetFileName(), strFile);
@@ -527,6 +542,43 @@ private slots:
         mstrChosen.clear();
         mRig.window->SlotExportExcel();
         QCOMPARE(mChoosers[0].strDir, mRig.folder->FilePath(QStringLiteral("out/test.xlsx")));
+    }
+
+    // ExportExcel tells whether the workbook was written, also when it is
+    // written in slices beside the window, whose events go on meanwhile.
+    void exportExcelTellsWhetherWritten_data()
+    {
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("at once") << 3 << "small.xlsx" << true;
+        QTest::newRow("in slices") << 5000 << "large.xlsx" << true;
+        QTest::newRow("target is a folder") << 3 << "folder.xlsx" << false;
+        QTest::newRow("in slices, target is a folder") << 5000 << "folder.xlsx" << false;
+    }
+    void exportExcelTellsWhetherWritten()
+    {
+        QFETCH(int, samples);
+        QFETCH(QString, target);
+        QFETCH(bool, written);
+        ShowThreeSamples();
+        for (int i = 3; i < samples; ++i)
+            Store()->AddSampleFromFile(i, 230000, 500, 110, 0.96, 50, 0, 0, 0);
+        QVERIFY(QDir().mkpath(mRig.folder->FilePath(QStringLiteral("out/folder.xlsx"))));
+        const QString strBook = mRig.folder->FilePath(QStringLiteral("out/") + target);
+        int iTicks = 0;
+        QTimer ticks;
+        connect(&ticks, &QTimer::timeout, this, [&iTicks] { ++iTicks; });
+        ticks.start(1);
+        QCOMPARE(mRig.window->ExportExcel(strBook), written);
+        QCOMPARE(QFileInfo(strBook).isFile(), written);
+        QCOMPARE(Message(), written ? QStringLiteral("导出Excel成功") : Message());
+        if (!written)
+            QVERIFY(MessageIsRed());
+        // A large workbook was written while the window's events went on.
+        if (samples > ExcelExport::RecordsAtOnce)
+            QVERIFY(iTicks > 0);
+        QVERIFY(Ui().action_ExportExcel->isEnabled());
     }
 
     // What a killed export left beside its workbook goes with the next
@@ -727,12 +779,29 @@ private slots:
         QCOMPARE(Store()->Count(), 5);
     }
 
-    // A problem of the start (here: no log) stays in the status bar while
-    // other messages come and go, and reaches a page that greets later.
+    void startProblemShown_data()
+    {
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("no log at the start") << true;
+        QTest::newRow("log no longer written") << false;
+    }
+    // A problem of the start (here: no log), or a log that can no longer be
+    // written, stays in the status bar while other messages come and go, and
+    // reaches a page that greets later.
     void startProblemShown()
     {
-        mRig.window->ShowStartProblems(false);
-        const QString problem = QStringLiteral("日志文件无法创建：%1").arg(mRig.folder->FilePath(QStringLiteral("log")));
+        QFETCH(bool, atStart);
+        const QString log = mRig.folder->FilePath(QStringLiteral("log"));
+        QString problem;
+        if (atStart) {
+            mRig.window->ShowStartProblems(false);
+            problem = QStringLiteral("日志文件无法创建：%1").arg(log);
+        } else {
+            const QString file = QDir(log).filePath(QStringLiteral("log_x.log"));
+            emit QtKLog::GetInstance()->WriteFailed(file);
+            problem = QStringLiteral("日志无法写入，此后的诊断信息不再记录：%1").arg(file);
+            QTRY_COMPARE_WITH_TIMEOUT(Message(), problem, 10000);
+        }
         QCOMPARE(Message(), problem);
         QVERIFY(MessageIsRed());
         mRig.window->SlotStatusBarMessage(QStringLiteral("other"), MsgColorGreen);
@@ -842,7 +911,7 @@ private slots:
         QCOMPARE(mQuestions.size(), samples ? 1 : 0);
         QCOMPARE(mDialogs.size(), answer == 0 || !samples ? 1 : 0);
         QCOMPARE(Store()->Count(), cleared ? 0 : before);
-        QCOMPARE(Ui().mtableWidgetHistory->model()->rowCount(), Store()->Count());
+        QCOMPARE(mRig.window->Tables().HistoryRecords().rowCount(), Store()->Count());
     }
 
     void searchRefusedWhileRunning()
@@ -915,10 +984,15 @@ private slots:
         }
         mRig.window->SlotRefresh();
         const bool bTrigger = mode == TestModeTrigger;
-        QAbstractItemModel* model = Ui().mtableWidgetHistory->model();
-        QVERIFY(model->rowCount() > 150);
+        HistoryTable& history = mRig.window->Tables().History();
+        QVERIFY(mRig.window->Tables().HistoryRecords().rowCount() > 150);
+        // The view's index of a record brought onto its screen.
+        const auto shown = [&history](int record, int column) {
+            history.ScrollTo(record);
+            return history.Window()->index(record - history.Window()->First(), column);
+        };
 
-        emit Ui().mtableWidgetHistory->clicked(model->index(7, 1));
+        emit Ui().mtableWidgetHistory->clicked(shown(7, 1));
         for (KCurveChart* chart : mRig.window->Charts().Charts()) {
             QCOMPARE(chart->markShown(), marks);
             if (marks)
@@ -926,7 +1000,10 @@ private slots:
         }
         QCOMPARE(Chart(0)->keyTicker()->range(), Range(0, 60));
 
-        emit Ui().mtableWidgetHistory->clicked(model->index(150, 0));
+        // Scrolling moves the charts too: back to the start before the click.
+        const QModelIndex far = shown(150, 0);
+        mRig.window->ResetChartRanges();
+        emit Ui().mtableWidgetHistory->clicked(far);
         const Range moved = bTrigger ? Range(270, 330) : Range(120, 180);
         QCOMPARE(Chart(0)->keyTicker()->range(), marks ? moved : Range(0, 60));
         QCOMPARE(Chart(4)->keyTicker()->range(), marks ? moved : Range(0, 60));
@@ -1016,7 +1093,7 @@ private slots:
         QCOMPARE(mMenus, QList<QMenu*>{ORPEXProbe::HistoryMenu(*mRig.window)});
 
         QCOMPARE(Store()->Count(), kept.size());
-        QCOMPARE(Ui().mtableWidgetHistory->model()->rowCount(), kept.size());
+        QCOMPARE(mRig.window->Tables().HistoryRecords().rowCount(), kept.size());
         QCOMPARE(Rows(strFile, QStringLiteral("data")), kept.size());
         QList<double> storeTimes;
         for (int i = 0; i < Store()->Count(); ++i)

@@ -11,6 +11,16 @@
 #include "SampleData.h"
 #include "TestSupport.h"
 
+
+// The window's seams with a command line that names no file (not the test
+// program's own arguments).
+inline WindowSeams TestSeams()
+{
+    WindowSeams seams;
+    seams.arguments = QStringList{QStringLiteral("test")};
+    return seams;
+}
+
 namespace {
 
 QString Tip(const QString& text)
@@ -35,7 +45,7 @@ private slots:
         mFolder.reset(new TestAppFolder);
         qputenv("ORPEX_WEB_PORT", "3860");
     }
-    void init() { mWindow.reset(new ORPEX); }
+    void init() { mWindow.reset(new ORPEX(TestSeams())); }
     void cleanup() { mWindow.reset(); }
 
     void actions_data();

@@ -40,6 +40,16 @@ inline StoreSettings& TestSettings()
     return settings;
 }
 
+
+// The window's seams with a command line that names no file (not the test
+// program's own arguments).
+inline WindowSeams TestSeams()
+{
+    WindowSeams seams;
+    seams.arguments = QStringList{QStringLiteral("test")};
+    return seams;
+}
+
 namespace {
 
 // This program's own web port (the server moves on when it is taken).
@@ -134,7 +144,7 @@ private:
                 QStringLiteral("<html><head/><body><p>start the test</p></body></html>"),
                 QStringLiteral("toolBar"),
                 QStringLiteral("Voltage(V)"),
-                QStringLiteral("Minimun"),
+                QStringLiteral("Minimum"),
                 QStringLiteral("Voltage(V)curve"),
                 QStringLiteral("Electrical energy (kW·h)curve"),
                 QStringLiteral("limits"),
@@ -171,7 +181,7 @@ private slots:
         KModal::SetHandler(KModal::Handler{});
         // The last run ended in English.
         TestSettings().SaveLanguageIndex(1);
-        mWindow = std::make_unique<ORPEX>();
+        mWindow = std::make_unique<ORPEX>(TestSeams());
         mPage = std::make_unique<TestPageClient>();
         QVERIFY(mPage->Open(QtuHttpWebSocket::GetInstance()->Port()));
     }
@@ -194,8 +204,8 @@ private slots:
         QTest::newRow("stays Chinese") << "ORPEXClass" << "切换中文" << "切换中文";
         QTest::newRow("window") << "ORPEX" << "单次测试将会从记录文件中删除当前测试的%1个样本，是否继续？"
                                 << "A single shot will delete the %1 samples of the current test from the record file. Do you want to continue?";
-        QTest::newRow("quantity") << "QObject" << "视在电量" << "theory energy";
-        QTest::newRow("store") << "SampleData" << "%d天 %02d:%02d:%02d.%03d" << "%d day %02d:%02d:%02d.%03d";
+        QTest::newRow("quantity") << "QObject" << "视在电量" << "Apparent energy";
+        QTest::newRow("store") << "SampleData" << "%d天 %02d:%02d:%02d.%03d" << "%d day  %02d:%02d:%02d.%03d";
         QTest::newRow("record file") << "KSql" << "不支持版本[%1]的文件格式" << "Version [%1] file format is not supported";
         QTest::newRow("serial port") << "QtKSerialPort" << "波特率设置错误，错误码：%1" << "Baud rate setting error, error code: %1";
         QTest::newRow("chart") << "KCurveChart" << "标题标题" << "Chart Title";

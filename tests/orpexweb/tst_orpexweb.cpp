@@ -11,6 +11,7 @@
 #include "ORPEX.h"
 #include "PageAddress.h"
 #include "PageFields.h"
+#include "PageLogLimit.h"
 #include "QtuHttpWebSocket.h"
 #include "SampleData.h"
 #include "StoreFile.h"
@@ -25,23 +26,26 @@ namespace {
 
 // The first port of this test program's server (it may move up to 49 ports).
 const char* kWebPort = "3760";
+// The pager's range, as the size in force goes to the pages with it.
+const QString kPagerRanges = QStringLiteral(",\"ranges\":{\"RowsPerPage\":[1,10000,0]}");
 
+// Lines come from the server's workers too.
+QMutex g_logMutex;
 QStringList g_log;
 void CollectLog(QtMsgType, const QMessageLogContext&, const QString& strMsg)
 {
+    QMutexLocker lock(&g_logMutex);
     g_log << strMsg;
+}
+QStringList Logged()
+{
+    QMutexLocker lock(&g_logMutex);
+    return g_log;
 }
 
 using TestPageJson::Parse;
 using TestPageJson::Type;
-
-QStringList Types(const QStringList& texts)
-{
-    QStringList out;
-    for (const QString& t : texts)
-        out << Type(t);
-    return out;
-}
+using TestPageJson::Types;
 
 // The record indexes of a history page, in order.
 QList<int> PageIndexes(const Json::Value& page)
@@ -82,6 +86,7 @@ class TestOrpexWeb : public QObject
     void OpenWindow()
     {
         WindowSeams seams;
+        seams.arguments = QStringList{QStringLiteral("test")};
         seams.addresses = [this] { return mAddresses; };
         mWindow.reset(new ORPEX(seams));
         // Queued after the window's own connection, so a message seen here
@@ -420,7 +425,8 @@ private slots:
         QCOMPARE(got[2], QStringLiteral("{\"msgType\":\"Status\", \"SerialOpenStatus\":0, \"IsOnTest\":0, \"FileIsOpen\":1, \"IsBusy\":0}"));
         QCOMPARE(got[3], QStringLiteral("{\"msgType\":\"languageChange\",\"languageIndex\":%1}")
                              .arg(mWindow->Ui().action_ch->isVisible() ? 1 : 0));
-        QCOMPARE(got[8], QStringLiteral("{\"msgType\":\"btnSetHistoryRowsPerPage\",\"RowsPerPage\":20,\"PageIndex\":0}"));
+        QCOMPARE(got[8], QStringLiteral("{\"msgType\":\"btnSetHistoryRowsPerPage\",\"RowsPerPage\":20,\"PageIndex\":0%1}")
+                             .arg(kPagerRanges));
         // The newest page (index 0) is the short one: 45 records are 5 + 20 + 20.
         QCOMPARE(PageIndexes(Parse(got[9])).size(), records ? records - 40 : 0);
         if (!modal.isEmpty())
@@ -468,19 +474,20 @@ private slots:
         QTest::addColumn<int>("first"); // the page's first record, -1: no data
         QTest::addColumn<int>("count");
         QTest::newRow("0 records") << 0 << 30 << qint64(0) << 0 << -1 << 0;
-        QTest::newRow("0 records, page 5") << 0 << 30 << qint64(5) << 0 << -1 << 0;
+        QTest::newRow("0 records, page 5") << 0 << 30 << qint64(5) << 5 << -1 << 0;
         QTest::newRow("1 record, 1 row") << 1 << 1 << qint64(0) << 0 << 0 << 1;
         QTest::newRow("1 record, 10000 rows") << 1 << 10000 << qint64(0) << 0 << 0 << 1;
-        QTest::newRow("1 record, page 1") << 1 << 1 << qint64(1) << 0 << 0 << 1;
+        QTest::newRow("1 record, page 1") << 1 << 1 << qint64(1) << 1 << -1 << 0;
         QTest::newRow("45 records, newest page") << 45 << 30 << qint64(0) << 0 << 30 << 15;
         QTest::newRow("45 records, oldest page") << 45 << 30 << qint64(1) << 1 << 0 << 30;
-        QTest::newRow("45 records, past the end") << 45 << 30 << qint64(2) << 1 << 0 << 30;
-        QTest::newRow("45 records, page -1") << 45 << 30 << qint64(-1) << 0 << 30 << 15;
+        QTest::newRow("45 records, past the end") << 45 << 30 << qint64(2) << 2 << -1 << 0;
+        QTest::newRow("45 records, page -1") << 45 << 30 << qint64(-1) << -1 << -1 << 0;
         QTest::newRow("25000 records, 10000 rows") << 25000 << 10000 << qint64(0) << 0 << 20000 << 5000;
         QTest::newRow("25000 records, 10000 rows, last") << 25000 << 10000 << qint64(2) << 2 << 0 << 10000;
         QTest::newRow("25000 records, 1 row, last") << 25000 << 1 << qint64(24999) << 24999 << 0 << 1;
-        QTest::newRow("25000 records, 1 row, int max") << 25000 << 1 << qint64(2147483647) << 24999 << 0 << 1;
-        QTest::newRow("25000 records, 1 row, int min") << 25000 << 1 << qint64(-2147483647 - 1) << 0 << 24999 << 1;
+        QTest::newRow("25000 records, 1 row, int max") << 25000 << 1 << qint64(2147483647) << 2147483647 << -1 << 0;
+        QTest::newRow("25000 records, 1 row, int min")
+            << 25000 << 1 << qint64(-2147483647 - 1) << (-2147483647 - 1) << -1 << 0;
     }
     void pageChanged()
     {
@@ -514,7 +521,7 @@ private slots:
         for (int i = 0; i < 3; ++i)
             Store().AddPeakFromFile(i * 10, 230000, 900, 200, 1, 50, 0, 0, 0);
         Exchange(Paging("btnSetHistoryRowsPerPage", "RowsPerPage", 2));
-        const Json::Value page = HistoryPage(Exchange(Paging("pageChanged", "newPageIndex", 5)));
+        const Json::Value page = HistoryPage(Exchange(Paging("pageChanged", "newPageIndex", 1)));
         QCOMPARE(page["newPageIndex"].asInt(), 1);
         QCOMPARE(PageIndexes(page), (QList<int>{0, 1})); // 3 records: the older page holds 2
     }
@@ -593,8 +600,8 @@ private slots:
             return;
         }
         QCOMPARE(got.size(), 2);
-        QCOMPARE(got[0], QStringLiteral("{\"msgType\":\"btnSetHistoryRowsPerPage\",\"RowsPerPage\":%1,\"PageIndex\":%2}")
-                             .arg(rows).arg(indexBefore));
+        QCOMPARE(got[0], QStringLiteral("{\"msgType\":\"btnSetHistoryRowsPerPage\",\"RowsPerPage\":%1,\"PageIndex\":%2%3}")
+                             .arg(rows).arg(indexBefore).arg(kPagerRanges));
         const Json::Value page = Parse(got[1]);
         QCOMPARE(Type(got[1]), QStringLiteral("pageSampleData"));
         QCOMPARE(page["newPageIndex"].asInt(), indexAfter);
@@ -674,26 +681,63 @@ private slots:
         QVERIFY2(handled.indexOf(command) <= 1, qPrintable(QString::number(handled.indexOf(command))));
     }
 
+    void parseFailuresBounded_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("reachesWindow");
+        QTest::newRow("no message") << 300 << 300 << true;
+        QTest::newRow("too long for a message") << 1024 * 1024 << 20 << false;
+    }
     // A text that is no message, again and again: the pages are told at most
-    // once a second for each page, and the log keeps each text's beginning.
+    // once a second for each page, and the log takes at most ten lines a
+    // second of each page, each with the text's beginning. A text too long
+    // for a page message never reaches the window: its page is told why,
+    // each time, and the log lines are bounded alike.
     void parseFailuresBounded()
     {
-        const QString garbage = QString(1024 * 1024, QLatin1Char('x'));
+        QFETCH(int, size);
+        QFETCH(int, count);
+        QFETCH(bool, reachesWindow);
+        const QString garbage(size, QLatin1Char('x'));
+        const QString marker = QStringLiteral("{\"msgType\":\"modal-btnClose\"}");
+        Drain();
+        mStatusPushes.clear();
+        {
+            QMutexLocker lock(&g_logMutex);
+            g_log.clear();
+        }
         QElapsedTimer clock;
         clock.start();
         mHandled.clear();
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < count; ++i)
             mPage->Send(garbage);
-        QTRY_COMPARE_WITH_TIMEOUT(mHandled.size(), 20, 20000);
-        const qint64 seconds = clock.elapsed() / 1000;
-        Drain();
-        QVERIFY(mStatusPushes.count(QStringLiteral("Web消息解析失败1。")) >= 1);
-        QVERIFY2(mStatusPushes.count(QStringLiteral("Web消息解析失败1。")) <= 1 + seconds,
-                 qPrintable(QString::number(mStatusPushes.size())));
+        mPage->Send(marker);
+        QTRY_VERIFY_WITH_TIMEOUT(mHandled.contains(marker), 30000);
+        const qint64 seconds = clock.elapsed() / 1000 + 1;
+        const QStringList got = Drain();
+        QCOMPARE(mHandled.size(), reachesWindow ? count + 1 : 1);
+        const QStringList lines = Logged();
+        const int failures = lines.filter(reachesWindow ? QStringLiteral("json parse failed") : QStringLiteral("refused. text:")).size();
+        QVERIFY(failures >= 1);
+        QVERIFY2(failures <= PageLogLimit::kPageLines * seconds, qPrintable(QString::number(failures)));
         qint64 logged = 0;
-        for (const QString& line : g_log)
+        for (const QString& line : lines)
             logged += line.toUtf8().size();
-        QVERIFY2(logged < 20 * 1000, qPrintable(QString::number(logged)));
+        QVERIFY2(logged < 400 * (PageLogLimit::kPageLines + 2) * seconds, qPrintable(QString::number(logged)));
+        const int shown = mStatusPushes.count(QStringLiteral("Web消息解析失败1。"));
+        if (reachesWindow) {
+            QVERIFY(shown >= 1);
+            QVERIFY2(shown <= seconds, qPrintable(QString::number(mStatusPushes.size())));
+        } else {
+            QCOMPARE(shown, 0);
+            const QStringList refused = got.filter(QStringLiteral("\"commandRefused\""));
+            QCOMPARE(refused.size(), count);
+            QCOMPARE(Parse(refused.first())["reason"].asString(),
+                     QStringLiteral("页面消息太长（%1字节），最多65536字节，未处理").arg(size).toStdString());
+        }
+        // The lines not written are counted in one line, a second later.
+        QTRY_VERIFY_WITH_TIMEOUT(!Logged().filter(QStringLiteral("not written")).isEmpty(), 10000);
     }
 
     // --- Replaced records ---------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "ActionStates.h"
 #include "ChartWindow.h"
 #include "CurrentValViewModel.h"
+#include "HistoryTable.h"
 #include "HistoryViewMinMaxModel.h"
 #include "HistoryViewModel.h"
 #include "KCurveChart.h"
@@ -17,7 +18,9 @@
 #include "KSql.h"
 #include "MeterSim.h"
 #include "ORPEX.h"
+#include "QKMarkScrollBar.h"
 #include "QtuHttpWebSocket.h"
+#include "RowWindowModel.h"
 #include "StoreFile.h"
 #include "SampleData.h"
 #include "TestLinkTimeouts.h"
@@ -30,6 +33,16 @@ struct ORPEXProbe
 {
     static void ApplyToolBarState(ORPEX& w, bool bPort, bool bRun, bool bFile) { w.ApplyToolBarState(bPort, bRun, bFile, false); }
 };
+
+
+// The window's seams with a command line that names no file (not the test
+// program's own arguments).
+inline WindowSeams TestSeams()
+{
+    WindowSeams seams;
+    seams.arguments = QStringList{QStringLiteral("test")};
+    return seams;
+}
 
 namespace {
 
@@ -63,6 +76,26 @@ private:
     int miBeeps = 0;
 
     Ui_ORPEXClass& Ui() { return mWindow->Ui(); }
+    RowWindowModel& HistoryWindow() { return *mWindow->Tables().History().Window(); }
+
+    void ShowWindow()
+    {
+        mWindow->resize(1200, 800);
+        mWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(mWindow.get()));
+    }
+
+    // The record that row of the history view shows.
+    int ShownRecord(int row)
+    {
+        return HistoryWindow().SourceRow(HistoryWindow().index(row, 0));
+    }
+
+    // The history view's index of record, which is on screen.
+    QModelIndex IndexOfRecord(int record, int column)
+    {
+        return HistoryWindow().index(record - HistoryWindow().First(), column);
+    }
     KCurveChart* Chart(int i) { return mWindow->Charts().Charts().at(i); }
     KCurveChart* Main() { return Chart(0); }
 
@@ -95,7 +128,7 @@ private slots:
         KModal::Handler handler;
         handler.beep = [this] { ++miBeeps; };
         KModal::SetHandler(handler);
-        mWindow = std::make_unique<ORPEX>();
+        mWindow = std::make_unique<ORPEX>(TestSeams());
         mPage = std::make_unique<TestPageClient>();
         QVERIFY(mPage->Open(QtuHttpWebSocket::GetInstance()->Port()));
     }
@@ -430,7 +463,10 @@ private slots:
     {
         QVERIFY(qobject_cast<CurrentValViewModel*>(Ui().mtableWidgetCurrent->model()));
         QVERIFY(qobject_cast<HistoryViewMinMaxModel*>(Ui().mtableWidgetMinMax->model()));
-        QVERIFY(qobject_cast<HistoryViewModel*>(Ui().mtableWidgetHistory->model()));
+        // The history view holds the records on its screen, a window over them all.
+        auto* window = qobject_cast<RowWindowModel*>(Ui().mtableWidgetHistory->model());
+        QVERIFY(window);
+        QVERIFY(qobject_cast<HistoryViewModel*>(window->sourceModel()));
         QCOMPARE(Ui().mtableWidgetHeader->model()->columnCount(), 10);
     }
 
@@ -646,18 +682,16 @@ private slots:
         mWindow->RefreshViewsAfterSample();
         QCOMPARE(Main()->keyTicker()->range(), expected);
         QCOMPARE(Chart(3)->keyTicker()->range(), expected);
-        QCOMPARE(Ui().mtableWidgetHistory->model()->rowCount(), mode == TestModeTrigger ? 0 : 59);
+        QCOMPARE(mWindow->Tables().HistoryRecords().rowCount(), mode == TestModeTrigger ? 0 : 59);
     }
 
     void historyFollowsOnlyAtItsBottom()
     {
-        mWindow->resize(1200, 800);
-        mWindow->show();
-        QVERIFY(QTest::qWaitForWindowExposed(mWindow.get()));
+        ShowWindow();
         for (int k = 0; k < 300; ++k)
             Stored(k);
         mWindow->RefreshViewsAfterSample();
-        QScrollBar* bar = Ui().mtableWidgetHistory->verticalScrollBar();
+        QScrollBar* bar = Ui().mHistoryScrollBar;
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum());
         QCOMPARE(Main()->keyTicker()->range(), Range(242, 302)); // the newest at 95 %
@@ -696,17 +730,14 @@ private slots:
     {
         QFETCH(int, stored);
         QFETCH(int, added);
-        mWindow->resize(1200, 800);
-        mWindow->show();
-        QVERIFY(QTest::qWaitForWindowExposed(mWindow.get()));
+        ShowWindow();
         for (int k = 0; k < stored; ++k)
             Stored(k);
         mWindow->Tables().RefreshModels();
-        QTableView* view = Ui().mtableWidgetHistory;
-        view->scrollToBottom();
+        mWindow->Tables().History().ScrollToBottom();
         QCoreApplication::processEvents();
-        QScrollBar* bar = view->verticalScrollBar();
-        QHeaderView* rows = view->verticalHeader();
+        QTableView* view = Ui().mtableWidgetHistory;
+        QScrollBar* bar = Ui().mHistoryScrollBar;
         for (int round = 0; round < 2; ++round) {
             const int first = Store().Count();
             for (int k = 0; k < added; ++k)
@@ -714,26 +745,184 @@ private slots:
             mWindow->RefreshViewsAfterSample();
             QCoreApplication::processEvents();
             const int last = Store().Count() - 1;
-            QCOMPARE(view->model()->rowCount(), last + 1);
+            QCOMPARE(mWindow->Tables().HistoryRecords().rowCount(), last + 1);
             QCOMPARE(bar->value(), bar->maximum());
-            const QRect cell = view->visualRect(view->model()->index(last, 0));
+            QCOMPARE(ShownRecord(0), bar->value());
+            const int row = view->rowAt(view->viewport()->height() - 1);
+            const int bottom = row >= 0 ? row : view->model()->rowCount() - 1; // all fit
+            QCOMPARE(ShownRecord(bottom), last);
+            const QRect cell = view->visualRect(view->model()->index(bottom, 0));
             QVERIFY(view->viewport()->rect().contains(cell));
-            QCOMPARE(view->rowAt(view->viewport()->height() - 1), bar->maximum() > 0 ? last : -1);
-            QCOMPARE(rows->logicalIndexAt(cell.center().y()), last);
-            QCOMPARE(view->model()->headerData(last, Qt::Vertical).toInt(), last + 1);
+            QCOMPARE(view->model()->headerData(bottom, Qt::Vertical).toInt(), last + 1);
+            QCOMPARE(view->verticalHeader()->logicalIndexAt(cell.center().y()), bottom);
         }
 
         // A row far up is brought into view, and a click on it marks its time.
-        const int row = Store().Count() / 2;
-        const QModelIndex index = view->model()->index(row, 1);
-        view->scrollTo(index);
+        const int record = Store().Count() / 2;
+        mWindow->Tables().History().ScrollTo(record);
         QCoreApplication::processEvents();
+        const QModelIndex index = IndexOfRecord(record, 1);
         const QRect cell = view->visualRect(index);
         QVERIFY(view->viewport()->rect().contains(cell));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
         const Range range = Main()->keyTicker()->range();
-        QVERIFY2(range.first <= row && row <= range.second,
+        QVERIFY2(range.first <= record && record <= range.second,
                  qPrintable(QStringLiteral("%1 %2").arg(range.first).arg(range.second)));
+        mWindow->hide();
+    }
+
+    // The history table as a table of every record, whichever part of them
+    // is on screen: the scroll bar's value is the record in the top row, the
+    // rows show the records from there with their numbers, stripes alternate
+    // by record, a click marks the record's time (normal and trigger tests),
+    // a check mark goes to the record (single shots), and the scroll bar
+    // marks a violation at its record's height over all records.
+    void historyTable_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QString>("scroll");
+        QTest::newRow("normal, all fit") << int(TestModeNormal) << 5 << "top";
+        QTest::newRow("normal, top") << int(TestModeNormal) << 1000 << "top";
+        QTest::newRow("normal, odd row") << int(TestModeNormal) << 1000 << "middle";
+        QTest::newRow("normal, bottom") << int(TestModeNormal) << 1000 << "bottom";
+        QTest::newRow("single shot, odd row") << int(TestModeOneShot) << 1000 << "middle";
+        QTest::newRow("trigger, odd row") << int(TestModeTrigger) << 200 << "middle";
+        QTest::newRow("current sum, bottom") << int(TestModeCurrentSum) << 1000 << "bottom";
+    }
+    void historyTable()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, records);
+        QFETCH(QString, scroll);
+        const bool bTrigger = mode == TestModeTrigger;
+        Store().SetTestMode(EnumTestMode(mode));
+        Store().SetLimit(TupleVoltage, {220000.0, 240000.0});
+        const int violating = records * 3 / 4;
+        for (int k = 0; k < records; ++k) {
+            Stored(k * 0.5, k == violating ? 250000 : 230000);
+            if (bTrigger)
+                Store().AddPeakFromFile(k * 2.0, 230000, 500, 110, 0.9, 50, 0, 0, 0);
+        }
+        ShowWindow();
+        mWindow->Tables().RefreshModels();
+        HistoryTable& history = mWindow->Tables().History();
+        QTableView* view = Ui().mtableWidgetHistory;
+        QScrollBar* bar = Ui().mHistoryScrollBar;
+        if (scroll == QLatin1String("middle"))
+            bar->setValue(records / 2 + 1);
+        else if (scroll == QLatin1String("bottom"))
+            history.ScrollToBottom();
+        QCoreApplication::processEvents();
+        const int page = history.PageRows();
+        QVERIFY(page >= 5);
+        const int top = bar->value();
+        QCOMPARE(top, scroll == QLatin1String("top") ? 0 : scroll == QLatin1String("middle") ? records / 2 + 1
+                                                                                             : records - page);
+        QCOMPARE(bar->maximum() + bar->pageStep(), std::max(records, page));
+
+        // The rows on screen, from the top one.
+        const int shown = std::min(page, records - top);
+        QCOMPARE(history.RecordOf(view->indexAt(QPoint(1, 1))), top);
+        const QAbstractItemModel& all = mWindow->Tables().HistoryRecords();
+        for (int r = 0; r < shown; ++r) {
+            const QModelIndex index = view->model()->index(r, 0);
+            QVERIFY(view->viewport()->rect().contains(view->visualRect(index)));
+            QCOMPARE(index.data().toString(), all.index(top + r, 0).data().toString());
+            QCOMPARE(view->model()->headerData(r, Qt::Vertical).toInt(), top + r + 1);
+        }
+
+        // Stripes by record.
+        const QImage image = view->viewport()->grab().toImage();
+        for (int r = 0; r < 2; ++r) {
+            const QRect cell = view->visualRect(view->model()->index(r, 2));
+            const QPalette::ColorRole role = (top + r) % 2 ? QPalette::AlternateBase : QPalette::Base;
+            QCOMPARE(QColor(image.pixel(cell.left() + 2, cell.center().y())), view->palette().color(role));
+        }
+
+        // The violation's mark, at its record's height over all records.
+        if (!bTrigger) {
+            const QRect groove = Ui().mHistoryScrollBar->grooveRect();
+            const int y = groove.top() + int(violating * groove.height() / double(std::max(records, page)));
+            QCOMPARE(Ui().mHistoryScrollBar->markRows(Store()), QVector<int>{y});
+        }
+
+        // A click on a row.
+        const int r = std::min(3, shown - 1);
+        mWindow->Charts().HideMarkLines();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(r, 1)).center());
+        QCOMPARE(history.RecordOf(view->currentIndex()), top + r);
+        const bool bMarks = mode == TestModeNormal || bTrigger;
+        QCOMPARE(Main()->markShown(), bMarks);
+        if (bMarks)
+            QCOMPARE(Main()->markKey(), Store().RecordTime(top + r, !bTrigger));
+
+        // Its check mark, in single shots.
+        if (mode == TestModeOneShot) {
+            view->setCurrentIndex(view->model()->index(r, 0)); // the check box's column
+            QTest::keyClick(view, Qt::Key_Space);
+            for (int k = 0; k < records; ++k)
+                QVERIFY2(Store().IsChecked(k) == (k == top + r), qPrintable(QString::number(k)));
+        }
+        mWindow->hide();
+    }
+
+    // The keys and the wheel move through all records; the current row
+    // stays with its record while the window moves, and a row the view
+    // scrolls to by itself (one cut by the lower edge) moves the window.
+    void historyKeysAndWheel()
+    {
+        for (int k = 0; k < 1000; ++k)
+            Stored(k);
+        ShowWindow();
+        mWindow->Tables().RefreshModels();
+        HistoryTable& history = mWindow->Tables().History();
+        QTableView* view = Ui().mtableWidgetHistory;
+        QScrollBar* bar = Ui().mHistoryScrollBar;
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        const int page = history.PageRows();
+        const auto current = [&] { return history.RecordOf(view->currentIndex()); };
+
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(2, 1)).center());
+        QCOMPARE(current(), 2);
+        for (int k = 0; k < page; ++k)
+            QTest::keyClick(view, Qt::Key_Down);
+        QCOMPARE(current(), 2 + page);
+        QCOMPARE(bar->value(), 3); // the current row is the last whole one
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(current(), 999);
+        QCOMPARE(bar->value(), bar->maximum());
+        QTest::keyClick(view, Qt::Key_PageUp);
+        QCOMPARE(current(), 999 - page);
+        QCOMPARE(bar->value(), 999 - page);
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(current(), 0);
+        QCOMPARE(bar->value(), 0);
+        QTest::keyClick(view, Qt::Key_Up);
+        QCOMPARE(current(), 0);
+
+        // The wheel: three rows a notch; the current row goes with its record.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(5, 1)).center());
+        QWheelEvent wheel(QPointF(10, 10), QPointF(view->viewport()->mapToGlobal(QPoint(10, 10))), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view->viewport(), &wheel);
+        QCOMPARE(bar->value(), QApplication::wheelScrollLines());
+        QCOMPARE(current(), 5);
+        QCOMPARE(view->selectionModel()->selectedRows().value(0).row(), view->currentIndex().row());
+        bar->setValue(100);
+        QVERIFY(!view->currentIndex().isValid());
+        QVERIFY(view->selectionModel()->selectedRows().isEmpty());
+        bar->setValue(3);
+        QCOMPARE(current(), 5);
+
+        // The row below the last whole one, made current: the view scrolls
+        // to it, and the window moves by one record instead.
+        view->setCurrentIndex(view->model()->index(page, 1));
+        QCOMPARE(bar->value(), 4);
+        QCOMPARE(current(), 3 + page);
+        QCOMPARE(view->verticalScrollBar()->value(), 0);
+        QVERIFY(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
         mWindow->hide();
     }
 

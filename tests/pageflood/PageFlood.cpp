@@ -103,6 +103,34 @@ void Download(int iPort, int iBytesPerSecond, const std::atomic<bool>& stop)
     ::close(fd);
 }
 
+// A JSON array of zeros, `bytes` long: "[0,0,...,0]" and a blank or two.
+QString ZerosArray(int bytes)
+{
+    const int zeros = std::max(1, (bytes - 1) / 2);
+    QString text;
+    text.reserve(bytes);
+    text += QLatin1Char('[');
+    for (int i = 0; i < zeros; ++i)
+        text += i == 0 ? QLatin1String("0") : QLatin1String(",0");
+    text += QLatin1Char(']');
+    while (text.size() < bytes)
+        text += QLatin1Char(' ');
+    return text;
+}
+
+// The resident memory of a process, in MiB (0 when it cannot be read).
+double ResidentMiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0.0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0.0;
+}
+
 QJsonObject Msg(const QString& type, QJsonObject fields = {})
 {
     fields.insert(QStringLiteral("msgType"), type);
@@ -204,6 +232,19 @@ PageFloodResult RunPageFlood(const PageFloodSetup& setup)
         return result;
     }
 
+    // The page that sends the texts far too long for a page message.
+    PageClient heavy;
+    if (setup.iLargeTexts > 0 && !heavy.Open(program.WebPort())) {
+        result.error = QStringLiteral("the page with the large texts did not connect");
+        return result;
+    }
+    const double dbRssBefore = ResidentMiB(program.ProcessId());
+    if (setup.iLargeTexts > 0) {
+        const QString text = ZerosArray(setup.iLargeTextBytes);
+        for (int i = 0; i < setup.iLargeTexts; ++i)
+            heavy.Send(text);
+    }
+
     std::atomic<bool> stop{false};
     std::vector<std::thread> load;
     for (int i = 0; i < setup.iDownloads; ++i)
@@ -232,6 +273,23 @@ PageFloodResult RunPageFlood(const PageFloodSetup& setup)
     stop = true;
     for (std::thread& t : load)
         t.join();
+    if (setup.iLargeTexts > 0) {
+        const auto refused = [&heavy] {
+            int n = 0;
+            for (const QJsonObject& m : heavy.Messages()) {
+                if (m.value(QStringLiteral("msgType")).toString() == QLatin1String("commandRefused")
+                    && !m.value(QStringLiteral("reason")).toString().isEmpty())
+                    ++n;
+            }
+            return n;
+        };
+        QElapsedTimer waited;
+        waited.start();
+        while (refused() < setup.iLargeTexts && waited.elapsed() < 60000)
+            QTest::qWait(50);
+        result.iLargeRefused = refused();
+        result.dbRssGrowthMiB = ResidentMiB(program.ProcessId()) - dbRssBefore;
+    }
 
     from = monitor.Messages().size();
     monitor.Send(Msg(QStringLiteral("toolbar-btnStopTest")));

@@ -3,8 +3,9 @@
 // and benchmark run it: the built program with the simulated meter runs a
 // normal test at one sample a second while pages send it greetings by the
 // thousand without reading a thing and clients download a large file
-// slowly; a monitoring page gives a command every 50 ms and times the
-// answer. What counts is on disk: the record file's samples.
+// slowly, and a page may send texts far too long for a page message; a
+// monitoring page gives a command every 50 ms and times the answer. What
+// counts is on disk: the record file's samples.
 #include <QString>
 #include <QVector>
 
@@ -16,6 +17,11 @@ struct PageFloodSetup
     int iDownloads = 20;
     qint64 llDownloadBytes = 100LL << 20;  // the file they download
     int iDownloadBytesPerSecond = 2 << 20; // each
+    // Texts of a JSON array of zeros, each of this size, sent at once by a
+    // page of their own when the load starts: each is answered with why it
+    // was refused.
+    int iLargeTexts = 0;
+    int iLargeTextBytes = 16 << 20;
 };
 
 struct PageFloodResult
@@ -25,6 +31,8 @@ struct PageFloodResult
     double dbIntervalS = 1.0;
     double dbLargestGapS = 0.0;    // between consecutive samples in the record file
     QVector<double> roundTripsMs;  // of the monitoring page's commands
+    int iLargeRefused = 0;         // large texts answered with a reason
+    double dbRssGrowthMiB = 0.0;   // the program's resident memory, from before the load to its end
 
     // The 99th percentile of the round trips (0 without any).
     double P99Ms() const;

@@ -1,9 +1,14 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
+#include <QTranslator>
 #include <QtTest>
 
 #include <json/json.h>
 
 #include "FakeClock.h"
+#include "OrpexResources.h"
 #include "SampleData.h"
 
 #include <algorithm>
@@ -71,6 +76,8 @@ private slots:
     void currentSum();
     void timeToString_data();
     void timeToString();
+    void valueText_data();
+    void valueText();
     void historyPage_data();
     void historyPage();
     void displayUnit_data();
@@ -508,29 +515,86 @@ void TestSampleData::currentSum()
 
 // ---------------------------------------------------------------------------
 
+// The texts of times and values every view writes, from the table the page's
+// formatter is held to as well (tests/webpage).
+static QJsonObject ShownTexts()
+{
+    QFile file(QStringLiteral(ORPEX_FIXTURES_DIR "/texts/shown_texts.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
 void TestSampleData::timeToString_data()
 {
     QTest::addColumn<double>("seconds");
+    QTest::addColumn<bool>("english");
     QTest::addColumn<bool>("withMs");
     QTest::addColumn<QString>("text");
-    QTest::newRow("under a minute") << 59.9999 << true << "00:59.999";
-    QTest::newRow("minutes without ms") << 125.7 << false << "02:05";
-    QTest::newRow("one hour") << 3600.0 << false << "01:00:00";
-    QTest::newRow("hours with ms") << 3725.25 << true << "01:02:05.250";
-    QTest::newRow("a day") << 86400.0 + 3600 + 60 + 1.5 << true << QString::fromUtf8("1天 01:01:01.500");
-    QTest::newRow("a day without ms") << 2 * 86400.0 << false << QString::fromUtf8("2天 00:00:00");
-    QTest::newRow("not a number") << qQNaN() << true << "00:00.000";
-    QTest::newRow("huge") << 1e300 << false << QString::fromUtf8("2147483647天 07:07:07");
+    const QJsonArray rows = ShownTexts().value(QStringLiteral("times")).toArray();
+    QVERIFY(rows.size() > 10);
+    for (const QJsonValue& value : rows) {
+        const QJsonObject row = value.toObject();
+        const double seconds = row.value(QStringLiteral("seconds")).toDouble();
+        for (const bool english : {false, true}) {
+            const QJsonArray texts = row.value(english ? QStringLiteral("en") : QStringLiteral("zh")).toArray();
+            for (const bool withMs : {true, false}) {
+                QTest::addRow("%.17g %s%s", seconds, english ? "en" : "zh", withMs ? " ms" : "")
+                    << seconds << english << withMs << texts.at(withMs ? 0 : 1).toString();
+            }
+        }
+    }
+    // The desktop's own: a time that is not a number (the page shows none).
+    QTest::newRow("not a number") << qQNaN() << false << true << "00:00.000";
 }
 
 void TestSampleData::timeToString()
 {
     QFETCH(double, seconds);
+    QFETCH(bool, english);
     QFETCH(bool, withMs);
     QFETCH(QString, text);
+    QTranslator translator;
+    if (english) {
+        OrpexResources::Init();
+        QVERIFY(translator.load(QStringLiteral(":/orpex_en.qm")));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+    }
     QCOMPARE(SampleData::TimeToString(seconds, withMs), text);
     if (withMs)
         QCOMPARE(SampleData::TimeToStringMs(seconds), text);
+    if (english)
+        QCoreApplication::removeTranslator(&translator);
+}
+
+void TestSampleData::valueText_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("cell");
+    const QJsonArray rows = ShownTexts().value(QStringLiteral("values")).toArray();
+    QVERIFY(rows.size() > 5);
+    for (const QJsonValue& value : rows) {
+        const QJsonObject row = value.toObject();
+        const double v = row.value(QStringLiteral("value")).toDouble();
+        const int decimals = row.value(QStringLiteral("decimals")).toInt();
+        QTest::addRow("%.17g at %d", v, decimals) << v << decimals << row.value(QStringLiteral("text")).toString()
+                                                  << row.value(QStringLiteral("cell")).toDouble();
+    }
+}
+
+void TestSampleData::valueText()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, text);
+    QFETCH(double, cell);
+    QCOMPARE(SampleData::ValueText(value, decimals), text);
+    // A workbook cell holds the value, but never a negative the tables show as 0.
+    const double shown = SampleData::ShownValue(value, decimals);
+    QCOMPARE(shown, cell);
+    QCOMPARE(std::signbit(shown), std::signbit(cell));
 }
 
 void TestSampleData::historyPage_data()

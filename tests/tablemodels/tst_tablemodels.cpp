@@ -1,6 +1,7 @@
 #include <QtTest>
 #include <QAbstractItemModelTester>
 #include <QBrush>
+#include <QStandardItemModel>
 
 #include <memory>
 
@@ -8,6 +9,7 @@
 #include "HistoryViewHeaderModel.h"
 #include "HistoryViewMinMaxModel.h"
 #include "HistoryViewModel.h"
+#include "RowWindowModel.h"
 #include "SampleData.h"
 #include "TestSupport.h"
 
@@ -44,6 +46,19 @@ public:
 const QColor kRed(255, 0, 0);
 const QColor kBlack(0, 0, 0);
 
+// A source of rows "r,c" with the row numbers from 1 as its row labels.
+void FillRows(QStandardItemModel& model, int rows)
+{
+    model.clear();
+    model.setColumnCount(3);
+    for (int r = 0; r < rows; ++r) {
+        QList<QStandardItem*> items;
+        for (int c = 0; c < 3; ++c)
+            items << new QStandardItem(QStringLiteral("%1,%2").arg(r).arg(c));
+        model.appendRow(items);
+    }
+}
+
 QColor Foreground(const QAbstractItemModel& model, int row, int column)
 {
     return model.data(model.index(row, column), Qt::ForegroundRole).value<QColor>();
@@ -65,6 +80,9 @@ private slots:
         mApp = std::make_unique<TestAppFolder>(false);
         mClock = std::make_shared<ManualClock>();
         Store().SetClock(mClock);
+        qRegisterMetaType<Qt::Orientation>();
+        qRegisterMetaType<QList<QPersistentModelIndex>>();
+        qRegisterMetaType<QAbstractItemModel::LayoutChangeHint>();
     }
 
     void init()
@@ -144,6 +162,108 @@ private slots:
         history.RefreshNewRecords();
         QCOMPARE(resets.count(), 1);
         QCOMPARE(history.rowCount(), 0);
+    }
+
+    // A window shows the source's rows from its first, with their labels;
+    // when it moves, a current or selected row stays with its source row
+    // and is dropped when that leaves the window.
+    void rowWindow_data()
+    {
+        QTest::addColumn<int>("fromFirst");
+        QTest::addColumn<int>("fromRows");
+        QTest::addColumn<int>("toFirst");
+        QTest::addColumn<int>("toRows");
+        QTest::addColumn<int>("held");    // a source row with a persistent index on it
+        QTest::addColumn<int>("heldRow"); // its row in the window afterwards, -1 gone
+        QTest::addColumn<int>("rows");    // the window's rows afterwards
+        // The source has 100 rows.
+        QTest::newRow("down by two") << 10 << 5 << 12 << 5 << 13 << 1 << 5;
+        QTest::newRow("down past the held row") << 10 << 5 << 14 << 5 << 12 << -1 << 5;
+        QTest::newRow("up by two") << 10 << 5 << 8 << 5 << 10 << 2 << 5;
+        QTest::newRow("grows while moving up") << 10 << 5 << 8 << 8 << 14 << 6 << 8;
+        QTest::newRow("shrinks while moving down") << 10 << 8 << 12 << 5 << 15 << 3 << 5;
+        QTest::newRow("cut at the source's end") << 90 << 5 << 97 << 5 << 94 << -1 << 3;
+        QTest::newRow("grows near the end") << 90 << 5 << 93 << 6 << 94 << 1 << 6;
+        QTest::newRow("grows past the end at the old place") << 90 << 8 << 85 << 15 << 92 << 7 << 15;
+        QTest::newRow("first past the end") << 0 << 5 << 150 << 5 << 2 << -1 << 0;
+    }
+    void rowWindow()
+    {
+        QFETCH(int, fromFirst);
+        QFETCH(int, fromRows);
+        QFETCH(int, toFirst);
+        QFETCH(int, toRows);
+        QFETCH(int, held);
+        QFETCH(int, heldRow);
+        QFETCH(int, rows);
+        QStandardItemModel source;
+        FillRows(source, 100);
+        RowWindowModel window(&source);
+        QAbstractItemModelTester tester(&window, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        window.SetWindow(fromFirst, fromRows);
+        const QPersistentModelIndex kept(window.index(held - fromFirst, 1));
+        QVERIFY(kept.isValid());
+
+        window.SetWindow(toFirst, toRows);
+        QCOMPARE(window.rowCount(), rows);
+        QCOMPARE(kept.isValid() ? kept.row() : -1, heldRow);
+        if (kept.isValid())
+            QCOMPARE(kept.data().toString(), QStringLiteral("%1,1").arg(held));
+        for (int r = 0; r < rows; ++r) {
+            const int s = window.First() + r;
+            QCOMPARE(window.SourceRow(window.index(r, 2)), s);
+            QCOMPARE(window.index(r, 2).data().toString(), QStringLiteral("%1,2").arg(s));
+            QCOMPARE(window.headerData(r, Qt::Vertical).toInt(), s + 1);
+        }
+        QVERIFY(!window.index(rows, 0).isValid());
+    }
+
+    // Changes of the source reach the window where they touch its rows;
+    // rows added past its end change nothing, rows added inside it read it
+    // again, and a source that lost rows cuts it.
+    void rowWindowFollowsSource()
+    {
+        QStandardItemModel source;
+        FillRows(source, 100);
+        RowWindowModel window(&source);
+        QAbstractItemModelTester tester(&window, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        window.SetWindow(90, 10);
+        QSignalSpy changed(&window, &QAbstractItemModel::dataChanged);
+        QSignalSpy headers(&window, &QAbstractItemModel::headerDataChanged);
+        QSignalSpy resets(&window, &QAbstractItemModel::modelReset);
+        QSignalSpy layouts(&window, &QAbstractItemModel::layoutChanged);
+
+        source.item(95, 1)->setText(QStringLiteral("new"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed[0].at(0).toModelIndex(), window.index(5, 1));
+        QCOMPARE(window.index(5, 1).data().toString(), QStringLiteral("new"));
+        source.item(20, 1)->setText(QStringLiteral("elsewhere"));
+        QCOMPARE(changed.count(), 1);
+        emit source.headerDataChanged(Qt::Vertical, 0, 91);
+        QCOMPARE(headers.count(), 1);
+        QCOMPARE(headers[0].at(1).toInt(), 0);
+        QCOMPARE(headers[0].at(2).toInt(), 1);
+
+        // Check marks go to the source's row.
+        QVERIFY(window.setData(window.index(3, 0), Qt::Checked, Qt::CheckStateRole));
+        QCOMPARE(source.item(93, 0)->checkState(), Qt::Checked);
+
+        source.appendRow(new QStandardItem(QStringLiteral("100,0")));
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(window.rowCount(), 10);
+        window.SetWindow(91, 10);
+        QCOMPARE(layouts.count(), 1);
+        QCOMPARE(window.index(9, 0).data().toString(), QStringLiteral("100,0"));
+
+        source.insertRow(95, new QStandardItem(QStringLiteral("inside")));
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(window.index(4, 0).data().toString(), QStringLiteral("inside"));
+
+        FillRows(source, 50);
+        QCOMPARE(window.rowCount(), 0);
+        window.SetWindow(45, 10);
+        QCOMPARE(window.rowCount(), 5);
+        QCOMPARE(window.index(4, 0).data().toString(), QStringLiteral("49,0"));
     }
 
     void limitColours_data()
@@ -356,6 +476,28 @@ private slots:
         QVERIFY(!minMax.headerData(0, Qt::Horizontal).isValid());
         QVERIFY(!minMax.headerData(3, Qt::Vertical).isValid());
         QCOMPARE(minMax.data(minMax.index(0, 0), Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+    }
+
+    // A stored time reads to its millisecond (1.011 is a hair below it as a
+    // double), and a reactive energy a hair below zero (equal apparent and
+    // active energies) reads 0 in every table, not "-0.0000".
+    void storedNumbersReadExactly()
+    {
+        Store().SetCalcElectricEnergy(true);
+        Store().SetPrecision(TupleEInvalidEnergy, 4);
+        Store().AddSampleFromFile(1.011, 230000, 1000, 230, 1.0, 50.0, 0.0026, 0.0026, -2.17e-19);
+        HistoryViewModel history(StorePtr());
+        CurrentValViewModel current(StorePtr());
+        HistoryViewMinMaxModel minMax(StorePtr());
+        QCOMPARE(history.data(history.index(0, TupleTime)).toString(), QStringLiteral("00:01.011"));
+        QCOMPARE(current.data(current.index(TupleTime, 1)).toString(), QStringLiteral("00:01.011"));
+        QCOMPARE(history.data(history.index(0, TupleEInvalidEnergy)).toString(), QStringLiteral("0.0000"));
+        QCOMPARE(current.data(current.index(TupleEInvalidEnergy, 1)).toString(), QStringLiteral("0.0000"));
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(minMax.data(minMax.index(row, TupleEInvalidEnergy - 1)).toString(), QStringLiteral("0.0000"));
+        QVERIFY(minMax.data(minMax.index(0, TupleEInvalidEnergy - 1), Qt::ToolTipRole)
+                    .toString()
+                    .endsWith(QStringLiteral("0.0000\n时间：00:01.011")));
     }
 };
 

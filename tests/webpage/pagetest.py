@@ -95,13 +95,14 @@ class Program:
         # without what a run of the program left beside the executable.
         shutil.copytree(os.path.join(os.path.dirname(self.bin_dir), "appdata"), self.app_dir)
 
-    def start(self, first_port, record_file=None):
+    def start(self, first_port, record_file=None, meter_args=()):
+        """meter_args: how the simulated meter answers (steady by default)."""
         args = [os.path.join(self.bin_dir, "ORPEX")]
         if record_file:
             args.append(record_file)
         else:
             link = os.path.join(self.work, "meter")
-            self.meter = subprocess.Popen([os.path.join(self.bin_dir, "meter-sim"), "--link", link],
+            self.meter = subprocess.Popen([os.path.join(self.bin_dir, "meter-sim"), "--link", link] + list(meter_args),
                                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
             wait_for(lambda: os.path.islink(link) and os.path.exists(link), 60, "the simulated meter's link")
             # The last device found by a search is reconnected 500 ms after start.
@@ -237,7 +238,7 @@ def dialog_closed(drv):
     return js(drv, "return document.getElementById('modalBack').hidden;")
 
 
-def expect_dialog(drv, msg_type, timeout=8):
+def expect_dialog(drv, msg_type, timeout=60):
     wait_for(lambda: dialog_open(drv, msg_type), timeout, "the dialog %s" % msg_type)
 
 

@@ -19,11 +19,10 @@ FORMS = [
     ("btnStart", "toolbar-btnStartNewTest", "tabNormal", "dlgStart2", [
         ("st_interval", "abc", NOT_NUMBER),
         ("st_interval", "", NOT_NUMBER),
-        ("st_interval", "-1", RANGE % "1 - 3600"),
-        ("st_interval", "0", RANGE % "1 - 3600"),
+        ("st_interval", "-1", RANGE % "0 - 3600"),
         ("st_interval", "1.5", NOT_WHOLE),
         ("st_interval", "1,5", NOT_WHOLE),
-        ("st_interval", "99999", RANGE % "1 - 3600"),
+        ("st_interval", "99999", RANGE % "0 - 3600"),
         ("cd_day", "-5", RANGE % "0 - 99"),
         ("cd_day", "100000", RANGE % "0 - 99"),
         ("cd_day", "abc", NOT_NUMBER),
@@ -48,6 +47,8 @@ FORMS = [
         ("lim_current-lower", "1.1234567",
          lambda s: "最多 %d 位小数" % s["precision"]["2"] if s["precision"]["2"] else NOT_WHOLE),
         ("lim_power-upper", "1e999", NOT_NUMBER),
+        ("lim_power-upper", "99999999999999", lambda s: RANGE % limit_range(s, 3)),
+        ("lim_voltage-lower", "-1e10", lambda s: RANGE % limit_range(s, 1)),
     ]),
     ("btnUnit", "toolbar-btnUnitPrecisionSet", None, "dlgConfirm", [
         ("prec_voltage", "7", RANGE % "0 - 6"),
@@ -75,6 +76,12 @@ def trigger_range(s):
     decimals = max(2, s["precision"]["2"])
     top = 100.0 if s["units"]["2"] == "A" else 100000.0
     return "%s - %s" % (format(0.0, ".%df" % decimals), format(top, ".%df" % decimals))
+
+
+def limit_range(s, q):
+    """The limits a quantity takes, in its unit shown, with its decimals."""
+    decimals = s["precision"][str(q)]
+    return "%s - %s" % (format(-999999999.0, ".%df" % decimals), format(999999999.0, ".%df" % decimals))
 
 
 def fill(drv, field, text):
@@ -145,7 +152,7 @@ def run_steps(drv, steps, out_dir, hello_step):
         js(drv, "window.orpexPage.sendFromDialog({ msgType: 'modalStartTestSet-StartNewTest', selected: 0,"
                 " btnType: 2, interval: 99999, day: 0, hour: 0, minute: 0, second: 0, triggerDuration: 1,"
                 " triggerCurrent: 0, calcElectricEnergy: 0 });")
-        wait_for(lambda: shown_reason(drv, "st_interval")["reason"] == RANGE % "1 - 3600", 60,
+        wait_for(lambda: shown_reason(drv, "st_interval")["reason"] == RANGE % "0 - 3600", 60,
                  "the program's reason beside the interval")
         js(drv, "window.orpexPage.sendFromDialog({ msgType: 'modalStartTestSet-StartNewTest', selected: 2,"
                 " btnType: 2, calcElectricEnergy: 0 });")
@@ -164,7 +171,8 @@ def run_steps(drv, steps, out_dir, hello_step):
             msg[k + "-lower"], msg[k + "-upper"] = lo, up
         msg["CurrentSum-upper"] = 1e308
         js(drv, "window.orpexPage.sendFromDialog(arguments[0]);", msg)
-        wait_for(lambda: drv.find_element(By.ID, "modalReason").text == "数值超出范围", 60,
+        want = RANGE % limit_range(js(drv, "return window.orpexPage.state;"), 9)
+        wait_for(lambda: drv.find_element(By.ID, "modalReason").text == want, 60,
                  "the program's reason for a limit it cannot keep (%s)" % units)
         close_dialog(drv)
         assert greet_again(drv) == before, "the program's state changed"
@@ -181,6 +189,28 @@ def run_steps(drv, steps, out_dir, hello_step):
             click(drv, "dlgConfirm")
             wait_for(lambda: state(drv, "limits")["4"] == kept, 60, "the power factor's limits %r" % kept)
     steps.run("a comma is the decimal point", comma, after=[hello_step])
+
+    def ranges_from_program():
+        # The forms check by the numbers the program sends with each dialog:
+        # the same dialog with one bound changed refuses by the new bound.
+        before = greet_again(drv)
+        click(drv, "btnTimer")
+        expect_dialog(drv, "toolbar-btnTestTimer")
+        sent_ranges = js(drv, "return window.orpexPage.state.modal.msg.ranges;")
+        assert sent_ranges == {"day": [0, 99, 0], "hour": [0, 23, 0], "minute": [0, 59, 0], "second": [0, 59, 0]}, \
+            sent_ranges
+        changed = js(drv, "var m = JSON.parse(JSON.stringify(window.orpexPage.state.modal.msg));"
+                          "m.ranges.second = [0, 10, 0]; window.orpexPage.receive(m); return m.ranges;")
+        assert changed["second"] == [0, 10, 0], changed
+        for text, want in (("11", RANGE % "0 - 10"), ("59", RANGE % "0 - 10")):
+            fill(drv, "cd_second", text)
+            n = sent(drv)
+            click(drv, "dlgConfirm")
+            assert shown_reason(drv, "cd_second") == {"bad": True, "reason": want}, shown_reason(drv, "cd_second")
+            assert sent(drv) == n, "sent despite the bound"
+        close_dialog(drv)
+        assert greet_again(drv) == before, "the program's state changed"
+    steps.run("the forms check by the numbers the program sends", ranges_from_program, after=[hello_step])
 
     def pictures():
         # The limit dialog with bad input, both languages, phone and desktop.

@@ -20,6 +20,30 @@ def page_rows(drv):
     return {int(i): (row, t) for i, row, t in rows}
 
 
+def page_stats(drv):
+    """The statistics table as shown: {key: [minimum, maximum, average,
+    time of the minimum, time of the maximum]}."""
+    rows = js(drv, "return Array.from(document.querySelectorAll('#statsTable tbody tr')).map(function (tr) {"
+                   " return [tr.getAttribute('data-key'), Array.from(tr.cells).slice(1).map(function (td) {"
+                   " return td.textContent; })]; });")
+    return {k: cells for k, cells in rows}
+
+
+def check_stats(drv, desktop, lang):
+    """The page's minimum, maximum and average of every quantity it shows
+    are the desktop's statistics table's; without samples both show a dash,
+    and so do the page's times."""
+    keys = js(drv, "return window.Orpex.shownQuantities().map(function (q) { return window.Orpex.KEYS[q]; });")
+    all_keys = js(drv, "return window.Orpex.KEYS;")
+    shown = page_stats(drv)
+    assert sorted(shown) == sorted(keys), (sorted(shown), keys)
+    for key in keys:
+        want = desktop[lang]["stats"][str(all_keys.index(key))]
+        assert shown[key][:3] == want, "%s (%s): page %r, desktop %r" % (key, lang, shown[key][:3], want)
+        if want == ["-", "-", "-"]:
+            assert shown[key][3:] == ["-", "-"], (key, shown[key])
+
+
 def whole_test_charted(drv, first, last):
     """The chart's data run from the test's first sample to its last, and
     its time axis shows all of them."""
@@ -73,11 +97,28 @@ def run_steps(drv, steps, bin_dir, work, first_port, out_dir):
                     assert shown[r] == (w["row"], w["time"]), "row %d (%s): page %r, desktop %r" % (
                         r, lang, shown[r], w)
                 assert shown[30][0] == "31"
+                check_stats(drv, desktop, lang)
             click(drv, "btnLang")
             wait_for(lambda: state(drv, "lang") == "zh", 60, "Chinese")
         steps.run(NUMBERS, numbers)
     finally:
         program.stop()
+
+    def empty_file():
+        run = Program(bin_dir, os.path.join(work, "empty-run"))
+        try:
+            empty = make_record_file(bin_dir, run.app_dir, [])
+            url = run.start(first_port, empty)
+            open_page(drv, url)
+            # The file is open and its statistics have come.
+            wait_for(lambda: state(drv, "fileOpen") and state(drv, "stats") is not None, 60,
+                     "the empty file's statistics")
+            desktop = desktop_texts(bin_dir, run.app_dir, empty, [])
+            check_stats(drv, desktop, "zh")
+            assert set(map(tuple, page_stats(drv).values())) == {("-",) * 5}, page_stats(drv)
+        finally:
+            run.stop()
+    steps.run("an empty record file: no statistics, as on the desktop", empty_file)
 
     def hundred_thousand():
         # Not a goal asserted here (the machine's speed decides): the time

@@ -10,8 +10,11 @@ with live samples and a growing chart, a limit and its coloured violation,
 history paging, a second page that sees the first page's dialog and its
 close, stop, workbook export and download, a dropped connection that
 reconnects, and the language. Then, against record files opened from the
-program's command line: the page's row numbers, times and count equal the
-desktop's, and a page opened on a long test charts the whole test.
+program's command line: the page's row numbers, times, statistics and count
+equal the desktop's (an empty file's too), and a page opened on a long test
+charts the whole test. Last, on a meter that triggers again and again: the
+page's time and value texts against the desktop's table, and its trigger
+rows against the desktop's after every sample.
 Screenshots at 360 x 740 and 1280 x 800 are kept in the artefact folder.
 Exit codes: 0 all passed, 1 a step failed or the browser is missing.
 """
@@ -30,6 +33,7 @@ from pagetest import (By, CHROMEDRIVER, CHROMIUM, Program, Step, chart_info, che
                       dialog_closed, dismiss_replayed_dialog, expect_dialog, js, make_driver, shot, cannot_run, state,
                       set_value, viewport, wait_for)
 import webpage_forms
+import webpage_numbers
 import webpage_records
 
 def main():
@@ -44,7 +48,7 @@ def main():
     for exe, what in ((CHROMIUM, "chromium"), (CHROMEDRIVER, "chromedriver (Debian's chromium-driver)")):
         if not os.access(exe, os.X_OK):
             cannot_run("%s is not installed (scripts/install-deps.sh installs it)" % what)
-    for exe in ("ORPEX", "meter-sim", "action-states", "desktop-texts"):
+    for exe in ("ORPEX", "meter-sim", "action-states", "page-messages", "desktop-texts"):
         if not os.access(os.path.join(args.bin_dir, exe), os.X_OK):
             print("FAIL: %s is not built in %s" % (exe, args.bin_dir))
             return 1
@@ -65,6 +69,7 @@ def main():
         run_steps(drv, steps, url, args.out_dir, downloads, args.bin_dir)
         program.stop()
         webpage_records.run_steps(drv, steps, args.bin_dir, work, args.first_port + 50, args.out_dir)
+        webpage_numbers.run_steps(drv, steps, args.bin_dir, work, args.first_port + 100)
     except Exception as e:  # noqa: BLE001
         traceback.print_exc()
         steps.results.append(("setup", "FAIL", str(e)))
@@ -190,6 +195,15 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
                     button, facts, page["buttons"][button], want)
     steps.run("the tool bar follows the window's rule", toolbar_rule, after=[HELLO])
 
+    def message_names():
+        # The page's names of the messages, from the C++ itself.
+        table = json.loads(subprocess.run([os.path.join(bin_dir, "page-messages")], check=True,
+                                          stdout=subprocess.PIPE).stdout)
+        page = js(drv, "return window.Orpex.MSG;")
+        assert page == table, "the page's message names differ from the program's: %r" % (
+            sorted(set(page.items()) ^ set(table.items())))
+    steps.run("the page's message names are the program's", message_names, after=[HELLO])
+
     def start():
         click(drv, "btnStart")
         expect_dialog(drv, "toolbar-btnStartNewTest")
@@ -201,7 +215,9 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
             energy.click()
         for k in ("day", "hour", "minute", "second"):
             set_value(drv, "cd_" + k, 0)
-        click(drv, "dlgStart1")  # clear and start
+        # The record file holds no test yet: "start" is the way offered.
+        assert [b for b in range(4) if drv.find_element(By.ID, "dlgStart%d" % b).is_displayed()] == [2]
+        click(drv, "dlgStart2")
         wait_for(lambda: dialog_closed(drv), 60, "the start dialog to close")
         wait_for(lambda: state(drv, "onTest"), 60, "IsOnTest 1")
         assert state(drv, "mode") == 1, state(drv, "mode")

@@ -15,9 +15,11 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "KNetLayer.h"
+#include "PageLogLimit.h"
 #include "QtuHttpWebSocket.h"
 #include "TestSupport.h"
 #include "WebFuzz.h"
@@ -260,6 +262,44 @@ public:
 private:
     FILE* mFile;
     int mSaved;
+};
+
+// Collects what the process logs (from any thread) while alive.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        {
+            QMutexLocker lock(&Mutex());
+            Held().clear();
+        }
+        mPrevious = qInstallMessageHandler(&LogCapture::Handle);
+    }
+    ~LogCapture() { qInstallMessageHandler(mPrevious); }
+    QStringList Lines() const
+    {
+        QMutexLocker lock(&Mutex());
+        return Held();
+    }
+
+private:
+    static QMutex& Mutex()
+    {
+        static QMutex mutex;
+        return mutex;
+    }
+    static QStringList& Held()
+    {
+        static QStringList lines;
+        return lines;
+    }
+    static void Handle(QtMsgType, const QMessageLogContext&, const QString& strMsg)
+    {
+        QMutexLocker lock(&Mutex());
+        Held() << strMsg;
+    }
+    QtMessageHandler mPrevious = nullptr;
 };
 
 // A WebSocket client that keeps every text it receives.
@@ -517,8 +557,33 @@ private slots:
         QTest::newRow("localhost as a prefix") << get << QByteArray("localhost.evil.example") << refused;
         QTest::newRow("own name as a prefix") << get << QByteArray("HOSTNAME.evil.example:PORT") << refused;
         QTest::newRow("bad port") << get << QByteArray("127.0.0.1:PORT@evil") << refused;
+        QTest::newRow("localhost, empty port") << get << QByteArray("localhost:") << refused;
+        QTest::newRow("address, empty port") << get << QByteArray("127.0.0.1:") << refused;
+        QTest::newRow("IPv6 address, empty port") << get << QByteArray("[::1]:") << refused;
+        QTest::newRow("port of six digits") << get << QByteArray("127.0.0.1:000080") << refused;
         QTest::newRow("empty") << get << QByteArray("") << refused;
         QTest::newRow("no Host") << get << QByteArray("-") << refused;
+        // Every method is asked under this machine's name first.
+        const QByteArray post = "POST /app.js HTTP/1.1\r\nHOST\r\nContent-Length: 5\r\n\r\nhello";
+        QTest::newRow("POST, rebound") << post << QByteArray("evil.example:PORT") << refused;
+        QTest::newRow("POST, own") << post << QByteArray("127.0.0.1:PORT") << ok;
+        QTest::newRow("DELETE, rebound") << QByteArray("DELETE /app.js HTTP/1.1\r\nHOST\r\n")
+                                         << QByteArray("evil.example") << refused;
+        QTest::newRow("OPTIONS *, rebound") << QByteArray("OPTIONS * HTTP/1.1\r\nHOST\r\n")
+                                            << QByteArray("evil.example") << refused;
+        // Two Host lines: which one counts is the client's guess (RFC 9112).
+        const QByteArray bad = "HTTP/1.1 400 Bad Request";
+        QTest::newRow("two Hosts, own first") << QByteArray("GET /app.js HTTP/1.1\r\nHOST\r\nHost: evil.example\r\n")
+                                              << QByteArray("127.0.0.1:PORT") << bad;
+        QTest::newRow("two Hosts, the same") << QByteArray("GET /app.js HTTP/1.1\r\nHOST\r\nHost: 127.0.0.1:PORT\r\n")
+                                             << QByteArray("127.0.0.1:PORT") << bad;
+        QTest::newRow("two Hosts, POST") << QByteArray("POST /app.js HTTP/1.1\r\nHOST\r\nHOST\r\n")
+                                         << QByteArray("127.0.0.1:PORT") << bad;
+        QTest::newRow("two Hosts, upgrade") << QByteArray("GET / HTTP/1.1\r\nHOST\r\nHost: evil.example\r\n"
+                                                          "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                                                          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                                          "Sec-WebSocket-Version: 13\r\n")
+                                            << QByteArray("127.0.0.1:PORT") << bad;
         QTest::newRow("report, rebound") << QByteArray("GET /PDFReport/x.pdf HTTP/1.1\r\nHOST\r\n")
                                          << QByteArray("evil.example:PORT") << refused;
         QTest::newRow("report, own") << QByteArray("GET /PDFReport/x.pdf HTTP/1.1\r\nHOST\r\n")
@@ -546,7 +611,8 @@ private slots:
         QVERIFY(server.Start("127.0.0.1", PortBlock(29), Root(), "websocket.html"));
         host.replace("HOSTNAME", name).replace("PORT", QByteArray::number(server.Port()));
         request.replace("HOST\r\n", host == "-" ? QByteArray() : "Host: " + host + "\r\n");
-        const HttpAnswer a = RawRequest(server.Port(), request + "\r\n", 300);
+        request.replace("PORT", QByteArray::number(server.Port()));
+        const HttpAnswer a = RawRequest(server.Port(), request.contains("\r\n\r\n") ? request : request + "\r\n", 300);
         QCOMPARE(a.statusLine, status);
         if (status != "HTTP/1.1 200 OK") {
             QCOMPARE(a.headers.value("content-length"), QByteArray("0"));
@@ -582,6 +648,15 @@ private slots:
         QTest::newRow("target not a path") << QByteArray("GET app.js HTTP/1.1") << bad;
         QTest::newRow("no target") << QByteArray("GET HTTP/1.1") << bad;
         QTest::newRow("blank first") << QByteArray(" GET /app.js HTTP/1.1") << bad;
+        // A line without any space is refused as soon as it is complete,
+        // not kept waiting for the idle timer.
+        QTest::newRow("no space") << QByteArray("GARBAGE") << bad;
+        QTest::newRow("a method alone") << QByteArray("GET") << bad;
+        QTest::newRow("no space, a colon") << QByteArray("GARBAGE:x") << bad;
+        QTest::newRow("empty line") << QByteArray("") << bad;
+        QTest::newRow("two empty lines") << QByteArray("\r\n") << bad;
+        // One empty line before a request line is passed over (RFC 9112).
+        QTest::newRow("empty line, then a request") << QByteArray("\r\nGET /app.js HTTP/1.1") << ok;
         QTest::newRow("upgrade, garbage line") << QByteArray("\xff\xfe / HTTP/1.1\r\nUpgrade: websocket\r\n"
                                                              "Connection: Upgrade\r\n"
                                                              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
@@ -1147,38 +1222,68 @@ private slots:
     {
         QTest::addColumn<int>("pages");
         QTest::addColumn<int>("perPage");       // messages each page sends
+        QTest::addColumn<int>("size");          // bytes of each
         QTest::addColumn<int>("pageLimit");
+        QTest::addColumn<int>("pageBytes");
         QTest::addColumn<int>("totalLimit");
+        QTest::addColumn<int>("totalBytes");
         QTest::addColumn<int>("delivered");
-        QTest::newRow("one page floods") << 1 << 300 << 50 << 10000 << 50;
-        QTest::newRow("pages together") << 3 << 45 << 50 << 100 << 100;
+        const int many = 1 << 30;
+        QTest::newRow("one page floods") << 1 << 300 << 19 << 50 << many << 10000 << many << 50;
+        QTest::newRow("pages together") << 3 << 45 << 19 << 50 << many << 100 << many << 100;
+        QTest::newRow("one page's bytes") << 1 << 300 << 1000 << 10000 << 50000 << 10000 << many << 50;
+        // Each page under its own caps, all of them together over the
+        // server's: what waits for the GUI thread stays within its bytes.
+        QTest::newRow("pages' bytes together") << 3 << 45 << 1000 << 10000 << 50000 << 10000 << 100000 << 100;
+        QTest::newRow("many pages' bytes together") << 20 << 10 << 1000 << 10000 << 50000 << 10000 << 100000 << 100;
     }
     void messageFloodDropsThePage()
     {
         QFETCH(int, pages);
         QFETCH(int, perPage);
+        QFETCH(int, size);
         QFETCH(int, pageLimit);
+        QFETCH(int, pageBytes);
         QFETCH(int, totalLimit);
+        QFETCH(int, totalBytes);
         QFETCH(int, delivered);
         QtuHttpWebSocket* server = QtuHttpWebSocket::GetInstance();
         uWS::uHttpWebSocket::Limits limits;
         limits.pageMessages = pageLimit;
+        limits.pageBytes = static_cast<size_t>(pageBytes);
         limits.totalMessages = totalLimit;
+        limits.totalBytes = static_cast<size_t>(totalBytes);
         server->SetLimits(limits);
         QVERIFY(server->Start("127.0.0.1", PortBlock(21), Root(), "websocket.html"));
         int got = 0;
         auto c = connect(server, &QtuHttpWebSocket::SignalWebMsg, this, [&got] { ++got; });
-        // The GUI thread (this one) is busy while the pages send.
+        // The GUI thread (this one) is busy while the pages send: it only
+        // looks at what waits for it, one page after the other, so that the
+        // caps are met in a known order.
+        const auto settled = [server](int expected) {
+            QElapsedTimer t;
+            t.start();
+            while (server->WaitingMessages() != expected && t.elapsed() < 20000)
+                QThread::msleep(5);
+            QThread::msleep(100);   // nothing more comes
+            return server->WaitingMessages() == expected;
+        };
+        const int perPageCap = std::min(pageLimit, pageBytes / size);
+        const QByteArray text = "{\"msgType\":\"hello\"}" + QByteArray(size - 19, ' ');
         std::vector<std::unique_ptr<RawPage>> raw;
+        int expected = 0;
         for (int p = 0; p < pages; ++p) {
             raw.push_back(std::make_unique<RawPage>(server->Port()));
             QVERIFY(raw.back()->Upgrade("127.0.0.1"));
             QByteArray burst;
             for (int i = 0; i < perPage; ++i)
-                burst += RawPage::Encode(1, "{\"msgType\":\"hello\"}");
+                burst += RawPage::Encode(1, text);
             QVERIFY(raw.back()->Send(burst));
+            expected = std::min(expected + std::min(perPage, perPageCap), delivered);
+            QVERIFY2(settled(expected), qPrintable(QString::number(server->WaitingMessages())));
+            QVERIFY(server->WaitingBytes() <= static_cast<size_t>(totalBytes));
         }
-        QThread::msleep(500);
+        QCOMPARE(server->WaitingBytes(), static_cast<size_t>(delivered) * static_cast<size_t>(size));
         int closed = 0;
         QElapsedTimer t;
         t.start();
@@ -1195,6 +1300,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(got, delivered, 20000);
         QTest::qWait(200);
         QCOMPARE(got, delivered);
+        QCOMPARE(server->WaitingBytes(), size_t(0));
         // Once taken, the backlog is free again for a page that behaves.
         Client quiet(server->Port());
         QTRY_VERIFY_WITH_TIMEOUT(quiet.Open(), 20000);
@@ -1203,6 +1309,123 @@ private slots:
         disconnect(c);
         QVERIFY(server->Stop());
         server->SetLimits(uWS::uHttpWebSocket::Limits());
+    }
+
+    void tooLongTextRefusedOnTheWorker_data()
+    {
+        QTest::addColumn<int>("limit");   // 0: the server's own
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("binary");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("at the limit") << 1000 << 1000 << false << false;
+        QTest::newRow("one byte over") << 1000 << 1001 << false << true;
+        QTest::newRow("binary, over") << 1000 << 5000 << true << true;
+        QTest::newRow("64 KiB") << 0 << 65536 << false << false;
+        QTest::newRow("16 MiB") << 0 << 16 * 1024 * 1024 << false << true;
+    }
+    // A text longer than a page message may be never reaches the GUI thread:
+    // the page is told why and stays connected, and the log gets one line.
+    void tooLongTextRefusedOnTheWorker()
+    {
+        QFETCH(int, limit);
+        QFETCH(int, size);
+        QFETCH(bool, binary);
+        QFETCH(bool, refused);
+        QtuHttpWebSocket* server = QtuHttpWebSocket::GetInstance();
+        uWS::uHttpWebSocket::Limits limits;
+        if (limit > 0)
+            limits.pageText = static_cast<size_t>(limit);
+        server->SetLimits(limits);
+        server->SetRefusalText([](size_t length, size_t most) {
+            return "refused " + std::to_string(length) + " of " + std::to_string(most);
+        });
+        QVERIFY(server->Start("127.0.0.1", PortBlock(31), Root(), "websocket.html"));
+        QStringList got;
+        auto c = connect(server, &QtuHttpWebSocket::SignalWebMsg, this, [&got](const QString& t) { got << t.left(20); });
+        LogCapture log;
+        Client page(server->Port());
+        QTRY_VERIFY_WITH_TIMEOUT(page.Open(), 20000);
+        const QByteArray text(size, 'x');
+        if (binary)
+            page.ws->sendBinaryMessage(text);
+        else
+            page.ws->sendTextMessage(QString::fromLatin1(text));
+        page.ws->sendTextMessage(QStringLiteral("next"));
+        QTRY_VERIFY_WITH_TIMEOUT(got.contains(QStringLiteral("next")), 30000);
+        disconnect(c);
+        const QString answer = QStringLiteral("refused %1 of %2").arg(size).arg(server->GetLimits().pageText);
+        if (refused) {
+            QCOMPARE(got, QStringList({QStringLiteral("next")}));
+            QTRY_COMPARE_WITH_TIMEOUT(page.texts, QStringList({answer}), 20000);
+            const QStringList lines = log.Lines().filter(QStringLiteral("refused. text:"));
+            QCOMPARE(lines.size(), 1);
+            QVERIFY2(lines[0].contains(QStringLiteral("text of %1 bytes").arg(size)), qPrintable(lines[0]));
+            QVERIFY2(lines[0].size() < 400, qPrintable(lines[0].left(400)));
+        } else {
+            QCOMPARE(got, QStringList({QString(20, QLatin1Char('x')), QStringLiteral("next")}));
+            QVERIFY(page.texts.isEmpty());
+        }
+        QVERIFY(page.Open());
+        QVERIFY(server->Stop());
+        server->SetRefusalText(nullptr);
+        server->SetLimits(uWS::uHttpWebSocket::Limits());
+    }
+
+    void pageLogLimit_data()
+    {
+        QTest::addColumn<QList<quint64>>("pages");   // the page of each line, in order
+        QTest::addColumn<int>("stepMs");             // the clock moves this much after each line
+        QTest::addColumn<int>("written");
+        QTest::addColumn<QString>("counts");
+        const QList<quint64> page1x25 = QVector<quint64>(25, 1).toList();
+        QTest::newRow("one page, within a second") << page1x25 << 0 << 10 << "page 1: 15; 15 in all";
+        QTest::newRow("one page, ten lines a second") << page1x25 << 100 << 25 << "";
+        QTest::newRow("one page, 20 lines a second") << page1x25 << 50 << 15 << "page 1: 10; 10 in all";
+        QList<quint64> two;
+        for (int i = 0; i < 15; ++i)
+            two << 1 << 2;
+        QTest::newRow("two pages") << two << 0 << 20 << "page 1: 5, page 2: 5; 10 in all";
+        QList<quint64> sixty;
+        for (quint64 p = 1; p <= 60; ++p)
+            sixty << p;
+        QTest::newRow("all pages together") << sixty << 0 << 50
+                                            << "page 51: 1, page 52: 1, page 53: 1, page 54: 1, page 55: 1, "
+                                               "page 56: 1, page 57: 1, page 58: 1, 2 other pages: 2; 10 in all";
+    }
+    // Each page may cause ten log lines a second, all pages fifty; the rest
+    // are counted in one line.
+    void pageLogLimit()
+    {
+        QFETCH(QList<quint64>, pages);
+        QFETCH(int, stepMs);
+        QFETCH(int, written);
+        QFETCH(QString, counts);
+        qint64 now = 0;
+        PageLogLimit limit([&now] { return now; });
+        int admitted = 0;
+        for (const quint64 page : pages) {
+            admitted += limit.Admit(page) ? 1 : 0;
+            now += stepMs;
+        }
+        QCOMPARE(admitted, written);
+        QCOMPARE(limit.TakeCounts(), counts.isEmpty() ? QString() : "log lines caused by pages and not written: " + counts);
+        QCOMPARE(limit.TakeCounts(), QString());
+    }
+
+    // The count is written by itself a second after the first line that was
+    // not, on the limit's own thread, while lines come from other threads.
+    void pageLogLimitWritesItsCount()
+    {
+        LogCapture log;
+        PageLogLimit limit;
+        std::thread worker([&limit] {
+            for (int i = 0; i < 15; ++i)
+                limit.Admit(7);
+        });
+        worker.join();
+        QTRY_VERIFY_WITH_TIMEOUT(!log.Lines().filter(QStringLiteral("not written")).isEmpty(), 10000);
+        QCOMPARE(log.Lines().filter(QStringLiteral("not written")),
+                 QStringList({QStringLiteral("log lines caused by pages and not written: page 7: 5; 5 in all")}));
     }
 
     void outOfDescriptorsAnswers503()

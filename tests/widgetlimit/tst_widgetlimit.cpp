@@ -179,7 +179,6 @@ private slots:
         QTest::newRow("equal bounds switch the limit off") << 1 << 5 << "50" << "50" << "accepted" << 50.0 << 50.0;
         QTest::newRow("lower above upper") << 1 << 2 << "10" << "5" << "open" << 0.0 << 0.0;
         QTest::newRow("nothing changed") << 1 << 1 << "0" << "0" << "rejected" << 0.0 << 0.0;
-        QTest::newRow("lone minus reads 0") << 1 << 1 << "-" << "" << "rejected" << 0.0 << 0.0;
     }
     void limitInputs()
     {
@@ -216,6 +215,47 @@ private slots:
         } else {
             QVERIFY(mMessages.isEmpty());
         }
+    }
+
+    // A field that holds no limit the dialog can keep is marked with the
+    // reason beside it; nothing is saved or applied, and no other reason is
+    // given for it (an empty lower field is not taken for 0, nor for a lower
+    // limit above the upper one). A limit is finite and fits its field.
+    void badFields_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("reason");
+        const QString number = QStringLiteral("请输入数值");
+        const QString range = QStringLiteral("请输入 -999999999.00 - 999999999.00 范围内的数值");
+        QTest::newRow("empty voltage lower") << "lineEditVoltageLower" << "" << number;
+        QTest::newRow("empty current upper") << "lineEditCurrentUpper" << "" << number;
+        QTest::newRow("lone minus") << "lineEditPowerLower" << "-" << number;
+        QTest::newRow("lone plus") << "lineEditFrequencyUpper" << "+" << number;
+        QTest::newRow("power beyond the field") << "lineEditPowerUpper" << "99999999999999" << range;
+        QTest::newRow("far below") << "lineEditEQuatityValidLower" << "-1e12" << range;
+        QTest::newRow("infinite") << "lineEditEQuatityTheoryUpper" << "1e999" << number;
+    }
+    void badFields()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, typed);
+        QFETCH(QString, reason);
+        SampleData& store = *SampleData::GetInstance();
+        for (int q = TupleVoltage; q <= TupleEInvalidEnergy; ++q)
+            store.SetPrecision(q, 2);
+        store.SetLimit(TupleVoltage, {100.0, 200.0});
+        WidgetLimit dialog(SampleData::GetInstance(), TestSettings());
+        dialog.show();
+        QLineEdit* field = Edit(dialog, edit.toLatin1().constData());
+        Type(field, typed);
+        Press(dialog, "btnLimitSave");
+        QVERIFY(dialog.isVisible());
+        QVERIFY(DialogSupport::IsMarkedInvalid(field));
+        QCOMPARE(DialogSupport::ShownReason(field), reason);
+        QVERIFY(mMessages.isEmpty());
+        QCOMPARE(LimitInForce(TupleVoltage), std::make_pair(100.0, 200.0));
+        QVERIFY(!QFile::exists(DialogFile()));
     }
 
     // The edits show the limits in force in the current display unit, not

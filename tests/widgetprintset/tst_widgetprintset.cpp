@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QProgressBar>
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -755,6 +756,65 @@ private slots:
             QVERIFY(Child<QPushButton>(*dialog, "BtnPrint")->isEnabled());
         }
         delete dialog;
+    }
+
+    void endTexts_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("percent");
+        QTest::newRow("written") << "written" << "保存成功！" << 100;
+        QTest::newRow("conversion failed") << "failed" << "保存PDF失败！" << 0;
+        QTest::newRow("cancelled") << "cancelled" << "生成报告已取消" << 0;
+    }
+
+    // While a print runs, Cancel is offered and the print button is not, to
+    // the last step; afterwards the progress line says how it ended, not
+    // what it did last.
+    void endTexts()
+    {
+        QFETCH(QString, ending);
+        QFETCH(QString, text);
+        QFETCH(int, percent);
+        mConverter.bResult = ending != QLatin1String("failed");
+        WidgetPrintSet dialog(false, Parts());
+        auto* cancel = Child<QPushButton>(dialog, "BtnCancel");
+        auto* print = Child<QPushButton>(dialog, "BtnPrint");
+        int iSteps = 0;
+        int iOffered = 0;
+        connect(&dialog, &WidgetPrintSet::PrintProgress, &dialog, [&](int iPercent, const QString&) {
+            ++iSteps;
+            if (cancel->isVisibleTo(&dialog) && cancel->isEnabled() && !print->isEnabled())
+                ++iOffered;
+            if (ending == QLatin1String("cancelled") && iPercent > 0)
+                dialog.CancelPrint();
+        });
+        Print(dialog);
+        QVERIFY(iSteps > 0);
+        QCOMPARE(iOffered, iSteps);
+        QCOMPARE(Child<QLabel>(dialog, "labelProgress")->text(), text);
+        QCOMPARE(Child<QProgressBar>(dialog, "progressBarPDF")->value(), percent);
+        QVERIFY(print->isEnabled());
+        QVERIFY(!cancel->isVisibleTo(&dialog));
+    }
+
+    // A PDF that no program of the desktop opens: the user is told where it is.
+    void unopenedReportSaysWhere()
+    {
+        KModal::Handler handler;
+        handler.message = [this](QMessageBox::Icon icon, const QString&, const QString& text) {
+            mBoxes.messages.append({icon, text});
+        };
+        handler.fileName = [this](const QString&, const QString&, const QString&, bool, bool) {
+            return mBoxes.strSavePath;
+        };
+        handler.openUrl = [](const QUrl&) { return false; };
+        KModal::SetHandler(handler);
+        WidgetPrintSet dialog(false, Parts());
+        Print(dialog);
+        QCOMPARE(mBoxes.Texts(), (QStringList{QStringLiteral("保存成功！"),
+                                              QStringLiteral("没有可以打开它的程序，文件保存在：%1")
+                                                  .arg(QDir::toNativeSeparators(mBoxes.strSavePath))}));
     }
 
     void endsTheConverter_data()

@@ -140,7 +140,7 @@ private slots:
         QTest::addColumn<double>("triggerCurrent");
         QTest::addColumn<bool>("energy");
 
-        // The store's 500 ms shows as the shortest interval the field takes.
+        // The store's 500 ms (a trigger test's) shows as 1 s.
         QTest::newRow("first start")
             << 0 << 0 << false << true << "" << kKeep << kKeep << kKeep << "btnStart" << 2 << 1 << 1 << 3000
             << 100.0 << true;
@@ -166,9 +166,17 @@ private slots:
         QTest::newRow("highest current in mA")
             << 3 << 0 << false << false << "" << kKeep << kKeep << "100000" << "btnNewAndStart" << 0 << 3 << 1
             << 3000 << 100000.0 << false;
-        // A current-sum test integrates no energy, whatever the caller passed.
+        // A current-sum test keeps the flag in force (its check box is hidden);
+        // choosing the current sum switches it off.
         QTest::newRow("current sum stored")
             << 4 << 0 << true << true << "" << "2" << kKeep << kKeep << "btnContinue" << 3 << 4 << 2 << 3000
+            << 100.0 << true;
+        QTest::newRow("current sum stored, energy off")
+            << 4 << 0 << false << false << "" << kKeep << kKeep << kKeep << "btnClearAndStart" << 1 << 4 << 1
+            << 3000 << 100.0 << false;
+        // 0: sample as often as a test samples.
+        QTest::newRow("interval 0")
+            << 1 << 0 << false << false << "" << "0" << kKeep << kKeep << "btnClearAndStart" << 1 << 1 << 0 << 3000
             << 100.0 << false;
         QTest::newRow("normal to current sum")
             << 1 << 0 << true << true << "radioButton_currentSum" << kKeep << kKeep << kKeep << "btnNewAndStart"
@@ -219,9 +227,9 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("reason");
-        const QString seconds = QStringLiteral("请输入 1 - 3600 范围内的数值");
+        const QString seconds = QStringLiteral("请输入 0 - 3600 范围内的数值");
         const QString number = QStringLiteral("请输入数值");
-        QTest::newRow("interval 0") << 1 << 0 << "lineEdit_Interval" << "0" << seconds;
+        QTest::newRow("interval 0") << 1 << 0 << "lineEdit_Interval" << "0" << QString();
         QTest::newRow("interval empty") << 1 << 0 << "lineEdit_Interval" << "" << number;
         QTest::newRow("interval 3601") << 1 << 0 << "lineEdit_Interval" << "3601" << seconds;
         // A sign stays as typed rather than vanishing from "-5".
@@ -322,6 +330,25 @@ private slots:
             QCOMPARE(dialog.GetTriggerCurrent(), 0.5);
     }
 
+    // The interval the last start chose: 0 is kept; a trigger test's 500 ms
+    // is not taken for it.
+    void intervalShown_data()
+    {
+        QTest::addColumn<int>("intervalMs");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("0 chosen") << 0 << "0";
+        QTest::newRow("trigger test's 500 ms") << 500 << "1";
+        QTest::newRow("2.5 s") << 2500 << "2";
+    }
+    void intervalShown()
+    {
+        QFETCH(int, intervalMs);
+        ResetStore(TestModeNormal, 0, false);
+        SampleData::GetInstance()->SetIntervalTimeMs(intervalMs);
+        WidgetStartTest dialog(SampleData::GetInstance(), CountDown(0, 0, 0, 0), false);
+        QTEST(Child<QLineEdit>(dialog, "lineEdit_Interval")->text(), "shown");
+    }
+
     void fieldsShowTheStore()
     {
         ResetStore(TestModeTrigger, 1, false);
@@ -368,7 +395,7 @@ private slots:
             QTest::addRow("%s, no test yet", name) << language << 0 << QString() << QString();
             QTest::addRow("%s, normal", name) << language << 1 << QString() << QString();
             QTest::addRow("%s, trigger", name) << language << 3 << QString() << QString();
-            QTest::addRow("%s, interval refused", name) << language << 1 << "lineEdit_Interval" << "0";
+            QTest::addRow("%s, interval refused", name) << language << 1 << "lineEdit_Interval" << "-5";
             QTest::addRow("%s, current refused", name) << language << 3 << "lineEditCurrent" << "100001";
         }
     }

@@ -38,7 +38,7 @@
     bar.appendChild(el('button', { type: 'button', id: 'dlgCancel', text: t('cancel'), onclick: cancelModal }));
     $('modalBack').hidden = false;
   }
-  function cancelModal() { if (!O.send({ msgType: 'modal-btnClose' })) closeModal(); }
+  function cancelModal() { if (!O.send({ msgType: O.MSG.ModalClose })) closeModal(); }
   document.addEventListener('keydown', function (e) { if (e.key === 'Escape' && S.modal) cancelModal(); });
 
   // Sends the answer of the open dialog; a reason the program gives for it
@@ -74,8 +74,7 @@
   }
   // The value of a number field, or the reason it cannot be used, in this
   // order: no number, more decimals than the field takes (0 for whole
-  // numbers), outside the range. rule: { decimals, min, max, stored }, the
-  // last the value in the unit the program keeps (it must stay finite).
+  // numbers), outside the range. rule: { decimals, min, max } (rangeRule).
   function checkNumber(text, rule) {
     var s = String(text).trim().replace(/,/g, '.');
     if (!NUMBER.test(s)) return { why: t('notNumber') };
@@ -85,8 +84,13 @@
     if (decimalsIn(s) > dec || (dec === 0 && /[eE]/.test(s))) return { why: dec === 0 ? t('notWhole') : t('decimals', dec) };
     if ((rule.min !== undefined && v < rule.min) || (rule.max !== undefined && v > rule.max))
       return { why: t('range', rule.min.toFixed(dec) + ' - ' + rule.max.toFixed(dec)) };
-    if (rule.stored && !isFinite(rule.stored(v))) return { why: t('tooLarge') };
     return { value: v };
+  }
+  // The rule of a number field from the range the program sent for it with
+  // the dialog's data ([lowest, highest, decimals]); without one, any
+  // number with the given decimals.
+  function rangeRule(range, decimals) {
+    return Array.isArray(range) ? { min: range[0], max: range[1], decimals: range[2] | 0 } : { decimals: decimals | 0 };
   }
   // The name of a file the program writes for the page, as the program
   // checks it: not empty, no path, not hidden.
@@ -168,6 +172,7 @@
   O.numInput = numInput;
   O.stamp = stamp;
   O.checkNumber = checkNumber;
+  O.rangeRule = rangeRule;
   O.checkFileName = checkFileName;
   O.markField = markField;
   O.unmarkField = unmarkField;

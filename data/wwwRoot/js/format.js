@@ -16,7 +16,7 @@
     if (typeof v !== 'number' || !isFinite(v)) return '–';
     var p = S.precision[q];
     if (!(p >= 0 && p <= 10)) p = 2;
-    return toDisplay(q, v).toFixed(p);
+    return numberText(toDisplay(q, v), p);
   }
   // Seconds as h:mm:ss with `decimals` (0 or 1) places, rounded first so
   // that 59.96 s reads 0:01:00.0.
@@ -29,24 +29,35 @@
     var ss = s.toFixed(decimals ? 1 : 0); if (s < 10) ss = '0' + ss;
     return (neg ? '-' : '') + h + ':' + (m < 10 ? '0' : '') + m + ':' + ss;
   }
-  // A time as the desktop's tables write it (SampleData::TimeToString with
-  // milliseconds): every part cut toward zero from the same double, so the
-  // page and the desktop show the same text for the same sample.
-  var INT_MAX = 2147483647;
-  function part(v) { return isFinite(v) ? Math.trunc(Math.max(-INT_MAX, Math.min(INT_MAX, v))) : 0; }
-  // printf's %0<w>d: the sign counts in the width.
-  function pad(n, w) {
-    var s = String(Math.abs(n)), neg = n < 0;
-    while (s.length + (neg ? 1 : 0) < w) s = '0' + s;
-    return (neg ? '-' : '') + s;
+  // A time as every view of the desktop writes it (SampleData::TimeToString),
+  // from the same double, by the same rule: rounded to the microsecond, then
+  // the milliseconds cut, so that a stored 1.011 (1.01099999...) reads
+  // .011; whole seconds and microseconds apart, each an exact integer. The
+  // largest time is the desktop's too (2147483647 days).
+  var LAST_SECOND = 2147483647 * 86400 + 86399;
+  function pad(n, w) { var s = String(n); while (s.length < w) s = '0' + s; return s; }
+  function fmtTime(sec, withMs) {
+    if (typeof sec !== 'number' || isNaN(sec)) return '–';
+    var a = Math.abs(sec), whole = LAST_SECOND, us = 999000;
+    if (a < LAST_SECOND) {
+      whole = Math.floor(a);
+      us = Math.round((a - whole) * 1e6);
+      if (us >= 1000000) { whole += 1; us -= 1000000; }
+    }
+    var ms = Math.floor(us / 1000);
+    var s = whole % 60; whole = (whole - s) / 60;
+    var m = whole % 60; whole = (whole - m) / 60;
+    var h = whole % 24, d = (whole - h) / 24;
+    var clock = pad(m, 2) + ':' + pad(s, 2) + (withMs === false ? '' : '.' + pad(ms, 3));
+    var text = d >= 1 ? O.t(withMs === false ? 'days' : 'daysMs', d, pad(h, 2) + ':' + clock)
+      : h >= 1 ? pad(h, 2) + ':' + clock : clock;
+    return (sec < 0 ? '-' : '') + text;
   }
-  function fmtTime(sec) {
-    if (typeof sec !== 'number' || !isFinite(sec)) return '–';
-    var ms = part(sec * 1000.0) % 1000, s = part(sec) % 60, m = part(sec / 60.0) % 60,
-      h = part(sec / 3600.0) % 24, d = part(sec / 86400.0);
-    var clock = pad(m, 2) + ':' + pad(s, 2) + '.' + pad(ms, 3);
-    if (d >= 1) return O.t('days', d, pad(h, 2) + ':' + clock);
-    return h >= 1 ? pad(h, 2) + ':' + clock : clock;
+  // A value in fixed notation as the desktop writes it
+  // (SampleData::ValueText): one that rounds to zero reads 0, without a sign.
+  function numberText(v, decimals) {
+    var s = v.toFixed(decimals);
+    return /^-[0.]*$/.test(s) ? s.slice(1) : s;
   }
   // The desktop's history rows are numbered from 1.
   function rowNumber(index) { return String(index + 1); }
@@ -70,6 +81,7 @@
   O.fmt = fmt;
   O.clockText = clockText;
   O.fmtTime = fmtTime;
+  O.numberText = numberText;
   O.rowNumber = rowNumber;
   O.overLimit = overLimit;
   O.shownQuantities = shownQuantities;

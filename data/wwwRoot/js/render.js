@@ -59,22 +59,30 @@
     tl.hidden = !(S.mode === 3 && S.newest);
     if (!tl.hidden) tl.textContent = t('triggerRecord', O.rowNumber(S.newest.index), fmt(2, S.newest.current) + ' ' + unitText(2) + ', ' + fmtTime(S.newest.time));
   }
+  // The samples the program holds (in a trigger test its records are the
+  // trigger records, its samples the normal ones).
+  function sampleCount() {
+    var rec = S.mode === 3 ? S.newestNormal : S.newest;
+    return rec ? rec.index + 1 : 0;
+  }
   function renderStats() {
-    var tb = $('statsTable'), m = S.stats;
+    // Without samples there are no statistics: the desktop shows a dash.
+    var tb = $('statsTable'), m = sampleCount() > 0 ? S.stats : null;
     tb.textContent = '';
     tb.appendChild(el('thead', null, [el('tr', null, ['quantity', 'min', 'max', 'average', 'minTime', 'maxTime'].map(function (k) { return el('th', { text: t(k) }); }))]));
     var body = el('tbody');
     shownQuantities().forEach(function (q) {
       var k = KEYS[q];
       var get = function (s) { return m ? m[k + s] : undefined; };
+      var dash = function (text) { return m ? text : '-'; };
       var mn = get('-min-val'), mx = get('-max-val');
       body.appendChild(el('tr', { 'data-key': k }, [
         el('td', { text: NAMES[S.lang][q] + ' (' + unitText(q) + ')' }),
-        el('td', { text: fmt(q, mn), class: overLimit(q, mn) ? 'over' : '' }),
-        el('td', { text: fmt(q, mx), class: overLimit(q, mx) ? 'over' : '' }),
-        el('td', { text: fmt(q, get('-average-val')) }),
-        el('td', { text: fmtTime(get('-min-time')) }),
-        el('td', { text: fmtTime(get('-max-time')) })
+        el('td', { text: dash(fmt(q, mn)), class: overLimit(q, mn) ? 'over' : '' }),
+        el('td', { text: dash(fmt(q, mx)), class: overLimit(q, mx) ? 'over' : '' }),
+        el('td', { text: dash(fmt(q, get('-average-val'))) }),
+        el('td', { text: dash(fmtTime(get('-min-time'))) }),
+        el('td', { text: dash(fmtTime(get('-max-time'))) })
       ]));
     });
     tb.appendChild(body);
@@ -104,27 +112,32 @@
     tb.appendChild(body);
   }
   // On the newest page the table follows new records without asking the
-  // program: the newest page holds the records past the last full page.
+  // program: the newest page holds the records past the last full page. A
+  // record sent again is the same record changed (a trigger record while it
+  // is followed takes every new sample): its row shows it as it is now.
   function historyFollow(rec) {
     if (S.pageIndex !== 0) return;
     var R = S.rowsPerPage;
-    var last = S.pageRows.length ? S.pageRows[S.pageRows.length - 1].index : -1;
+    var n = S.pageRows.length, last = n ? S.pageRows[n - 1].index : -1;
     var row = {};
     for (var i = 0; i < KEYS.length; i++) row[KEYS[i]] = rec[KEYS[i]];
     row.index = rec.index;
-    if (rec.index % R === 0) S.pageRows = [row];
+    if (last === rec.index) S.pageRows[n - 1] = row;
+    else if (rec.index % R === 0) S.pageRows = [row];
     else if (last === rec.index - 1) S.pageRows.push(row);
     else return;
     renderHistory();
   }
-  // The pager's own fields, checked as the program checks them; the
-  // program's reasons for them are shown beside them.
-  function pagerValue(id, max) {
-    var v = O.checkFields([{ input: $(id), check: function (s) { return O.checkNumber(s, { decimals: 0, min: 1, max: max }); } }]);
+  // The pager's own fields, checked as the program checks them (range: the
+  // whole numbers [lowest, highest] it takes); the program's reasons for
+  // them are shown beside them.
+  function pagerValue(id, range) {
+    var v = O.checkFields([{ input: $(id), check: function (s) { return O.checkNumber(s, O.rangeRule(range)); } }]);
     return v ? v[id] : null;
   }
   function pagerRefused(m) {
-    var input = m.command === 'btnGotoPage' ? $('pgGoto') : m.command === 'btnSetHistoryRowsPerPage' ? $('pgRows') : null;
+    var M = O.MSG;
+    var input = m.command === M.GotoPage ? $('pgGoto') : m.command === M.RowsPerPage ? $('pgRows') : null;
     if (!input) return false;
     O.markField(input, String(m.reason));
     return true;
