@@ -97,6 +97,18 @@ class TestOrpexWebCommands : public QObject
         return Drain();
     }
 
+    // "searchDialog.xml" names the simulated meter as the last device found.
+    bool SaveLastDeviceIsTheMeter()
+    {
+        const std::vector<ControlValue> records{
+            {QStringLiteral("edit"), QStringLiteral("lineEditSerialName"), mRig.sim->SlavePath()},
+            {QStringLiteral("edit"), QStringLiteral("lineEditBaudRate"), QStringLiteral("9600")},
+            {QStringLiteral("edit"), QStringLiteral("lineEditProtocol"), QStringLiteral("1")},
+            {QStringLiteral("edit"), QStringLiteral("lineEditDeviceName"), QStringLiteral("功率计 类型1")},
+        };
+        return WidgetSave::SaveValueToXml(records, WidgetSearchDevice::SettingFile());
+    }
+
     QString LastStatus() const { return mStatusPushes.isEmpty() ? QString() : mStatusPushes.last(); }
 
     QByteArray HttpGet(const QString& path, int* pStatus, QByteArray* pDisposition = nullptr)
@@ -191,13 +203,7 @@ private slots:
         Store().SetVoltageUnit(0);
         Store().SetPrecision(TupleVoltage, 5);
         Store().SetPrecision(TupleCurrent, 4);
-        const std::vector<ControlValue> records{
-            {QStringLiteral("edit"), QStringLiteral("lineEditSerialName"), mRig.sim->SlavePath()},
-            {QStringLiteral("edit"), QStringLiteral("lineEditBaudRate"), QStringLiteral("9600")},
-            {QStringLiteral("edit"), QStringLiteral("lineEditProtocol"), QStringLiteral("1")},
-            {QStringLiteral("edit"), QStringLiteral("lineEditDeviceName"), QStringLiteral("功率计 类型1")},
-        };
-        QVERIFY(WidgetSave::SaveValueToXml(records, WidgetSearchDevice::SettingFile()));
+        QVERIFY(SaveLastDeviceIsTheMeter());
         Drain();
         // The meter answers while the window goes on; the pages are told
         // when it has.
@@ -231,13 +237,7 @@ private slots:
         KSql::GetInstance()->CloseFile();
         UseShortLinkTimeouts(60000);
         mRig.sim->StaySilent(1000);
-        const std::vector<ControlValue> records{
-            {QStringLiteral("edit"), QStringLiteral("lineEditSerialName"), mRig.sim->SlavePath()},
-            {QStringLiteral("edit"), QStringLiteral("lineEditBaudRate"), QStringLiteral("9600")},
-            {QStringLiteral("edit"), QStringLiteral("lineEditProtocol"), QStringLiteral("1")},
-            {QStringLiteral("edit"), QStringLiteral("lineEditDeviceName"), QStringLiteral("功率计 类型1")},
-        };
-        QVERIFY(WidgetSave::SaveValueToXml(records, WidgetSearchDevice::SettingFile()));
+        QVERIFY(SaveLastDeviceIsTheMeter());
         Drain();
         mRig.window->AutoConnectLastDevice();
         QVERIFY(mRig.sim->WaitForRequests(1, 20000));
