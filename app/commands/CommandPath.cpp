@@ -70,6 +70,8 @@ QString CommandPath::WhyRefused(bool ActionStates::*action) const
             return WindowText::tr("正在打印中。。。");
         case Work::Open:
             return WindowText::tr("正在打开记录文件中。。。");
+        case Work::Connect:
+            return WindowText::tr("正在连接设备中。。。");
         default:
             return WindowText::tr("正在导出Excel中。。。");
         }
@@ -133,10 +135,12 @@ bool CommandPath::Run(Work kind, bool ActionStates::*action, LongWork& work, Wor
                             disconnect(cancel);
                             disconnect(*progress);
                             disconnect(*finished);
+                            mRunning = nullptr;
                             EndWork();
                             if (done)
                                 done(bOk, bCancelled, strErr);
                         });
+    mRunning = &work;
     work.Start();
     return true;
 }
@@ -167,4 +171,10 @@ void CommandPath::CancelWork()
 {
     if (mWork != Work::None)
         emit WorkCancelRequested();
+}
+
+void CommandPath::CancelWorkNow()
+{
+    if (mRunning)
+        mRunning->CancelNow();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -8,7 +9,8 @@
 #include "ActionStates.h"
 #include "StatusBarMsgColor.h"
 
-class LongWork;
+#include "LongWork.h"
+
 class QWidget;
 
 // The one path every command of the tool bar takes, whether the desktop or a
@@ -35,8 +37,9 @@ public:
         bool bFile = false; // a record file is open
         bool bBusy = false; // long work reads the store or opens a file
     };
-    // The long work that may run, one at a time.
-    enum class Work { None, Export, Report, Open };
+    // The long work that may run, one at a time. Connect: a meter is being
+    // connected (it may take the meter's time-out to answer).
+    enum class Work { None, Export, Report, Open, Connect };
     using FactsNow = std::function<Facts()>;
 
     // How the store's records were replaced, and what else came with them.
@@ -106,6 +109,9 @@ public:
     static constexpr int ProgressIntervalMs = 250;
     // The user asked to stop the work (a Cancel button of either side).
     void CancelWork();
+    // The program ends: the work run (Run) is cancelled and has ended, with
+    // what it made, when this returns (LongWork::CancelNow).
+    void CancelWorkNow();
 
 signals:
     void Message(QString strMessage, StatusBarMsgColor level, int iTimeoutMs);
@@ -122,6 +128,7 @@ private:
     FactsNow mFacts;
     QWidget* mDialogParent;
     Work mWork = Work::None;
+    QPointer<LongWork> mRunning; // the work Run runs
     int miLastPercent = -1;
     QElapsedTimer mLastProgress;
 };

@@ -193,6 +193,7 @@ void DesktopCommands::SearchDevice()
         && !mPath.AskToContinue(&A::bSearch, WindowText::tr("打开新的串口将会关闭当前文件，是否继续？")))
         return;
     WidgetSearchDevice dialog(DeviceSearchParts{mStore, &mSettings, mFile, mSeams.ports}, mWindow, false);
+    mFiles.FollowSearch(dialog);
     dialog.SetTestRunning(mPath.FactsOfNow().bRun);
     mSearchDialog = &dialog;
     const int result = KModal::Exec(&dialog);

@@ -119,5 +119,9 @@ QString PageFields::FileName(const Json::Value& obj, const std::string& strField
     if (bControl || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
         || name.contains(QLatin1String("..")))
         Refuse(strField, tr("文件名称不能包含路径分隔符、\"..\"或控制字符"));
+    // A hidden file is not served: the page would be offered a link that
+    // leads nowhere.
+    if (name.startsWith(QLatin1Char('.')))
+        Refuse(strField, tr("文件名称不能以\".\"开头"));
     return name.endsWith(strSuffix, Qt::CaseInsensitive) ? name : name + strSuffix;
 }

@@ -7,7 +7,6 @@
 #include "PageCommands.h"
 
 #include <QDebug>
-#include <QFileInfo>
 
 #include <json/json.h>
 
@@ -18,6 +17,7 @@
 #include "FileCommands.h"
 #include "PageFields.h"
 #include "PageProtocol.h"
+#include "PathText.h"
 #include "QtKSerialPort.h"
 #include "SampleData.h"
 #include "StartChoices.h"
@@ -250,10 +250,11 @@ void PageCommands::PrintDialog(const Json::Value&)
     // The page's form shows the defaults in the language in force.
     WidgetPrintSet::FollowLanguage(values);
     // The logo is the desktop's file; a page sees its name, never where it
-    // lies (a home folder would name the user).
+    // lies (a home folder would name the user), whichever separator the
+    // stored path uses (one written on Windows has backslashes).
     for (ControlValue& value : values) {
         if (std::get<1>(value) == QLatin1String(kLogoField))
-            std::get<2>(value) = QFileInfo(std::get<2>(value)).fileName();
+            std::get<2>(value) = PathText::FileName(std::get<2>(value));
     }
     OpenModal(mPusher.PrintDialogMessage(values));
 }
@@ -351,6 +352,7 @@ void PageCommands::SearchDevice(const Json::Value& msg)
     CloseModal();
 
     auto* dialog = new WidgetSearchDevice(DeviceSearchParts{mStore, &mSettings, mFile, mSeams.ports}, mDialogParent, true);
+    mFiles.FollowSearch(*dialog);
     mSession.pWebSearchDialog = dialog;
     dialog->SetTestRunning(mPath.FactsOfNow().bRun);
     connect(dialog, &QDialog::finished, this, &PageCommands::SearchFinished);

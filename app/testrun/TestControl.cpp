@@ -13,7 +13,9 @@
 
 namespace {
 // Consecutive failed readings after which the user is told (the log gets
-// every one).
+// every one); or a failed reading that comes this many intervals after the
+// last good one: a meter that does not answer at all is told within about
+// three intervals and one time-out of the meter, however long each is.
 constexpr int kReadFailuresShown = 3;
 
 // A trigger test watches the current closely, whatever interval was asked.
@@ -49,6 +51,7 @@ TestControl::TestControl(QSharedPointer<SampleData> store, KSql* file, MeterRead
             mQueue.UpdateTestInfo();
     });
     connect(&mQueue, &RecordQueue::WriteFailed, this, &TestControl::RecordFileFailed);
+    connect(&mQueue, &RecordQueue::WaitingChanged, this, &TestControl::WaitingChanged);
     // Readings that wait for a record file that was closed or replaced have
     // nowhere to go.
     connect(mFile, &KSql::SignalOpenStatusChanged, this, [this](bool bOpen) {
@@ -128,6 +131,8 @@ void TestControl::Start(int iStartType, EnumTestMode mode, int iIntervalS, int i
     mbReadingAsked = false;
     miShotsAsked = 0;
     miReadFailures = 0;
+    mbFailuresShown = false;
+    mllLastReadingMs = mStore->Clock().MonotonicMs();
 
     // "Start" on samples already there goes on after them, as "continue"
     // does: sample times keep rising from the first start and no energy is
@@ -230,17 +235,27 @@ void TestControl::ReadingArrived(quint64 llTicket, const MeterReading& reading)
         --miShotsAsked;
     else
         return;
+    const qint64 llNowMs = mStore->Clock().MonotonicMs();
     if (!reading.bOk || reading.values.size() < 5) {
         qDebug() << WindowText::tr("采样失败1") << reading.strErr;
         // A failed reading is tried again at the next tick; a meter that
-        // keeps failing is shown once per run of failures, so the user is
-        // not left guessing.
-        if (++miReadFailures == kReadFailuresShown)
-            emit Message(WindowText::tr("连续%1次采样失败：%2").arg(miReadFailures).arg(reading.strErr), MsgColorRed,
-                         8000);
+        // keeps failing, or has given nothing for three intervals, is shown
+        // once per run of failures, so the user is not left guessing.
+        ++miReadFailures;
+        const qint64 llSilentMs = llNowMs - mllLastReadingMs;
+        const bool bLong = IsRunning() && llSilentMs >= kReadFailuresShown * qint64(mTimerSample.interval());
+        if (mbFailuresShown || (miReadFailures < kReadFailuresShown && !bLong))
+            return;
+        mbFailuresShown = true;
+        emit Message(miReadFailures >= kReadFailuresShown
+                         ? WindowText::tr("连续%1次采样失败：%2").arg(miReadFailures).arg(reading.strErr)
+                         : WindowText::tr("已有%1秒没有采到数据：%2").arg(llSilentMs / 1000).arg(reading.strErr),
+                     MsgColorRed, 8000);
         return;
     }
     miReadFailures = 0;
+    mbFailuresShown = false;
+    mllLastReadingMs = llNowMs;
     const std::vector<double>& v = reading.values;
     mQueue.AddReading(mStore->ReadingNow(v[0], v[1], v[2], v[3], v[4]));
 }
@@ -251,6 +266,25 @@ void TestControl::AddSample(double dbTime, double dbVoltage, double dbCurrent, d
     SampleReading reading = mStore->ReadingNow(dbVoltage, dbCurrent, dbPower, dbPowerFactor, dbFrequency);
     reading.dbTime = dbTime;
     mQueue.AddReading(reading);
+}
+
+QString TestControl::WaitingMessage(int iWaiting)
+{
+    return WindowText::tr("记录文件被其他程序占用，%1个样本等待写入").arg(iWaiting);
+}
+
+bool TestControl::FinishWriting(int iWithinMs)
+{
+    const int waiting = mQueue.Waiting();
+    if (mQueue.Flush())
+        return true;
+    qInfo().noquote() << QStringLiteral("%1 reading(s) wait for the record file; waiting up to %2 ms for it")
+                             .arg(waiting)
+                             .arg(iWithinMs);
+    if (!mQueue.FlushWithin(iWithinMs))
+        return false;
+    qInfo().noquote() << QStringLiteral("the waiting readings and the test settings are written");
+    return true;
 }
 
 void TestControl::RecordFileFailed(const QString& strReason)

@@ -51,6 +51,13 @@ public:
     const QTimer& SampleTimer() const { return mTimerSample; }
     // Readings waiting for the record file (another program holds it).
     int WaitingReadings() const { return mQueue.Waiting(); }
+    // What the user is told while readings wait for the record file.
+    static QString WaitingMessage(int iWaiting);
+    // The program ends: what waits for a locked record file (readings, the
+    // test's end time) is written, the lock waited out for at most iWithinMs;
+    // what could not be written is logged, every reading of it. True when
+    // nothing is left.
+    bool FinishWriting(int iWithinMs);
 
     // Starts a test. iStartType is a StartType's number; any other number, or
     // a test already running, does nothing. A start that keeps the store's
@@ -108,6 +115,9 @@ signals:
     void Stopped();
     // The count-down's label: shown with the seconds left, or hidden.
     void CountDownShown(bool bShown, qint64 llSeconds);
+    // The number of readings waiting for a record file another program
+    // holds locked has changed; 0: they were written (or dropped).
+    void WaitingChanged(int iWaiting);
 
 private:
     qint64 CountDownRemainingMs() const;
@@ -140,4 +150,6 @@ private:
     CountDownState mCountDownState = CountDownState::Off;
     qint64 mllCountDownDeadlineMs = 0; // on the store's monotonic clock
     int miReadFailures = 0;            // consecutive failed readings
+    bool mbFailuresShown = false;      // ... and the user was told
+    qint64 mllLastReadingMs = 0;       // the last good reading (or the start), on the monotonic clock
 };

@@ -1,5 +1,7 @@
 #include "StatusBarView.h"
 
+#include "PathText.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QLabel>
@@ -225,8 +227,7 @@ void StatusBarView::UpdateInfo()
 
 void StatusBarView::ShowFileName(const QString& strPath)
 {
-    const int slash = std::max(strPath.lastIndexOf(QLatin1Char('/')), strPath.lastIndexOf(QLatin1Char('\\')));
-    mLabels[FileName]->setText(strPath.mid(slash + 1));
+    mLabels[FileName]->setText(PathText::FileName(strPath));
     mLabels[FileName]->setToolTip(strPath);
     ShowField(FileName, true);
 }

@@ -24,6 +24,7 @@
 #include "KQrCode.h"
 #include "KQtTranslation.h"
 #include "KSql.h"
+#include "MeterLink.h"
 #include "MeterPort.h"
 #include "OrpexResources.h"
 #include "PageAddress.h"
@@ -76,6 +77,21 @@ int FirstWebPort()
     const int iPort = qEnvironmentVariableIntValue("ORPEX_WEB_PORT", &bOk);
     return (bOk && iPort > 0 && iPort < 65536) ? iPort : 3000;
 }
+
+// How long the meter is waited for, for an answer to start and for a request
+// to be written (ms); tests of the whole program name their own with
+// ORPEX_METER_TIMEOUT_MS.
+void UseMeterTimeoutOfEnvironment()
+{
+    bool bOk = false;
+    const int iMs = qEnvironmentVariableIntValue("ORPEX_METER_TIMEOUT_MS", &bOk);
+    if (!bOk || iMs <= 0)
+        return;
+    MeterLink::LinkTimeouts t = MeterLink::GetLinkTimeouts();
+    t.iWaitMs = iMs;
+    t.iWriteMs = iMs;
+    MeterLink::SetLinkTimeouts(t);
+}
 } // namespace
 
 ORPEX::ORPEX(QWidget* parent)
@@ -117,6 +133,7 @@ ORPEX::ORPEX(WindowSeams seams, QWidget* parent)
     auto store = mStore;
     KSql* sql = mFile;
     // The meter is read on its own thread, through the shared serial port.
+    UseMeterTimeoutOfEnvironment();
     mMeter = std::make_unique<MeterPort>(QtKSerialPort::GetInstance());
     store->SetMeter(mMeter.get());
     store->SetRecordFile(sql);
@@ -185,6 +202,9 @@ ORPEX::ORPEX(WindowSeams seams, QWidget* parent)
 
 ORPEX::~ORPEX()
 {
+    // What the parts tell as they go (long work that ends with them) no
+    // longer reaches the window.
+    disconnect(mPath, nullptr, this, nullptr);
     // The parts go before what they were given (the settings, the meter),
     // which are members and would otherwise go first.
     delete mPages;
@@ -198,10 +218,39 @@ ORPEX::~ORPEX()
 
 void ORPEX::Shutdown()
 {
+    // No worker may outlive what it uses: the export's packing, the report's
+    // converter (its thread and program) and a connection on its way end
+    // here, taking what they made along.
+    mPath->CancelWorkNow();
+    if (mSeams.converter) {
+        mSeams.converter->Cancel();
+        mSeams.converter->Wait();
+    }
     mStore->CloseSerialPort();
     mMeter->Shutdown();
-    mFile->CloseFile();
+    CloseRecordFile();
     mServer->Stop();
+}
+
+void ORPEX::CloseRecordFile()
+{
+    if (mFile->IsOpen())
+        mTest->FinishWriting(FinishWritingMs);
+    mFile->CloseFile();
+}
+
+void ORPEX::ShowWaitingReadings(int iWaiting)
+{
+    if (iWaiting > 0) {
+        // Blue: it changes with every reading, and a beep each time would
+        // not help.
+        mstrWaitingShown = StatusBarView::Bounded(TestControl::WaitingMessage(iWaiting));
+        SlotStatusBarMessage(mstrWaitingShown, MsgColorBlue, 0);
+        return;
+    }
+    if (mStatusView->TakeBackMessage(mstrWaitingShown))
+        mPusher->SendStatusBarMsg(QString(), MsgColorBlack, 0);
+    mstrWaitingShown.clear();
 }
 
 void ORPEX::InitTables()
@@ -330,6 +379,7 @@ void ORPEX::InitCommands()
         UpdateStatusBarInfo();
         UpdateToolBarState();
     });
+    connect(mTest, &TestControl::WaitingChanged, this, &ORPEX::ShowWaitingReadings);
 }
 
 void ORPEX::InitWebServer(KQrCode& qr)
@@ -360,6 +410,12 @@ void ORPEX::InitWebServer(KQrCode& qr)
     connect(mPages, &PageCommands::Greeted, this, [this] {
         if (!mstrStartProblem.isEmpty())
             mPusher->SendStatusBarMsg(StatusBarView::Bounded(mstrStartProblem), MsgColorRed, 0);
+        // And why there is neither meter nor record file, while there is none.
+        const CommandPath::Facts facts = mPath->FactsOfNow();
+        if (facts.bPort || facts.bFile)
+            mstrStartStepProblem.clear();
+        if (!mstrStartStepProblem.isEmpty())
+            mPusher->SendStatusBarMsg(StatusBarView::Bounded(mstrStartStepProblem), MsgColorRed, 0);
     }, Qt::QueuedConnection);
     connect(mAddress, &PageAddress::Message, this, [this](QString strMsg, StatusBarMsgColor level, int iTimeoutMs) {
         SlotStatusBarMessage(strMsg, level, iTimeoutMs);
@@ -392,14 +448,15 @@ void ORPEX::ShowProblem(const QString& strProblem)
 
 void ORPEX::AutoConnectLastDevice()
 {
-    mFiles->ReconnectLastDevice();
+    // The connection goes on while the window does; its end is heard later.
+    mFiles->ReconnectLastDevice([this](const QString& strWhy) { mstrStartStepProblem = strWhy; });
 }
 
 void ORPEX::OpenCommandLineFile()
 {
     const QStringList args = *mSeams.arguments;
     if (args.size() == 2)
-        mFiles->OpenAtStart(args.at(1));
+        mFiles->OpenAtStart(args.at(1), [this](const QString& strWhy) { mstrStartStepProblem = strWhy; });
 }
 
 void ORPEX::closeEvent(QCloseEvent* event)
@@ -408,7 +465,7 @@ void ORPEX::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    mFile->CloseFile();
+    CloseRecordFile();
     mServer->Stop();
     event->accept();
 }

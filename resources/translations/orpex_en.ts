@@ -21,6 +21,13 @@
     </message>
 </context>
 <context>
+    <name>DeviceConnect</name>
+    <message>
+        <source>正在连接设备%1（%2）……</source>
+        <translation>Connecting the device %1 (%2)…</translation>
+    </message>
+</context>
+<context>
     <name>DialogSupport</name>
     <message>
         <source>请输入数值</source>
@@ -806,6 +813,26 @@ Time: %4</translation>
         <translation>Opening the file cancelled</translation>
     </message>
     <message>
+        <source>正在连接设备中。。。</source>
+        <translation>Connecting the device...</translation>
+    </message>
+    <message>
+        <source>连接设备已取消</source>
+        <translation>Connecting the device was cancelled</translation>
+    </message>
+    <message>
+        <source>文件名称不能以&quot;.&quot;开头</source>
+        <translation>The file name cannot begin with &quot;.&quot;</translation>
+    </message>
+    <message>
+        <source>已有%1秒没有采到数据：%2</source>
+        <translation>No sample for %1 s: %2</translation>
+    </message>
+    <message>
+        <source>记录文件被其他程序占用，%1个样本等待写入</source>
+        <translation>The record file is held by another program; %1 samples wait to be written</translation>
+    </message>
+    <message>
         <source>没有可以打开它的程序，文件保存在：%1</source>
         <translation>No program here can open it; the file is at: %1</translation>
     </message>
@@ -1232,6 +1259,10 @@ Time: %4</translation>
     <message>
         <source>没有连接设备</source>
         <translation>No device connected</translation>
+    </message>
+    <message>
+        <source>连接设备已取消</source>
+        <translation>Connecting the device was cancelled</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 #include <QHeaderView>
 #include <QLayout>
 #include <QMenu>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -107,6 +108,7 @@ class TestOrpexFiles : public QObject
     std::function<int(QDialog*)> mExec;
     QList<QMenu*> mMenus;
     QList<QUrl> mOpened;
+    QStringList mListedPorts;
     // Whether a program of the desktop takes what is opened.
     bool mbOpens = true;
 
@@ -200,9 +202,9 @@ private slots:
         gPrevHandler = qInstallMessageHandler(ShortLines);
         qputenv("ORPEX_WEB_PORT", "3830");
         UseShortLinkTimeouts();
-        // The meter's pseudo-terminal is never listed: an opened file does
-        // not reconnect the device it names.
-        mRig.seams.ports = [] { return QStringList(); };
+        // The meter's pseudo-terminal is not listed, unless a test lists it:
+        // an opened file does not reconnect the device it names.
+        mRig.seams.ports = [this] { return mListedPorts; };
     }
 
     void init()
@@ -256,6 +258,8 @@ private slots:
 
     void cleanup()
     {
+        mListedPorts.clear();
+        UseShortLinkTimeouts();
         mRig.Close();
         for (int q = 1; q < TupleCount; ++q)
             Store()->SetLimit(SampleTupleIndex(q), {0.0, 0.0});
@@ -751,6 +755,56 @@ private slots:
             QVERIFY2(m.endsWith(QStringLiteral("DDDEND")), qPrintable(m));
             QVERIFY(m.contains(QChar(0x2026)));
         }
+    }
+
+    // An opened file's device is connected again while the file is shown:
+    // the window and the pages go on meanwhile, the command path is busy
+    // connecting (its Cancel gives the connection up), and the outcome is
+    // told when the meter has answered or not.
+    void openReconnectsTheFilesDevice_data()
+    {
+        QTest::addColumn<QString>("meter"); // "answers", "silent", "cancelled"
+        QTest::addColumn<QString>("message");
+        QTest::newRow("meter answers") << "answers" << "打开文件成功";
+        QTest::newRow("meter silent") << "silent" << "重新连接设备功率计 类型1失败：等待数据可读失败";
+        QTest::newRow("cancelled") << "cancelled" << "连接设备已取消";
+    }
+
+    void openReconnectsTheFilesDevice()
+    {
+        QFETCH(QString, meter);
+        QFETCH(QString, message);
+        mListedPorts = mRig.Ports();
+        const QString port = mRig.sim->SlavePath();
+        mstrChosen = MakeOtherFile([port](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("update [deviceInfo] set commName=?, baudRate=9600, protocol=1, deviceName=?"));
+            q.addBindValue(port);
+            q.addBindValue(QStringLiteral("功率计 类型1"));
+            QVERIFY(q.exec());
+        });
+        if (meter != QLatin1String("answers")) {
+            mRig.sim->StaySilent(1000);
+            // So long that only a Cancel, or a silent meter's end, ends it.
+            UseShortLinkTimeouts(meter == QLatin1String("cancelled") ? 60000 : 3000);
+        }
+        Ui().action_Open->trigger();
+        // The file is shown, whatever its meter does.
+        QTRY_COMPARE_WITH_TIMEOUT(Store()->Count(), 5, 60000);
+        if (meter != QLatin1String("answers")) {
+            QTRY_VERIFY_WITH_TIMEOUT(mRig.sim->Requests() >= 1, 20000);
+            QVERIFY(Store()->IsConnecting());
+            QVERIFY(!Ui().action_Open->isEnabled());
+            QVERIFY(!Ui().action_Search->isEnabled());
+            if (meter == QLatin1String("cancelled"))
+                mRig.window->findChild<QPushButton*>(QStringLiteral("workProgressCancel"))->click();
+        }
+        QVERIFY(OpenEnded());
+        QVERIFY(!Store()->IsConnecting());
+        QCOMPARE(Message(), message);
+        QCOMPARE(Store()->PortName(), meter == QLatin1String("answers") ? port : QString());
+        QCOMPARE(Sql()->GetFileName(), mstrChosen);
+        QCOMPARE(Store()->Count(), 5);
     }
 
     void startProblemShown_data()

@@ -97,6 +97,18 @@ class TestOrpexWebCommands : public QObject
         return Drain();
     }
 
+    // "searchDialog.xml" names the simulated meter as the last device found.
+    bool SaveLastDeviceIsTheMeter()
+    {
+        const std::vector<ControlValue> records{
+            {QStringLiteral("edit"), QStringLiteral("lineEditSerialName"), mRig.sim->SlavePath()},
+            {QStringLiteral("edit"), QStringLiteral("lineEditBaudRate"), QStringLiteral("9600")},
+            {QStringLiteral("edit"), QStringLiteral("lineEditProtocol"), QStringLiteral("1")},
+            {QStringLiteral("edit"), QStringLiteral("lineEditDeviceName"), QStringLiteral("功率计 类型1")},
+        };
+        return WidgetSave::SaveValueToXml(records, WidgetSearchDevice::SettingFile());
+    }
+
     QString LastStatus() const { return mStatusPushes.isEmpty() ? QString() : mStatusPushes.last(); }
 
     QByteArray HttpGet(const QString& path, int* pStatus, QByteArray* pDisposition = nullptr)
@@ -191,15 +203,12 @@ private slots:
         Store().SetVoltageUnit(0);
         Store().SetPrecision(TupleVoltage, 5);
         Store().SetPrecision(TupleCurrent, 4);
-        const std::vector<ControlValue> records{
-            {QStringLiteral("edit"), QStringLiteral("lineEditSerialName"), mRig.sim->SlavePath()},
-            {QStringLiteral("edit"), QStringLiteral("lineEditBaudRate"), QStringLiteral("9600")},
-            {QStringLiteral("edit"), QStringLiteral("lineEditProtocol"), QStringLiteral("1")},
-            {QStringLiteral("edit"), QStringLiteral("lineEditDeviceName"), QStringLiteral("功率计 类型1")},
-        };
-        QVERIFY(WidgetSave::SaveValueToXml(records, WidgetSearchDevice::SettingFile()));
+        QVERIFY(SaveLastDeviceIsTheMeter());
         Drain();
+        // The meter answers while the window goes on; the pages are told
+        // when it has.
         mRig.window->AutoConnectLastDevice();
+        QTRY_VERIFY_WITH_TIMEOUT(KSql::GetInstance()->IsOpen(), 20000);
         const QStringList got = Drain();
         QCOMPARE(Store().PortName(), mRig.sim->SlavePath());
         const QStringList units = got.filter(QStringLiteral("\"unitPrecision\""));
@@ -217,6 +226,29 @@ private slots:
         QVERIFY2(types.contains(QStringLiteral("pageSampleData")) && types.contains(QStringLiteral("chartHistory")),
                  qPrintable(types.join(',')));
         QVERIFY(types.lastIndexOf(QStringLiteral("unitPrecision")) > types.lastIndexOf(QStringLiteral("clearData")));
+    }
+
+    // While the start's connection waits for a meter that does not answer,
+    // the pages are answered and told the program is busy connecting; a
+    // window that goes meanwhile gives the connection up.
+    void windowGoesWhileConnecting()
+    {
+        Store().CloseSerialPort();
+        KSql::GetInstance()->CloseFile();
+        UseShortLinkTimeouts(60000);
+        mRig.sim->StaySilent(1000);
+        QVERIFY(SaveLastDeviceIsTheMeter());
+        Drain();
+        mRig.window->AutoConnectLastDevice();
+        QVERIFY(mRig.sim->WaitForRequests(1, 20000));
+        const QStringList got = Exchange(Msg("hello"));
+        QCOMPARE(TestPageJson::LastBusy(got), 1);
+        QVERIFY(Store().IsConnecting());
+        mRig.window.reset();
+        QVERIFY(!Store().IsConnecting());
+        QVERIFY(Store().PortName().isEmpty());
+        QVERIFY(!KSql::GetInstance()->IsOpen());
+        UseShortLinkTimeouts(1000);
     }
 
     // A test a page starts while the desktop's search dialog is open stops
@@ -268,6 +300,10 @@ private slots:
         QTest::newRow("absolute path") << "/tmp/x" << "" << bad;
         QTest::newRow("sub folder") << "sub/x" << "" << bad;
         QTest::newRow("dots") << "a..b.xlsx" << "" << bad;
+        // A hidden file would be announced with a link the server refuses.
+        QTest::newRow("leading dot") << ".hidden" << "" << "文件名称不能以\".\"开头";
+        QTest::newRow("leading dot after blanks") << "  .x.xlsx" << "" << "文件名称不能以\".\"开头";
+        QTest::newRow("dot inside") << "a.b" << "a.b.xlsx" << "导出Excel成功";
         QTest::newRow("control character") << "a\\u0007b" << "" << bad;
         QTest::newRow("without extension") << " report " << "report.xlsx" << "导出Excel成功";
         QTest::newRow("html") << "page.html" << "page.html.xlsx" << "导出Excel成功";

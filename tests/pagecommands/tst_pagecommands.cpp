@@ -940,30 +940,48 @@ private slots:
     void printRefusesPaths_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("absolute path") << "/tmp/x";
-        QTest::newRow("sub folder") << "sub/x";
-        QTest::newRow("backslash") << "sub\\\\x";
+        QTest::addColumn<QString>("reason");
+        const QString path = QStringLiteral("文件名称不能包含路径分隔符、\"..\"或控制字符");
+        QTest::newRow("absolute path") << "/tmp/x" << path;
+        QTest::newRow("sub folder") << "sub/x" << path;
+        QTest::newRow("backslash") << "sub\\\\x" << path;
+        // A hidden file would be announced with a link the server refuses.
+        QTest::newRow("leading dot") << ".hidden" << "文件名称不能以\".\"开头";
     }
 
-    // A report name that is a path is refused before anything is printed.
+    // A report name that is a path, or a hidden file, is refused before
+    // anything is printed.
     void printRefusesPaths()
     {
         QFETCH(QString, name);
+        QFETCH(QString, reason);
         const auto sent =
             ExchangeSent(QStringLiteral("{\"msgType\":\"modalPrintSet-print\",\"fileName\":\"%1\"}").arg(name));
         QCOMPARE(Types(sent.first), QStringList{QStringLiteral("commandRefused")});
         QCOMPARE(Types(sent.second), QStringList{QStringLiteral("commandRefused")});
         QCOMPARE(Parse(sent.second.first())["field"].asString(), std::string("fileName"));
-        QCOMPARE(QString::fromStdString(Parse(sent.second.first())["reason"].asString()),
-                 QStringLiteral("文件名称不能包含路径分隔符、\"..\"或控制字符"));
+        QCOMPARE(QString::fromStdString(Parse(sent.second.first())["reason"].asString()), reason);
         QVERIFY(!mPages->Session().pWebPrintDialog);
     }
 
     // The print dialog tells the pages the logo's file name, never where it
-    // lies on the desktop's disk.
+    // lies on the desktop's disk, whichever separator the stored path uses.
+    void printDialogNamesTheLogoOnly_data()
+    {
+        QTest::addColumn<QString>("logo");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("this system's path") << "/home/someone/logos/firm logo.png" << "firm logo.png";
+        QTest::newRow("Windows path") << "C:\\Users\\someone\\logo.png" << "logo.png";
+        QTest::newRow("Windows network path") << "\\\\server\\someone\\firm logo.png" << "firm logo.png";
+        QTest::newRow("both separators") << "C:/Users\\someone/x\\logo.png" << "logo.png";
+        QTest::newRow("name alone") << "logo.png" << "logo.png";
+        QTest::newRow("none") << "" << "";
+    }
+
     void printDialogNamesTheLogoOnly()
     {
-        const QString logo = mFolder->FilePath(QStringLiteral("home/someone/logos/firm logo.png"));
+        QFETCH(QString, logo);
+        QFETCH(QString, name);
         const std::vector<ControlValue> records{
             {QStringLiteral("edit"), QStringLiteral("lineEditLogoPath"), logo},
             {QStringLiteral("edit"), QStringLiteral("lineEditMainTitle"), QStringLiteral("/not/a/path/but/a/title")},
@@ -974,7 +992,7 @@ private slots:
         QVERIFY2(!got.first().contains(QStringLiteral("someone")), qPrintable(got.first()));
         const Json::Value set = Parse(got.first())["printSet"];
         QCOMPARE(set.size(), 2u);
-        QCOMPARE(QString::fromStdString(set[0]["val"].asString()), QStringLiteral("firm logo.png"));
+        QCOMPARE(QString::fromStdString(set[0]["val"].asString()), name);
         QCOMPARE(QString::fromStdString(set[1]["val"].asString()), QStringLiteral("/not/a/path/but/a/title"));
     }
 

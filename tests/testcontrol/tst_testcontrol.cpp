@@ -511,6 +511,57 @@ private slots:
         QCOMPARE(mEvents.filter(QStringLiteral("连续3次采样失败")).size(), 2);
     }
 
+    // A meter that falls silent is told once, within three intervals and one
+    // of its time-outs after its last reading, however the two compare: at
+    // the first failed reading that comes three intervals after it, or at
+    // the third failed reading in a row, whichever is first.
+    void silentMeterTold_data()
+    {
+        QTest::addColumn<int>("intervalS");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<int>("toldAt"); // the failed reading that tells it
+        QTest::addColumn<QString>("message");
+        QTest::newRow("1 s, time-out 5 s") << 1 << 5000 << 1 << "已有6秒没有采到数据：no answer";
+        QTest::newRow("3 s, time-out 5 s") << 3 << 5000 << 2 << "已有14秒没有采到数据：no answer";
+        QTest::newRow("10 s, time-out 5 s") << 10 << 5000 << 3 << "连续3次采样失败：no answer";
+        QTest::newRow("1 s, time-out 300 ms") << 1 << 300 << 3 << "连续3次采样失败：no answer";
+        QTest::newRow("10 s, time-out 300 ms") << 10 << 300 << 3 << "连续3次采样失败：no answer";
+    }
+
+    void silentMeterTold()
+    {
+        QFETCH(int, intervalS);
+        QFETCH(int, timeoutMs);
+        QFETCH(int, toldAt);
+        QFETCH(QString, message);
+        Start(0, TestModeNormal, intervalS);
+        mMeter->Answer(); // the last reading
+        mEvents.clear();
+        const qint64 intervalMs = intervalS * 1000;
+        qint64 now = 0; // since the last reading
+        int failed = 0;
+        while (Messages().isEmpty() && failed < 5) {
+            // The next tick asks; the meter's time-out later the reading fails.
+            const qint64 tick = (now / intervalMs + 1) * intervalMs;
+            mClock->Advance(tick - now);
+            mTest->TakeReading();
+            mClock->Advance(timeoutMs);
+            now = tick + timeoutMs;
+            mMeter->Fail(QStringLiteral("no answer"));
+            ++failed;
+        }
+        QCOMPARE(Messages(), QStringList{message});
+        QCOMPARE(failed, toldAt);
+        QVERIFY2(now <= 3 * intervalMs + timeoutMs, qPrintable(QString::number(now)));
+        // Told once while the failures go on.
+        for (int i = 0; i < 3; ++i) {
+            mClock->Advance(intervalMs);
+            mTest->TakeReading();
+            mMeter->Fail(QStringLiteral("no answer"));
+        }
+        QCOMPARE(Messages().size(), 1);
+    }
+
     // A slow meter is asked once: ticks while it has not answered ask
     // nothing more, and its answer is the tick's sample.
     void slowMeterAskedOnce()

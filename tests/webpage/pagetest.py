@@ -238,7 +238,7 @@ def dialog_closed(drv):
     return js(drv, "return document.getElementById('modalBack').hidden;")
 
 
-def expect_dialog(drv, msg_type, timeout=8):
+def expect_dialog(drv, msg_type, timeout=60):
     wait_for(lambda: dialog_open(drv, msg_type), timeout, "the dialog %s" % msg_type)
 
 

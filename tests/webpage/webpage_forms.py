@@ -65,10 +65,12 @@ FILE_FORMS = [
         ("excelName", "   ", "Excel名称不能为空"),
         ("excelName", "a/b", '文件名称不能包含路径分隔符、".."或控制字符'),
         ("excelName", "..\\x", '文件名称不能包含路径分隔符、".."或控制字符'),
+        ("excelName", ".hidden", '文件名称不能以"."开头'),
     ]),
     ("btnPrint", "toolbar-btnPrintReport", None, "dlgConfirm", [
         ("pdfName", "", "PDF名称不能为空"),
         ("pdfName", "x..y", '文件名称不能包含路径分隔符、".."或控制字符'),
+        ("pdfName", " .report", '文件名称不能以"."开头'),
     ]),
 ]
 

@@ -186,6 +186,12 @@ private:
     }
 
     QString Work(const QString& strName) const { return mFolder->FilePath(QStringLiteral("tmp/") + strName); }
+    // What the working folder holds (nothing, when it is not there).
+    QStringList WorkListing() const
+    {
+        return QDir(mFolder->FilePath(QStringLiteral("tmp")))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
 
 private slots:
     void initTestCase()
@@ -526,7 +532,7 @@ private slots:
         Print(dialog);
         QVERIFY(mBoxes.messages.isEmpty());
         QCOMPARE(mConverter.iCalls, 0);
-        QVERIFY(!QFile::exists(Work(QStringLiteral("main.html"))));
+        QCOMPARE(WorkListing(), QStringList());
     }
 
     void failedConversion()
@@ -700,6 +706,8 @@ private slots:
         QCOMPARE(ended.size(), 1);
         QVERIFY(!QFile::exists(mBoxes.strSavePath));
         QCOMPARE(QDir(mFolder->Path()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden).size(), 0);
+        // Nor anything of the report's files (386 of them here).
+        QCOMPARE(WorkListing(), QStringList());
         QCOMPARE(ChildProcesses(), QStringList());
         // The user cancelled: no box tells him so.
         QVERIFY(mBoxes.messages.isEmpty());
@@ -772,7 +780,7 @@ private slots:
         QTest::qWait(50); // a piece that was due does nothing
         QCOMPARE(ended.size(), 1);
         QCOMPARE(mConverter.iCalls, 0);
-        QVERIFY(!QFile::exists(Work(QStringLiteral("main.html"))));
+        QCOMPARE(WorkListing(), QStringList());
         QVERIFY(mBoxes.messages.isEmpty());
         if (automatic) {
             QCOMPARE(status.size(), 1);
@@ -877,6 +885,7 @@ private slots:
         }
         QCOMPARE(ChildProcesses(), QStringList());
         QVERIFY(!QFile::exists(mBoxes.strSavePath));
+        QCOMPARE(WorkListing(), QStringList());
         QVERIFY(mBoxes.messages.isEmpty());
         delete dialog;
         // The converter takes the next report.

@@ -90,11 +90,12 @@
     return Array.isArray(range) ? { min: range[0], max: range[1], decimals: range[2] | 0 } : { decimals: decimals | 0 };
   }
   // The name of a file the program writes for the page, as the program
-  // checks it: not empty, no path.
+  // checks it: not empty, no path, not hidden.
   function checkFileName(text, emptyKey) {
     var s = String(text).trim();
     if (!s) return { why: t(emptyKey) };
     if (/[\/\\\u0000-\u001f\u007f]/.test(s) || s.indexOf('..') >= 0) return { why: t('badName') };
+    if (s.charAt(0) === '.') return { why: t('hiddenName') };
     return { value: s };
   }
 

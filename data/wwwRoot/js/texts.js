@@ -43,6 +43,7 @@
       notNumber: '请输入数值', notWhole: '请输入整数', decimals: '最多 %1 位小数', range: '请输入 %1 范围内的数值',
       lowerAboveUpper: '%1 下限值不能大于上限值！',
       excelEmpty: 'Excel名称不能为空', pdfEmpty: 'PDF名称不能为空', badName: '文件名称不能包含路径分隔符、".."或控制字符',
+      hiddenName: '文件名称不能以"."开头',
       pageError: '页码错误', rowsError: '每页行数不能小于0'
     },
     en: {
@@ -77,6 +78,7 @@
       lowerAboveUpper: 'The %1 lower limit cannot be greater than the upper limit!',
       excelEmpty: 'The Excel name cannot be empty', pdfEmpty: 'The PDF name cannot be empty',
       badName: 'The file name cannot contain a path separator, ".." or control characters',
+      hiddenName: 'The file name cannot begin with "."',
       pageError: 'Page error', rowsError: 'The number of rows per page cannot be less than 0'
     }
   };
