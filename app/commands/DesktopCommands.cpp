@@ -142,6 +142,8 @@ bool DesktopCommands::SaveAs()
 
 void DesktopCommands::ExportExcel()
 {
+    if (mPath.Refused(&A::bExportExcel) || mFiles.RefusedEmpty(false))
+        return;
     const QString strProposed = mSettings.ReadLastSaveFolder() + QStringLiteral("test.xlsx");
     const QString strFile =
         WithSuffix(KModal::SaveFileName(mWindow, WindowText::tr("导出Excel文件"), strProposed,
@@ -205,6 +207,8 @@ void DesktopCommands::SearchDevice()
 
 void DesktopCommands::Print()
 {
+    if (mPath.Refused(&A::bPrint) || mFiles.RefusedEmpty(true))
+        return;
     // The dialog writes the report itself, as long work of the command path.
     WidgetPrintSet dialog(false, PrintParts{mStore, &mSettings, mSeams.converter}, mWindow);
     mFiles.FollowReport(dialog);

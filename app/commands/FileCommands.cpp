@@ -134,9 +134,25 @@ bool FileCommands::SaveAs(const QString& strFile)
     return true;
 }
 
+QString FileCommands::WhyNothingToExport(bool bReport) const
+{
+    if (mStore->TestMode() != TestModeNone && !mStore->IsEmpty())
+        return QString();
+    return bReport ? WindowText::tr("没有可打印的样本") : WindowText::tr("没有可导出的样本");
+}
+
+bool FileCommands::RefusedEmpty(bool bReport)
+{
+    const QString strWhy = WhyNothingToExport(bReport);
+    if (strWhy.isEmpty())
+        return false;
+    mPath.ShowMessage(strWhy, MsgColorRed);
+    return true;
+}
+
 bool FileCommands::ExportExcel(const QString& strFile, std::function<void(bool bWritten)> done)
 {
-    if (mPath.Refused(&ActionStates::bExportExcel))
+    if (mPath.Refused(&ActionStates::bExportExcel) || RefusedEmpty(false))
         return false;
     // What an export into this folder left when it was killed goes first.
     KLeftovers::RemoveExcelTemporaries(QFileInfo(strFile).absolutePath());
@@ -172,7 +188,14 @@ std::function<QString(LongWork&)> FileCommands::Runner(CommandPath::Work kind, b
 void FileCommands::FollowReport(WidgetPrintSet& dialog)
 {
     // The dialog tells its own outcome; the path holds the store meanwhile.
-    dialog.SetPrintRunner(Runner(CommandPath::Work::Report, &ActionStates::bPrint));
+    // A report of nothing is refused before it begins, as the export is.
+    const auto runner = Runner(CommandPath::Work::Report, &ActionStates::bPrint);
+    dialog.SetPrintRunner([this, runner](LongWork& print) -> QString {
+        QString strWhy = mPath.WhyRefused(&ActionStates::bPrint);
+        if (strWhy.isEmpty())
+            strWhy = WhyNothingToExport(true);
+        return strWhy.isEmpty() ? runner(print) : strWhy;
+    });
 }
 
 void FileCommands::FollowSearch(WidgetSearchDevice& dialog)

@@ -51,6 +51,12 @@ public:
     // The open that runs, if any.
     // Copies the record file; false, after a red message, on failure.
     bool SaveAs(const QString& strFile);
+    // Why an export (or, bReport, a report) has nothing to show now: no
+    // test, or no sample in it; empty when it has. Both sides ask this
+    // before they ask for a file name, and again before the work begins.
+    QString WhyNothingToExport(bool bReport) const;
+    // True, after a red message with that reason, when there is nothing.
+    bool RefusedEmpty(bool bReport);
     // Writes the workbook while the window goes on, as the command path's
     // long work (with its progress and Cancel); done hears the outcome, true
     // when the workbook was written. False, after a red message, when the

@@ -66,6 +66,7 @@ WidgetLimit::WidgetLimit(QSharedPointer<SampleData> store, StoreSettings& settin
     , mSettings(settings)
 {
     InitLimitEdits(this);
+    DialogSupport::AddReasonLine(this);
     DialogSupport::SetupDialogFrame(this);
 
     ui->comboBoxProduct->setItemDelegate(new ComboBoxItemDelegate(ui->comboBoxProduct));

@@ -6,6 +6,9 @@
 #include "StartChoices.h"
 
 #include <QLineEdit>
+#include <QPushButton>
+
+#include <utility>
 
 namespace {
 
@@ -27,6 +30,27 @@ QValidator* IntValidator(const FieldRanges::IntRange& range, QObject* parent)
     return new DialogSupport::CIntValidator(range.iMin, range.iMax, parent);
 }
 
+void KeepRoomWhenHidden(QWidget* pWidget, bool bKeep)
+{
+    QSizePolicy policy = pWidget->sizePolicy();
+    policy.setRetainSizeWhenHidden(bKeep);
+    pWidget->setSizePolicy(policy);
+}
+
+// The ways to start any kind of test over the stored one.
+StartChoices AnyKind(EnumTestMode stored)
+{
+    StartChoices any;
+    for (EnumTestMode kind : {TestModeNormal, TestModeTrigger, TestModeCurrentSum}) {
+        const StartChoices c = StartChoices::For(stored, kind);
+        any.bNewAndStart |= c.bNewAndStart;
+        any.bClearAndStart |= c.bClearAndStart;
+        any.bStart |= c.bStart;
+        any.bContinue |= c.bContinue;
+    }
+    return any;
+}
+
 } // namespace
 
 WidgetStartTest::WidgetStartTest(QSharedPointer<SampleData> store, std::tuple<int, int, int, int> countDown,
@@ -38,6 +62,7 @@ WidgetStartTest::WidgetStartTest(QSharedPointer<SampleData> store, std::tuple<in
 {
     ui->setupUi(this);
 
+    DialogSupport::AddReasonLine(this);
     DialogSupport::SetupDialogFrame(this);
     ui->widget_interval->show();
     ui->widget_trigger->hide();
@@ -81,6 +106,14 @@ WidgetStartTest::WidgetStartTest(QSharedPointer<SampleData> store, std::tuple<in
         new DialogSupport::CDoubleValidator(current.dbMin, current.dbMax, current.iDecimals, this));
     ui->lineEditCurrent->setText(QString::number(store->TriggerCurrent(), 'f', iPrecision));
     ui->label_current->setText(tr("触发") + store->TupleTitle(TupleCurrent, true) + QStringLiteral("："));
+
+    // Nothing moves when the test kind changes: both kinds' fields take the
+    // same room, and the energy box keeps its row while a current-sum test
+    // hides it.
+    const QSize fields = ui->widget_interval->sizeHint().expandedTo(ui->widget_trigger->sizeHint());
+    ui->widget_interval->setMinimumSize(fields);
+    ui->widget_trigger->setMinimumSize(fields);
+    KeepRoomWhenHidden(ui->checkBoxEnergy, true);
 
     SlotRadioToggled(false);
 }
@@ -144,11 +177,20 @@ void WidgetStartTest::SlotRadioToggled(bool /*checked*/)
 
     // The start buttons follow the test the store holds: "continue" only for
     // that kind of test, plain "start" (keeping the data) only before any.
+    // A button offered for another kind keeps its place while hidden, so
+    // that the others stay where they are when the kind changes.
     const StartChoices offered = StartChoices::For(store->TestMode(), GetTestMode());
-    ui->btnNewAndStart->setVisible(offered.bNewAndStart);
-    ui->btnClearAndStart->setVisible(offered.bClearAndStart);
-    ui->btnStart->setVisible(offered.bStart);
-    ui->btnContinue->setVisible(offered.bContinue);
+    const StartChoices any = AnyKind(store->TestMode());
+    const std::pair<QPushButton*, bool StartChoices::*> buttons[] = {
+        {ui->btnNewAndStart, &StartChoices::bNewAndStart},
+        {ui->btnClearAndStart, &StartChoices::bClearAndStart},
+        {ui->btnStart, &StartChoices::bStart},
+        {ui->btnContinue, &StartChoices::bContinue}};
+    for (const auto& button : buttons) {
+        KeepRoomWhenHidden(button.first, any.*button.second);
+        button.first->setVisible(offered.*button.second);
+    }
+    DialogSupport::ForgetHiddenReason(this);
 }
 
 void WidgetStartTest::on_btnNewAndStart_clicked() { Start(0); }

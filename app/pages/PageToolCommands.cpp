@@ -131,6 +131,8 @@ void PageCommands::SetCountDown(const Json::Value& msg)
 
 void PageCommands::ExportDialog(const Json::Value&)
 {
+    if (mFiles.RefusedEmpty(false))
+        return;
     OpenModal(WebsocketProcess::QuestionMessage(PageMsg::ExportQuestion));
 }
 
@@ -241,8 +243,12 @@ void PageCommands::SaveUnits(const Json::Value& msg)
 
 void PageCommands::PrintDialog(const Json::Value&)
 {
+    if (mFiles.RefusedEmpty(true))
+        return;
     std::vector<ControlValue> values;
     WidgetPrintSet::ReadPrintSetting(values);
+    // The page's form shows the defaults in the language in force.
+    WidgetPrintSet::FollowLanguage(values);
     // The logo is the desktop's file; a page sees its name, never where it
     // lies (a home folder would name the user), whichever separator the
     // stored path uses (one written on Windows has backslashes).
@@ -274,6 +280,8 @@ void PageCommands::Print(const Json::Value& msg)
         mPath.ShowMessage(WindowText::tr("正在打印中。。。"), MsgColorRed);
         return;
     }
+    if (mFiles.RefusedEmpty(true))
+        return;
     const QString path = DownloadPath(PageSession::ReportFolder, name);
     delete mSession.pPrevWebPrintDialog;
     mSession.pPrevWebPrintDialog = nullptr;

@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QTranslator>
 
@@ -34,6 +37,37 @@
 #include "QtKLog.h"
 
 namespace {
+// The window's height between the charts and the tables, in shares.
+constexpr int kChartsShare = 11;
+constexpr int kTablesShare = 9;
+
+// Splits a splitter's height in the shares once it first has one; its
+// stretch factors (the same shares) keep the split as the window is resized.
+class SplitInShares : public QObject
+{
+public:
+    explicit SplitInShares(QSplitter* splitter)
+        : QObject(splitter)
+        , mSplitter(splitter)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == mSplitter && event->type() == QEvent::Resize && mSplitter->height() > 0) {
+            const int h = mSplitter->height();
+            mSplitter->setSizes({h * kChartsShare / (kChartsShare + kTablesShare),
+                                 h * kTablesShare / (kChartsShare + kTablesShare)});
+            mSplitter->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    QSplitter* mSplitter;
+};
+
 // The first port the server tries (it moves up to 49 ports further when one
 // is taken). Tests and a second program on one machine name their own with
 // ORPEX_WEB_PORT.
@@ -292,6 +326,15 @@ void ORPEX::InitCharts()
     connect(ui.mtableWidgetHistory->horizontalHeader(), &QHeaderView::sectionResized, this,
             &ORPEX::SlotTableHorizontalHeaderSectionResized);
     connect(ui.mHistoryScrollBar, &QScrollBar::valueChanged, this, &ORPEX::SlotTableVerticalScrollBarValueChanged);
+    // The charts above take a little more than half of the height, the
+    // tables the rest, at every size of the window.
+    ui.splitter->setStretchFactor(0, kChartsShare);
+    ui.splitter->setStretchFactor(1, kTablesShare);
+    ui.splitter->installEventFilter(new SplitInShares(ui.splitter));
+    // The previews keep a height that shows their curves; on a low screen
+    // their column scrolls, beside a bar of its own.
+    ui.scrollAreaChartPreview->setFixedWidth(ui.widgetChartPreview->minimumWidth()
+                                             + style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     const QVector<KCurveChart*>& charts = mCharts->Charts();
     for (int i = 1; i < charts.size(); ++i)
         connect(charts[i], &KCurveChart::mouseLeftButtonClicked, this, &ORPEX::SlotMouseLeftButtonClicked);

@@ -844,6 +844,14 @@ Time: %4</translation>
         <source>日志无法写入，此后的诊断信息不再记录：%1</source>
         <translation>The log cannot be written; diagnostics are no longer recorded: %1</translation>
     </message>
+    <message>
+        <source>没有可打印的样本</source>
+        <translation>There are no samples to print</translation>
+    </message>
+    <message>
+        <source>没有可导出的样本</source>
+        <translation>There are no samples to export</translation>
+    </message>
 </context>
 <context>
     <name>ORPEXClass</name>
@@ -1242,11 +1250,11 @@ Time: %4</translation>
     </message>
     <message>
         <source>%d天 %02d:%02d:%02d.%03d</source>
-        <translation>%d day  %02d:%02d:%02d.%03d</translation>
+        <translation>%d d %02d:%02d:%02d.%03d</translation>
     </message>
     <message>
         <source>%d天 %02d:%02d:%02d</source>
-        <translation>%d day %02d:%02d:%02d</translation>
+        <translation>%d d %02d:%02d:%02d</translation>
     </message>
     <message>
         <source>没有连接设备</source>
@@ -1448,7 +1456,7 @@ Time: %4</translation>
     </message>
     <message>
         <source>yy天 HH:mm:ss</source>
-        <translation>yy&apos;day&apos; HH:mm:ss</translation>
+        <translation>yy &apos;d&apos; HH:mm:ss</translation>
     </message>
     <message>
         <source>设置</source>
@@ -1899,7 +1907,7 @@ Time: %4</translation>
     </message>
     <message>
         <source>yy天 HH:mm:ss</source>
-        <translation>yy&apos;Day&apos; HH:mm:ss</translation>
+        <translation>yy &apos;d&apos; HH:mm:ss</translation>
     </message>
     <message>
         <source>持续时间(秒)：</source>

@@ -415,6 +415,34 @@ private slots:
         QCOMPARE(Rows(strBefore, QStringLiteral("data")), 4);
     }
 
+    // A file opened shows its first rows, wherever the history of the file
+    // before stood.
+    void openStartsAtTheTop()
+    {
+        ShowWindow(1200);
+        Store()->SetTestMode(TestModeNormal);
+        Store()->SetStartTime(mClock->Now());
+        QVERIFY(StoreFile::NewFile(*SampleData::GetInstance(), *KSql::GetInstance()));
+        Samples(80, 700);
+        const QString strOther = Sql()->GetFileName();
+        Sql()->CloseFile();
+        ShowThreeSamples();
+        Samples(77);
+        mRig.window->SlotRefresh();
+        HistoryTable& history = mRig.window->Tables().History();
+        history.ScrollBar()->setValue(30);
+        QCOMPARE(history.Window()->First(), 30);
+        mstrChosen = strOther;
+
+        Ui().action_Open->trigger();
+        QVERIFY(OpenEnded());
+
+        QCOMPARE(Sql()->GetFileName(), strOther);
+        QVERIFY(history.ScrollBar()->maximum() > 0);
+        QCOMPARE(history.ScrollBar()->value(), 0);
+        QCOMPARE(history.Window()->First(), 0);
+    }
+
     void openRefusedWhileRunning()
     {
         ShowThreeSamples();
@@ -821,6 +849,39 @@ private slots:
     }
 
     // ---- Settings dialogs ---------------------------------------------------
+
+    // An export or a report of nothing is refused at once, before a file
+    // name is asked for, with the reason.
+    void nothingToExport_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("reason");
+        for (int mode : {int(TestModeNone), int(TestModeNormal)}) {
+            QTest::addRow("export, test %d", mode) << "action_ExportExcel" << mode << "没有可导出的样本";
+            QTest::addRow("print, test %d", mode) << "action_Print" << mode << "没有可打印的样本";
+        }
+    }
+    void nothingToExport()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, mode);
+        QFETCH(QString, reason);
+        Store()->Clear();
+        Store()->SetTestMode(EnumTestMode(mode));
+        QVERIFY(StoreFile::NewFile(*SampleData::GetInstance(), *KSql::GetInstance()));
+        mRig.window->SlotRefresh();
+        mRig.window->UpdateToolBarState();
+        QAction* pressed = mRig.window->findChild<QAction*>(action);
+        QVERIFY(pressed && pressed->isEnabled());
+
+        pressed->trigger();
+
+        QVERIFY(mChoosers.isEmpty());
+        QVERIFY(mDialogs.isEmpty());
+        QCOMPARE(Message(), reason);
+        QVERIFY(MessageIsRed());
+    }
 
     void print()
     {

@@ -421,6 +421,49 @@ private slots:
         }
     }
 
+    // An export or a report of nothing is refused before its dialog, with
+    // the reason the desktop gives, also when its answer comes.
+    void nothingToExport_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("status");
+        const QString noExport = QStringLiteral("没有可导出的样本");
+        const QString noPrint = QStringLiteral("没有可打印的样本");
+        const QString exportAnswer = QStringLiteral("{\"msgType\":\"modal-btnExportExcel-confirm\",\"excelName\":\"x\"}");
+        const QString printAnswer = QStringLiteral("{\"msgType\":\"modalPrintSet-print\",\"fileName\":\"r\"}");
+        for (int mode : {int(TestModeNone), int(TestModeNormal), int(TestModeTrigger)}) {
+            QTest::addRow("export dialog, test %d", mode) << Msg("toolbar-btnExportExcel") << mode << noExport;
+            QTest::addRow("export, test %d", mode) << exportAnswer << mode << noExport;
+            QTest::addRow("print dialog, test %d", mode) << Msg("toolbar-btnPrintReport") << mode << noPrint;
+            QTest::addRow("print, test %d", mode) << printAnswer << mode << noPrint;
+        }
+    }
+    void nothingToExport()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, mode);
+        QFETCH(QString, status);
+        StoredTest(EnumTestMode(mode), 0);
+        const auto sent = ExchangeSent(message);
+        for (const QString& t : Types(sent.first))
+            QVERIFY2(!t.startsWith(QLatin1String("toolbar-btn")) && t != QLatin1String("downLoadFile"), qPrintable(t));
+        QCOMPARE(LastStatus(), status);
+        QCOMPARE(Types(sent.second), QStringList{QStringLiteral("commandRefused")});
+        QCOMPARE(QString::fromStdString(Parse(sent.second.first())["reason"].asString()), status);
+        // The print's dialog refused to begin and closed itself.
+        QTRY_VERIFY(!mPages->Session().pWebPrintDialog);
+        QVERIFY(!QFile::exists(mFolder->FilePath(QStringLiteral("wwwRoot/exportExcel/x.xlsx"))));
+        QVERIFY(!QFile::exists(mFolder->FilePath(QStringLiteral("wwwRoot/PDFReport/r.pdf"))));
+        // With a sample, the same command goes on.
+        StoredTest(mode == TestModeNone ? TestModeNormal : EnumTestMode(mode), 1);
+        if (Type(message).startsWith(QLatin1String("toolbar-btn"))) {
+            QVERIFY(Types(Exchange(message)).contains(Type(message) == QLatin1String("toolbar-btnExportExcel")
+                                                          ? QStringLiteral("toolbar-btnExportExcel-question")
+                                                          : Type(message)));
+        }
+    }
+
     // Without a device, or without a device and a record file, the pages get
     // what the desktop's tool bar offers then, and are told why not.
     void commandsWithoutDevice_data()

@@ -56,6 +56,11 @@ FORMS = [
         ("prec_power", "2.5", NOT_WHOLE),
         ("prec_Frequency", "", NOT_NUMBER),
     ]),
+]
+
+# The forms of a workbook's and a report's name: they open only once the
+# record file holds samples (an export of nothing is refused before).
+FILE_FORMS = [
     ("btnExport", "toolbar-btnExportExcel-question", None, "dlgConfirm", [
         ("excelName", "   ", "Excel名称不能为空"),
         ("excelName", "a/b", '文件名称不能包含路径分隔符、".."或控制字符'),
@@ -99,34 +104,40 @@ def sent(drv):
     return len(state(drv, "sent"))
 
 
+def check_forms(drv, forms):
+    """Each form of the list with each of its bad inputs: marked with the
+    reason, nothing sent, the mark gone once the field is edited back."""
+    page_state = js(drv, "return window.orpexPage.state;")
+    for button, dialog, tab, confirm, rows in forms:
+        click(drv, button)
+        expect_dialog(drv, dialog)
+        if tab:
+            click(drv, tab)
+        for field, text, reason in rows:
+            want = reason(page_state) if callable(reason) else reason
+            values = js(drv, "return Array.from(document.querySelectorAll('#modalBody input[type=text]'))"
+                             ".map(function (e) { return [e.id, e.value]; });")
+            fill(drv, field, text)
+            n = sent(drv)
+            click(drv, confirm)
+            got = shown_reason(drv, field)
+            assert got == {"bad": True, "reason": want}, "%s %r in %s: %r, want %r" % (
+                field, text, dialog, got, want)
+            assert sent(drv) == n, "%s %r in %s was sent: %r" % (field, text, dialog, state(drv, "sent")[-3:])
+            assert js(drv, "return document.activeElement.id;") == field, "the bad field takes the focus"
+            # Back as the program sent it: the mark goes as the field is edited.
+            for fid, value in values:
+                fill(drv, fid, value)
+            assert shown_reason(drv, field) == {"bad": False, "reason": None}, shown_reason(drv, field)
+        close_dialog(drv)
+
+
 def run_steps(drv, steps, out_dir, hello_step):
     ctx = {}
 
     def bad_inputs():
         before = greet_again(drv)
-        page_state = js(drv, "return window.orpexPage.state;")
-        for button, dialog, tab, confirm, rows in FORMS:
-            click(drv, button)
-            expect_dialog(drv, dialog)
-            if tab:
-                click(drv, tab)
-            for field, text, reason in rows:
-                want = reason(page_state) if callable(reason) else reason
-                values = js(drv, "return Array.from(document.querySelectorAll('#modalBody input[type=text]'))"
-                                 ".map(function (e) { return [e.id, e.value]; });")
-                fill(drv, field, text)
-                n = sent(drv)
-                click(drv, confirm)
-                got = shown_reason(drv, field)
-                assert got == {"bad": True, "reason": want}, "%s %r in %s: %r, want %r" % (
-                    field, text, dialog, got, want)
-                assert sent(drv) == n, "%s %r in %s was sent: %r" % (field, text, dialog, state(drv, "sent")[-3:])
-                assert js(drv, "return document.activeElement.id;") == field, "the bad field takes the focus"
-                # Back as the program sent it: the mark goes as the field is edited.
-                for fid, value in values:
-                    fill(drv, fid, value)
-                assert shown_reason(drv, field) == {"bad": False, "reason": None}, shown_reason(drv, field)
-            close_dialog(drv)
+        check_forms(drv, FORMS)
         # The pager's fields too.
         for field, button, text, want in (("pgGoto", "pgGo", "abc", NOT_NUMBER), ("pgGoto", "pgGo", "0", None),
                                           ("pgRows", "pgRowsSet", "0", RANGE % "1 - 10000"),

@@ -35,6 +35,7 @@ from pagetest import (By, CHROMEDRIVER, CHROMIUM, Program, Step, chart_info, che
 import webpage_forms
 import webpage_numbers
 import webpage_records
+import webpage_shown
 
 def main():
     ap = argparse.ArgumentParser()
@@ -415,6 +416,8 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
         wait_for(lambda: state(drv, "lang") == "zh", 60, "Chinese")
     steps.run("switch the language from the page", language,
               after=[HELLO])
+
+    webpage_shown.run_steps(drv, steps, downloads, out_dir, after=[SAMPLES, "stop the test from the page"])
 
     if "phone" not in ctx:
         shot(drv, out_dir, "idle", 360, 740)

@@ -458,8 +458,49 @@ private slots:
         QTEST(Names(settings.ReadLimitXml()), "kept");
     }
 
-    // Every text shows whole in either language, the reason beside a field
-    // too, on the smallest screen.
+    // No button moves under the mouse: the buttons keep their places, and
+    // the dialog its size, when a reason comes and when it goes (the next
+    // click on "保存" must not land on "取消").
+    void buttonsKeepTheirPlaces_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("lower");
+        QTest::addColumn<QString>("upper");
+        for (int language : {0, 1}) {
+            const char* name = language ? "English" : "Chinese";
+            QTest::addRow("%s, no number", name) << language << "" << "5";
+            QTest::addRow("%s, out of range", name) << language << "-1e12" << "5";
+            QTest::addRow("%s, too many decimals", name) << language << "0.12345678901" << "5";
+            QTest::addRow("%s, lower above upper", name) << language << "10" << "5";
+        }
+    }
+    void buttonsKeepTheirPlaces()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, lower);
+        QFETCH(QString, upper);
+        UseLanguage(language);
+        WidgetLimit dialog(SampleData::GetInstance(), TestSettings());
+        UseLanguage(0);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QStringList places = ButtonPlaces(&dialog);
+        QLineEdit* lowerEdit = Edit(dialog, "lineEditEQuatityInvalidLower");
+        QLineEdit* upperEdit = Edit(dialog, "lineEditEQuatityInvalidUpper");
+        Type(lowerEdit, lower);
+        Type(upperEdit, upper);
+        Press(dialog, "btnLimitSave");
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!(DialogSupport::ShownReason(lowerEdit) + DialogSupport::ShownReason(upperEdit)).isEmpty());
+        QCOMPARE(ButtonPlaces(&dialog), places);
+        Type(lowerEdit, QStringLiteral("1"));
+        Type(upperEdit, QStringLiteral("5"));
+        QCOMPARE(DialogSupport::ShownReason(lowerEdit) + DialogSupport::ShownReason(upperEdit), QString());
+        QCOMPARE(ButtonPlaces(&dialog), places);
+    }
+
+    // Every text shows whole in either language, the reason too, on the
+    // smallest screen.
     void layout_data()
     {
         QTest::addColumn<int>("language");

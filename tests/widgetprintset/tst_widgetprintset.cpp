@@ -260,6 +260,43 @@ private slots:
         QCOMPARE(Child<QLineEdit>(dialog, "lineEdit_PFLT4")->text(), QStringLiteral("型号 X"));
     }
 
+    // Defaults print in the language in force, whichever language stored
+    // them: in the desktop's dialog, in the form a page gets, and in a
+    // page's print of what its form sent (opened before the switch). What
+    // the user typed stays.
+    void defaultsFollowTheLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QStringList>("shown"); // title, footer 2, header 1, footer 4
+        QTest::newRow("Chinese") << 0 << QStringList{"测试报告", "测试单位：", "", "型号 X"};
+        QTest::newRow("English") << 1 << QStringList{"Test Report", "The test Company:", "", "型号 X"};
+    }
+    void defaultsFollowTheLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QStringList, shown);
+        const QStringList names{"lineEditMainTitle", "lineEdit_PFLT2", "lineEdit_PHT1", "lineEdit_PFLT4"};
+        const Records stored{{QStringLiteral("edit"), names[0], QStringLiteral("Test Report")},
+                             {QStringLiteral("edit"), names[1], QStringLiteral("核验：")},
+                             {QStringLiteral("edit"), names[2], QStringLiteral("测试报告")},
+                             {QStringLiteral("edit"), names[3], QStringLiteral("型号 X")}};
+        WidgetSave::SaveValueToXml(stored, KAppFolder::FilePath(QStringLiteral("printSetting.xml")));
+        UseLanguage(language);
+        Records page;
+        QVERIFY(WidgetPrintSet::ReadPrintSetting(page));
+        WidgetPrintSet::FollowLanguage(page);
+        WidgetPrintSet desktop(false, Parts());
+        WidgetPrintSet automatic(true, Parts());
+        automatic.ApplySetting(stored);
+        UseLanguage(0);
+        for (int i = 0; i < names.size(); ++i) {
+            QCOMPARE(std::get<1>(page[size_t(i)]), names[i]);
+            QCOMPARE(std::get<2>(page[size_t(i)]), shown[i]);
+            QCOMPARE(Child<QLineEdit>(desktop, qPrintable(names[i]))->text(), shown[i]);
+            QCOMPARE(Child<QLineEdit>(automatic, qPrintable(names[i]))->text(), shown[i]);
+        }
+    }
+
     void modeAndEnergyRules_data()
     {
         QTest::addColumn<int>("mode");

@@ -270,10 +270,13 @@ private slots:
         QCOMPARE(dialog.GetTime(), refused ? CountDown(0, 0, 0, 0) : CountDown(0, 0, 1, 0));
         if (!refused)
             return;
-        // The reason stands in the dialog, right of the field.
-        QLabel* label = dialog.findChild<QLabel*>(field + QStringLiteral("_reason"));
-        QVERIFY(label && label->isVisible());
-        QVERIFY(label->mapTo(&dialog, QPoint(0, 0)).x() >= edit->mapTo(&dialog, QPoint(edit->width(), 0)).x());
+        // The reason stands in the dialog, under the fields, above the buttons.
+        QLabel* line = dialog.findChild<QLabel*>(QStringLiteral("reasonLine"));
+        QVERIFY(line && line->isVisible());
+        QCOMPARE(line->text(), reason);
+        const int lineTop = line->mapTo(&dialog, QPoint(0, 0)).y();
+        QVERIFY(lineTop >= edit->mapTo(&dialog, QPoint(0, edit->height())).y());
+        QVERIFY(lineTop + line->height() <= Child<QPushButton>(dialog, "btnCancel")->mapTo(&dialog, QPoint(0, 0)).y());
         // Mended, the same press starts, and mark and reason are gone.
         Type(dialog, field, QStringLiteral("1"));
         QVERIFY(!DialogSupport::IsMarkedInvalid(edit));
@@ -382,8 +385,63 @@ private slots:
         QCOMPARE(dialog.GetStartType(), -1);
     }
 
-    // Every text shows whole in either language, the reason beside a field
-    // too, on the smallest screen.
+    // No button moves under the mouse: every button keeps its place, and the
+    // dialog its size, when the test kind changes and when a reason comes and
+    // goes.
+    void buttonsKeepTheirPlaces_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("storeMode");
+        for (int language : {0, 1}) {
+            for (int mode : {0, 1, 2, 3, 4})
+                QTest::addRow("%s, stored test %d", language ? "English" : "Chinese", mode) << language << mode;
+        }
+    }
+    void buttonsKeepTheirPlaces()
+    {
+        QFETCH(int, language);
+        QFETCH(int, storeMode);
+        ResetStore(EnumTestMode(storeMode), 0, true);
+        UseLanguage(language);
+        WidgetStartTest dialog(SampleData::GetInstance(), CountDown(0, 0, 1, 0), true);
+        UseLanguage(0);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QStringList places = ButtonPlaces(&dialog);
+        for (const char* kind : {"radioButton_normal", "radioButton_limit", "radioButton_currentSum", "radioButton_normal"}) {
+            Child<QRadioButton>(dialog, kind)->click();
+            QCOMPARE(ButtonPlaces(&dialog), places);
+        }
+        const struct {
+            const char* kind;
+            const char* field;
+            const char* text;
+        } refused[] = {{"radioButton_normal", "lineEdit_Interval", "-5"},
+                       {"radioButton_limit", "lineEditCurrent", "100001"},
+                       {"radioButton_limit", "lineEditDurationTime", "x"}};
+        for (const auto& r : refused) {
+            Child<QRadioButton>(dialog, r.kind)->click();
+            Type(dialog, r.field, r.text);
+            Child<QPushButton>(dialog, ShownStartButtons(dialog).first())->click();
+            QVERIFY(!DialogSupport::ShownReason(Child<QLineEdit>(dialog, r.field)).isEmpty());
+            QCOMPARE(ButtonPlaces(&dialog), places);
+            // Another kind while the reason shows, and back: a field that
+            // hides takes its reason along.
+            Child<QRadioButton>(dialog, "radioButton_currentSum")->click();
+            QCOMPARE(ButtonPlaces(&dialog), places);
+            const bool bShown = Child<QLineEdit>(dialog, r.field)->isVisibleTo(&dialog);
+            QCOMPARE(DialogSupport::ShownReason(Child<QLineEdit>(dialog, r.field)).isEmpty(), !bShown);
+            QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("reasonLine"))->text().isEmpty(), !bShown);
+            Child<QRadioButton>(dialog, r.kind)->click();
+            Type(dialog, r.field, QStringLiteral("1"));
+            QVERIFY(DialogSupport::ShownReason(Child<QLineEdit>(dialog, r.field)).isEmpty());
+            QCOMPARE(ButtonPlaces(&dialog), places);
+        }
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+
+    // Every text shows whole in either language, the reason too, on the
+    // smallest screen.
     void layout_data()
     {
         QTest::addColumn<int>("language");

@@ -60,10 +60,7 @@
     for (var k in attrs || {}) a[k] = attrs[k];
     return el('input', a);
   }
-  function stamp() {
-    var d = new Date(), p = function (n) { return (n < 10 ? '0' : '') + n; };
-    return d.getFullYear() + '-' + p(d.getMonth() + 1) + '-' + p(d.getDate()) + '-' + p(d.getHours()) + p(d.getMinutes()) + p(d.getSeconds());
-  }
+
 
   // ---- Checks, as the desktop's dialogs make them -------------------------
   // A comma is the decimal point, as on the desktop: "0,5" is a half.
@@ -103,7 +100,8 @@
   }
 
   // Marks a field whose input cannot be used: a red frame and the reason
-  // under it (under its row in a table of quantities or a row of fields). Of two fields marked
+  // under it (under its row in a table of quantities, a row of fields or a
+  // pager field). Of two fields marked
   // for one reason, one shows it (quiet for the other). Both go as soon as
   // the field is edited.
   function markField(input, why, quiet) {
@@ -112,7 +110,7 @@
     var id = input.id + '_reason', r = $(id);
     if (!r) {
       r = el('span', { class: 'reason', id: id, role: 'alert' });
-      var row = input.closest('.qrow, .row4'), holder = input.closest('label') || input;
+      var row = input.closest('.qrow, .row4, .pgfield'), holder = input.closest('label') || input;
       if (row) row.appendChild(r);
       else holder.parentNode.insertBefore(r, holder.nextSibling);
       input.setAttribute('aria-describedby', id);
@@ -170,7 +168,6 @@
   O.sendFromModal = sendFromModal;
   O.field = field;
   O.numInput = numInput;
-  O.stamp = stamp;
   O.checkNumber = checkNumber;
   O.rangeRule = rangeRule;
   O.checkFileName = checkFileName;

@@ -40,7 +40,8 @@
     };
   }
   function openExport(m) {
-    var f = fileNameForm(m, 'excelName', 'Records_' + O.stamp() + '.xlsx', 'xlsx', 'excelEmpty', t('excelName'));
+    // The name the desktop's export proposes.
+    var f = fileNameForm(m, 'excelName', 'test.xlsx', 'xlsx', 'excelEmpty', t('excelName'));
     var go = function () {
       var name = f.read();
       if (name === null) return;
@@ -82,18 +83,26 @@
     var tabT = el('button', { type: 'button', id: 'tabTrigger', text: t('trigger') });
     // The ways to start that fit the test the program holds, as the
     // desktop's dialog offers them (m.offered, by the test chosen).
-    function offered() {
-      return Array.isArray(m.offered) && Array.isArray(m.offered[sel]) ? m.offered[sel] : [0, 1, 2, 3];
+    function offered(s) {
+      return Array.isArray(m.offered) && Array.isArray(m.offered[s]) ? m.offered[s] : [0, 1, 2, 3];
     }
+    // A way offered for the other test kind keeps its place (unseen, out of
+    // use), so that the buttons stay where they are when the kind changes,
+    // as on the desktop.
     function pick(s) {
       sel = s; if (S.modal) S.modal.selected = s;
       tabN.className = s === 0 ? 'sel' : ''; tabT.className = s === 1 ? 'sel' : '';
       normal.hidden = s !== 0; trig.hidden = s !== 1;
-      [0, 1, 2, 3].forEach(function (bt) { $('dlgStart' + bt).hidden = offered().indexOf(bt) < 0; });
+      [0, 1, 2, 3].forEach(function (bt) {
+        var b = $('dlgStart' + bt), now = offered(s).indexOf(bt) >= 0;
+        b.hidden = !now && offered(1 - s).indexOf(bt) < 0;
+        b.style.visibility = now ? '' : 'hidden';
+        b.disabled = !now;
+      });
     }
     // Enter: "start", else "continue", else the first way offered.
     function byDefault() {
-      var o = offered(), prefer = [2, 3, 1, 0].filter(function (bt) { return o.indexOf(bt) >= 0; });
+      var o = offered(sel), prefer = [2, 3, 1, 0].filter(function (bt) { return o.indexOf(bt) >= 0; });
       if (prefer.length) go(prefer[0]);
     }
     tabN.onclick = function () { pick(0); };
@@ -204,7 +213,8 @@
   }
   function openPrint(m) {
     var items = Array.isArray(m.printSet) ? m.printSet : [];
-    var f = fileNameForm(m, 'pdfName', 'Report_' + O.stamp() + '.pdf', 'pdf', 'pdfEmpty', t('pdfName'));
+    // The name the desktop's print proposes.
+    var f = fileNameForm(m, 'pdfName', 'test.pdf', 'pdf', 'pdfEmpty', t('pdfName'));
     var nodes = [f.node];
     var checks = el('fieldset', null, [el('legend', { text: t('print') })]);
     var edits = [];

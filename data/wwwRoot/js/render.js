@@ -132,6 +132,9 @@
   // whole numbers [lowest, highest] it takes); the program's reasons for
   // them are shown beside them.
   function pagerValue(id, range) {
+    // A reason the other pager field showed was for an earlier try: only
+    // this field's check counts now.
+    ['pgGoto', 'pgRows'].forEach(function (other) { if (other !== id) O.unmarkField($(other)); });
     var v = O.checkFields([{ input: $(id), check: function (s) { return O.checkNumber(s, O.rangeRule(range)); } }]);
     return v ? v[id] : null;
   }

@@ -72,7 +72,7 @@
       checkBoxPowerChart: 'Power chart', checkBoxPowerFactorChart: 'Power factor chart', checkBoxEnergyChart: 'Energy chart',
       chartPick: 'Curve', curveTitle: '%1 (%2) curve', energyName: 'Energy',
       pick_voltage: 'Voltage', pick_current: 'Current', pick_power: 'Power', pick_powerFactor: 'PF', pick_Frequency: 'Freq.', pick_energy: 'Energy',
-      total: 'Total: %1', days: '%1 day %2', daysMs: '%1 day  %2',
+      total: 'Total: %1', days: '%1 d %2', daysMs: '%1 d %2',
       notNumber: 'Enter a number', notWhole: 'Enter a whole number', decimals: 'At most %1 decimals',
       range: 'Enter a value in the range %1',
       lowerAboveUpper: 'The %1 lower limit cannot be greater than the upper limit!',
