@@ -144,6 +144,7 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
     steps.run(HELLO, hello)
 
     webpage_forms.run_steps(drv, steps, out_dir, HELLO)
+    webpage_forms.run_edge_steps(drv, steps, HELLO)
 
     def toolbar_rule():
         # The window's rule, from the C++ itself.
@@ -301,6 +302,26 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
         assert drv.find_elements(By.CSS_SELECTOR, "#historyTable td.over"), "violations coloured in the history"
     steps.run("set a limit, see the violation coloured", limit,
               after=[SAMPLES])
+
+    def limit_not_in_force():
+        # Lower = upper: no limit, whatever the values; the voltage (220 V)
+        # is far from 5 V, and no value of any quantity is coloured.
+        click(drv, "btnLimit")
+        expect_dialog(drv, "toolbar-btnLimitSet")
+        set_value(drv, "lim_voltage-lower", 5)
+        set_value(drv, "lim_voltage-upper", 5)
+        click(drv, "dlgConfirm")
+        wait_for(lambda: dialog_closed(drv), 60, "the limit dialog to close")
+        wait_for(lambda: state(drv, "limits")["1"] == [5, 5], 60, "the voltage limit 5 - 5")
+        n = js(drv, "return window.orpexPage.chartPoints();")
+        wait_for(lambda: js(drv, "return window.orpexPage.chartPoints();") > n, 60, "a sample after the limit")
+        shown = js(drv, "return ['#values .val', '#historyTable tbody td', '#statsTable tbody td'].map(function (s) {"
+                        " return document.querySelectorAll(s).length; });")
+        assert all(shown), "values, history and statistics shown: %r" % shown
+        over = js(drv, "return Array.from(document.querySelectorAll('#values .over, #historyTable .over,"
+                       " #statsTable .over')).map(function (e) { return e.textContent; });")
+        assert over == [], "coloured without a limit in force: %r" % over
+    steps.run("a limit not in force (lower = upper) colours no value", limit_not_in_force, after=[SAMPLES])
 
     def paging():
         wait_for(lambda: state(drv, "count") >= 5, 60, "five records")
