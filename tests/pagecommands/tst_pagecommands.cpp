@@ -501,29 +501,51 @@ private slots:
     {
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<int>("currentUnit");
+        QTest::addColumn<int>("decimals"); // of the field's quantity
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("range");
-        QTest::newRow("interval") << "toolbar-btnStartNewTest" << 0 << "interval" << "[0,3600,0]";
-        QTest::newRow("trigger duration") << "toolbar-btnStartNewTest" << 0 << "triggerDuration" << "[0,3600,0]";
-        QTest::newRow("trigger current, mA") << "toolbar-btnStartNewTest" << 0 << "triggerCurrent" << "[0,100000,2]";
-        QTest::newRow("trigger current, A") << "toolbar-btnStartNewTest" << 1 << "triggerCurrent" << "[0,100,2]";
-        QTest::newRow("start's count-down") << "toolbar-btnStartNewTest" << 0 << "day" << "[0,99,0]";
-        QTest::newRow("count-down hours") << "toolbar-btnTestTimer" << 0 << "hour" << "[0,23,0]";
-        QTest::newRow("count-down seconds") << "toolbar-btnTestTimer" << 0 << "second" << "[0,59,0]";
-        QTest::newRow("voltage lower") << "toolbar-btnLimitSet" << 0 << "voltage-lower"
+        QTest::newRow("interval") << "toolbar-btnStartNewTest" << 0 << 2 << "interval" << "[0,3600,0]";
+        QTest::newRow("trigger duration") << "toolbar-btnStartNewTest" << 0 << 2 << "triggerDuration"
+                                          << "[0,3600,0]";
+        QTest::newRow("trigger current, mA") << "toolbar-btnStartNewTest" << 0 << 2 << "triggerCurrent"
+                                             << "[0,100000,2]";
+        QTest::newRow("trigger current, A") << "toolbar-btnStartNewTest" << 1 << 2 << "triggerCurrent" << "[0,100,2]";
+        QTest::newRow("start's count-down") << "toolbar-btnStartNewTest" << 0 << 2 << "day" << "[0,99,0]";
+        QTest::newRow("count-down hours") << "toolbar-btnTestTimer" << 0 << 2 << "hour" << "[0,23,0]";
+        QTest::newRow("count-down seconds") << "toolbar-btnTestTimer" << 0 << 2 << "second" << "[0,59,0]";
+        QTest::newRow("voltage lower") << "toolbar-btnLimitSet" << 0 << 2 << "voltage-lower"
                                        << "[-999999999,999999999,2]";
-        QTest::newRow("current sum upper") << "toolbar-btnLimitSet" << 0 << "CurrentSum-upper"
+        QTest::newRow("current sum upper") << "toolbar-btnLimitSet" << 0 << 2 << "CurrentSum-upper"
                                            << "[-999999999,999999999,2]";
-        QTest::newRow("precision") << "toolbar-btnUnitPrecisionSet" << 0 << "Frequency-precision" << "[0,6,0]";
+        QTest::newRow("precision") << "toolbar-btnUnitPrecisionSet" << 0 << 2 << "Frequency-precision"
+                                   << "[0,6,0]";
+        // The decimals the trigger current is typed with follow the
+        // current's, two at least; a limit's follow its quantity's.
+        QTest::newRow("trigger current, 4 decimals") << "toolbar-btnStartNewTest" << 0 << 4 << "triggerCurrent"
+                                                     << "[0,100000,4]";
+        QTest::newRow("trigger current, no decimals") << "toolbar-btnStartNewTest" << 0 << 0 << "triggerCurrent"
+                                                      << "[0,100000,2]";
+        QTest::newRow("frequency lower, 3 decimals") << "toolbar-btnLimitSet" << 0 << 3 << "Frequency-lower"
+                                                     << "[-999999999,999999999,3]";
+        QTest::newRow("power upper, no decimals") << "toolbar-btnLimitSet" << 0 << 0 << "power-upper"
+                                                  << "[-999999999,999999999,0]";
     }
 
     void dialogsCarryTheirRanges()
     {
         QFETCH(QString, dialog);
         QFETCH(int, currentUnit);
+        QFETCH(int, decimals);
         QFETCH(QString, field);
         QFETCH(QString, range);
         Store().SetCurrentUnit(currentUnit);
+        // The decimals of the field's quantity; the others keep two.
+        const QString key = field == QLatin1String("triggerCurrent") ? SampleData::TupleKey(TupleCurrent)
+                                                                     : field.section(QLatin1Char('-'), 0, 0);
+        for (int q = TupleVoltage; q <= TupleCurrentSum; ++q) {
+            if (SampleData::TupleKey(q) == key)
+                Store().SetPrecision(q, decimals);
+        }
         const QStringList got = Exchange(Msg(dialog.toLatin1().constData()));
         QCOMPARE(Types(got), QStringList{dialog});
         const Json::Value v = Parse(got.first());

@@ -60,6 +60,7 @@ FORMS = [
         ("excelName", "   ", "Excel名称不能为空"),
         ("excelName", "a/b", '文件名称不能包含路径分隔符、".."或控制字符'),
         ("excelName", "..\\x", '文件名称不能包含路径分隔符、".."或控制字符'),
+        ("excelName", "..x", '文件名称不能包含路径分隔符、".."或控制字符'),
     ]),
     ("btnPrint", "toolbar-btnPrintReport", None, "dlgConfirm", [
         ("pdfName", "", "PDF名称不能为空"),
@@ -388,3 +389,59 @@ def run_edge_steps(drv, steps, hello_step):
             close_dialog(drv)
             assert got == [[want] for _, want in rows], (dialog, got)
     steps.run("a file name keeps a suffix of any case", suffixes, after=[hello_step])
+
+
+def run_shown_as_is_steps(drv, steps, stopped_step):
+    def limits_as_shown():
+        # The limit form confirmed with one change is taken as shown: a
+        # quantity shown without decimals, and one the form hides (the
+        # current sum, outside a current-sum test), keep their limits.
+        before = greet_again(drv)
+        assert state(drv, "energy") and state(drv, "mode") != 4, "a test with energy, not a current-sum test"
+        limits = state(drv, "limits")
+        keys = ("voltage", "current", "power", "powerFactor", "Frequency", "EValidEnergy", "ETheoryEnergy",
+                "EInvalidEnergy", "CurrentSum")
+
+        def save(values):
+            click(drv, "btnLimit")
+            expect_dialog(drv, "toolbar-btnLimitSet")
+            msg = {"msgType": "modalLimit-save"}
+            for q, k in enumerate(keys, 1):
+                msg[k + "-lower"], msg[k + "-upper"] = values[str(q)]
+            js(drv, "window.orpexPage.sendFromDialog(arguments[0]);", msg)
+            wait_for(lambda: dialog_closed(drv), 60, "the limit dialog to close")
+            wait_for(lambda: state(drv, "limits") == values, 60, "the limits %r" % values)
+
+        def precision(p):
+            click(drv, "btnUnit")
+            expect_dialog(drv, "toolbar-btnUnitPrecisionSet")
+            fill(drv, "prec_voltage", str(p))
+            click(drv, "dlgConfirm")
+            wait_for(lambda: dialog_closed(drv), 60, "the unit dialog to close")
+            wait_for(lambda: state(drv, "precision")["1"] == p, 60, "the voltage's decimals %d" % p)
+
+        was = state(drv, "precision")["1"]
+        hidden = dict(limits, **{"1": [-7, 9], "9": [1.5, 2.5]})
+        try:
+            save(hidden)
+            precision(0)
+            click(drv, "btnLimit")
+            expect_dialog(drv, "toolbar-btnLimitSet")
+            assert not js(drv, "return document.getElementById('lim_CurrentSum-lower').offsetParent !== null;"), \
+                "the current sum is hidden outside a current-sum test"
+            fill(drv, "lim_current-lower", "3")
+            fill(drv, "lim_current-upper", "4")
+            click(drv, "dlgConfirm")
+            wait_for(lambda: dialog_closed(drv) or shown_reason(drv, "lim_voltage-lower")["bad"], 60,
+                     "the limit dialog's answer")
+            assert dialog_closed(drv), "refused as shown: %r" % shown_reason(drv, "lim_voltage-lower")
+            wait_for(lambda: state(drv, "limits")["2"] == [3, 4], 60, "the current's new limits")
+            assert state(drv, "limits") == dict(hidden, **{"2": [3, 4]}), state(drv, "limits")
+        finally:
+            if not dialog_closed(drv):
+                close_dialog(drv)
+            precision(was)
+            save(limits)
+        assert greet_again(drv) == before, "the program's state changed"
+    steps.run("the limit form confirmed as shown keeps every limit it does not change", limits_as_shown,
+              after=[stopped_step])

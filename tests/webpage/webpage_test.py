@@ -394,6 +394,8 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
         wait_for(lambda: not state(drv, "onTest"), 60, "IsOnTest 0")
         assert drv.find_element(By.ID, "btnStart").is_displayed()
     steps.run("stop the test from the page", stop, after=[START])
+    # The energy is calculated since the start: the current sum has limits.
+    webpage_forms.run_shown_as_is_steps(drv, steps, "stop the test from the page")
 
     def export():
         click(drv, "btnExport")
