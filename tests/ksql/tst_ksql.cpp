@@ -1110,6 +1110,31 @@ private slots:
 
     // A Cancel stops a reading part way: the reading says so, reads no
     // further, and the file is not read.
+    // A cancel that comes with the last row handed over (the pause) still
+    // cancels: the reading is not taken for whole.
+    void cancelWithTheLastRow()
+    {
+        const QString path = MakeRecordFile();
+        QVERIFY(OnFile(path, [](QSqlDatabase& db) {
+            InsertRows(db, 3);
+            Run(db, QStringLiteral("insert into [interrupt] values(1, 2, 1, 1)"));
+        }));
+        struct CancelAtThePause : Collected {
+            RecordFileReadControl* control = nullptr;
+            void AddInterrupt(const InterruptRecord& rec) override
+            {
+                Collected::AddInterrupt(rec);
+                control->bCancel = true;
+            }
+        } read;
+        RecordFileReadControl control;
+        read.control = &control;
+        const RecordFileRead result = KSqlFileRead::Read(path, read, &control);
+        QCOMPARE(read.interrupts.size(), size_t(1));
+        QVERIFY(result.bCancelled);
+        QVERIFY(!result.bRead);
+    }
+
     void cancelStopsTheReading()
     {
         const QString path = MakeRecordFile();
