@@ -1062,9 +1062,13 @@ private slots:
         if (read.other.joinable())
             read.other.join();
         QVERIFY(read.bCommitted);
-        // A commit that came through during the reading is found by it.
+        // A commit that came through during the reading is found by it; in
+        // a write-ahead log, a reading that may write holds the other
+        // program off from its first write until the whole file is read.
         if (read.bWaitForIt)
             QVERIFY(!result.bRead);
+        else if (journal == QLatin1String("wal"))
+            QVERIFY2(result.bRead, qPrintable(result.strErr));
         const bool bAdopted = result.bRead && mSql->AdoptFile(result);
         if (!bAdopted) {
             QCOMPARE(result.bRead ? mSql->GetErr() : result.strErr, QStringLiteral("记录文件在读取后被改动，请重新打开"));
