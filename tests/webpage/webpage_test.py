@@ -304,24 +304,28 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
               after=[SAMPLES])
 
     def limit_not_in_force():
-        # Lower = upper: no limit, whatever the values; the voltage (220 V)
-        # is far from 5 V, and no value of any quantity is coloured.
-        click(drv, "btnLimit")
-        expect_dialog(drv, "toolbar-btnLimitSet")
-        set_value(drv, "lim_voltage-lower", 5)
-        set_value(drv, "lim_voltage-upper", 5)
-        click(drv, "dlgConfirm")
-        wait_for(lambda: dialog_closed(drv), 60, "the limit dialog to close")
-        wait_for(lambda: state(drv, "limits")["1"] == [5, 5], 60, "the voltage limit 5 - 5")
-        n = js(drv, "return window.orpexPage.chartPoints();")
-        wait_for(lambda: js(drv, "return window.orpexPage.chartPoints();") > n, 60, "a sample after the limit")
-        shown = js(drv, "return ['#values .val', '#historyTable tbody td', '#statsTable tbody td'].map(function (s) {"
-                        " return document.querySelectorAll(s).length; });")
-        assert all(shown), "values, history and statistics shown: %r" % shown
-        over = js(drv, "return Array.from(document.querySelectorAll('#values .over, #historyTable .over,"
-                       " #statsTable .over')).map(function (e) { return e.textContent; });")
-        assert over == [], "coloured without a limit in force: %r" % over
-    steps.run("a limit not in force (lower = upper) colours no value", limit_not_in_force, after=[SAMPLES])
+        # The meter's steady 220 V at either end of a limit is inside it;
+        # lower = upper is no limit, whatever the values (220 V is far from
+        # 5 V). No value of any quantity is coloured then.
+        volt = 220 if state(drv, "units")["1"] == "V" else 220000
+        for lower, upper in ((volt, volt + 10), (volt - 10, volt), (5, 5)):
+            click(drv, "btnLimit")
+            expect_dialog(drv, "toolbar-btnLimitSet")
+            set_value(drv, "lim_voltage-lower", lower)
+            set_value(drv, "lim_voltage-upper", upper)
+            click(drv, "dlgConfirm")
+            wait_for(lambda: dialog_closed(drv), 60, "the limit dialog to close")
+            wait_for(lambda: state(drv, "limits")["1"] == [lower, upper], 60, "the voltage limit %s - %s" % (
+                lower, upper))
+            n = js(drv, "return window.orpexPage.chartPoints();")
+            wait_for(lambda: js(drv, "return window.orpexPage.chartPoints();") > n, 60, "a sample after the limit")
+            shown = js(drv, "return ['#values .val', '#historyTable tbody td', '#statsTable tbody td'].map("
+                            "function (s) { return document.querySelectorAll(s).length; });")
+            assert all(shown), "values, history and statistics shown: %r" % shown
+            over = js(drv, "return Array.from(document.querySelectorAll('#values .over, #historyTable .over,"
+                           " #statsTable .over')).map(function (e) { return e.textContent; });")
+            assert over == [], "coloured within the limit %s - %s: %r" % (lower, upper, over)
+    steps.run("a value at a limit is within it; lower = upper colours no value", limit_not_in_force, after=[SAMPLES])
 
     def paging():
         wait_for(lambda: state(drv, "count") >= 5, 60, "five records")
