@@ -2,10 +2,23 @@
 
 #include "CommandPath.h"
 #include "KModal.h"
+#include "LongWork.h"
 
 using Action = bool ActionStates::*;
 Q_DECLARE_METATYPE(Action)
 Q_DECLARE_METATYPE(CommandPath::Work)
+
+// Long work the test ends by hand, counting what it is asked to do.
+class HandWork : public LongWork
+{
+public:
+    int starts = 0;
+    int cancels = 0;
+    void Start() override { ++starts; }
+    void Cancel() override { ++cancels; }
+    void Say(int iPercent) { emit Progress(iPercent, QStringLiteral("at %1").arg(iPercent)); }
+    void End(bool bOk) { emit Finished(bOk, false, bOk ? QString() : QStringLiteral("why")); }
+};
 
 // The command path on its own: the facts come from the test, the questions
 // are answered by a scripted KModal handler.
@@ -250,6 +263,47 @@ private slots:
         path.EndWork();
         path.CancelWork();
         QCOMPARE(cancel.size(), 1);
+    }
+
+    // Run: the work starts once, its progress goes on while it runs, its
+    // end ends the busy state and is told once; afterwards neither its words
+    // nor a cancel meant for the next work reach it.
+    void runOneWorkAfterAnother()
+    {
+        mFacts = Make(true, false, true);
+        CommandPath path([this] { return mFacts; }, nullptr);
+        QSignalSpy progress(&path, &CommandPath::WorkProgress);
+        QSignalSpy ended(&path, &CommandPath::WorkEnded);
+        HandWork first;
+        HandWork second;
+        QStringList outcomes;
+        const auto done = [&outcomes](bool bOk, bool bCancelled, const QString& strErr) {
+            outcomes << QStringLiteral("%1 %2 %3").arg(bOk).arg(bCancelled).arg(strErr);
+        };
+        QVERIFY(path.Run(CommandPath::Work::Export, &ActionStates::bExportExcel, first, done));
+        QCOMPARE(first.starts, 1);
+        QCOMPARE(path.WorkNow(), CommandPath::Work::Export);
+        first.Say(5);
+        QCOMPARE(progress.size(), 1);
+        first.End(false);
+        QCOMPARE(outcomes, QStringList{QStringLiteral("0 0 why")});
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(path.WorkNow(), CommandPath::Work::None);
+
+        QVERIFY(path.Run(CommandPath::Work::Report, &ActionStates::bPrint, second, done));
+        first.Say(50);
+        first.End(true);
+        QCOMPARE(progress.size(), 1);
+        QCOMPARE(outcomes.size(), 1);
+        QCOMPARE(path.WorkNow(), CommandPath::Work::Report);
+        path.CancelWork();
+        QCOMPARE(second.cancels, 1);
+        QCOMPARE(first.cancels, 0);
+        second.End(true);
+        QCOMPARE(outcomes.last(), QStringLiteral("1 0 "));
+        QCOMPARE(ended.size(), 2);
+        path.CancelWork();
+        QCOMPARE(second.cancels, 1);
     }
 
     // A chooser or dialog that was not accepted is not checked: nothing to refuse.

@@ -3,6 +3,8 @@
 
 #include <json/json.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "CommandPath.h"
@@ -542,35 +544,167 @@ private slots:
     {
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<int>("currentUnit");
+        QTest::addColumn<int>("decimals"); // of the field's quantity
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("range");
-        QTest::newRow("interval") << "toolbar-btnStartNewTest" << 0 << "interval" << "[0,3600,0]";
-        QTest::newRow("trigger duration") << "toolbar-btnStartNewTest" << 0 << "triggerDuration" << "[0,3600,0]";
-        QTest::newRow("trigger current, mA") << "toolbar-btnStartNewTest" << 0 << "triggerCurrent" << "[0,100000,2]";
-        QTest::newRow("trigger current, A") << "toolbar-btnStartNewTest" << 1 << "triggerCurrent" << "[0,100,2]";
-        QTest::newRow("start's count-down") << "toolbar-btnStartNewTest" << 0 << "day" << "[0,99,0]";
-        QTest::newRow("count-down hours") << "toolbar-btnTestTimer" << 0 << "hour" << "[0,23,0]";
-        QTest::newRow("count-down seconds") << "toolbar-btnTestTimer" << 0 << "second" << "[0,59,0]";
-        QTest::newRow("voltage lower") << "toolbar-btnLimitSet" << 0 << "voltage-lower"
+        QTest::newRow("interval") << "toolbar-btnStartNewTest" << 0 << 2 << "interval" << "[0,3600,0]";
+        QTest::newRow("trigger duration") << "toolbar-btnStartNewTest" << 0 << 2 << "triggerDuration"
+                                          << "[0,3600,0]";
+        QTest::newRow("trigger current, mA") << "toolbar-btnStartNewTest" << 0 << 2 << "triggerCurrent"
+                                             << "[0,100000,2]";
+        QTest::newRow("trigger current, A") << "toolbar-btnStartNewTest" << 1 << 2 << "triggerCurrent" << "[0,100,2]";
+        QTest::newRow("start's count-down") << "toolbar-btnStartNewTest" << 0 << 2 << "day" << "[0,99,0]";
+        QTest::newRow("count-down hours") << "toolbar-btnTestTimer" << 0 << 2 << "hour" << "[0,23,0]";
+        QTest::newRow("count-down seconds") << "toolbar-btnTestTimer" << 0 << 2 << "second" << "[0,59,0]";
+        QTest::newRow("voltage lower") << "toolbar-btnLimitSet" << 0 << 2 << "voltage-lower"
                                        << "[-999999999,999999999,2]";
-        QTest::newRow("current sum upper") << "toolbar-btnLimitSet" << 0 << "CurrentSum-upper"
+        QTest::newRow("current sum upper") << "toolbar-btnLimitSet" << 0 << 2 << "CurrentSum-upper"
                                            << "[-999999999,999999999,2]";
-        QTest::newRow("precision") << "toolbar-btnUnitPrecisionSet" << 0 << "Frequency-precision" << "[0,6,0]";
+        QTest::newRow("precision") << "toolbar-btnUnitPrecisionSet" << 0 << 2 << "Frequency-precision"
+                                   << "[0,6,0]";
+        // The decimals the trigger current is typed with follow the
+        // current's, two at least; a limit's follow its quantity's.
+        QTest::newRow("trigger current, 4 decimals") << "toolbar-btnStartNewTest" << 0 << 4 << "triggerCurrent"
+                                                     << "[0,100000,4]";
+        QTest::newRow("trigger current, no decimals") << "toolbar-btnStartNewTest" << 0 << 0 << "triggerCurrent"
+                                                      << "[0,100000,2]";
+        QTest::newRow("frequency lower, 3 decimals") << "toolbar-btnLimitSet" << 0 << 3 << "Frequency-lower"
+                                                     << "[-999999999,999999999,3]";
+        QTest::newRow("power upper, no decimals") << "toolbar-btnLimitSet" << 0 << 0 << "power-upper"
+                                                  << "[-999999999,999999999,0]";
     }
 
     void dialogsCarryTheirRanges()
     {
         QFETCH(QString, dialog);
         QFETCH(int, currentUnit);
+        QFETCH(int, decimals);
         QFETCH(QString, field);
         QFETCH(QString, range);
         Store().SetCurrentUnit(currentUnit);
+        // The decimals of the field's quantity; the others keep two.
+        const QString key = field == QLatin1String("triggerCurrent") ? SampleData::TupleKey(TupleCurrent)
+                                                                     : field.section(QLatin1Char('-'), 0, 0);
+        for (int q = TupleVoltage; q <= TupleCurrentSum; ++q) {
+            if (SampleData::TupleKey(q) == key)
+                Store().SetPrecision(q, decimals);
+        }
         const QStringList got = Exchange(Msg(dialog.toLatin1().constData()));
         QCOMPARE(Types(got), QStringList{dialog});
         const Json::Value v = Parse(got.first());
         QCOMPARE(ToText(v["ranges"][field.toStdString()]), range);
         if (dialog == QLatin1String("toolbar-btnStartNewTest"))
             QCOMPARE(ToText(v["offered"]), QStringLiteral("[[0,1,3],[0,1]]"));
+    }
+
+    // Every ranged field of every page dialog takes the lowest and the
+    // highest value of the range its dialog carried and refuses one step
+    // (one unit of its last decimal) below or above, naming the field and the
+    // range. The ranges are read from what the dialog sent.
+    void rangesInclusive_data()
+    {
+        QTest::addColumn<QString>("opener"); // the message whose answer carries the ranges
+        QTest::addColumn<int>("currentUnit");
+        QTest::addColumn<int>("edge"); // 0 the lowest, 1 the highest, 2 a step below, 3 a step above
+        const struct {
+            const char* name;
+            QString opener;
+            int currentUnit;
+        } dialogs[] = {
+            {"start, mA", Msg("toolbar-btnStartNewTest"), 0},
+            {"start, A", Msg("toolbar-btnStartNewTest"), 1},
+            {"count-down", Msg("toolbar-btnTestTimer"), 0},
+            {"limits", Msg("toolbar-btnLimitSet"), 0},
+            {"units", Msg("toolbar-btnUnitPrecisionSet"), 0},
+            {"pager", QStringLiteral("{\"msgType\":\"btnSetHistoryRowsPerPage\",\"RowsPerPage\":30}"), 0},
+        };
+        const char* edges[] = {"lowest", "highest", "a step below", "a step above"};
+        for (const auto& d : dialogs) {
+            for (int edge = 0; edge < 4; ++edge)
+                QTest::addRow("%s, %s", d.name, edges[edge]) << d.opener << d.currentUnit << edge;
+        }
+    }
+
+    void rangesInclusive()
+    {
+        QFETCH(QString, opener);
+        QFETCH(int, currentUnit);
+        QFETCH(int, edge);
+        // Held: an automatic unit follows the meter's current.
+        Store().SetAutoUnit(TupleCurrent, false);
+        Store().SetCurrentUnit(currentUnit);
+        Json::Value ranges;
+        std::string type;
+        for (const QString& text : Exchange(opener)) {
+            const Json::Value v = Parse(text);
+            if (v.isMember("ranges")) {
+                ranges = v["ranges"];
+                type = v["msgType"].asString();
+            }
+        }
+        QVERIFY2(ranges.isObject() && !ranges.empty(), qPrintable(opener));
+        const bool bTaken = edge < 2;
+        for (const std::string& name : ranges.getMemberNames()) {
+            const Json::Value& r = ranges[name];
+            const double lowest = r[0].asDouble(), highest = r[1].asDouble();
+            const int decimals = r[2].asInt();
+            const double step = std::pow(10.0, -decimals);
+            const double value = edge == 0 ? lowest : edge == 1 ? highest : edge == 2 ? lowest - step : highest + step;
+            const Json::Value typed = Parse(QStringLiteral("{\"x\":%1}").arg(value, 0, 'f', decimals))["x"];
+            const QString row = QStringLiteral("%1 = %2").arg(QString::fromStdString(name)).arg(value, 0, 'f', decimals);
+
+            Json::Value answer;
+            if (type == "toolbar-btnStartNewTest") {
+                const bool bTrigger = name == "triggerDuration" || name == "triggerCurrent";
+                answer = Parse(StartMsg(bTrigger ? QStringLiteral("\"selected\":1,\"btnType\":1") : QString()));
+            } else if (type == "toolbar-btnTestTimer") {
+                answer = Parse(QStringLiteral("{\"msgType\":\"modalCountDownQuestion-confirm\",\"day\":0,"
+                                              "\"hour\":0,\"minute\":0,\"second\":0}"));
+            } else if (type == "toolbar-btnLimitSet") {
+                // The other limit of the quantity in order with this one
+                // and within the range.
+                answer = CurrentLimits();
+                const bool bLower = name.size() > 6 && name.compare(name.size() - 6, 6, "-lower") == 0;
+                const std::string other = name.substr(0, name.rfind('-')) + (bLower ? "-upper" : "-lower");
+                answer[other] = std::clamp(value, lowest, highest);
+            } else if (type == "toolbar-btnUnitPrecisionSet") {
+                answer = CurrentUnits();
+            } else {
+                answer = Parse(opener);
+            }
+            answer[name] = typed;
+
+            const auto sent = ExchangeSent(ToText(answer));
+            const QStringList types = Types(sent.first);
+            bool bRefused = Types(sent.second).contains(QStringLiteral("commandRefused"));
+            if (type == "toolbar-btnStartNewTest") {
+                QVERIFY2(mTest->IsRunning() == bTaken, qPrintable(row + QLatin1Char(' ') + mStatuses.join(',')));
+                mTest->Stop(int(TestControl::StopReason::User));
+                StoredTest(TestModeNormal, 3);
+            } else if (type == "btnSetHistoryRowsPerPage") {
+                // The pager's size is refused in the status line.
+                bRefused = true;
+                for (const QString& text : sent.first) {
+                    const Json::Value v = Parse(text);
+                    if (v["msgType"].asString() == type && v["RowsPerPage"].asDouble() == value)
+                        bRefused = false;
+                }
+                QVERIFY2(bRefused != bTaken, qPrintable(row));
+                continue;
+            } else {
+                QVERIFY2(types.contains(QStringLiteral("modal-btnClose")) == bTaken,
+                         qPrintable(row + QLatin1Char(' ') + sent.first.join(',')));
+            }
+            QVERIFY2(bRefused != bTaken, qPrintable(row + QLatin1Char(' ') + sent.second.join(',')));
+            if (bRefused) {
+                const Json::Value reply = Parse(sent.second.first());
+                QCOMPARE(reply["field"].asString(), name);
+                QCOMPARE(QString::fromStdString(reply["reason"].asString()),
+                         QStringLiteral("请输入 %1 - %2 范围内的数值")
+                             .arg(lowest, 0, 'f', decimals)
+                             .arg(highest, 0, 'f', decimals));
+            }
+        }
     }
 
     // A start answer that cannot be taken starts nothing and leaves the

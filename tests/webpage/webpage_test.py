@@ -145,6 +145,7 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
     steps.run(HELLO, hello)
 
     webpage_forms.run_steps(drv, steps, out_dir, HELLO)
+    webpage_forms.run_edge_steps(drv, steps, HELLO)
 
     def toolbar_rule():
         # The window's rule, from the C++ itself.
@@ -303,6 +304,30 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
     steps.run("set a limit, see the violation coloured", limit,
               after=[SAMPLES])
 
+    def limit_not_in_force():
+        # The meter's steady 220 V at either end of a limit is inside it;
+        # lower = upper is no limit, whatever the values (220 V is far from
+        # 5 V). No value of any quantity is coloured then.
+        volt = 220 if state(drv, "units")["1"] == "V" else 220000
+        for lower, upper in ((volt, volt + 10), (volt - 10, volt), (5, 5)):
+            click(drv, "btnLimit")
+            expect_dialog(drv, "toolbar-btnLimitSet")
+            set_value(drv, "lim_voltage-lower", lower)
+            set_value(drv, "lim_voltage-upper", upper)
+            click(drv, "dlgConfirm")
+            wait_for(lambda: dialog_closed(drv), 60, "the limit dialog to close")
+            wait_for(lambda: state(drv, "limits")["1"] == [lower, upper], 60, "the voltage limit %s - %s" % (
+                lower, upper))
+            n = js(drv, "return window.orpexPage.chartPoints();")
+            wait_for(lambda: js(drv, "return window.orpexPage.chartPoints();") > n, 60, "a sample after the limit")
+            shown = js(drv, "return ['#values .val', '#historyTable tbody td', '#statsTable tbody td'].map("
+                            "function (s) { return document.querySelectorAll(s).length; });")
+            assert all(shown), "values, history and statistics shown: %r" % shown
+            over = js(drv, "return Array.from(document.querySelectorAll('#values .over, #historyTable .over,"
+                           " #statsTable .over')).map(function (e) { return e.textContent; });")
+            assert over == [], "coloured within the limit %s - %s: %r" % (lower, upper, over)
+    steps.run("a value at a limit is within it; lower = upper colours no value", limit_not_in_force, after=[SAMPLES])
+
     def paging():
         wait_for(lambda: state(drv, "count") >= 5, 60, "five records")
         set_value(drv, "pgRows", 2)
@@ -374,6 +399,8 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
         wait_for(lambda: not state(drv, "onTest"), 60, "IsOnTest 0")
         assert drv.find_element(By.ID, "btnStart").is_displayed()
     steps.run("stop the test from the page", stop, after=[START])
+    # The energy is calculated since the start: the current sum has limits.
+    webpage_forms.run_shown_as_is_steps(drv, steps, "stop the test from the page")
 
     def export():
         click(drv, "btnExport")
@@ -418,6 +445,7 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
               after=[HELLO])
 
     webpage_shown.run_steps(drv, steps, downloads, out_dir, after=[SAMPLES, "stop the test from the page"])
+    webpage_forms.run_suffix_steps(drv, steps, after=[SAMPLES, "stop the test from the page"])
 
     if "phone" not in ctx:
         shot(drv, out_dir, "idle", 360, 740)

@@ -795,6 +795,45 @@ private slots:
         delete dialog;
     }
 
+    // What the converter says it does reaches the progress line in words,
+    // and its percentage counts for the conversion's share of the whole
+    // (the first tenth is the building of the files).
+    void conversionSteps_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("done");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("part 1 of 2") << int(KPdf::StepConvert) << 1 << 2 << "正在转换PDF：第 1 部分，共 2 部分";
+        QTest::newRow("the only part") << int(KPdf::StepConvert) << 1 << 1 << "正在转换PDF……";
+        QTest::newRow("stamping") << int(KPdf::StepStamp) << 3 << 7 << "正在加页眉页脚：第 3 页，共 7 页";
+        QTest::newRow("writing") << int(KPdf::StepWrite) << 50 << 100 << "正在写入PDF文件……";
+    }
+
+    void conversionSteps()
+    {
+        QFETCH(int, step);
+        QFETCH(int, done);
+        QFETCH(int, total);
+        QFETCH(QString, text);
+        KPdf* pdf = mPdf.get();
+        // On the converter's thread, as the real one tells.
+        pdf->SetConverter([pdf, step, done, total](const QStringList&, const QString&, const QString&, const QString&) {
+            emit pdf->SignalPdfProgress(50);
+            emit pdf->SignalPdfStep(step, done, total);
+            return true;
+        });
+        WidgetPrintSet dialog(false, Parts());
+        QList<QPair<int, QString>> shown;
+        connect(&dialog, &WidgetPrintSet::PrintProgress, &dialog,
+                [&shown](int iPercent, const QString& strText) { shown.append({iPercent, strText}); });
+        Print(dialog);
+        QVERIFY2(shown.contains({55, text}), qPrintable(QStringLiteral("%1 steps, last: %2 %3")
+                                                             .arg(shown.size())
+                                                             .arg(shown.isEmpty() ? -1 : shown.last().first)
+                                                             .arg(shown.isEmpty() ? QString() : shown.last().second)));
+    }
+
     void endTexts_data()
     {
         QTest::addColumn<QString>("ending");
@@ -829,10 +868,33 @@ private slots:
         Print(dialog);
         QVERIFY(iSteps > 0);
         QCOMPARE(iOffered, iSteps);
+        // Cancelled as its files were built: nothing is converted.
+        QCOMPARE(mConverter.iCalls, ending == QLatin1String("cancelled") ? 0 : 1);
         QCOMPARE(Child<QLabel>(dialog, "labelProgress")->text(), text);
         QCOMPARE(Child<QProgressBar>(dialog, "progressBarPDF")->value(), percent);
         QVERIFY(print->isEnabled());
         QVERIFY(!cancel->isVisibleTo(&dialog));
+    }
+
+    // A print cancelled as the last of its files is built (by a receiver of
+    // that progress) converts nothing and ends cancelled.
+    void cancelledAsTheFilesAreDone()
+    {
+        WidgetPrintSet dialog(false, Parts());
+        bool bCancelled = false;
+        connect(&dialog, &WidgetPrintSet::PrintProgress, &dialog, [&](int iPercent, const QString&) {
+            // The building's share of the progress is whole.
+            if (iPercent == 10 && !bCancelled) {
+                bCancelled = true;
+                dialog.CancelPrint();
+            }
+        });
+        QSignalSpy ended(&dialog, &WidgetPrintSet::PrintEnded);
+        Print(dialog);
+        QVERIFY(bCancelled);
+        QCOMPARE(mConverter.iCalls, 0);
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(Child<QLabel>(dialog, "labelProgress")->text(), QStringLiteral("生成报告已取消"));
     }
 
     // A PDF that no program of the desktop opens: the user is told where it is.
