@@ -28,12 +28,23 @@ void CollectDebug(QtMsgType, const QMessageLogContext&, const QString& strMsg)
     g_debugLines << strMsg;
 }
 
-// Starts the meter, giving kCounts, and connects the store to it at 9600.
-bool ConnectToMeter(SampleData& store, MeterSim& sim, QString& err)
+// Starts a meter giving kCounts; a silent one lets its first second of
+// requests go unanswered.
+bool StartMeter(MeterSim& sim, bool bSilent = false)
 {
     if (!sim.Start())
         return false;
     sim.SetRaw(kCounts);
+    if (bSilent)
+        sim.StaySilent(1000);
+    return true;
+}
+
+// Starts the meter, giving kCounts, and connects the store to it at 9600.
+bool ConnectToMeter(SampleData& store, MeterSim& sim, QString& err)
+{
+    if (!StartMeter(sim))
+        return false;
     int iBaud = 9600;
     return store.ConnectDevice(sim.SlavePath(), ProtocolType1, iBaud, QStringLiteral("m"), err);
 }
@@ -505,13 +516,9 @@ private slots:
         QFETCH(QString, reason);
         UseShortLinkTimeouts(60000); // five attempts of a minute each
         MeterSim sim;
-        QVERIFY(sim.Start());
-        sim.SetRaw(kCounts);
-        if (meter == QLatin1String("silent"))
-            sim.StaySilent(1000);
+        QVERIFY(StartMeter(sim, meter == QLatin1String("silent")));
         MeterSim other;
-        QVERIFY(other.Start());
-        other.SetRaw(kCounts);
+        QVERIFY(StartMeter(other));
         SampleData store;
         store.SetMeter(&Meter());
         QSignalSpy ended(&store, &SampleData::SignalDeviceConnected);
@@ -576,10 +583,7 @@ private slots:
         QFETCH(QString, reason);
         UseShortLinkTimeouts(60000);
         MeterSim sim;
-        QVERIFY(sim.Start());
-        sim.SetRaw(kCounts);
-        if (meter == QLatin1String("silent"))
-            sim.StaySilent(1000);
+        QVERIFY(StartMeter(sim, meter == QLatin1String("silent")));
         SampleData store;
         store.SetMeter(&Meter());
         const QString port = meter == QLatin1String("absent") ? QStringLiteral("/dev/orpex-none") : sim.SlavePath();
@@ -600,8 +604,7 @@ private slots:
         QVERIFY2(reason.isEmpty() ? said.isEmpty() : said.startsWith(reason), qPrintable(said));
 
         MeterSim other;
-        QVERIFY(other.Start());
-        other.SetRaw(kCounts);
+        QVERIFY(StartMeter(other));
         QSignalSpy ended(&store, &SampleData::SignalDeviceConnected);
         const quint64 next = store.BeginConnectDevice(other.SlavePath(), ProtocolType1, 9600, QStringLiteral("n"));
         work->Cancel();
