@@ -709,18 +709,23 @@ private slots:
     {
         Start(0, TestModeNormal);
         mMeter->Answer();
-        QList<int> told;
-        connect(mTest.get(), &TestControl::WaitingChanged, this, [&told](int iWaiting) { told << iWaiting; });
+        QSignalSpy spy(mTest.get(), &TestControl::WaitingChanged);
+        const auto told = [&spy] {
+            QList<int> numbers;
+            for (const QList<QVariant>& args : spy)
+                numbers << args.at(0).toInt();
+            return numbers;
+        };
         {
             RecordFileReader reader(FilePath());
             QVERIFY(reader.IsHolding());
             Tick();
             Tick();
             QTest::qWait(10 * RecordQueue::kRetryMs); // retries, each of them locked out
-            QCOMPARE(told, (QList<int>{1, 2}));
+            QCOMPARE(told(), (QList<int>{1, 2}));
         }
         QTRY_COMPARE_WITH_TIMEOUT(mTest->WaitingReadings(), 0, 10000);
-        QCOMPARE(told, (QList<int>{1, 2, 0}));
+        QCOMPARE(told(), (QList<int>{1, 2, 0}));
     }
 
     // Settings the file refuses (their table gone) are no lock: the test
