@@ -299,11 +299,16 @@ private slots:
         path.CancelWork();
         QCOMPARE(second.cancels, 1);
         QCOMPARE(first.cancels, 0);
+        // At once (the window closes): work with no quicker way than its
+        // Cancel is cancelled by it.
+        path.CancelWorkNow();
+        QCOMPARE(second.cancels, 2);
         second.End(true);
         QCOMPARE(outcomes.last(), QStringLiteral("1 0 "));
         QCOMPARE(ended.size(), 2);
         path.CancelWork();
-        QCOMPARE(second.cancels, 1);
+        path.CancelWorkNow();
+        QCOMPARE(second.cancels, 2);
     }
 
     // A chooser or dialog that was not accepted is not checked: nothing to refuse.

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <utility>
 
 #include "KAppFolder.h"
 #include "QtKLog.h"
@@ -255,6 +256,64 @@ private slots:
             QCOMPARE(lines[i].left(9), QStringLiteral("line %1 ").arg(80 + i, 3, 10, QLatin1Char('0')));
         QVERIFY(logs.exists(QStringLiteral("notes.txt")));
         QVERIFY(logs.exists(QStringLiteral("log_backup.log")));
+    }
+
+    void folderBound_data()
+    {
+        QTest::addColumn<int>("older");   // bytes of an older run's first file
+        QTest::addColumn<int>("newer");   // bytes of its second file
+        QTest::addColumn<bool>("olderKept");
+        QTest::addColumn<bool>("newerKept");
+        // Bound: files of 4096 bytes, three in the folder: two besides the
+        // one being written.
+        QTest::newRow("the room filled exactly") << 4096 << 4096 << true << true;
+        QTest::newRow("a byte past the room") << 4097 << 4096 << false << true;
+        QTest::newRow("the newest alone past the room") << 10 << 8193 << false << false;
+    }
+    // The older runs' files are kept newest first while they fit in the room
+    // of the files besides the one being written; one that would pass it
+    // goes, and every older one with it.
+    void folderBound()
+    {
+        QFETCH(int, older);
+        QFETCH(int, newer);
+        QFETCH(bool, olderKept);
+        QFETCH(bool, newerKept);
+        TestAppFolder folder(false);
+        const QDir logs(folder.FilePath(QStringLiteral("log")));
+        QVERIFY(logs.mkpath(QStringLiteral(".")));
+        const QString olderName = QStringLiteral("log_2020-01-01-000000.log");
+        const QString newerName = QStringLiteral("log_2020-01-01-000000_1.log");
+        for (const auto& [name, size] : {std::make_pair(olderName, older), std::make_pair(newerName, newer)}) {
+            QFile f(logs.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(size, 'o'));
+        }
+        QtKLog log;
+        log.SetBounds(4096, 3);
+        QVERIFY(log.CreateLog());
+        QCOMPARE(logs.exists(olderName), olderKept);
+        QCOMPARE(logs.exists(newerName), newerKept);
+    }
+
+    // A line longer than a file may be goes whole into the file just opened
+    // (no empty file is left behind for it); the next line starts the next.
+    void lineLongerThanAFile()
+    {
+        TestAppFolder folder(false);
+        const QDir logs(folder.FilePath(QStringLiteral("log")));
+        QtKLog log;
+        log.SetBounds(100, 5);
+        QVERIFY(log.CreateLog());
+        const QString first = log.FileName();
+        const QString longLine(300, QLatin1Char('x'));
+        log.WriteLog(longLine);
+        QCOMPARE(log.FileName(), first);
+        QCOMPARE(LogLines(first), QStringList{longLine});
+        log.WriteLog(QStringLiteral("next"));
+        QVERIFY(log.FileName() != first);
+        QCOMPARE(LogLines(log.FileName()), QStringList{QStringLiteral("next")});
+        QCOMPARE(logs.entryList(QDir::Files).size(), 2);
     }
 
     void fullDiskToldOnce_data()

@@ -689,6 +689,7 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("reason"); // %folder: the record folder, %file: the record file
         QTest::newRow("deleted") << "deleted" << QString::fromUtf8("记录文件已被删除");
+        QTest::newRow("folder replaced by a file") << "folder replaced" << QString::fromUtf8("记录文件已被删除");
         QTest::newRow("replaced") << "replaced" << QString::fromUtf8("记录文件已被替换");
         QTest::newRow("disk full") << "full" << QString::fromUtf8("磁盘空间不足");
         QTest::newRow("locked by another program") << "locked" << QString::fromUtf8("记录文件被其他程序占用");
@@ -721,12 +722,16 @@ private slots:
 
         QString err;
         if (fault == QLatin1String("deleted") || fault == QLatin1String("replaced") || fault == QLatin1String("full")
-            || fault == QLatin1String("locked")) {
+            || fault == QLatin1String("locked") || fault == QLatin1String("folder replaced")) {
             const QString other = MakeRecordFile();
             QVERIFY(open());
             std::unique_ptr<RecordFileReader> reader;
             if (fault == QLatin1String("deleted")) {
                 QVERIFY(QFile::remove(path));
+            } else if (fault == QLatin1String("folder replaced")) {
+                QVERIFY(QDir().rename(folder, folder + QStringLiteral(".away")));
+                QFile stand(folder);
+                QVERIFY(stand.open(QIODevice::WriteOnly));
             } else if (fault == QLatin1String("replaced")) {
                 QCOMPARE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
             } else if (fault == QLatin1String("full")) {
@@ -748,6 +753,10 @@ private slots:
             QCOMPARE(failed.count(), 1);
             QCOMPARE(failed[0][0].toString(), QString::fromUtf8("记录文件写入失败：") + err);
             mSql->CloseFile();
+            if (fault == QLatin1String("folder replaced")) {
+                QVERIFY(QFile::remove(folder));
+                QVERIFY(QDir().rename(folder + QStringLiteral(".away"), folder));
+            }
         } else if (fault == QLatin1String("write error")) {
             err = InChild(Isolation::None, [&] {
                 ::signal(SIGXFSZ, SIG_IGN);

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "DeviceConnect.h"
 #include "MeterLink.h"
 #include "MeterPort.h"
 #include "StoreMeter.h"
@@ -27,12 +28,23 @@ void CollectDebug(QtMsgType, const QMessageLogContext&, const QString& strMsg)
     g_debugLines << strMsg;
 }
 
-// Starts the meter, giving kCounts, and connects the store to it at 9600.
-bool ConnectToMeter(SampleData& store, MeterSim& sim, QString& err)
+// Starts a meter giving kCounts; a silent one lets its first second of
+// requests go unanswered.
+bool StartMeter(MeterSim& sim, bool bSilent = false)
 {
     if (!sim.Start())
         return false;
     sim.SetRaw(kCounts);
+    if (bSilent)
+        sim.StaySilent(1000);
+    return true;
+}
+
+// Starts the meter, giving kCounts, and connects the store to it at 9600.
+bool ConnectToMeter(SampleData& store, MeterSim& sim, QString& err)
+{
+    if (!StartMeter(sim))
+        return false;
     int iBaud = 9600;
     return store.ConnectDevice(sim.SlavePath(), ProtocolType1, iBaud, QStringLiteral("m"), err);
 }
@@ -504,13 +516,9 @@ private slots:
         QFETCH(QString, reason);
         UseShortLinkTimeouts(60000); // five attempts of a minute each
         MeterSim sim;
-        QVERIFY(sim.Start());
-        sim.SetRaw(kCounts);
-        if (meter == QLatin1String("silent"))
-            sim.StaySilent(1000);
+        QVERIFY(StartMeter(sim, meter == QLatin1String("silent")));
         MeterSim other;
-        QVERIFY(other.Start());
-        other.SetRaw(kCounts);
+        QVERIFY(StartMeter(other));
         SampleData store;
         store.SetMeter(&Meter());
         QSignalSpy ended(&store, &SampleData::SignalDeviceConnected);
@@ -549,6 +557,64 @@ private slots:
         QCOMPARE(store.PortName(), now);
         QCOMPARE(Meter().IsOpen(), !now.isEmpty());
         QCOMPARE(status.isEmpty() ? false : status.last().at(0).toBool(), !now.isEmpty());
+        store.CloseSerialPort();
+    }
+
+    void deviceConnectWork_data()
+    {
+        QTest::addColumn<QString>("meter");  // "answers", "silent", "absent"
+        QTest::addColumn<bool>("cancel");    // given up while it runs
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<QString>("reason"); // the start of the reason told
+        QTest::newRow("meter answers") << "answers" << false << true << false << "";
+        QTest::newRow("port not there") << "absent" << false << false << false << "串口(/dev/orpex-none)打开错误";
+        QTest::newRow("given up: no reason to show") << "silent" << true << false << true << "";
+    }
+    // The connection as long work ends once with its own outcome; once ended
+    // (and when it goes) it leaves a later connection of the store alone,
+    // and work never started hears nothing of another's.
+    void deviceConnectWork()
+    {
+        QFETCH(QString, meter);
+        QFETCH(bool, cancel);
+        QFETCH(bool, ok);
+        QFETCH(bool, cancelled);
+        QFETCH(QString, reason);
+        UseShortLinkTimeouts(60000);
+        MeterSim sim;
+        QVERIFY(StartMeter(sim, meter == QLatin1String("silent")));
+        SampleData store;
+        store.SetMeter(&Meter());
+        const QString port = meter == QLatin1String("absent") ? QStringLiteral("/dev/orpex-none") : sim.SlavePath();
+        auto work = std::make_unique<DeviceConnect>(store, RecordDeviceInfo{port, 9600, QStringLiteral("m"), ProtocolType1});
+        DeviceConnect idle(store, RecordDeviceInfo{sim.SlavePath(), 9600, QStringLiteral("m"), ProtocolType1});
+        QSignalSpy finished(work.get(), &LongWork::Finished);
+        QSignalSpy idleFinished(&idle, &LongWork::Finished);
+        work->Start();
+        if (cancel) {
+            QVERIFY(sim.WaitForRequests(1, 10000));
+            work->Cancel();
+            QCOMPARE(finished.count(), 1); // at once
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QCOMPARE(finished[0][0].toBool(), ok);
+        QCOMPARE(finished[0][1].toBool(), cancelled);
+        const QString said = finished[0][2].toString();
+        QVERIFY2(reason.isEmpty() ? said.isEmpty() : said.startsWith(reason), qPrintable(said));
+
+        MeterSim other;
+        QVERIFY(StartMeter(other));
+        QSignalSpy ended(&store, &SampleData::SignalDeviceConnected);
+        const quint64 next = store.BeginConnectDevice(other.SlavePath(), ProtocolType1, 9600, QStringLiteral("n"));
+        work->Cancel();
+        work.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(ended.count() >= 1, 20000);
+        QCOMPARE(ended[0][0].toULongLong(), next);
+        QVERIFY(ended[0][1].toBool());
+        QCOMPARE(store.PortName(), other.SlavePath());
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(idleFinished.count(), 0);
         store.CloseSerialPort();
     }
 

@@ -1132,6 +1132,7 @@ private slots:
         QTest::addColumn<QList<int>>("checked");
         QTest::newRow("none") << QList<int>();
         QTest::newRow("three") << QList<int>{1, 4, 5};
+        QTest::newRow("the first and the last") << QList<int>{0, 7};
     }
     void removeChecked()
     {

@@ -893,6 +893,12 @@ private slots:
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
         QCOMPARE(current(), 999);
         QCOMPARE(bar->value(), bar->maximum());
+        // Nothing below the last record: it stays current.
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_PageDown}) {
+            QTest::keyClick(view, key);
+            QCOMPARE(current(), 999);
+            QCOMPARE(bar->value(), bar->maximum());
+        }
         QTest::keyClick(view, Qt::Key_PageUp);
         QCOMPARE(current(), 999 - page);
         QCOMPARE(bar->value(), 999 - page);
@@ -923,6 +929,13 @@ private slots:
         QCOMPARE(current(), 3 + page);
         QCOMPARE(view->verticalScrollBar()->value(), 0);
         QVERIFY(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
+
+        // The table read again (another record file): no record of the one
+        // before comes back as current, wherever the window goes.
+        mWindow->Tables().RefreshModels();
+        QVERIFY(!view->currentIndex().isValid());
+        bar->setValue(0);
+        QVERIFY(!view->currentIndex().isValid());
         mWindow->hide();
     }
 

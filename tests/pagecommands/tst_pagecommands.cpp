@@ -1079,6 +1079,9 @@ private slots:
         QTest::newRow("absolute path") << "/tmp/x" << path;
         QTest::newRow("sub folder") << "sub/x" << path;
         QTest::newRow("backslash") << "sub\\\\x" << path;
+        // A name that reads backwards from here on ("report<RLO>fdp.exe"
+        // shows as "reportexe.pdf").
+        QTest::newRow("direction override") << QString::fromUtf8("report\u202efdp.exe") << path;
         // A hidden file would be announced with a link the server refuses.
         QTest::newRow("leading dot") << ".hidden" << "文件名称不能以\".\"开头";
     }

@@ -546,6 +546,10 @@ void TestSampleData::timeToString_data()
     }
     // The desktop's own: a time that is not a number (the page shows none).
     QTest::newRow("not a number") << qQNaN() << false << true << "00:00.000";
+    // A time a hair under a whole second (the sum of an interval's steps)
+    // reads as that second, never as ".1000".
+    QTest::newRow("a hair under a minute") << 59.999999999 << false << true << "01:00.000";
+    QTest::newRow("a hair under a day") << 86399.9999999 << false << false << QString::fromUtf8("1天 00:00:00");
 }
 
 void TestSampleData::timeToString()

@@ -1,5 +1,8 @@
 #include <QtTest>
+#include <QLabel>
+#include <QStatusBar>
 
+#include "SampleData.h"
 #include "StatusBarView.h"
 
 // The status bar's shortening of a long text: a text of the bound stays
@@ -80,7 +83,55 @@ private slots:
         QVERIFY(text.endsWith(tail));
         QVERIFY2(head.size() > tail.size(), qPrintable(QStringLiteral("%1 / %2").arg(head.size()).arg(tail.size())));
     }
+
+    // A lasting problem (its text from outside: a folder's path) is shown
+    // shortened as a message is.
+    void problemBounded()
+    {
+        QStatusBar bar;
+        StatusBarView view(&bar, QSharedPointer<SampleData>::create());
+        const QString text = QStringLiteral("/home/") + QString(3 * kBound, QLatin1Char('d')) + QStringLiteral("/log");
+        view.ShowProblem(text);
+        QStringList shown;
+        for (const QLabel* label : bar.findChildren<QLabel*>())
+            shown << label->text();
+        QVERIFY(shown.contains(StatusBarView::Bounded(text)));
+        QVERIFY(!shown.contains(text));
+    }
+
+    // In a status bar with too little room, the record file's name is drawn
+    // shortened in its middle, keeping its start and its suffix, as a label
+    // given that shortened text draws it.
+    void fileNameShortenedInItsMiddle()
+    {
+        QStatusBar bar;
+        StatusBarView view(&bar, QSharedPointer<SampleData>::create());
+        const QString name = QStringLiteral("Records_2026-01-01-080000_line_four_long_test.ed");
+        view.ShowFileName(QStringLiteral("/data/") + name);
+        QLabel* label = view.Label(StatusBarView::FileName);
+        QCOMPARE(label->text(), name);
+        const int whole = label->fontMetrics().horizontalAdvance(name);
+        bar.resize(view.Label(StatusBarView::Clock)->sizeHint().width() + whole / 2, 40);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QVERIFY2(label->contentsRect().width() < whole, qPrintable(QString::number(label->width())));
+        const auto drawn = [](QLabel& l) {
+            QImage image(l.size(), QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            l.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        QLabel plain;
+        plain.setFont(label->font());
+        plain.setAlignment(label->alignment());
+        plain.setTextFormat(Qt::PlainText);
+        plain.resize(label->size());
+        plain.setText(label->fontMetrics().elidedText(name, Qt::ElideMiddle, label->contentsRect().width()));
+        QVERIFY(plain.text().startsWith(QStringLiteral("Rec")));
+        QVERIFY(plain.text().endsWith(QStringLiteral(".ed")));
+        QCOMPARE(drawn(*label), drawn(plain));
+    }
 };
 
-QTEST_APPLESS_MAIN(TestStatusBarView)
+QTEST_MAIN(TestStatusBarView)
 #include "tst_statusbarview.moc"

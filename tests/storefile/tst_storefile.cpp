@@ -624,6 +624,9 @@ private slots:
         QList<std::pair<qint64, qint64>> progress;
         connect(&open, &StoreFileOpen::RowsRead, this,
                 [&progress](qint64 iRows, qint64 iTotal) { progress.append({iRows, iTotal}); });
+        QList<std::pair<int, QString>> words;
+        connect(&open, &LongWork::Progress, this,
+                [&words](int iPercent, const QString& strText) { words.append({iPercent, strText}); });
         open.Start();
         for (int i = 0; i < 20; ++i)
             QVERIFY(mSql->InsertData(1000 + i, 1, 2, 3, 4, 5, 6, 7, 8));
@@ -635,6 +638,8 @@ private slots:
         QCOMPARE(status.count(), 0);
         QVERIFY(!progress.isEmpty());
         QCOMPARE(progress.last(), (std::pair<qint64, qint64>(n, n)));
+        // All rows read: the whole, in plain words.
+        QCOMPARE(words.last(), (std::pair<int, QString>(100, QStringLiteral("正在打开记录文件……"))));
         for (int i = 1; i < progress.size(); ++i)
             QVERIFY(progress[i].first >= progress[i - 1].first);
 

@@ -230,6 +230,22 @@ private slots:
         FillRows(source, 100);
         RowWindowModel window(&source);
         QAbstractItemModelTester tester(&window, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        // A change that reaches past the window on both sides (the whole
+        // table coloured again for new limits) reaches every row of the
+        // window, and no row past it.
+        window.SetWindow(40, 10);
+        {
+            QSignalSpy across(&window, &QAbstractItemModel::dataChanged);
+            QSignalSpy acrossHeaders(&window, &QAbstractItemModel::headerDataChanged);
+            emit source.dataChanged(source.index(0, 0), source.index(99, 2));
+            QCOMPARE(across.count(), 1);
+            QCOMPARE(across[0].at(0).toModelIndex(), window.index(0, 0));
+            QCOMPARE(across[0].at(1).toModelIndex(), window.index(9, 2));
+            emit source.headerDataChanged(Qt::Vertical, 45, 99);
+            QCOMPARE(acrossHeaders.count(), 1);
+            QCOMPARE(acrossHeaders[0].at(1).toInt(), 5);
+            QCOMPARE(acrossHeaders[0].at(2).toInt(), 9);
+        }
         window.SetWindow(90, 10);
         QSignalSpy changed(&window, &QAbstractItemModel::dataChanged);
         QSignalSpy headers(&window, &QAbstractItemModel::headerDataChanged);

@@ -562,6 +562,22 @@ private slots:
         QCOMPARE(Messages().size(), 1);
     }
 
+    // Three intervals of silence, to the millisecond, are told.
+    void silentMeterToldAtThreeIntervals()
+    {
+        Start(0, TestModeNormal, 2);
+        mMeter->Answer(); // the last reading
+        mEvents.clear();
+        mTest->TakeReading();
+        mClock->Advance(6000 - 1);
+        mMeter->Fail(QStringLiteral("no answer"));
+        QVERIFY(Messages().isEmpty());
+        mTest->TakeReading();
+        mClock->Advance(1);
+        mMeter->Fail(QStringLiteral("no answer"));
+        QCOMPARE(Messages(), QStringList{QStringLiteral("已有6秒没有采到数据：no answer")});
+    }
+
     // A slow meter is asked once: ticks while it has not answered ask
     // nothing more, and its answer is the tick's sample.
     void slowMeterAskedOnce()
@@ -684,6 +700,51 @@ private slots:
         QCOMPARE(int(Store()->InterruptRecords().size()), startType == 3 || startType == 2 ? 1 : 0);
         QCOMPARE(Rows(FilePath(), QStringLiteral("interrupt")), int(Store()->InterruptRecords().size()));
         QVERIFY(mTest->IsRunning());
+    }
+
+    // The number of readings waiting for a locked file is told when it
+    // changes, not again with every retry (each telling is a red message
+    // with a beep).
+    void waitingToldWhenItChanges()
+    {
+        Start(0, TestModeNormal);
+        mMeter->Answer();
+        QSignalSpy spy(mTest.get(), &TestControl::WaitingChanged);
+        const auto told = [&spy] {
+            QList<int> numbers;
+            for (const QList<QVariant>& args : spy)
+                numbers << args.at(0).toInt();
+            return numbers;
+        };
+        {
+            RecordFileReader reader(FilePath());
+            QVERIFY(reader.IsHolding());
+            Tick();
+            Tick();
+            QTest::qWait(10 * RecordQueue::kRetryMs); // retries, each of them locked out
+            QCOMPARE(told(), (QList<int>{1, 2}));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(mTest->WaitingReadings(), 0, 10000);
+        QCOMPARE(told(), (QList<int>{1, 2, 0}));
+    }
+
+    // Settings the file refuses (their table gone) are no lock: the test
+    // goes on, and nothing is left waiting for them at the end.
+    void refusedSettingsLeaveNothingWaiting()
+    {
+        Start(0, TestModeNormal);
+        mMeter->Answer();
+        bool bDropped = false;
+        QVERIFY(OnFile(FilePath(), [&bDropped](QSqlDatabase& db) {
+            bDropped = Run(db, QStringLiteral("drop table testInfo"));
+        }));
+        QVERIFY(bDropped);
+        Tick();
+        QCOMPARE(Rows(FilePath(), QStringLiteral("data")), 2);
+        mTest->Stop(int(Reason::User));
+        QCOMPARE(mTest->WaitingReadings(), 0);
+        QVERIFY(mTest->FinishWriting(3000));
+        QVERIFY(!Messages().join(QLatin1Char(' ')).contains(QStringLiteral("占用")));
     }
 
     // A start with readings of the test before still waiting for a locked
@@ -983,6 +1044,15 @@ private slots:
         mMeter->Answer();
         QCOMPARE(Store()->Count(), 3);
         QCOMPARE(Store()->RecordTime(2) - Store()->RecordTime(1), 1.5);
+        // A shot asked before a clear comes to nothing: the sample after it
+        // is the answer to the shot asked with the clear.
+        mTest->OneShot();
+        mTest->ClearAndShoot();
+        mMeter->Answer(111);
+        mMeter->Answer(222);
+        QCOMPARE(Store()->Count(), 1);
+        QCOMPARE(Store()->Record(0).values[TupleCurrent], 222.0);
+        QCOMPARE(Rows(FilePath(), QStringLiteral("data")), 1);
     }
 };
 

@@ -190,6 +190,42 @@ def run_steps(drv, steps, out_dir, hello_step):
         assert greet_again(drv) == before, "the program's state changed"
     steps.run("the program's reasons show in the dialog", program_reasons, after=[hello_step])
 
+    def start_form_keeps():
+        # The kind not chosen goes back as the program sent it (a trigger
+        # current with its decimals); a way to start offered only for the
+        # other kind keeps its place, unseen and out of use; one offered for
+        # neither kind goes.
+        before = greet_again(drv)
+        click(drv, "btnStart")
+        expect_dialog(drv, "toolbar-btnStartNewTest")
+        got = js(drv, """
+            var O = window.Orpex, real = O.send, sends = [], m = JSON.parse(JSON.stringify(O.S.modal.msg));
+            m.triggerCurrent = 1.25; m.offered = [[2], [3]];
+            window.orpexPage.receive(m);
+            document.getElementById('tabNormal').click();
+            var places = [0, 1, 2, 3].map(function (i) {
+              var e = document.getElementById('dlgStart' + i);
+              return [e.hidden, e.style.visibility, e.disabled];
+            });
+            O.send = function (msg) { sends.push(msg); return true; };
+            try {
+              document.getElementById('dlgStart2').click();
+              // Enter: "start" where it is offered, else "continue".
+              [[0, 1, 2, 3], [0, 1, 3]].forEach(function (ways) {
+                m.offered = [ways, ways];
+                window.orpexPage.receive(m);
+                document.getElementById('modalBody').requestSubmit();
+              });
+            } finally { O.send = real; }
+            return { places: places, sent: sends.map(function (s) { return [s.selected, s.btnType, s.triggerCurrent]; }) };""")
+        close_dialog(drv)
+        assert got["places"] == [[True, "hidden", True], [True, "hidden", True], [False, "", False],
+                                 [False, "hidden", True]], got["places"]
+        assert got["sent"] == [[0, 2, 1.25], [0, 2, 1.25], [0, 3, 1.25]], got["sent"]
+        assert greet_again(drv) == before, "the program's state changed"
+    steps.run("the start form keeps the other kind's values, the buttons' places, Enter's way", start_form_keeps,
+              after=[hello_step])
+
     def comma():
         # "0,5" is a half, as on the desktop: the program keeps 0.5; then
         # the limit goes again.

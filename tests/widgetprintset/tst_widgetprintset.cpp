@@ -9,6 +9,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <algorithm>
+
 #include "ChildProcesses.h"
 #include "KAppFolder.h"
 #include "KFonts.h"
@@ -738,9 +740,12 @@ private slots:
         due.setInterval(0);
         connect(&due, &QTimer::timeout, [&ticks] { ++ticks; });
         QList<int> ticksAtSlice;
-        connect(&dialog, &WidgetPrintSet::PrintProgress, [&](int, const QString& text) {
-            if (text.startsWith(QStringLiteral("正在生成报告")))
-                ticksAtSlice << ticks;
+        QList<int> percents;
+        connect(&dialog, &WidgetPrintSet::PrintProgress, [&](int iPercent, const QString& text) {
+            if (!text.startsWith(QStringLiteral("正在生成报告")))
+                return;
+            ticksAtSlice << ticks;
+            percents << iPercent;
         });
         due.start();
         Print(dialog);
@@ -748,6 +753,10 @@ private slots:
         QVERIFY2(ticksAtSlice.size() > 3, qPrintable(QString::number(ticksAtSlice.size())));
         for (int i = 1; i < ticksAtSlice.size(); ++i)
             QVERIFY2(ticksAtSlice.at(i) > ticksAtSlice.at(i - 1), qPrintable(QString::number(i)));
+        // The building's share of the progress moves while it goes, not
+        // only at its end.
+        QVERIFY2(std::any_of(percents.cbegin(), percents.cend(), [](int p) { return p > 0 && p < 10; }),
+                 qPrintable(QString::number(percents.size())));
     }
 
     void cancelBeforeConversion_data()
