@@ -228,6 +228,8 @@ def label(key):
         "BM_GetLineData": lambda: "chart data, every point, " + WINDOW.get(arg(1), ""),
         "BM_GetLineDataColumns": lambda: "chart data, per pixel column, " + WINDOW.get(arg(1), ""),
         "BM_GetLineDataColumnsCold": lambda: "chart data after a new sample, full range",
+        "BM_GetLineDataColumnsPanned": lambda: "chart data, per pixel column, full range panned by half a column"
+                                               + (", cold caches" if arg(1) == "1" else ""),
         "BM_DrawGraph": lambda: "one chart line drawn, " + WINDOW.get(arg(1), ""),
         "BM_CurveChartRepaint": lambda: "voltage chart repaint, " + WINDOW.get(arg(1), "") + spikes(2),
         "BM_EnergyChartRepaint": lambda: "energy chart (3 lines) repaint, " + WINDOW.get(arg(1), ""),
