@@ -178,6 +178,8 @@ public:
         return mSamples.HeldBytes() + mTriggerRecords.HeldBytes()
                + mExceedRecords.capacity() * sizeof(ExceedRecord) + mInterrupts.capacity() * sizeof(InterruptRecord);
     }
+    // Bytes the charts' summary of the samples holds.
+    size_t SummaryBytes() const { return mSummary.HeldBytes(); }
 
     void SetLimit(SampleTupleIndex index, std::pair<double, double> limit);
     void SetTestMode(EnumTestMode mode);

@@ -345,6 +345,8 @@ void SampleSummary::Prefetch(const SampleBlocks& samples, int q, std::size_t i) 
     const std::size_t block = i >> kBaseShift;
     if (block < line.ranks.size())
         __builtin_prefetch(&line.ranks[block]);
+    if ((block >> kLevelShift) < line.childRanks.size())
+        __builtin_prefetch(&line.childRanks[block >> kLevelShift]);
     constexpr std::size_t kLevels = 3;
     for (std::size_t level = 0; level < std::min(kLevels, line.levels.size()); ++level) {
         const std::size_t at = i >> (kBaseShift + kLevelShift * (level + 1));
