@@ -5,16 +5,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <new>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
-#include <sys/mman.h>
-
 #include "KGraphDatasInterface.h"
-
-class SampleBlocks;
+#include "SampleBlocks.h"
 
 // A min/max summary of the samples, so that a chart of a long test finds
 // what each pixel column keeps without walking every sample.
@@ -61,65 +55,6 @@ public:
     static constexpr int kBaseShift = 4;  // the smallest blocks hold 16 samples
     static constexpr int kLevelShift = 2; // each level's blocks are 4 of the one below
 
-    // A list that grows by mapped chunks of a fixed size: an append never
-    // moves what is there (no copy of a long list, no room left over from
-    // doubling), only the pages written take memory, and a cleared list
-    // gives its memory back at once.
-    template <typename T>
-    class Chunks
-    {
-        static_assert(std::is_trivially_copyable<T>::value && std::is_trivially_destructible<T>::value,
-                      "items are copied into raw chunk memory and never destroyed one by one");
-
-    public:
-        static constexpr std::size_t kShift = 15;
-        static constexpr std::size_t kSize = std::size_t(1) << kShift; // items a chunk holds
-
-        Chunks() = default;
-        Chunks(const Chunks&) = delete;
-        Chunks& operator=(const Chunks&) = delete;
-        Chunks(Chunks&& other) noexcept { swap(other); }
-        Chunks& operator=(Chunks&& other) noexcept
-        {
-            if (this != &other) {
-                clear();
-                swap(other);
-            }
-            return *this;
-        }
-        ~Chunks() { clear(); }
-
-        std::size_t size() const { return mSize; }
-        const T& operator[](std::size_t i) const { return mChunks[i >> kShift][i & (kSize - 1)]; }
-        void push_back(const T& item)
-        {
-            if ((mSize & (kSize - 1)) == 0) {
-                void* chunk = ::mmap(nullptr, kSize * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-                if (chunk == MAP_FAILED)
-                    throw std::bad_alloc();
-                mChunks.push_back(static_cast<T*>(chunk));
-            }
-            mChunks.back()[mSize & (kSize - 1)] = item;
-            ++mSize;
-        }
-        void clear()
-        {
-            for (T* chunk : mChunks)
-                ::munmap(chunk, kSize * sizeof(T));
-            std::vector<T*>().swap(mChunks);
-            mSize = 0;
-        }
-        void swap(Chunks& other) noexcept
-        {
-            mChunks.swap(other.mChunks);
-            std::swap(mSize, other.mSize);
-        }
-
-    private:
-        std::vector<T*> mChunks;
-        std::size_t mSize = 0;
-    };
-
 private:
     // Below this many samples a column on average, Columns reads the
     // samples one by one instead of the summary.
@@ -138,6 +73,10 @@ private:
 
     // Brings the summary of quantity q up to the samples.
     void Sync(const SampleBlocks& samples, int q);
+
+    // The summary's lists grow by blocks of 32,768 items.
+    template <typename T>
+    using Chunks = MappedBlocks<T, 15>;
 
     struct Block
     {
