@@ -19,12 +19,18 @@ static_assert(kBaseSize == 16, "a block's ranks take 4 bits a sample in one 64-b
 // (largest) rank is the first smallest (largest) sample, as a walk finds it.
 std::uint64_t BlockRanks(const double (&v)[kBaseSize])
 {
+    // Two samples at a time: a comparison gives all ones (-1) where true.
+    using Pair = double __attribute__((vector_size(16)));
+    using Counts = long long __attribute__((vector_size(16)));
+    Pair pairs[kBaseSize / 2];
+    std::memcpy(pairs, v, sizeof pairs);
     std::uint64_t ranks = 0;
     for (std::size_t p = 0; p < kBaseSize; ++p) {
-        std::uint64_t below = 0;
-        for (std::size_t k = 0; k < kBaseSize; ++k)
-            below += v[k] < v[p] ? 1 : 0;
-        ranks |= below << (4 * p);
+        const Pair at = {v[p], v[p]};
+        Counts below = {0, 0};
+        for (const Pair& pair : pairs)
+            below += pair < at;
+        ranks |= std::uint64_t(-(below[0] + below[1])) << (4 * p);
     }
     return ranks;
 }
@@ -174,7 +180,7 @@ void SampleSummary::Take(const SampleBlocks& samples, Line& line, int q, std::si
     }
 }
 
-void SampleSummary::Sync(const SampleBlocks& samples, int q)
+void SampleSummary::Sync(const SampleBlocks& samples, int first, int last)
 {
     // Fewer samples than taken in, or another one where the last taken in
     // was: they were removed or replaced, so start afresh.
@@ -192,11 +198,19 @@ void SampleSummary::Sync(const SampleBlocks& samples, int q)
     mCount = samples.size();
     if (mCount > 0)
         std::memcpy(mLast.data(), samples[mCount - 1].values.data(), sizeof mLast);
-    Line& line = mLines[q];
-    if (!line.built) {
-        line.built = true;
+    // The quantities asked for the first time: all of them in one pass.
+    std::array<int, kQuantities> fresh{};
+    int freshCount = 0;
+    for (int q = std::max(first, 0); q <= std::min(last, kQuantities - 1); ++q) {
+        if (!mLines[q].built) {
+            mLines[q].built = true;
+            fresh[freshCount++] = q;
+        }
+    }
+    if (freshCount > 0) {
         for (std::size_t i = 0; i < mCount; ++i)
-            Take(samples, line, q, i);
+            for (int k = 0; k < freshCount; ++k)
+                Take(samples, mLines[fresh[k]], fresh[k], i);
     }
 }
 
@@ -383,7 +397,7 @@ bool SampleSummary::Columns(const SampleBlocks& samples, int q, std::size_t begi
                                    - columns.Pixel(samples[begin].values[TupleTime]));
     if (double(end - begin) < kWalkBelow * (pixels + 1.0))
         return Walk(samples, q, begin, end, columns, divisor, out);
-    Sync(samples, q);
+    Sync(samples, q, q);
     if (!mAscending || mLines[q].hasNaN)
         return false;
 

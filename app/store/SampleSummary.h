@@ -45,8 +45,9 @@ public:
     // ascend with the key).
     bool Columns(const SampleBlocks& samples, int q, std::size_t begin, std::size_t end,
                  const KKeyColumns& columns, double divisor, QVector<QPointF>& out);
-    // Summarises quantity q up to the samples now, as its first use would.
-    void Build(const SampleBlocks& samples, int q) { Sync(samples, q); }
+    // Summarises quantities first to last up to the samples now, as their
+    // first use would, in one pass over the samples.
+    void Build(const SampleBlocks& samples, int first, int last) { Sync(samples, first, last); }
 
     // Bytes the summary holds (what its chunks hold written).
     std::size_t HeldBytes() const;
@@ -71,8 +72,8 @@ private:
     // Asks the processor to fetch what MinMax will read near sample i.
     void Prefetch(const SampleBlocks& samples, int q, std::size_t i) const;
 
-    // Brings the summary of quantity q up to the samples.
-    void Sync(const SampleBlocks& samples, int q);
+    // Brings the summary of quantities first to last up to the samples.
+    void Sync(const SampleBlocks& samples, int first, int last);
 
     // The summary's lists grow by blocks of 32,768 items.
     template <typename T>
