@@ -6,8 +6,10 @@ server, the simulated meter and the program and stops them again.
 The program must run on the X display named by DISPLAY, with the simulated
 meter reconnected at start (its record file open). This helper starts a
 normal test, waits for the samples, and writes into the output folder:
-  window.png        the main window during the test
+  window.png        the main window during the test (at the screen's size)
   window-en.png     the same in English
+  window-1024x600.png, window-1024x600-en.png
+                    the main window at 1024 x 600, in both languages
   page-phone.png    the live page at phone size (360 x 740)
   page-desktop.png  the live page at desktop size (1280 x 800)
   qrcode.png        the QR-code dialog of the tool bar
@@ -28,6 +30,8 @@ import time
 import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The program's process id (its windows are found by it).
+PID = 0
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "webpage"))
 import webpage_test as page_test  # noqa: E402 - the browser helpers of the page test
 
@@ -208,9 +212,33 @@ def start_test(ws, samples):
                 what="%d samples" % samples)
 
 
-def shoot_window(path):
-    capture("root", path)
+# The smallest screen the window is laid out for.
+SMALL_SCREEN = (1024, 600)
+
+
+def resize(window, width, height):
+    run("xdotool", "windowsize", window[0], str(width), str(height))
+    page_test.wait_for(lambda: next((w for w in windows_of(int(PID)) if w[0] == window[0] and w[3:] == (width, height)),
+                                    None), 10, "the main window at %d x %d" % (width, height))
+
+
+def shoot_window(path, window=None):
+    """The screen, or at the small screen's size the main window alone."""
+    if window is None:
+        capture("root", path)
+    else:
+        full = window[3:]
+        resize(window, *SMALL_SCREEN)
+        settle(2.5)
+        capture(window[0], path)
+        resize(window, *full)
+        settle()
     print("screenshots: %s" % path, flush=True)
+
+
+def shoot_both_sizes(window, out, suffix=""):
+    shoot_window(os.path.join(out, "window%s.png" % suffix))
+    shoot_window(os.path.join(out, "window-%dx%d%s.png" % (SMALL_SCREEN + (suffix,))), window)
 
 
 def shoot_pages(port, out, work, points):
@@ -239,12 +267,12 @@ def shoot_pages(port, out, work, points):
         drv.quit()
 
 
-def shoot_english(ws, out):
+def shoot_english(ws, window, out):
     start = ws.count()
     ws.send("toolbar-btnTranslateEn")
     ws.wait_for("languageChange", lambda m: m.get("languageIndex") == 1, 10, start)
     settle(2.5)
-    shoot_window(os.path.join(out, "window-en.png"))
+    shoot_both_sizes(window, out, "-en")
     start = ws.count()
     ws.send("toolbar-btnTranslateCh")
     ws.wait_for("languageChange", lambda m: m.get("languageIndex") == 0, 10, start)
@@ -260,10 +288,11 @@ def click(window, x, y):
     run("xdotool", "mousemove", str(window[1] + window[3] - 1), str(window[2] + window[4] - 1))
 
 
-def find_qr_button(window, work, strip=60):
+def find_qr_button(window, work, strip=44):
     """The QR-code button in the window's tool bar, as x, y in the window, or
     None. Its icon is the page's QR code itself, the only black on the tool
-    bar: the centre of the black pixels in the top strip of the window."""
+    bar: the centre of the black pixels in the tool bar's strip at the top of the
+    window (below it the charts' titles begin)."""
     shot = os.path.join(work, "toolbar.pgm")
     capture(window[0], shot)
     run("convert", shot, "-crop", "%dx%d+0+0" % (window[3], strip), "+repage", "-colorspace", "Gray",
@@ -344,14 +373,16 @@ def main():
     ap.add_argument("--work", required=True, help="a scratch folder")
     ap.add_argument("--samples", type=int, default=36, help="samples before the window's picture")
     ap.add_argument("--page-points", type=int, default=30, help="points in the page's chart before its pictures")
-    ap.add_argument("--screen", default="1600x900")
+    ap.add_argument("--screen", default="1366x768")
     ap.add_argument("--qr-button", default="",
                     help="x,y of the QR-code button in the window (found on the tool bar when not given)")
-    # Where the window has it at 1600 x 900.
-    ap.add_argument("--chart", default="-90,320",
+    # Where the window has it at 1366 x 768.
+    ap.add_argument("--chart", default="-100,245",
                     help="x,y of the small chart to show large (x < 0 from the right edge); the power chart")
     ap.add_argument("--report-dpi", type=int, default=75)
     args = ap.parse_args()
+    global PID
+    PID = args.pid
     os.makedirs(args.out, exist_ok=True)
     # Stopped by the calling script: the browser is closed on the way out.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
@@ -371,9 +402,9 @@ def main():
         if args.chart:
             click(main_window, *[int(v) for v in args.chart.split(",")])
         settle()
-        shoot_window(os.path.join(args.out, "window.png"))
+        shoot_both_sizes(main_window, args.out)
         shoot_pages(args.port, args.out, args.work, args.page_points)
-        shoot_english(ws, args.out)
+        shoot_english(ws, main_window, args.out)
         shoot_qrcode(ws, args.pid, args.out, args.work,
                      [int(v) for v in args.qr_button.split(",")] if args.qr_button else None)
         stop_test(ws)

@@ -6,7 +6,8 @@
 # of a PDF report. Everything it starts is stopped again, also on failure.
 #   bash scripts/screenshots.sh [output folder (docs)]
 # Settings: SAMPLES (36) samples before the first picture, ORPEX_WEB_PORT
-# (3870) the first web port tried, SCREEN (1600x900).
+# (3870) the first web port tried, SCREEN (1366x768; the window is also taken at
+# 1024x600).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -14,7 +15,7 @@ OUT=$(realpath -m "${1:-docs}")
 BUILD_DIR=${BUILD_DIR:-build}
 BIN=$ROOT/$BUILD_DIR/bin
 SAMPLES=${SAMPLES:-36}
-SCREEN=${SCREEN:-1600x900}
+SCREEN=${SCREEN:-1366x768}
 FIRST_PORT=${ORPEX_WEB_PORT:-3870}
 # Picture files above this size are reduced to fewer colours.
 MAX_BYTES=$((400 * 1024))
@@ -106,7 +107,7 @@ echo "screenshots: program on display $DISPLAY, page http://127.0.0.1:$port/"
 
 mkdir -p "$OUT"
 # A picture that cannot be taken this time is not left over from the last.
-rm -f "$OUT"/window.png "$OUT"/window-en.png "$OUT"/page-phone.png "$OUT"/page-desktop.png \
+rm -f "$OUT"/window.png "$OUT"/window-en.png "$OUT"/window-1024x600.png "$OUT"/window-1024x600-en.png "$OUT"/page-phone.png "$OUT"/page-desktop.png \
   "$OUT"/qrcode.png "$OUT"/report.png
 # In the background, so that a signal to this script is handled at once.
 /usr/bin/python3 -B scripts/screenshots.py --port "$port" --pid "$orpex_pid" --out "$OUT" \
@@ -121,7 +122,7 @@ orpex_pid=
 grep -qs "software exit" "$app"/log/*.log || echo "screenshots: the program did not end on its own (see its log)" >&2
 
 # Large pictures get a palette of 256 colours (charts and tables keep well).
-for f in "$OUT"/window.png "$OUT"/window-en.png "$OUT"/page-*.png "$OUT"/qrcode.png "$OUT"/report.png; do
+for f in "$OUT"/window*.png "$OUT"/page-*.png "$OUT"/qrcode.png "$OUT"/report.png; do
   [ -f "$f" ] || continue
   if [ "$(stat -c %s "$f")" -gt $MAX_BYTES ]; then
     convert "$f" -colors 256 -define png:compression-level=9 "$f"

@@ -80,6 +80,12 @@ int KCurveChart::takeNotches(int& accumulated, int delta)
 
 void KCurveChart::wheelEvent(QWheelEvent* event)
 {
+    // A chart the wheel does not move leaves it to what holds the chart (a
+    // column of charts that scrolls).
+    if (!mScrollEnabled && !mZoomEnabled) {
+        event->ignore();
+        return;
+    }
     noteModifiers(event->modifiers());
     const QPoint angle = event->angleDelta();
     const int delta = angle.y() != 0 ? angle.y() : angle.x();

@@ -313,7 +313,9 @@ bool KPdf::RunProgram(const QStringList& args, const QString& strInput, int iDon
         return false;
     }
 
-    static const QRegularExpression percent(QStringLiteral("(\\d{1,3})%"));
+    // Not a static: a conversion never depends on what may already have
+    // been destroyed at the program's end.
+    const QRegularExpression percent(QStringLiteral("(\\d{1,3})%"));
     QByteArray pending;
     // The output is a mix of lines (phases, errors, warnings) and a progress
     // bar redrawn after carriage returns ("[====>   ] 40%").

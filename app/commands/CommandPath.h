@@ -1,6 +1,7 @@
 #pragma once
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -8,7 +9,8 @@
 #include "ActionStates.h"
 #include "StatusBarMsgColor.h"
 
-class LongWork;
+#include "LongWork.h"
+
 class QWidget;
 
 // The one path every command of the tool bar takes, whether the desktop or a
@@ -35,8 +37,9 @@ public:
         bool bFile = false; // a record file is open
         bool bBusy = false; // long work reads the store or opens a file
     };
-    // The long work that may run, one at a time.
-    enum class Work { None, Export, Report, Open };
+    // The long work that may run, one at a time. Connect: a meter is being
+    // connected (it may take the meter's time-out to answer).
+    enum class Work { None, Export, Report, Open, Connect };
     using FactsNow = std::function<Facts()>;
 
     // How the store's records were replaced, and what else came with them.
@@ -54,22 +57,22 @@ public:
     ActionStates States() const;
 
     // True, after a red message saying why, when the action is disabled now.
-    // strWhileRunning names the command while a test runs: the desktop's
-    // messages say which command waits for the test's end, the pages show one
-    // text for every command (empty: that text).
-    bool Refused(bool ActionStates::*action, const QString& strWhileRunning = QString());
+    bool Refused(bool ActionStates::*action);
     // Why the action is disabled now; empty when it is allowed. Shows nothing.
-    QString WhyRefused(bool ActionStates::*action, const QString& strWhileRunning = QString()) const;
+    // While a test runs, the reason names the command that waits for its end
+    // (WhileRunning), the same on the desktop and on the pages.
+    QString WhyRefused(bool ActionStates::*action) const;
+    // Why the action waits for the running test's end: one text per action.
+    static QString WhileRunning(bool ActionStates::*action);
     // Which answer Enter gives; Escape always cancels.
     enum class Default { Continue, Cancel };
     // The question "提示" with "继续" and "取消": true for "继续" when the
     // action is still allowed afterwards. A question whose "继续" deletes
     // samples has "取消" as its default, so that Enter keeps them.
-    bool AskToContinue(bool ActionStates::*action, const QString& strQuestion,
-                       const QString& strWhileRunning = QString(), Default byDefault = Default::Continue);
+    bool AskToContinue(bool ActionStates::*action, const QString& strQuestion, Default byDefault = Default::Continue);
     // After a dialog or file chooser ran: true when it was accepted and the
     // action is still allowed.
-    bool AcceptedAndAllowed(bool bAccepted, bool ActionStates::*action, const QString& strWhileRunning = QString());
+    bool AcceptedAndAllowed(bool bAccepted, bool ActionStates::*action);
 
     void ShowMessage(const QString& strMessage, StatusBarMsgColor level, int iTimeoutMs = 8000);
     // The shown test is emptied, the store, the views and the pages, before
@@ -92,13 +95,12 @@ public:
     // When it has ended, the busy state is over and done hears the outcome.
     // The caller keeps the work and deletes it (not before done).
     using WorkDone = std::function<void(bool bOk, bool bCancelled, const QString& strErr)>;
-    bool Run(Work kind, bool ActionStates::*action, LongWork& work, WorkDone done,
-             const QString& strWhileRunning = QString());
+    bool Run(Work kind, bool ActionStates::*action, LongWork& work, WorkDone done);
 
     // The busy state alone, for what Run does not hold: begins when the
     // action is allowed (after the red reason otherwise); until EndWork the
     // store's commands are refused. EndWork may come more than once.
-    bool BeginWork(Work work, bool ActionStates::*action, const QString& strWhileRunning = QString());
+    bool BeginWork(Work work, bool ActionStates::*action);
     void EndWork();
     Work WorkNow() const { return mWork; }
     // How far the work is, in percent, and in words ("page 3 of 40"). Passed
@@ -107,6 +109,9 @@ public:
     static constexpr int ProgressIntervalMs = 250;
     // The user asked to stop the work (a Cancel button of either side).
     void CancelWork();
+    // The program ends: the work run (Run) is cancelled and has ended, with
+    // what it made, when this returns (LongWork::CancelNow).
+    void CancelWorkNow();
 
 signals:
     void Message(QString strMessage, StatusBarMsgColor level, int iTimeoutMs);
@@ -123,6 +128,7 @@ private:
     FactsNow mFacts;
     QWidget* mDialogParent;
     Work mWork = Work::None;
+    QPointer<LongWork> mRunning; // the work Run runs
     int miLastPercent = -1;
     QElapsedTimer mLastProgress;
 };

@@ -36,17 +36,6 @@ QString WithSuffix(const QString& strPath, const QString& strSuffix)
     return strPath + QLatin1Char('.') + strSuffix;
 }
 
-// The desktop's own texts for a command that waits for the running test.
-QString StartWhileRunning()
-{
-    return WindowText::tr("测试中不能再次开始");
-}
-
-QString StopTestFirst()
-{
-    return WindowText::tr("请先停止测试");
-}
-
 bool Accepted(int result)
 {
     return result == QDialog::Accepted;
@@ -75,10 +64,10 @@ DesktopCommands::DesktopCommands(CommandPath& path, TestControl& test, FileComma
 
 void DesktopCommands::Start()
 {
-    if (mPath.Refused(&A::bStartEnabled, StartWhileRunning()))
+    if (mPath.Refused(&A::bStartEnabled))
         return;
     WidgetStartTest dialog(mStore, mTest.CountDown(), mStore->IsCalcElectricEnergy(), mWindow);
-    if (!mPath.AcceptedAndAllowed(Accepted(KModal::Exec(&dialog)), &A::bStartEnabled, StartWhileRunning()))
+    if (!mPath.AcceptedAndAllowed(Accepted(KModal::Exec(&dialog)), &A::bStartEnabled))
         return;
     mTest.Start(dialog.GetStartType(), dialog.GetTestMode(), dialog.GetInterval(), dialog.GetTriggerDuration(),
                 dialog.GetTriggerCurrent(), dialog.GetTime(), dialog.IsCalcEnergy());
@@ -86,7 +75,7 @@ void DesktopCommands::Start()
 
 void DesktopCommands::OneShot()
 {
-    if (mPath.Refused(&A::bOneShot, StartWhileRunning()))
+    if (mPath.Refused(&A::bOneShot))
         return;
     if (!mTest.OneShotClearsShownTest()) {
         mTest.OneShot();
@@ -96,7 +85,7 @@ void DesktopCommands::OneShot()
     // told how much, and Enter keeps it.
     const QString strQuestion =
         WindowText::tr("单次测试将会从记录文件中删除当前测试的%1个样本，是否继续？").arg(mStore->Count());
-    if (mPath.AskToContinue(&A::bOneShot, strQuestion, StartWhileRunning(), CommandPath::Default::Cancel))
+    if (mPath.AskToContinue(&A::bOneShot, strQuestion, CommandPath::Default::Cancel))
         mTest.ClearAndShoot();
 }
 
@@ -109,19 +98,17 @@ void DesktopCommands::CountDown()
 
 void DesktopCommands::NewFile()
 {
-    const QString strWhileRunning = WindowText::tr("测试中不能新建文件");
-    if (mPath.Refused(&A::bNew, strWhileRunning))
+    if (mPath.Refused(&A::bNew))
         return;
     if (mFiles.NewFileClosesRecords()
-        && !mPath.AskToContinue(&A::bNew, WindowText::tr("新建文件将会关闭当前文件，是否继续？"), strWhileRunning))
+        && !mPath.AskToContinue(&A::bNew, WindowText::tr("新建文件将会关闭当前文件，是否继续？")))
         return;
     mFiles.NewFile();
 }
 
 void DesktopCommands::OpenFile()
 {
-    const QString strWhileRunning = WindowText::tr("测试中不能打开新文件");
-    if (mPath.Refused(&A::bOpen, strWhileRunning))
+    if (mPath.Refused(&A::bOpen))
         return;
     QString strFolder = KAppFolder::FilePath(QStringLiteral("RecordFiles"));
     const QString strLast = mSettings.ReadLastSaveFolder();
@@ -131,7 +118,7 @@ void DesktopCommands::OpenFile()
         strFolder.clear();
     const QString strFile =
         KModal::OpenFileName(mWindow, WindowText::tr("打开文件"), strFolder, WindowText::tr("电参数 (*.ed)"));
-    if (!mPath.AcceptedAndAllowed(!strFile.isEmpty(), &A::bOpen, strWhileRunning))
+    if (!mPath.AcceptedAndAllowed(!strFile.isEmpty(), &A::bOpen))
         return;
     qDebug().noquote() << QtKLog::Excerpt(strFile);
     mFiles.OpenFile(strFile);
@@ -147,7 +134,7 @@ bool DesktopCommands::SaveAs()
         return true;
     // A copy taken while a test a page started writes into the file would
     // miss the samples that follow.
-    if (mPath.Refused(&A::bSaveAs, StopTestFirst()))
+    if (mPath.Refused(&A::bSaveAs))
         return false;
     qDebug().noquote() << QtKLog::Excerpt(strFile);
     return mFiles.SaveAs(strFile);
@@ -155,6 +142,8 @@ bool DesktopCommands::SaveAs()
 
 void DesktopCommands::ExportExcel()
 {
+    if (mPath.Refused(&A::bExportExcel) || mFiles.RefusedEmpty(false))
+        return;
     const QString strProposed = mSettings.ReadLastSaveFolder() + QStringLiteral("test.xlsx");
     const QString strFile =
         WithSuffix(KModal::SaveFileName(mWindow, WindowText::tr("导出Excel文件"), strProposed,
@@ -198,13 +187,13 @@ void DesktopCommands::SetUnits()
 void DesktopCommands::SearchDevice()
 {
     // The search replaces the record file and clears the shown test.
-    if (mPath.Refused(&A::bSearch, StopTestFirst()))
+    if (mPath.Refused(&A::bSearch))
         return;
     if (!mStore->IsEmpty()
-        && !mPath.AskToContinue(&A::bSearch, WindowText::tr("打开新的串口将会关闭当前文件，是否继续？"),
-                                StopTestFirst()))
+        && !mPath.AskToContinue(&A::bSearch, WindowText::tr("打开新的串口将会关闭当前文件，是否继续？")))
         return;
     WidgetSearchDevice dialog(DeviceSearchParts{mStore, &mSettings, mFile, mSeams.ports}, mWindow, false);
+    mFiles.FollowSearch(dialog);
     dialog.SetTestRunning(mPath.FactsOfNow().bRun);
     mSearchDialog = &dialog;
     const int result = KModal::Exec(&dialog);
@@ -218,6 +207,8 @@ void DesktopCommands::SearchDevice()
 
 void DesktopCommands::Print()
 {
+    if (mPath.Refused(&A::bPrint) || mFiles.RefusedEmpty(true))
+        return;
     // The dialog writes the report itself, as long work of the command path.
     WidgetPrintSet dialog(false, PrintParts{mStore, &mSettings, mSeams.converter}, mWindow);
     mFiles.FollowReport(dialog);
@@ -233,7 +224,7 @@ void DesktopCommands::About()
 bool DesktopCommands::MayClose()
 {
     // A running test's end time must reach its record file first.
-    if (mPath.Refused(&A::bClose, StopTestFirst()))
+    if (mPath.Refused(&A::bClose))
         return false;
     if (!mFile->IsNewFile() || mStore->IsEmpty())
         return true;
@@ -242,7 +233,7 @@ bool DesktopCommands::MayClose()
                          {WindowText::tr("保存"), WindowText::tr("退出"), WindowText::tr("取消")}, 0, -1);
     if (answer == 0 && !SaveAs())
         return false;
-    return mPath.AcceptedAndAllowed(answer != 2, &A::bClose, StopTestFirst());
+    return mPath.AcceptedAndAllowed(answer != 2, &A::bClose);
 }
 
 void DesktopCommands::TellRunning(bool bRun)

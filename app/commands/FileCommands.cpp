@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "DeviceConnect.h"
 #include "ExcelExport.h"
 #include "KLeftovers.h"
 #include "KSql.h"
@@ -21,14 +22,6 @@
 
 using StoreChange = CommandPath::StoreChange;
 
-namespace {
-// While a test runs nothing replaces the records it writes.
-QString NewFileWhileRunning()
-{
-    return WindowText::tr("测试中不能新建文件");
-}
-} // namespace
-
 FileCommands::FileCommands(CommandPath& path, QSharedPointer<SampleData> store, KSql* file, StoreSettings& settings,
                            WindowSeams seams, QObject* parent)
     : QObject(parent)
@@ -43,6 +36,11 @@ FileCommands::FileCommands(CommandPath& path, QSharedPointer<SampleData> store, 
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { delete mOpening; });
 }
 
+FileCommands::~FileCommands()
+{
+    qDeleteAll(findChildren<DeviceConnect*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
 bool FileCommands::NewFileClosesRecords() const
 {
     return !mStore->IsEmpty();
@@ -50,7 +48,7 @@ bool FileCommands::NewFileClosesRecords() const
 
 void FileCommands::NewFile()
 {
-    if (mPath.Refused(&ActionStates::bNew, NewFileWhileRunning()))
+    if (mPath.Refused(&ActionStates::bNew))
         return;
     if (!StoreFile::NewFile(*mStore, *mFile)) {
         mPath.ShowMessage(mFile->GetErr(), MsgColorRed);
@@ -62,11 +60,24 @@ void FileCommands::NewFile()
 
 bool FileCommands::OpenFile(const QString& strFile)
 {
+    return Open(strFile, {});
+}
+
+void FileCommands::OpenAtStart(const QString& strFile, std::function<void(const QString& strWhy)> failed)
+{
+    Open(strFile, std::move(failed));
+}
+
+bool FileCommands::Open(const QString& strFile, std::function<void(const QString& strWhy)> failed)
+{
     auto* open = new StoreFileOpen(strFile, *mStore, *mFile, mSeams.ports, this);
-    const bool bRuns = mPath.Run(CommandPath::Work::Open, &ActionStates::bOpen, *open, [this, open](bool, bool, const QString&) {
-        open->deleteLater();
-        ShowOpened(*open);
-    }, WindowText::tr("测试中不能打开新文件"));
+    const bool bRuns = mPath.Run(CommandPath::Work::Open, &ActionStates::bOpen, *open,
+                                 [this, open, failed](bool, bool, const QString&) {
+                                     open->deleteLater();
+                                     const QString strWhy = ShowOpened(*open);
+                                     if (!strWhy.isEmpty() && failed)
+                                         failed(strWhy);
+                                 });
     if (!bRuns)
         delete open;
     else
@@ -74,22 +85,18 @@ bool FileCommands::OpenFile(const QString& strFile)
     return bRuns;
 }
 
-void FileCommands::OpenAtStart(const QString& strFile)
-{
-    OpenFile(strFile);
-}
-
-void FileCommands::ShowOpened(StoreFileOpen& open)
+QString FileCommands::ShowOpened(StoreFileOpen& open)
 {
     if (open.Cancelled()) {
         mPath.ShowMessage(WindowText::tr("打开文件已取消"), MsgColorBlue);
-        return;
+        return QString();
     }
     // Only a file read and checked whole replaces the shown test.
-    if (!open.TakeOver([this] { mPath.ClearShownTest(); })) {
+    if (!open.TakeOver([this] { mPath.ClearShownTest(); }, StoreFileOpen::Reconnect::Later)) {
         mFile->SetErr(open.Error());
-        mPath.ShowMessage(WindowText::tr("打开失败，错误：%1").arg(mFile->GetErr()), MsgColorRed);
-        return;
+        const QString strWhy = WindowText::tr("打开失败，错误：%1").arg(mFile->GetErr());
+        mPath.ShowMessage(strWhy, MsgColorRed);
+        return strWhy;
     }
     mPath.ShowReplacedStore(StoreChange::OpenedFile);
     // A file of a newer version is only shown: the user is told so, and the
@@ -99,6 +106,20 @@ void FileCommands::ShowOpened(StoreFileOpen& open)
         mPath.ShowMessage(WindowText::tr("打开文件成功"), MsgColorGreen);
     else
         mPath.ShowMessage(WindowText::tr("打开文件成功，但%1").arg(strReadOnly), MsgColorBlue, 0);
+    // The device the file names answers while the file is shown.
+    const RecordDeviceInfo* device = open.DeviceToConnect();
+    if (!device)
+        return QString();
+    const QString strDevice = device->strDevice;
+    ConnectDevice(*device, [this, strDevice](bool bOk, bool bCancelled, const QString& strErr) {
+        if (bOk)
+            return;
+        const QString strWhy =
+            bCancelled ? WindowText::tr("连接设备已取消") : StoreFileOpen::ReconnectFailed(strDevice, strErr);
+        qWarning().noquote() << QtKLog::Excerpt(strWhy);
+        mPath.ShowMessage(strWhy, bCancelled ? MsgColorBlue : MsgColorRed);
+    });
+    return QString();
 }
 
 bool FileCommands::SaveAs(const QString& strFile)
@@ -113,9 +134,25 @@ bool FileCommands::SaveAs(const QString& strFile)
     return true;
 }
 
+QString FileCommands::WhyNothingToExport(bool bReport) const
+{
+    if (mStore->TestMode() != TestModeNone && !mStore->IsEmpty())
+        return QString();
+    return bReport ? WindowText::tr("没有可打印的样本") : WindowText::tr("没有可导出的样本");
+}
+
+bool FileCommands::RefusedEmpty(bool bReport)
+{
+    const QString strWhy = WhyNothingToExport(bReport);
+    if (strWhy.isEmpty())
+        return false;
+    mPath.ShowMessage(strWhy, MsgColorRed);
+    return true;
+}
+
 bool FileCommands::ExportExcel(const QString& strFile, std::function<void(bool bWritten)> done)
 {
-    if (mPath.Refused(&ActionStates::bExportExcel))
+    if (mPath.Refused(&ActionStates::bExportExcel) || RefusedEmpty(false))
         return false;
     // What an export into this folder left when it was killed goes first.
     KLeftovers::RemoveExcelTemporaries(QFileInfo(strFile).absolutePath());
@@ -138,20 +175,53 @@ bool FileCommands::ExportExcel(const QString& strFile, std::function<void(bool b
     return bRuns;
 }
 
+std::function<QString(LongWork&)> FileCommands::Runner(CommandPath::Work kind, bool ActionStates::*action)
+{
+    return [this, kind, action](LongWork& work) -> QString {
+        const QString strWhy = mPath.WhyRefused(action);
+        if (strWhy.isEmpty())
+            mPath.Run(kind, action, work, {});
+        return strWhy;
+    };
+}
+
 void FileCommands::FollowReport(WidgetPrintSet& dialog)
 {
     // The dialog tells its own outcome; the path holds the store meanwhile.
-    dialog.SetPrintRunner([this](LongWork& print) -> QString {
-        const QString strWhy = mPath.WhyRefused(&ActionStates::bPrint);
+    // A report of nothing is refused before it begins, as the export is.
+    const auto runner = Runner(CommandPath::Work::Report, &ActionStates::bPrint);
+    dialog.SetPrintRunner([this, runner](LongWork& print) -> QString {
+        QString strWhy = mPath.WhyRefused(&ActionStates::bPrint);
         if (strWhy.isEmpty())
-            mPath.Run(CommandPath::Work::Report, &ActionStates::bPrint, print, {});
-        return strWhy;
+            strWhy = WhyNothingToExport(true);
+        return strWhy.isEmpty() ? runner(print) : strWhy;
     });
+}
+
+void FileCommands::FollowSearch(WidgetSearchDevice& dialog)
+{
+    // The dialog tells its own outcome; meanwhile nothing else connects,
+    // searches or replaces the records.
+    dialog.SetConnectRunner(Runner(CommandPath::Work::Connect, &ActionStates::bSearch));
+}
+
+bool FileCommands::ConnectDevice(const RecordDeviceInfo& device, CommandPath::WorkDone done)
+{
+    auto* job = new DeviceConnect(*mStore, device, this);
+    const bool bRuns = mPath.Run(CommandPath::Work::Connect, &ActionStates::bSearch, *job,
+                                 [job, done](bool bOk, bool bCancelled, const QString& strErr) {
+                                     job->deleteLater();
+                                     if (done)
+                                         done(bOk, bCancelled, strErr);
+                                 });
+    if (!bRuns)
+        delete job;
+    return bRuns;
 }
 
 void FileCommands::RemoveCheckedRows()
 {
-    if (mPath.Refused(&ActionStates::bRemoveRows, WindowText::tr("请先停止测试")))
+    if (mPath.Refused(&ActionStates::bRemoveRows))
         return;
     std::vector<int> checked;
     for (int i = 0; i < mStore->Count(); ++i) {
@@ -171,7 +241,7 @@ void FileCommands::RemoveCheckedRows()
         mPath.ShowReplacedStore(StoreChange::RowsRemoved);
 }
 
-void FileCommands::ReconnectLastDevice()
+void FileCommands::ReconnectLastDevice(std::function<void(const QString& strWhy)> failed)
 {
     std::vector<ControlValue> records;
     WidgetSearchDevice::ReadLastSearchSetting(records);
@@ -200,30 +270,41 @@ void FileCommands::ReconnectLastDevice()
     if (strPort.isEmpty() || strDevice.isEmpty() || iBaud == -1)
         return;
 
-    QString strErr;
-    if (!mStore->ConnectDevice(strPort, static_cast<EnumProtocolType>(iProtocol), iBaud, strDevice, strErr)) {
-        // The connection has already closed the port; its own reason follows
-        // the short message so the user knows what to fix.
-        QString strMsg = WindowText::tr("打开串口失败");
-        if (!strErr.isEmpty())
-            strMsg += QStringLiteral(": ") + strErr;
-        mPath.ShowMessage(strMsg, MsgColorRed);
-        return;
-    }
-    // The device's catalogue entry brought its units: titles and pages follow.
-    mPath.ShowNewUnits();
-    if (!StoreFile::NewFile(*mStore, *mFile)) {
-        const QString strSqlErr = mFile->GetErr();
-        mStore->CloseSerialPort();
-        mPath.ShowMessage(strSqlErr, MsgColorRed);
-        return;
-    }
-    // The window and the pages already open show the new file.
-    mPath.ShowReplacedStore(StoreChange::NewDevice);
-    qInfo().noquote() << QtKLog::Excerpt(QStringLiteral("reconnected the last device %1 on %2 at %3 baud, recording to %4")
-                                             .arg(strDevice, strPort)
-                                             .arg(iBaud)
-                                             .arg(mFile->GetFileName()));
+    const auto connected = [this, strPort, strDevice, iBaud, failed](bool bOk, bool bCancelled,
+                                                                      const QString& strErr) {
+        QString strWhy;
+        if (bCancelled) {
+            mPath.ShowMessage(WindowText::tr("连接设备已取消"), MsgColorBlue);
+            return;
+        }
+        if (!bOk) {
+            // The connection has already closed the port; its own reason
+            // follows the short message so the user knows what to fix.
+            strWhy = WindowText::tr("打开串口失败");
+            if (!strErr.isEmpty())
+                strWhy += QStringLiteral(": ") + strErr;
+        } else {
+            // The device's catalogue entry brought its units: titles and
+            // pages follow.
+            mPath.ShowNewUnits();
+            if (StoreFile::NewFile(*mStore, *mFile)) {
+                // The window and the pages already open show the new file.
+                mPath.ShowReplacedStore(StoreChange::NewDevice);
+                qInfo().noquote() << QtKLog::Excerpt(
+                    QStringLiteral("reconnected the last device %1 on %2 at %3 baud, recording to %4")
+                        .arg(strDevice, strPort)
+                        .arg(iBaud)
+                        .arg(mFile->GetFileName()));
+                return;
+            }
+            strWhy = mFile->GetErr();
+            mStore->CloseSerialPort();
+        }
+        mPath.ShowMessage(strWhy, MsgColorRed);
+        if (failed)
+            failed(strWhy);
+    };
+    ConnectDevice(RecordDeviceInfo{strPort, iBaud, strDevice, static_cast<EnumProtocolType>(iProtocol)}, connected);
 }
 
 void FileCommands::ShowFoundDevice(bool bSayFound)

@@ -1,3 +1,8 @@
 #include "LongWork.h"
 
 LongWork::~LongWork() = default;
+
+void LongWork::CancelNow()
+{
+    Cancel();
+}

@@ -19,6 +19,11 @@ public:
     virtual void Start() = 0;
     // Nothing when the work has ended.
     virtual void Cancel() = 0;
+    // Cancel, for the program's end, when no event loop runs any more: when
+    // this returns, the work's threads and programs have ended, what it made
+    // is gone and Finished has come. The default is Cancel, for work that
+    // ends at once.
+    virtual void CancelNow();
 
 signals:
     // Percent of the whole, and what is being done in words.

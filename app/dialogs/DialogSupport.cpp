@@ -1,10 +1,11 @@
 #include "DialogSupport.h"
 
+#include "FieldRanges.h"
+
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QDialog>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QStyleFactory>
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -20,7 +22,6 @@ namespace DialogSupport {
 namespace {
 
 constexpr int kBaseYear = 2000;
-constexpr int kMaxDays = 99;
 
 // A click into the count-down editor selects the section it lands in, so
 // that the digits typed next replace that section (without it they would be
@@ -126,70 +127,30 @@ int DecimalsIn(const QString& text)
     return n;
 }
 
-QString RangeText(const QValidator* pValidator)
+QString OutOfRange(const QValidator* pValidator)
 {
     if (auto* intValidator = qobject_cast<const QIntValidator*>(pValidator))
-        return QStringLiteral("%1 - %2").arg(intValidator->bottom()).arg(intValidator->top());
+        return FieldRanges::OutOfRange(FieldRanges::IntRange{intValidator->bottom(), intValidator->top()});
     auto* doubleValidator = qobject_cast<const QDoubleValidator*>(pValidator);
-    return QStringLiteral("%1 - %2")
-        .arg(QString::number(doubleValidator->bottom(), 'f', doubleValidator->decimals()),
-             QString::number(doubleValidator->top(), 'f', doubleValidator->decimals()));
+    return FieldRanges::OutOfRange(
+        FieldRanges::DoubleRange{doubleValidator->bottom(), doubleValidator->top(), doubleValidator->decimals()});
 }
 
 const char* const kInvalidProperty = "inputInvalid";
-const char* const kReasonSuffix = "_reason";
+const char* const kReasonLine = "reasonLine";
+// On the reason line: the field whose reason it shows.
+const char* const kReasonOf = "reasonOf";
+constexpr int kReasonLines = 2;
 
-// The layout below root that holds the widget itself.
-QLayout* LayoutHolding(QLayout* root, QWidget* pWidget)
+QLabel* FindReasonLine(const QWidget* pWidget)
 {
-    if (!root)
-        return nullptr;
-    if (root->indexOf(pWidget) >= 0)
-        return root;
-    for (int i = 0; i < root->count(); ++i) {
-        if (QLayout* found = LayoutHolding(root->itemAt(i)->layout(), pWidget))
-            return found;
-    }
-    return nullptr;
+    const QWidget* window = pWidget->window();
+    return window->findChild<QLabel*>(QLatin1String(kReasonLine));
 }
 
-QLabel* FindReasonLabel(const QLineEdit* pEdit)
+bool LineShowsReasonOf(const QLabel* line, const QLineEdit* pEdit)
 {
-    QWidget* parent = pEdit->parentWidget();
-    if (!parent)
-        return nullptr;
-    return parent->findChild<QLabel*>(pEdit->objectName() + QLatin1String(kReasonSuffix),
-                                      Qt::FindDirectChildrenOnly);
-}
-
-// The label beside the field that shows why its input cannot be used: in a
-// grid the cell right of the field (or a column of its own when a widget
-// stands there), in a row right after the field.
-QLabel* ReasonLabel(QLineEdit* pEdit)
-{
-    if (QLabel* label = FindReasonLabel(pEdit))
-        return label;
-    QWidget* parent = pEdit->parentWidget();
-    auto* label = new QLabel(parent);
-    label->setObjectName(pEdit->objectName() + QLatin1String(kReasonSuffix));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::red);
-    label->setPalette(palette);
-    QLayout* holder = LayoutHolding(parent->layout(), pEdit);
-    if (auto* grid = qobject_cast<QGridLayout*>(holder)) {
-        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
-        grid->getItemPosition(grid->indexOf(pEdit), &row, &column, &rowSpan, &columnSpan);
-        int target = column + columnSpan;
-        QLayoutItem* there = grid->itemAtPosition(row, target);
-        if (there && there->widget())
-            target = grid->columnCount();
-        grid->addWidget(label, row, target);
-    } else if (auto* box = qobject_cast<QBoxLayout*>(holder)) {
-        box->insertWidget(box->indexOf(pEdit) + 1, label);
-    } else {
-        label->move(pEdit->geometry().right() + 6, pEdit->y());
-    }
-    return label;
+    return line && !line->text().isEmpty() && line->property(kReasonOf).value<QObject*>() == pEdit;
 }
 
 } // namespace
@@ -233,19 +194,42 @@ QString InputProblem(const QLineEdit* pEdit)
     bool bNumber = false;
     const double value = NumberLocale().toDouble(text, &bNumber);
     if (!bNumber || !std::isfinite(value))
-        return QCoreApplication::translate("DialogSupport", "请输入数值");
+        return FieldRanges::NotANumber();
     const auto* doubleValidator = qobject_cast<const QDoubleValidator*>(validator);
     const int iDecimals = doubleValidator ? doubleValidator->decimals() : 0;
     if (DecimalsIn(text) > iDecimals)
-        return iDecimals == 0 ? QCoreApplication::translate("DialogSupport", "请输入整数")
-                              : QCoreApplication::translate("DialogSupport", "最多 %1 位小数").arg(iDecimals);
-    return QCoreApplication::translate("DialogSupport", "请输入 %1 范围内的数值").arg(RangeText(validator));
+        return FieldRanges::TooManyDecimals(iDecimals);
+    return OutOfRange(validator);
 }
 
-void MarkInvalid(QLineEdit* pEdit, const QString& strReason, bool bReasonBeside)
+void AddReasonLine(QDialog* pDialog)
+{
+    auto* box = qobject_cast<QBoxLayout*>(pDialog->layout());
+    if (!box || FindReasonLine(pDialog))
+        return;
+    auto* line = new QLabel(pDialog);
+    line->setObjectName(QLatin1String(kReasonLine));
+    line->setWordWrap(true);
+    line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, Qt::red);
+    line->setPalette(palette);
+    // The dialog's width is its fields' and buttons': the reason wraps
+    // within it and never widens it; its lines are there from the start.
+    line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    line->setFixedHeight(kReasonLines * line->fontMetrics().lineSpacing());
+    // Above the buttons, which are the layout's last row.
+    box->insertWidget(std::max(0, box->count() - 1), line);
+}
+
+void MarkInvalid(QLineEdit* pEdit, const QString& strReason, bool bShowReason)
 {
     if (!IsMarkedInvalid(pEdit)) {
         pEdit->setProperty(kInvalidProperty, true);
+        // The red frame's style sheet replaces the style's frame, which
+        // changes the field's height: the field keeps its own, so no row of
+        // the dialog moves.
+        pEdit->setMinimumHeight(std::max(pEdit->minimumHeight(), pEdit->sizeHint().height()));
         pEdit->setStyleSheet(QStringLiteral("QLineEdit{border: 1px solid red;}"));
         QObject::connect(pEdit, &QLineEdit::textChanged, pEdit, [pEdit]() {
             if (!IsMarkedInvalid(pEdit))
@@ -253,20 +237,33 @@ void MarkInvalid(QLineEdit* pEdit, const QString& strReason, bool bReasonBeside)
             pEdit->setProperty(kInvalidProperty, false);
             pEdit->setStyleSheet(QString());
             pEdit->setToolTip(QString());
-            if (QLabel* label = FindReasonLabel(pEdit)) {
-                label->clear();
-                label->hide();
+            QLabel* line = FindReasonLine(pEdit);
+            if (LineShowsReasonOf(line, pEdit)) {
+                line->clear();
+                line->setProperty(kReasonOf, QVariant());
             }
         }, Qt::UniqueConnection);
     }
     pEdit->setToolTip(strReason);
-    if (bReasonBeside) {
-        QLabel* label = ReasonLabel(pEdit);
-        label->setText(strReason);
-        label->show();
+    QLabel* line = FindReasonLine(pEdit);
+    if (bShowReason && line) {
+        line->setText(strReason);
+        line->setProperty(kReasonOf, QVariant::fromValue<QObject*>(pEdit));
     }
     pEdit->setFocus();
     pEdit->selectAll();
+}
+
+void ForgetHiddenReason(QDialog* pDialog)
+{
+    QLabel* line = FindReasonLine(pDialog);
+    if (!line)
+        return;
+    const auto* field = qobject_cast<QWidget*>(line->property(kReasonOf).value<QObject*>());
+    if (field && !field->isVisibleTo(pDialog)) {
+        line->clear();
+        line->setProperty(kReasonOf, QVariant());
+    }
 }
 
 bool IsMarkedInvalid(const QLineEdit* pEdit)
@@ -276,8 +273,8 @@ bool IsMarkedInvalid(const QLineEdit* pEdit)
 
 QString ShownReason(const QLineEdit* pEdit)
 {
-    const QLabel* label = FindReasonLabel(pEdit);
-    return label && !label->isHidden() ? label->text() : QString();
+    const QLabel* line = FindReasonLine(pEdit);
+    return LineShowsReasonOf(line, pEdit) ? line->text() : QString();
 }
 
 bool CheckNumberField(QLineEdit* pEdit)
@@ -293,13 +290,17 @@ void SetupCountDownEdit(QDateTimeEdit* pEdit, const CountDown& countDown)
 {
     // Without time zones there is no hour that does not exist.
     pEdit->setTimeSpec(Qt::UTC);
-    pEdit->setDateTimeRange(QDateTime(QDate(kBaseYear, 1, 1), QTime(0, 0, 0), Qt::UTC),
-                            QDateTime(QDate(kBaseYear + kMaxDays, 12, 31), QTime(23, 59, 59), Qt::UTC));
+    using namespace FieldRanges;
+    pEdit->setDateTimeRange(
+        QDateTime(QDate(kBaseYear + kCountDownDays.iMin, 1, 1),
+                  QTime(kCountDownHours.iMin, kCountDownMinutes.iMin, kCountDownSeconds.iMin), Qt::UTC),
+        QDateTime(QDate(kBaseYear + kCountDownDays.iMax, 12, 31),
+                  QTime(kCountDownHours.iMax, kCountDownMinutes.iMax, kCountDownSeconds.iMax), Qt::UTC));
     pEdit->setWrapping(false);
     pEdit->setCalendarPopup(false);
-    const int iDay = qBound(0, std::get<0>(countDown), kMaxDays);
-    const QTime time(qBound(0, std::get<1>(countDown), 23), qBound(0, std::get<2>(countDown), 59),
-                     qBound(0, std::get<3>(countDown), 59));
+    const int iDay = kCountDownDays.Clamp(std::get<0>(countDown));
+    const QTime time(kCountDownHours.Clamp(std::get<1>(countDown)), kCountDownMinutes.Clamp(std::get<2>(countDown)),
+                     kCountDownSeconds.Clamp(std::get<3>(countDown)));
     pEdit->setDateTime(QDateTime(QDate(kBaseYear + iDay, 1, 1), time, Qt::UTC));
     pEdit->setCurrentSection(QDateTimeEdit::YearSection);
     if (QLineEdit* text = pEdit->findChild<QLineEdit*>())
@@ -309,7 +310,7 @@ void SetupCountDownEdit(QDateTimeEdit* pEdit, const CountDown& countDown)
 CountDown ReadCountDown(const QDateTimeEdit* pEdit)
 {
     const QDateTime value = pEdit->dateTime();
-    const int iDay = qBound(0, value.date().year() - kBaseYear, kMaxDays);
+    const int iDay = FieldRanges::kCountDownDays.Clamp(value.date().year() - kBaseYear);
     const QTime time = value.time();
     return CountDown(iDay, time.hour(), time.minute(), time.second());
 }

@@ -61,13 +61,21 @@ public:
 // number, more decimals than the field takes, outside the field's range.
 QString InputProblem(const QLineEdit* pEdit);
 
-// Marks a field whose input cannot be used: a red frame and the reason as
-// text beside the field (and as its tool tip); gives it the focus. The mark
-// and the reason go as soon as its text changes. Of two fields marked for one
-// reason, one shows it beside itself (bReasonBeside false for the other).
-void MarkInvalid(QLineEdit* pEdit, const QString& strReason, bool bReasonBeside = true);
+// The line under a dialog's fields (above its buttons, the last row of its
+// box layout) where the reason a field's input cannot be used shows. Its
+// room, two lines at the dialog's width, is kept whether a reason shows or
+// not: nothing in the dialog moves when a reason comes or goes.
+void AddReasonLine(QDialog* pDialog);
+// Marks a field whose input cannot be used: a red frame, the reason as its
+// tool tip and on the dialog's reason line; gives it the focus. The mark and
+// the reason go as soon as its text changes. Of two fields marked for one
+// reason, one shows it on the line (bShowReason false for the other).
+void MarkInvalid(QLineEdit* pEdit, const QString& strReason, bool bShowReason = true);
+// The reason line keeps a reason only while its field shows (a field that
+// hides with a test kind takes its reason along; its red frame stays).
+void ForgetHiddenReason(QDialog* pDialog);
 bool IsMarkedInvalid(const QLineEdit* pEdit);
-// The reason shown beside the field; empty while none is shown.
+// The reason shown for the field on the reason line; empty while none is.
 QString ShownReason(const QLineEdit* pEdit);
 // InputProblem, marked on the field; true when there is none.
 bool CheckNumberField(QLineEdit* pEdit);

@@ -63,6 +63,15 @@ void ReportPrint::Cancel()
     Finish(false, true, QString());
 }
 
+void ReportPrint::CancelNow()
+{
+    Cancel();
+    if (!mbConverting)
+        return;
+    mConverter.Wait();
+    ConversionFinished(false, true);
+}
+
 void ReportPrint::Continue()
 {
     if (mbFinished || mbConverting)
@@ -148,6 +157,10 @@ void ReportPrint::Finish(bool bOk, bool bCancelled, const QString& strErr)
         return;
     mbFinished = true;
     mContinue.stop();
+    // A cancelled report leaves nothing of its own behind in the working
+    // folder; a finished or failed one keeps its files there until the next.
+    if (bCancelled && mDocument)
+        mDocument->RemoveFiles();
     mDocument.reset();
     emit Finished(bOk, bCancelled, strErr);
 }

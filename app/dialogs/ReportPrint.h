@@ -13,7 +13,8 @@ class ReportDocument;
 // the report's files are built a piece at a time between the window's events
 // (a piece holds the thread at most SliceMs), then converted to the PDF on
 // the converter's own thread. Cancel ends the converter's program or the
-// building; nothing is left under the PDF's name. A print destroyed before
+// building; nothing is left under the PDF's name, nor of the report's files
+// in the working folder. A print destroyed before
 // it ended is cancelled and says so (Finished), so that whoever runs it is
 // never left waiting.
 class ReportPrint : public LongWork
@@ -26,6 +27,8 @@ public:
 
     void Start() override;
     void Cancel() override;
+    // Waits for the converter's program and thread to end.
+    void CancelNow() override;
     const QString& Pdf() const { return mstrPdf; }
 
     // Time one piece of the report's building may hold the thread.

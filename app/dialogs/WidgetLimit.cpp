@@ -3,6 +3,7 @@
 
 #include "ComboBoxItemDelegate.h"
 #include "DialogSupport.h"
+#include "FieldRanges.h"
 #include "KAppFolder.h"
 #include "KModal.h"
 #include "StoreSettings.h"
@@ -21,7 +22,13 @@ constexpr int kLastQuantity = TupleEInvalidEnergy;
 
 int Decimals(const SampleData& store, int q)
 {
-    return qBound(0, store.Precision(q), 6);
+    return FieldRanges::Limit(store.Precision(q)).iDecimals;
+}
+
+QValidator* LimitValidator(const SampleData& store, int q, QObject* parent)
+{
+    const FieldRanges::DoubleRange range = FieldRanges::Limit(store.Precision(q));
+    return new DialogSupport::CDoubleValidator(range.dbMin, range.dbMax, range.iDecimals, parent);
 }
 
 QString BoundText(const SampleData& store, int q, double dbDisplayValue)
@@ -59,6 +66,7 @@ WidgetLimit::WidgetLimit(QSharedPointer<SampleData> store, StoreSettings& settin
     , mSettings(settings)
 {
     InitLimitEdits(this);
+    DialogSupport::AddReasonLine(this);
     DialogSupport::SetupDialogFrame(this);
 
     ui->comboBoxProduct->setItemDelegate(new ComboBoxItemDelegate(ui->comboBoxProduct));
@@ -108,10 +116,10 @@ void WidgetLimit::InitLimitEdits(QDialog* pDialog)
     for (int q = kFirstQuantity; q <= kLastQuantity; ++q) {
         const auto& edits = mvecLineEditPair[q];
         const std::pair<double, double> limit = store->Limit(static_cast<SampleTupleIndex>(q));
-        // Any number with the quantity's decimals; more decimals are refused
-        // with the reason when saving.
-        edits.first->setValidator(new DialogSupport::CDoubleValidator(Decimals(*store, q), edits.first));
-        edits.second->setValidator(new DialogSupport::CDoubleValidator(Decimals(*store, q), edits.second));
+        // A number of the limits' range with the quantity's decimals; other
+        // input is refused with the reason when saving.
+        edits.first->setValidator(LimitValidator(*store, q, edits.first));
+        edits.second->setValidator(LimitValidator(*store, q, edits.second));
         edits.first->setText(BoundText(*store, q, limit.first));
         edits.second->setText(BoundText(*store, q, limit.second));
         labels[q]->setText(store->TupleTitle(q, true));
@@ -166,11 +174,8 @@ void WidgetLimit::ClearLimits()
 bool WidgetLimit::CheckNumbers()
 {
     for (int q = kFirstQuantity; q <= kLastQuantity; ++q) {
+        // An empty field is no limit of 0: the user is asked for a number.
         for (QLineEdit* edit : {mvecLineEditPair[q].first, mvecLineEditPair[q].second}) {
-            // An empty field, or a lone sign, is 0.
-            const QString strText = edit->text().trimmed();
-            if (strText.isEmpty() || strText == QLatin1String("-") || strText == QLatin1String("+"))
-                continue;
             if (!DialogSupport::CheckNumberField(edit))
                 return false;
         }

@@ -44,8 +44,9 @@ private slots:
 
 private:
     void InitLimitEdits(QDialog* pDialog);
-    // False (the first such field marked with the reason) while a field holds
-    // text that is no number or has more decimals than its quantity shows.
+    // False (the first such field marked with the reason) while a field is
+    // empty, holds text that is no number, has more decimals than its
+    // quantity shows, or lies outside the limits' range (FieldRanges).
     bool CheckNumbers();
     void SaveSetting();
     // The value of an edit (0 when it is not a number), display unit.

@@ -9,6 +9,7 @@
 #include "WidgetPrintSetDocument.h"
 #include "QtKLog.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QImage>
@@ -41,20 +42,32 @@ const std::vector<std::pair<QString, QString>>& SettingControls()
     return controls;
 }
 
-// Footer lines and title as the form brings them, in both languages: a
-// stored value equal to one of them is not taken back, so the field shows
-// the default of the language installed now.
+// Footer lines and title as the form brings them, by field, in both
+// languages (the English is the form's translation of the Chinese).
+struct DefaultText {
+    const char* field;
+    const char* chinese;
+    const char* english;
+};
+const std::array<DefaultText, 9> kDefaultTexts{{
+    {"lineEdit_PFLT1", QT_TRANSLATE_NOOP("WidgetPrintSet", "测试环境：Tx:25℃, Ti:25℃, R.H.:60%"),
+     "testing environment: Tx:25℃, Ti:25℃, R.H.:60%"},
+    {"lineEdit_PFLT2", QT_TRANSLATE_NOOP("WidgetPrintSet", "测试单位："), "The test Company:"},
+    {"lineEdit_PFLT3", QT_TRANSLATE_NOOP("WidgetPrintSet", "测试员："), "Tester:"},
+    {"lineEdit_PFLT4", QT_TRANSLATE_NOOP("WidgetPrintSet", "产品型号："), "Product model:"},
+    {"lineEdit_PFRT1", QT_TRANSLATE_NOOP("WidgetPrintSet", "测试设备：{设备类型}"), "The device under test:{DeviceType}"},
+    {"lineEdit_PFRT2", QT_TRANSLATE_NOOP("WidgetPrintSet", "测试时间：{日期}"), "Test Date: {DATE}"},
+    {"lineEdit_PFRT3", QT_TRANSLATE_NOOP("WidgetPrintSet", "核验："), "check:"},
+    {"lineEdit_PFRT4", QT_TRANSLATE_NOOP("WidgetPrintSet", "产品编号："), "Product number:"},
+    {"lineEditMainTitle", QT_TRANSLATE_NOOP("WidgetPrintSet", "测试报告"), "Test Report"},
+}};
+
+// A stored value equal to one of the defaults, in either language.
 bool IsDefaultText(const QString& strValue)
 {
-    static const std::array<QString, 18> defaults{
-        QStringLiteral("测试时间：{日期}"), QStringLiteral("Test Date: {DATE}"), QStringLiteral("测试报告"),
-        QStringLiteral("Test Report"), QStringLiteral("测试环境：Tx:25℃, Ti:25℃, R.H.:60%"),
-        QStringLiteral("testing environment: Tx:25℃, Ti:25℃, R.H.:60%"), QStringLiteral("测试单位："),
-        QStringLiteral("The test Company:"), QStringLiteral("测试员："), QStringLiteral("Tester:"),
-        QStringLiteral("产品型号："), QStringLiteral("Product model:"), QStringLiteral("测试设备：{设备类型}"),
-        QStringLiteral("The device under test:{DeviceType}"), QStringLiteral("核验："), QStringLiteral("check:"),
-        QStringLiteral("产品编号："), QStringLiteral("Product number:")};
-    return std::find(defaults.begin(), defaults.end(), strValue) != defaults.end();
+    return std::any_of(kDefaultTexts.begin(), kDefaultTexts.end(), [&](const DefaultText& text) {
+        return strValue == QString::fromUtf8(text.chinese) || strValue == QString::fromUtf8(text.english);
+    });
 }
 
 } // namespace
@@ -123,10 +136,24 @@ void WidgetPrintSet::LoadSetting()
     std::vector<ControlValue> values;
     if (!WidgetSave::ReadValueFromXml(KAppFolder::FilePath(QString::fromLatin1(kSettingFile)), values))
         return;
-    values.erase(std::remove_if(values.begin(), values.end(),
-                                [](const ControlValue& value) { return IsDefaultText(std::get<2>(value)); }),
-                 values.end());
+    FollowLanguage(values);
     WidgetSave::SetValueToWidget(this, values);
+}
+
+void WidgetPrintSet::FollowLanguage(std::vector<ControlValue>& values)
+{
+    for (ControlValue& value : values) {
+        if (!IsDefaultText(std::get<2>(value)))
+            continue;
+        // The field's own default, whichever default was stored for it (the
+        // other fields' default is empty).
+        const QString strName = std::get<1>(value);
+        const auto field = std::find_if(kDefaultTexts.begin(), kDefaultTexts.end(),
+                                        [&](const DefaultText& text) { return strName == QLatin1String(text.field); });
+        std::get<2>(value) = field != kDefaultTexts.end()
+                                 ? QCoreApplication::translate("WidgetPrintSet", field->chinese)
+                                 : QString();
+    }
 }
 
 void WidgetPrintSet::SaveSetting()
@@ -149,6 +176,9 @@ void WidgetPrintSet::ApplySetting(const std::vector<ControlValue>& values)
     std::copy_if(values.begin(), values.end(), std::back_inserter(applied), [this](const ControlValue& value) {
         return std::get<1>(value) != ui->lineEditLogoPath->objectName();
     });
+    // A page's form opened before the language changed prints in the
+    // language in force, as the desktop's does.
+    FollowLanguage(applied);
     WidgetSave::SetValueToWidget(this, applied);
 }
 

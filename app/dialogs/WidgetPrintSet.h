@@ -67,6 +67,11 @@ public:
     void SaveSetting();
     // The stored settings (for a web page); false when the file cannot be read.
     static bool ReadPrintSetting(std::vector<ControlValue>& values);
+    // Settings as they print in the language in force: a footer line or
+    // title that holds a default text of the form (in either language) takes
+    // the field's own default in the language in force; what the user typed
+    // stays as typed.
+    static void FollowLanguage(std::vector<ControlValue>& values);
     // Settings from a web page. In automatic mode a logo path among them is
     // ignored: a local file named by the page would end up in a PDF the page
     // can download.

@@ -11,6 +11,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QUrl>
 
@@ -168,6 +169,7 @@ ReportDocument::Result ReportDocument::Next(QString& strErr)
 
 bool ReportDocument::Prepare(QString& strErr)
 {
+    mbMadeFolder = !QFileInfo::exists(mstrWork);
     if (!QDir().mkpath(mstrWork)) {
         strErr = WriteFailed();
         return false;
@@ -179,11 +181,14 @@ bool ReportDocument::Prepare(QString& strErr)
         if (name.endsWith(QLatin1String(".html"), Qt::CaseInsensitive))
             continue;
         QFile::remove(work.filePath(name));
-        QFile::copy(templateDir.filePath(name), work.filePath(name));
+        if (QFile::copy(templateDir.filePath(name), work.filePath(name)))
+            mCopies << work.filePath(name);
     }
     for (const QString& name : work.entryList({QStringLiteral("main-*.html")}, QDir::Files))
         QFile::remove(work.filePath(name));
     mstrLogo = LogoElement();
+    if (!mstrLogo.isEmpty())
+        mCopies << work.filePath(QStringLiteral("logo.png"));
     mstrHeaderLines = JoinEscaped(mIn.headerLines);
     mstrLeftFooter = JoinEscaped(mIn.leftFooter);
     mstrRightFooter = JoinEscaped(mIn.rightFooter);
@@ -429,6 +434,23 @@ bool ReportDocument::CloseChunk(QString& strErr)
         return false;
     }
     return bWritten;
+}
+
+void ReportDocument::RemoveFiles()
+{
+    mChunk.close();
+    for (const QStringList& files : {mCopies, mImages, mFiles.mains, QStringList{mFiles.strHeader, mFiles.strFooter}}) {
+        for (const QString& path : files) {
+            if (!path.isEmpty())
+                QFile::remove(path);
+        }
+    }
+    mCopies.clear();
+    mImages.clear();
+    mFiles = Files();
+    // rmdir leaves a folder that holds anything else.
+    if (mbMadeFolder)
+        QDir().rmdir(mstrWork);
 }
 
 bool ReportDocument::WriteHeadings(QString& strErr)

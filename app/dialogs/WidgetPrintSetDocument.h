@@ -68,6 +68,9 @@ public:
     int HistoryPagesDone() const { return miPage; }
     int HistoryPages() const { return miPages; }
     const Files& Output() const { return mFiles; }
+    // Removes every file the document wrote into the working folder, and
+    // the folder when the document made it (a print cancelled).
+    void RemoveFiles();
 
 private:
     // How one quantity's values print: decimals, colour by its limit, and
@@ -111,6 +114,8 @@ private:
     QString mstrLeftFooter;
     QString mstrRightFooter;
     QStringList mImages;
+    QStringList mCopies; // what the templates brought along, and the logo
+    bool mbMadeFolder = false;
     std::vector<int> mColumns;
     std::vector<int> mHistoryColumns;
     std::array<ValueFormat, TupleCount> mFormats;

@@ -1,6 +1,7 @@
 #include "WidgetSearchDevice.h"
 #include "ui_WidgetSearchDevice.h"
 
+#include "DeviceConnect.h"
 #include "KAppFolder.h"
 #include "KModal.h"
 #include "KSql.h"
@@ -239,6 +240,10 @@ void WidgetSearchDevice::on_btnSearch_clicked()
 
 void WidgetSearchDevice::on_cancelSearch_clicked()
 {
+    if (mConnect) {
+        mConnect->Cancel();
+        return;
+    }
     if (!mpSearchThread)
         return;
     mpSearchThread->mbRun = false;
@@ -248,28 +253,54 @@ void WidgetSearchDevice::on_cancelSearch_clicked()
 void WidgetSearchDevice::SlotThreadFinished()
 {
     // A search stopped by the dialog's end or the program's has no result.
-    if (!mbSearching)
+    if (!mbSearching || mConnect)
         return;
-    SetSearching(false);
 
     const QString strPort = mpSearchThread->mstrPortName;
     if (mbTestRunning) {
+        SetSearching(false);
         ShowMsg(tr("请先停止测试"), kMsgRed);
         return;
     }
     if (strPort.isEmpty()) {
+        SetSearching(false);
+        ShowMsg(tr("没有检测到设备"), kMsgRed);
+        return;
+    }
+    // Still searching to the user (Cancel stays) while the device answers.
+    ConnectFound(strPort, mpSearchThread->mProtocolType, mpSearchThread->miBaudRate, mpSearchThread->mstrDeviceName);
+}
+
+void WidgetSearchDevice::ConnectFound(const QString& strPort, int iProtocol, int iBaud, const QString& strDeviceName)
+{
+    mConnect = new DeviceConnect(*mParts.store, RecordDeviceInfo{strPort, iBaud, strDeviceName, EnumProtocolType(iProtocol)},
+                                 this);
+    connect(mConnect, &LongWork::Finished, this, [this](bool bOk) { Connected(bOk); });
+    QString strWhy;
+    if (mConnectRunner)
+        strWhy = mConnectRunner(*mConnect);
+    else
+        mConnect->Start();
+    if (strWhy.isEmpty())
+        return;
+    delete mConnect;
+    mConnect = nullptr;
+    SetSearching(false);
+    ShowMsg(strWhy, kMsgRed);
+}
+
+void WidgetSearchDevice::Connected(bool bOk)
+{
+    DeviceConnect* job = mConnect;
+    mConnect = nullptr;
+    job->deleteLater();
+    SetSearching(false);
+    // A connection that failed or was given up has found nothing.
+    if (!bOk) {
         ShowMsg(tr("没有检测到设备"), kMsgRed);
         return;
     }
     const QSharedPointer<SampleData>& store = mParts.store;
-    const auto protocol = EnumProtocolType(mpSearchThread->mProtocolType);
-    const QString strDeviceName = mpSearchThread->mstrDeviceName;
-    int iBaud = mpSearchThread->miBaudRate;
-    QString strErr;
-    if (!store->ConnectDevice(strPort, protocol, iBaud, strDeviceName, strErr)) {
-        ShowMsg(tr("没有检测到设备"), kMsgRed);
-        return;
-    }
     KSql* sql = mParts.file;
     if (!StoreFile::NewFile(*store, *sql)) {
         const QString strSqlErr = sql->GetErr();
@@ -277,10 +308,11 @@ void WidgetSearchDevice::SlotThreadFinished()
         ShowMsg(strSqlErr, kMsgRed);
         return;
     }
-    ui->lineEditSerialName->setText(strPort);
-    ui->lineEditBaudRate->setText(QString::number(iBaud));
-    ui->lineEditProtocol->setText(QString::number(int(protocol)));
-    ui->lineEditDeviceName->setText(strDeviceName);
+    const RecordDeviceInfo& device = job->Device();
+    ui->lineEditSerialName->setText(device.strPort);
+    ui->lineEditBaudRate->setText(QString::number(device.iBaud));
+    ui->lineEditProtocol->setText(QString::number(int(device.protocol)));
+    ui->lineEditDeviceName->setText(device.strDevice);
     SaveSetting();
     accept();
 }
@@ -299,6 +331,13 @@ void WidgetSearchDevice::SetSearching(bool bSearching)
 
 void WidgetSearchDevice::StopSearch()
 {
+    // A connection on its way ends too; whoever runs it hears so, the
+    // dialog tells nobody.
+    if (mConnect) {
+        disconnect(mConnect, nullptr, this, nullptr);
+        delete mConnect;
+        mConnect = nullptr;
+    }
     if (!mpSearchThread)
         return;
     mpSearchThread->mbRun = false;

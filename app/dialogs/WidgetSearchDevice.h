@@ -12,7 +12,9 @@
 namespace Ui {
 class WidgetSearchDevice;
 }
+class DeviceConnect;
 class KSql;
+class LongWork;
 class SampleData;
 class SearchThread;
 class StoreSettings;
@@ -63,6 +65,11 @@ public:
     void AutoSearchDevice(QString comText, int comIndex, QString deviceText);
     // Delay between showing the automatic dialog and its search (ms).
     void SetAutoDelayMs(int iMs) { miAutoDelayMs = iMs; }
+    // Runs the connection of the device found (long work, a DeviceConnect)
+    // and returns why it cannot run now (empty when it runs). Without one
+    // the dialog starts the connection itself.
+    using ConnectRunner = std::function<QString(LongWork& connect)>;
+    void SetConnectRunner(ConnectRunner runner) { mConnectRunner = std::move(runner); }
 
     // The window tells the dialog while a test runs: no search may close the
     // link under a running test. Set during a search, it stops the search and
@@ -94,12 +101,19 @@ protected:
 
 private:
     void SetSearching(bool bSearching);
-    // Ends a running search without its result and joins the thread.
+    // Ends a running search, or the connection of the device it found,
+    // without its result, and joins the thread.
     void StopSearch();
+    // The device found is connected while the window goes on; then a new
+    // record file begins for it.
+    void ConnectFound(const QString& strPort, int iProtocol, int iBaud, const QString& strDeviceName);
+    void Connected(bool bOk);
 
     Ui::WidgetSearchDevice* ui;
     const DeviceSearchParts mParts;
     SearchThread* mpSearchThread = nullptr;
+    DeviceConnect* mConnect = nullptr;
+    ConnectRunner mConnectRunner;
     bool mbAuto = false;
     bool mbTestRunning = false;
     bool mbSearching = false;

@@ -2,18 +2,53 @@
 #include "ui_WidgetStartTest.h"
 
 #include "DialogSupport.h"
-#include "TriggerCurrentRange.h"
+#include "FieldRanges.h"
+#include "StartChoices.h"
 
 #include <QLineEdit>
+#include <QPushButton>
+
+#include <utility>
 
 namespace {
 
-constexpr int kMaxSeconds = 3600;
-constexpr int kCurrentDecimals = 2;
-
-int WholeSeconds(int iMs, int iMinimum)
+int WholeSeconds(int iMs, const FieldRanges::IntRange& range)
 {
-    return qBound(iMinimum, iMs / 1000, kMaxSeconds);
+    return range.Clamp(iMs / 1000);
+}
+
+// The interval the last start chose, in whole seconds: 0 (sample as often
+// as a test samples) when it chose 0; a trigger test's 500 ms shows as 1 s,
+// not as 0, so that it is not taken for that choice.
+int ShownInterval(int iMs)
+{
+    return iMs <= 0 ? 0 : qMax(1, WholeSeconds(iMs, FieldRanges::kIntervalS));
+}
+
+QValidator* IntValidator(const FieldRanges::IntRange& range, QObject* parent)
+{
+    return new DialogSupport::CIntValidator(range.iMin, range.iMax, parent);
+}
+
+void KeepRoomWhenHidden(QWidget* pWidget, bool bKeep)
+{
+    QSizePolicy policy = pWidget->sizePolicy();
+    policy.setRetainSizeWhenHidden(bKeep);
+    pWidget->setSizePolicy(policy);
+}
+
+// The ways to start any kind of test over the stored one.
+StartChoices AnyKind(EnumTestMode stored)
+{
+    StartChoices any;
+    for (EnumTestMode kind : {TestModeNormal, TestModeTrigger, TestModeCurrentSum}) {
+        const StartChoices c = StartChoices::For(stored, kind);
+        any.bNewAndStart |= c.bNewAndStart;
+        any.bClearAndStart |= c.bClearAndStart;
+        any.bStart |= c.bStart;
+        any.bContinue |= c.bContinue;
+    }
+    return any;
 }
 
 } // namespace
@@ -27,14 +62,13 @@ WidgetStartTest::WidgetStartTest(QSharedPointer<SampleData> store, std::tuple<in
 {
     ui->setupUi(this);
 
+    DialogSupport::AddReasonLine(this);
     DialogSupport::SetupDialogFrame(this);
     ui->widget_interval->show();
     ui->widget_trigger->hide();
 
-    // The interval shown is one the validator accepts: a trigger test's
-    // 500 ms shows as 1 s, not as 0.
-    ui->lineEdit_Interval->setValidator(new DialogSupport::CIntValidator(1, kMaxSeconds, this));
-    ui->lineEdit_Interval->setText(QString::number(WholeSeconds(store->IntervalTimeMs(), 1)));
+    ui->lineEdit_Interval->setValidator(IntValidator(FieldRanges::kIntervalS, this));
+    ui->lineEdit_Interval->setText(QString::number(ShownInterval(store->IntervalTimeMs())));
 
     DialogSupport::SetupCountDownEdit(ui->coutdownTime, mTimeGiven);
     DialogSupport::ApplyStyleIfPresent(ui->coutdownTime, QStringLiteral("windowsvista"));
@@ -55,21 +89,31 @@ WidgetStartTest::WidgetStartTest(QSharedPointer<SampleData> store, std::tuple<in
         break;
     }
 
-    // A current-sum test integrates no energy: its (hidden) check box stays
-    // off whatever the caller's flag.
-    ui->checkBoxEnergy->setChecked(bCalcEnergy && !ui->radioButton_currentSum->isChecked());
+    // The caller's flag, also for a test of the current sum, whose check box
+    // is hidden: the flag a current-sum test keeps is the one in force.
+    ui->checkBoxEnergy->setChecked(bCalcEnergy);
 
-    ui->lineEditDurationTime->setValidator(new DialogSupport::CIntValidator(0, kMaxSeconds, this));
-    ui->lineEditDurationTime->setText(QString::number(WholeSeconds(store->TriggerDurationTimeMs(), 0)));
+    ui->lineEditDurationTime->setValidator(IntValidator(FieldRanges::kTriggerDurationS, this));
+    ui->lineEditDurationTime->setText(
+        QString::number(WholeSeconds(store->TriggerDurationTimeMs(), FieldRanges::kTriggerDurationS)));
 
-    // The current is shown with its precision; the validator admits at least
-    // as many decimals, so the value shown is always one that can start.
-    const int iPrecision = qBound(0, store->Precision(TupleCurrent), 6);
-    ui->lineEditCurrent->setValidator(new DialogSupport::CDoubleValidator(
-        0.0, store->ToDisplayUnit(TriggerCurrentRange::kMaxMa, TupleCurrent), qMax(kCurrentDecimals, iPrecision),
-        this));
+    // The current is shown with its precision; the field admits at least as
+    // many decimals, so the value shown is always one that can start.
+    const int iPrecision = FieldRanges::kPrecision.Clamp(store->Precision(TupleCurrent));
+    const FieldRanges::DoubleRange current = FieldRanges::TriggerCurrent(
+        store->ToDisplayUnit(FieldRanges::kTriggerCurrentMaxMa, TupleCurrent), store->Precision(TupleCurrent));
+    ui->lineEditCurrent->setValidator(
+        new DialogSupport::CDoubleValidator(current.dbMin, current.dbMax, current.iDecimals, this));
     ui->lineEditCurrent->setText(QString::number(store->TriggerCurrent(), 'f', iPrecision));
     ui->label_current->setText(tr("触发") + store->TupleTitle(TupleCurrent, true) + QStringLiteral("："));
+
+    // Nothing moves when the test kind changes: both kinds' fields take the
+    // same room, and the energy box keeps its row while a current-sum test
+    // hides it.
+    const QSize fields = ui->widget_interval->sizeHint().expandedTo(ui->widget_trigger->sizeHint());
+    ui->widget_interval->setMinimumSize(fields);
+    ui->widget_trigger->setMinimumSize(fields);
+    KeepRoomWhenHidden(ui->checkBoxEnergy, true);
 
     SlotRadioToggled(false);
 }
@@ -133,35 +177,20 @@ void WidgetStartTest::SlotRadioToggled(bool /*checked*/)
 
     // The start buttons follow the test the store holds: "continue" only for
     // that kind of test, plain "start" (keeping the data) only before any.
-    const EnumTestMode mode = store->TestMode();
-    bool bNew = false;
-    bool bClear = false;
-    bool bStart = false;
-    bool bContinue = false;
-    switch (mode) {
-    case TestModeNormal:
-        bNew = bClear = true;
-        bContinue = ui->radioButton_normal->isChecked();
-        break;
-    case TestModeTrigger:
-        bNew = bClear = true;
-        bContinue = ui->radioButton_limit->isChecked();
-        break;
-    case TestModeCurrentSum:
-        bNew = bClear = true;
-        bContinue = ui->radioButton_currentSum->isChecked();
-        break;
-    case TestModeOneShot:
-        bClear = true;
-        break;
-    case TestModeNone:
-        bStart = true;
-        break;
+    // A button offered for another kind keeps its place while hidden, so
+    // that the others stay where they are when the kind changes.
+    const StartChoices offered = StartChoices::For(store->TestMode(), GetTestMode());
+    const StartChoices any = AnyKind(store->TestMode());
+    const std::pair<QPushButton*, bool StartChoices::*> buttons[] = {
+        {ui->btnNewAndStart, &StartChoices::bNewAndStart},
+        {ui->btnClearAndStart, &StartChoices::bClearAndStart},
+        {ui->btnStart, &StartChoices::bStart},
+        {ui->btnContinue, &StartChoices::bContinue}};
+    for (const auto& button : buttons) {
+        KeepRoomWhenHidden(button.first, any.*button.second);
+        button.first->setVisible(offered.*button.second);
     }
-    ui->btnNewAndStart->setVisible(bNew);
-    ui->btnClearAndStart->setVisible(bClear);
-    ui->btnStart->setVisible(bStart);
-    ui->btnContinue->setVisible(bContinue);
+    DialogSupport::ForgetHiddenReason(this);
 }
 
 void WidgetStartTest::on_btnNewAndStart_clicked() { Start(0); }

@@ -2,11 +2,12 @@
 #include "ui_WidgetUnit.h"
 
 #include "DialogSupport.h"
+#include "FieldRanges.h"
 #include "SampleData.h"
 
 namespace {
 
-constexpr int kMaxPrecision = 6;
+using FieldRanges::kPrecision;
 
 int StoreUnit(const SampleData& store, int q)
 {
@@ -88,11 +89,11 @@ WidgetUnit::WidgetUnit(QSharedPointer<SampleData> store, QWidget* parent)
     for (int q = TupleVoltage; q <= TupleEInvalidEnergy; ++q) {
         labels[q]->setText(store->TupleTitle(q, false));
         QComboBox* combo = mvecPrecisionComboBox[q];
-        for (int i = 0; i <= kMaxPrecision; ++i)
+        for (int i = kPrecision.iMin; i <= kPrecision.iMax; ++i)
             combo->addItem(tr("%1").arg(i));
-        // A precision outside 0 to 6 (set elsewhere) shows as its nearest
+        // A precision outside the range (set elsewhere) shows as its nearest
         // bound, which saving then stores.
-        combo->setCurrentIndex(qBound(0, store->Precision(q), kMaxPrecision));
+        combo->setCurrentIndex(kPrecision.Clamp(store->Precision(q)) - kPrecision.iMin);
     }
 }
 
@@ -122,7 +123,7 @@ void WidgetUnit::on_btnSave_clicked()
         }
     }
     for (int q = TupleVoltage; q <= TupleEInvalidEnergy; ++q) {
-        const int iPrecision = qBound(0, mvecPrecisionComboBox[q]->currentText().toInt(), kMaxPrecision);
+        const int iPrecision = kPrecision.Clamp(mvecPrecisionComboBox[q]->currentText().toInt());
         if (iPrecision != store->Precision(q)) {
             store->SetPrecision(q, iPrecision);
             ++iChanges;

@@ -49,6 +49,15 @@ void ExcelExport::Cancel()
         Finish(false, QString());
 }
 
+void ExcelExport::CancelNow()
+{
+    Cancel();
+    if (mCloser && !mbFinished) {
+        mCloser->wait();
+        Closed();
+    }
+}
+
 void ExcelExport::ShowProgress(int iPercent, int iWritten, int iTotal)
 {
     emit RowsWritten(iPercent, iWritten, iTotal);

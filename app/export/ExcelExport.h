@@ -26,6 +26,9 @@ public:
 
     void Start() override;
     void Cancel() override;
+    // Waits for the packing under way, if any: the temporary file is gone
+    // when this returns.
+    void CancelNow() override;
 
     static constexpr int RecordsAtOnce = 1000;
     // Time one slice may hold the thread; a slice writes a few hundred

@@ -213,14 +213,14 @@ bool MeterLink::Exchange(QtKSerialPort& port, EnumProtocolType protocol, std::ve
 }
 
 bool MeterLink::Connect(QtKSerialPort& port, const QString& strPort, int iBaud, EnumProtocolType protocol,
-                        QString& err)
+                        QString& err, const std::atomic<bool>* pAbort)
 {
     if (!port.Open(strPort, iBaud)) {
         err = port.GetErr();
         return false;
     }
     std::vector<double> values;
-    if (!Exchange(port, protocol, values, err)) {
+    if (!Exchange(port, protocol, values, err, pAbort)) {
         // No meter answered: do not leave the port held.
         port.close();
         return false;

@@ -40,9 +40,9 @@ public:
     static bool Exchange(QtKSerialPort& port, EnumProtocolType protocol, std::vector<double>& values, QString& err,
                          const std::atomic<bool>* pAbort = nullptr);
     // Opens port on strPort at iBaud and takes one reading: a meter answers
-    // there. On failure the port is left closed.
+    // there. On failure the port is left closed. pAbort, as for Exchange.
     static bool Connect(QtKSerialPort& port, const QString& strPort, int iBaud, EnumProtocolType protocol,
-                        QString& err);
+                        QString& err, const std::atomic<bool>* pAbort = nullptr);
     // Looks for a meter on a port of its own at 9600, then 19200 baud (the
     // search thread); iBaud is the rate it answered at.
     static bool TestSerialPort(QString strPort, EnumProtocolType protocol, int& iBaud, QString& err);

@@ -71,16 +71,32 @@ void MeterPort::RequestReading(quint64 llTicket, EnumProtocolType protocol)
         Qt::QueuedConnection);
 }
 
+bool MeterPort::ConnectHere(const QString& strPort, int iBaud, EnumProtocolType protocol, QString& err)
+{
+    mbRequested = true;
+    const bool ok = MeterLink::Connect(*mPort, strPort, iBaud, protocol, err, &mbAbort);
+    mbRequested = false;
+    ++mllConnection;
+    return ok;
+}
+
 bool MeterPort::Connect(const QString& strPort, int iBaud, EnumProtocolType protocol, QString& err)
 {
     bool ok = false;
-    RunWaiting([&] {
-        mbRequested = true;
-        ok = MeterLink::Connect(*mPort, strPort, iBaud, protocol, err);
-        mbRequested = false;
-        ++mllConnection;
-    });
+    RunWaiting([&] { ok = ConnectHere(strPort, iBaud, protocol, err); });
     return ok;
+}
+
+void MeterPort::RequestConnect(quint64 llTicket, const QString& strPort, int iBaud, EnumProtocolType protocol)
+{
+    QMetaObject::invokeMethod(
+        mWorker,
+        [this, llTicket, strPort, iBaud, protocol] {
+            QString err;
+            const bool ok = ConnectHere(strPort, iBaud, protocol, err);
+            emit ConnectAnswered(llTicket, ok, err);
+        },
+        Qt::QueuedConnection);
 }
 
 void MeterPort::Close()

@@ -39,12 +39,13 @@ signals:
 
 // The connected meter: the serial port it is given (the program's shared
 // port) on a thread of its own, which runs every exchange with it, so that a slow
-// or silent meter never holds up the window. Readings are asked for and
-// answered without waiting. Connecting, closing and a reading that must be
-// had at once (Read) run on the meter's thread too, while the caller waits:
-// they end an exchange under way at once (MeterLink::Exchange's abort), so
-// the caller waits for the port, not for the meter's time-outs. A port that
-// closes by itself (the device went away) is told by PortLost.
+// or silent meter never holds up the window. Readings and connections are
+// asked for and answered without waiting (RequestReading, RequestConnect).
+// Connecting, closing and a reading that must be had at once (Connect,
+// Close, Read) run on the meter's thread too, while the caller waits: they
+// end an exchange or a connection under way at once (MeterLink::Exchange's
+// abort), so the caller waits for the port, not for the meter's time-outs. A
+// port that closes by itself (the device went away) is told by PortLost.
 class MeterPort : public MeterReader
 {
     Q_OBJECT
@@ -58,6 +59,10 @@ public:
     // Opens the port at iBaud and takes one reading: a meter answers there.
     // On failure the port is left closed.
     bool Connect(const QString& strPort, int iBaud, EnumProtocolType protocol, QString& err);
+    // The same without waiting: ConnectAnswered with the ticket follows. A
+    // Connect, Close or Read asked for meanwhile ends it at once, unanswered
+    // by the meter (false, with the reason).
+    void RequestConnect(quint64 llTicket, const QString& strPort, int iBaud, EnumProtocolType protocol);
     void Close();
     // One reading, waited for.
     bool Read(EnumProtocolType protocol, std::vector<double>& values, QString& err);
@@ -74,12 +79,17 @@ signals:
     // window: by then a later Connect or Close may have replaced it, which
     // Connection() tells.
     void PortLost(quint64 llConnection);
+    // The outcome of RequestConnect, on the meter's thread (queued to the
+    // window's).
+    void ConnectAnswered(quint64 llTicket, bool bOk, QString strErr);
 
 private:
     // Runs fn on the meter's thread and waits for it; an exchange under way
     // there is called off first.
     void RunWaiting(const std::function<void()>& fn);
     void PortStateChanged(bool bOpen);
+    // On the meter's thread: opens the port and takes one reading.
+    bool ConnectHere(const QString& strPort, int iBaud, EnumProtocolType protocol, QString& err);
 
     QtKSerialPort* mPort;
     QThread mThread;

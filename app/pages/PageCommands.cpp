@@ -23,15 +23,6 @@
 #include "WindowText.h"
 #include "StoreSettings.h"
 
-namespace {
-// Why a command of the tool bar waits for the running test to end, as the
-// desktop names it.
-const char* const kNewFileWhileRunning = QT_TRANSLATE_NOOP("ORPEX", "测试中不能新建文件");
-const char* const kExportWhileRunning = QT_TRANSLATE_NOOP("ORPEX", "测试中不能导出Excel");
-const char* const kPrintWhileRunning = QT_TRANSLATE_NOOP("ORPEX", "测试中不能打印报告");
-const char* const kSearchWhileRunning = QT_TRANSLATE_NOOP("ORPEX", "测试中不能搜索设备");
-} // namespace
-
 PageCommands::PageCommands(CommandPath& path, TestControl& test, FileCommands& files,
                            QSharedPointer<SampleData> store, KSql* file, StoreSettings& settings,
                            WebsocketProcess& pusher, WindowSeams seams, QString strWebRoot,
@@ -63,25 +54,25 @@ const std::vector<PageCommands::Route>& PageCommands::Routes()
     static const std::vector<Route> routes = {
         {PageMsg::Hello, &P::Hello},
         {PageMsg::ModalClose, &P::ModalClose},
-        {PageMsg::NewFile, &P::NewFile, &A::bNew, kNewFileWhileRunning},
-        {PageMsg::NewFileConfirm, &P::NewFileConfirm, &A::bNew, kNewFileWhileRunning},
+        {PageMsg::NewFile, &P::NewFile, &A::bNew},
+        {PageMsg::NewFileConfirm, &P::NewFileConfirm, &A::bNew},
         {PageMsg::OneShot, &P::OneShot, &A::bOneShot},
         {PageMsg::OneShotConfirm, &P::OneShotConfirm, &A::bOneShot},
         {PageMsg::StartDialog, &P::StartDialog, &A::bStartEnabled},
         {PageMsg::StartTest, &P::StartTest, &A::bStartEnabled},
         {PageMsg::StopTest, &P::StopTest},
-        {PageMsg::ExportDialog, &P::ExportDialog, &A::bExportExcel, kExportWhileRunning},
-        {PageMsg::ExportExcel, &P::ExportExcel, &A::bExportExcel, kExportWhileRunning},
+        {PageMsg::ExportDialog, &P::ExportDialog, &A::bExportExcel},
+        {PageMsg::ExportExcel, &P::ExportExcel, &A::bExportExcel},
         {PageMsg::CountDownDialog, &P::CountDownDialog, &A::bTimer},
         {PageMsg::SetCountDown, &P::SetCountDown, &A::bTimer},
         {PageMsg::LimitDialog, &P::LimitDialog, &A::bSetLimit},
         {PageMsg::SaveLimits, &P::SaveLimits, &A::bSetLimit},
         {PageMsg::UnitDialog, &P::UnitDialog, &A::bSetUnit},
         {PageMsg::SaveUnits, &P::SaveUnits, &A::bSetUnit},
-        {PageMsg::PrintDialog, &P::PrintDialog, &A::bPrint, kPrintWhileRunning},
-        {PageMsg::Print, &P::Print, &A::bPrint, kPrintWhileRunning},
-        {PageMsg::SearchDialog, &P::SearchDialog, &A::bSearch, kSearchWhileRunning},
-        {PageMsg::SearchDevice, &P::SearchDevice, &A::bSearch, kSearchWhileRunning},
+        {PageMsg::PrintDialog, &P::PrintDialog, &A::bPrint},
+        {PageMsg::Print, &P::Print, &A::bPrint},
+        {PageMsg::SearchDialog, &P::SearchDialog, &A::bSearch},
+        {PageMsg::SearchDevice, &P::SearchDevice, &A::bSearch},
         {PageMsg::PageChanged, &P::PageChanged},
         {PageMsg::GotoPage, &P::GotoPage},
         {PageMsg::RowsPerPage, &P::SetRowsPerPage},
@@ -159,9 +150,7 @@ void PageCommands::Receive(const QString& strMsg, quint64 page)
                 continue;
             handling.command = route.msgType;
             // The command path tells why a command is not offered now.
-            const QString strWhileRunning =
-                route.whileRunning ? WindowText::tr(route.whileRunning) : QString();
-            if (!route.action || !mPath.Refused(route.action, strWhileRunning))
+            if (!route.action || !mPath.Refused(route.action))
                 (this->*route.handler)(msg);
             break;
         }
@@ -204,8 +193,8 @@ void PageCommands::Hello(const Json::Value&)
 {
     emit Greeted();
     WebsocketProcess* web = &mPusher;
-    web->SendText(PageMsg::Plain(PageMsg::Hello));
-    web->SendText(PageMsg::Plain(mSettings.IsShowCompany() ? PageMsg::ShowCompany : PageMsg::HideCompany));
+    web->SendHello();
+    web->SendCompany(mSettings.IsShowCompany());
     const CommandPath::Facts facts = mPath.FactsOfNow();
     web->SendStatus(facts.bPort, facts.bRun, facts.bFile, facts.bBusy);
     web->SendLanguageChange(mLanguageIndex());
@@ -221,7 +210,7 @@ void PageCommands::SendTestState()
     web->SendCalcElectricEnergyChanged();
     web->SendUnitPrecision();
     web->SendLimit();
-    SendRowsPerPage(mSession.RowsPerPage(), mSession.PageIndex());
+    web->SendRowsPerPage(mSession.RowsPerPage(), mSession.PageIndex());
     SendHistoryPage();
     web->SendNewestSampleData();
     web->SendMinMaxAverageData();
@@ -296,16 +285,10 @@ void PageCommands::SendHistoryPage()
     mPusher.SendPageSampleData(mSession.PageIndex(), mSession.RowsPerPage());
 }
 
-void PageCommands::SendRowsPerPage(int iRows, int iPageIndex)
-{
-    mPusher.SendText(PageMsg::Head(PageMsg::RowsPerPage) + ",\"RowsPerPage\":"
-                                           + std::to_string(iRows) + ",\"PageIndex\":" + std::to_string(iPageIndex)
-                                           + "}");
-}
-
 void PageCommands::PageChanged(const Json::Value& msg)
 {
-    mSession.ChangePage(PageFields::Int(msg, "newPageIndex"), RecordCount());
+    // Any index is kept: one outside the pages shows no records.
+    mSession.SetPageIndex(PageFields::Int(msg, "newPageIndex"));
     SendHistoryPage();
 }
 
@@ -327,7 +310,7 @@ void PageCommands::SetRowsPerPage(const Json::Value& msg)
         return;
     }
     // The page learns a corrected index from the history page that follows.
-    SendRowsPerPage(iRows, iPreviousIndex);
+    mPusher.SendRowsPerPage(iRows, iPreviousIndex);
     SendHistoryPage();
 }
 
@@ -340,12 +323,4 @@ QString PageCommands::DownloadPath(const char* folder, const QString& strName) c
     const QString strFolder = QDir(mstrWebRoot).filePath(QString::fromLatin1(folder));
     QDir().mkpath(strFolder);
     return QDir(strFolder).filePath(strName);
-}
-
-void PageCommands::SendDownload(const char* folder, const QString& strName)
-{
-    mPusher.SendText(
-        PageMsg::Head(PageMsg::DownloadFile) + ",\"filePath\":"
-        + WebsocketProcess::JsonString(QString::fromLatin1(folder) + QLatin1Char('/') + strName)
-        + ",\"fileName\":" + WebsocketProcess::JsonString(strName) + "}");
 }

@@ -88,9 +88,6 @@ private:
         const char* msgType;
         Handler handler;
         bool ActionStates::*action = nullptr;
-        // Why the command waits while a test runs (untranslated); null: the
-        // command path's own text.
-        const char* whileRunning = nullptr;
     };
     static const std::vector<Route>& Routes();
 
@@ -142,14 +139,12 @@ private:
     void OpenModal(std::string strText);
     void CloseModal();
     // The path of a download in its folder of the web root (made when
-    // missing), and the message that offers it to the pages.
+    // missing).
     QString DownloadPath(const char* folder, const QString& strName) const;
-    void SendDownload(const char* folder, const QString& strName);
     // The records the history pages divide: trigger records in a trigger
     // test, samples otherwise.
     qint64 RecordCount() const;
     void SendHistoryPage();
-    void SendRowsPerPage(int iRows, int iPageIndex);
 
     CommandPath& mPath;
     TestControl& mTest;

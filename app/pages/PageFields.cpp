@@ -5,8 +5,6 @@
 #include <cmath>
 
 namespace {
-constexpr int kMaxCountDownDays = 99;
-
 QString Name(const std::string& strField)
 {
     return QString::fromStdString(strField);
@@ -18,21 +16,6 @@ QString Name(const std::string& strField)
     throw PageFields::Error{strField, strWhy, false};
 }
 } // namespace
-
-QString PageFields::NotANumber()
-{
-    return QCoreApplication::translate("DialogSupport", "请输入数值");
-}
-
-QString PageFields::NotWhole()
-{
-    return QCoreApplication::translate("DialogSupport", "请输入整数");
-}
-
-QString PageFields::OutOfRange(const QString& strRange)
-{
-    return QCoreApplication::translate("DialogSupport", "请输入 %1 范围内的数值").arg(strRange);
-}
 
 void PageFields::Refuse(const std::string& strField, const QString& strWhy)
 {
@@ -63,7 +46,7 @@ int PageFields::Int(const Json::Value& obj, const std::string& strField)
         Malformed(strField, tr("json字段(%1)的值不是整数").arg(Name(strField)));
     // isInt: an integer, or an integral real, inside the signed 32-bit range.
     if (!value.isInt())
-        Refuse(strField, NotWhole());
+        Refuse(strField, FieldRanges::NotWhole());
     return value.asInt();
 }
 
@@ -88,25 +71,37 @@ bool PageFields::Bool(const Json::Value& obj, const std::string& strField)
 int PageFields::IntIn(const Json::Value& obj, const std::string& strField, int iMin, int iMax)
 {
     const int i = Int(obj, strField);
-    if (i < iMin || i > iMax)
-        Refuse(strField, OutOfRange(QStringLiteral("%1 - %2").arg(iMin).arg(iMax)));
+    const FieldRanges::IntRange range{iMin, iMax};
+    if (!range.Holds(i))
+        Refuse(strField, FieldRanges::OutOfRange(range));
     return i;
 }
 
-double PageFields::DoubleIn(const Json::Value& obj, const std::string& strField, double dbMin, double dbMax)
+int PageFields::IntIn(const Json::Value& obj, const std::string& strField, const RangedFields& fields)
 {
+    const FieldRanges::DoubleRange range = PageRanges::Of(fields, strField);
+    const int i = Int(obj, strField);
+    if (!range.Holds(i))
+        Refuse(strField, FieldRanges::OutOfRange(range));
+    return i;
+}
+
+double PageFields::DoubleIn(const Json::Value& obj, const std::string& strField, const RangedFields& fields)
+{
+    const FieldRanges::DoubleRange range = PageRanges::Of(fields, strField);
     const double db = Double(obj, strField);
-    if (!std::isfinite(db) || db < dbMin || db > dbMax)
-        Refuse(strField, OutOfRange(QStringLiteral("%1 - %2").arg(dbMin).arg(dbMax)));
+    if (!range.Holds(db))
+        Refuse(strField, FieldRanges::OutOfRange(range));
     return db;
 }
 
 std::tuple<int, int, int, int> PageFields::CountDown(const Json::Value& obj)
 {
-    const int d = IntIn(obj, "day", 0, kMaxCountDownDays);
-    const int h = IntIn(obj, "hour", 0, 23);
-    const int m = IntIn(obj, "minute", 0, 59);
-    const int s = IntIn(obj, "second", 0, 59);
+    const RangedFields fields = PageRanges::CountDown();
+    const int d = IntIn(obj, "day", fields);
+    const int h = IntIn(obj, "hour", fields);
+    const int m = IntIn(obj, "minute", fields);
+    const int s = IntIn(obj, "second", fields);
     return {d, h, m, s};
 }
 
@@ -124,5 +119,9 @@ QString PageFields::FileName(const Json::Value& obj, const std::string& strField
     if (bControl || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
         || name.contains(QLatin1String("..")))
         Refuse(strField, tr("文件名称不能包含路径分隔符、\"..\"或控制字符"));
+    // A hidden file is not served: the page would be offered a link that
+    // leads nowhere.
+    if (name.startsWith(QLatin1Char('.')))
+        Refuse(strField, tr("文件名称不能以\".\"开头"));
     return name.endsWith(strSuffix, Qt::CaseInsensitive) ? name : name + strSuffix;
 }

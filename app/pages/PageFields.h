@@ -5,14 +5,17 @@
 #include <string>
 #include <tuple>
 
+#include "PageRanges.h"
+
 namespace Json {
 class Value;
 }
 
 // Typed access to the fields of a page message. Each getter throws an Error
 // naming the field when it is missing, null, of another type or, for the
-// ranged ones, outside what the desktop dialogs allow; the page commands end
-// a message on the first such field and tell the page that sent it why.
+// ranged ones, outside what the desktop dialogs allow (with the dialogs'
+// reason, FieldRanges); the page commands end a message on the first such
+// field and tell the page that sent it why.
 class PageFields
 {
     Q_DECLARE_TR_FUNCTIONS(ORPEX)
@@ -37,23 +40,21 @@ public:
     static bool Bool(const Json::Value& obj, const std::string& strField);
 
     static int IntIn(const Json::Value& obj, const std::string& strField, int iMin, int iMax);
-    // A finite number within the bounds.
-    static double DoubleIn(const Json::Value& obj, const std::string& strField, double dbMin, double dbMax);
-    // "day", "hour", "minute", "second" of a count-down (0-99 d, 0-23 h,
-    // 0-59 min, 0-59 s).
+    // A field of a dialog whose fields' ranges are given (PageRanges): a
+    // whole number, or a finite number, within the field's range.
+    static int IntIn(const Json::Value& obj, const std::string& strField, const RangedFields& fields);
+    static double DoubleIn(const Json::Value& obj, const std::string& strField, const RangedFields& fields);
+    // "day", "hour", "minute", "second" of a count-down, each in its range.
     static std::tuple<int, int, int, int> CountDown(const Json::Value& obj);
 
     // The trimmed name of a file a page asks for, with the suffix added when
     // missing. A name that is empty (strEmpty) or holds a path separator,
     // "..", or a control character is refused: the name stays inside its
-    // download folder and is no path.
+    // download folder and is no path; so is a name that begins with ".",
+    // which the server would not offer.
     static QString FileName(const Json::Value& obj, const std::string& strField, const QString& strSuffix,
                             const QString& strEmpty);
 
     // Refuses the field's value with the reason.
     [[noreturn]] static void Refuse(const std::string& strField, const QString& strWhy);
-    // The reasons the desktop dialogs give for a number they cannot use.
-    static QString NotANumber();
-    static QString NotWhole();
-    static QString OutOfRange(const QString& strRange);
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "FieldRanges.h"
 #include "PageLogLimit.h"
 
 class WidgetPrintSet;
@@ -22,8 +23,8 @@ public:
     static constexpr const char* ReportFolder = "PDFReport";
 
     static constexpr int DefaultRowsPerPage = 30;
-    static constexpr int MinRowsPerPage = 1;
-    static constexpr int MaxRowsPerPage = 10000;
+    static constexpr int MinRowsPerPage = FieldRanges::kRowsPerPage.iMin;
+    static constexpr int MaxRowsPerPage = FieldRanges::kRowsPerPage.iMax;
 
     int RowsPerPage() const { return miRowsPerPage; }
     // The history page last sent; 0 is the page with the newest records.
@@ -32,8 +33,11 @@ public:
     // Pages of `records` records at `rowsPerPage` rows (0 without records).
     static qint64 PageCount(qint64 records, int rowsPerPage);
 
-    // A page asks for page `requested`: kept inside the pages there are
-    // (0 when there is none). Returns the index now current.
+    // A page asks for page `requested`: kept as asked, also outside the pages
+    // there are (such a page holds no records).
+    void SetPageIndex(int requested) { miPageIndex = requested; }
+    // The records were replaced: the page shown is kept inside the pages
+    // there are now (0 when there is none). Returns the index now current.
     int ChangePage(qint64 requested, qint64 records);
     // A page number counted from 1 (the newest page): false, and nothing
     // changed, when no such page exists.

@@ -7,7 +7,6 @@
 #include "PageCommands.h"
 
 #include <QDebug>
-#include <QFileInfo>
 
 #include <json/json.h>
 
@@ -18,10 +17,11 @@
 #include "FileCommands.h"
 #include "PageFields.h"
 #include "PageProtocol.h"
+#include "PathText.h"
 #include "QtKSerialPort.h"
 #include "SampleData.h"
+#include "StartChoices.h"
 #include "TestControl.h"
-#include "TriggerCurrentRange.h"
 #include "WebsocketProcess.h"
 #include "WidgetPrintSet.h"
 #include "WidgetSearchDevice.h"
@@ -29,10 +29,6 @@
 #include "StoreSettings.h"
 
 namespace {
-// The ranges of the start and count-down dialogs and of the unit dialog.
-constexpr int kMaxIntervalSeconds = 3600;
-constexpr int kMaxTriggerDurationSeconds = 3600;
-constexpr int kMaxPrecision = 6;
 // The print setting that names the report's logo file.
 constexpr char kLogoField[] = "lineEditLogoPath";
 
@@ -41,19 +37,6 @@ std::string Key(int q, const char* suffix)
     return SampleData::TupleKey(q).toStdString() + suffix;
 }
 
-std::string CountDownFields(const std::tuple<int, int, int, int>& countDown)
-{
-    return "\"day\":" + std::to_string(std::get<0>(countDown)) + ",\"hour\":" + std::to_string(std::get<1>(countDown))
-           + ",\"minute\":" + std::to_string(std::get<2>(countDown))
-           + ",\"second\":" + std::to_string(std::get<3>(countDown));
-}
-
-std::string WriteJson(const Json::Value& value)
-{
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    return Json::writeString(builder, value);
-}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -63,7 +46,7 @@ std::string WriteJson(const Json::Value& value)
 void PageCommands::NewFile(const Json::Value&)
 {
     if (mFiles.NewFileClosesRecords()) {
-        OpenModal(PageMsg::Plain(PageMsg::NewFileQuestion));
+        OpenModal(WebsocketProcess::QuestionMessage(PageMsg::NewFileQuestion));
         return;
     }
     mFiles.NewFile();
@@ -79,7 +62,7 @@ void PageCommands::OneShot(const Json::Value&)
 {
     // A shot clears a test of another mode that is shown: the user is asked.
     if (mTest.OneShotClearsShownTest()) {
-        OpenModal(PageMsg::Plain(PageMsg::OneShotQuestion));
+        OpenModal(WebsocketProcess::QuestionMessage(PageMsg::OneShotQuestion));
         return;
     }
     mTest.OneShot();
@@ -97,18 +80,14 @@ void PageCommands::OneShotConfirm(const Json::Value&)
 
 void PageCommands::StartDialog(const Json::Value&)
 {
-    const int iInterval = mStore->IntervalTimeMs() < 1000 ? 5 : mStore->IntervalTimeMs() / 1000;
-    OpenModal(PageMsg::Head(PageMsg::StartDialog) + ",\"interval\":" + std::to_string(iInterval) + ","
-              + CountDownFields(mTest.CountDown())
-              + ",\"triggerDuration\":" + std::to_string(mStore->TriggerDurationTimeMs() / 1000)
-              + ",\"triggerCurrent\":" + WebsocketProcess::JsonNumber(mStore->TriggerCurrent())
-              + ",\"calcElectricEnergy\":" + (mStore->IsCalcElectricEnergy() ? "1" : "0") + "}");
+    OpenModal(mPusher.StartDialogMessage(mTest.CountDown()));
 }
 
 void PageCommands::StartTest(const Json::Value& msg)
 {
     const int iSelected = PageFields::Int(msg, "selected");
     const int iStartType = PageFields::IntIn(msg, "btnType", 0, 3);
+    const RangedFields fields = PageRanges::Start(*mStore);
     EnumTestMode mode = TestModeNormal;
     int iInterval = 0;
     int iTriggerDurationMs = 0;
@@ -116,24 +95,27 @@ void PageCommands::StartTest(const Json::Value& msg)
     std::tuple<int, int, int, int> countDown{0, 0, 0, 0};
     if (iSelected == 0) {
         mode = TestModeNormal;
-        iInterval = PageFields::IntIn(msg, "interval", 1, kMaxIntervalSeconds);
+        iInterval = PageFields::IntIn(msg, "interval", fields);
         countDown = PageFields::CountDown(msg);
     } else if (iSelected == 1) {
         mode = TestModeTrigger;
-        iTriggerDurationMs = PageFields::IntIn(msg, "triggerDuration", 0, kMaxTriggerDurationSeconds) * 1000;
-        dbTriggerCurrent =
-            PageFields::DoubleIn(msg, "triggerCurrent", 0.0, mStore->ToDisplayUnit(TriggerCurrentRange::kMaxMa, TupleCurrent));
+        iTriggerDurationMs = PageFields::IntIn(msg, "triggerDuration", fields) * 1000;
+        dbTriggerCurrent = PageFields::DoubleIn(msg, "triggerCurrent", fields);
     } else {
         PageFields::Refuse("selected", WindowText::tr("未知测试模式"));
     }
     const bool bEnergy = PageFields::Int(msg, "calcElectricEnergy") != 0;
+    // The start dialog's rule: only the buttons it offers for the stored test.
+    const EnumTestMode stored = mStore->TestMode();
+    if (!StartChoices::For(stored, mode).Offers(iStartType))
+        PageFields::Refuse("btnType", StartChoices::Refusal(stored, mode, iStartType));
     CloseModal();
     mTest.Start(iStartType, mode, iInterval, iTriggerDurationMs, dbTriggerCurrent, countDown, bEnergy);
 }
 
 void PageCommands::CountDownDialog(const Json::Value&)
 {
-    OpenModal(PageMsg::Head(PageMsg::CountDownDialog) + "," + CountDownFields(mTest.CountDown()) + "}");
+    OpenModal(WebsocketProcess::CountDownDialogMessage(mTest.CountDown()));
 }
 
 void PageCommands::SetCountDown(const Json::Value& msg)
@@ -149,7 +131,9 @@ void PageCommands::SetCountDown(const Json::Value& msg)
 
 void PageCommands::ExportDialog(const Json::Value&)
 {
-    OpenModal(PageMsg::Plain(PageMsg::ExportQuestion));
+    if (mFiles.RefusedEmpty(false))
+        return;
+    OpenModal(WebsocketProcess::QuestionMessage(PageMsg::ExportQuestion));
 }
 
 void PageCommands::ExportExcel(const Json::Value& msg)
@@ -160,7 +144,7 @@ void PageCommands::ExportExcel(const Json::Value& msg)
     CloseModal();
     mFiles.ExportExcel(path, [this, name](bool bWritten) {
         if (bWritten)
-            SendDownload(PageSession::ExcelFolder, name);
+            mPusher.SendDownload(PageSession::ExcelFolder, name);
     });
 }
 
@@ -170,21 +154,16 @@ void PageCommands::ExportExcel(const Json::Value& msg)
 
 void PageCommands::LimitDialog(const Json::Value&)
 {
-    OpenModal(PageMsg::Plain(PageMsg::LimitDialog));
+    OpenModal(mPusher.LimitDialogMessage());
 }
 
 void PageCommands::SaveLimits(const Json::Value& msg)
 {
     std::array<std::pair<double, double>, TupleCount> bounds;
+    const RangedFields fields = PageRanges::Limits(*mStore);
     for (int q = TupleVoltage; q <= TupleCurrentSum; ++q) {
-        // Any number the stored unit (mV where V is shown) still holds.
-        for (const char* suffix : {"-lower", "-upper"}) {
-            const std::string field = Key(q, suffix);
-            const double value = PageFields::Double(msg, field);
-            if (!std::isfinite(value) || !std::isfinite(mStore->FromDisplayUnit(value, q)))
-                PageFields::Refuse(field, WindowText::tr("数值超出范围"));
-            (suffix[1] == 'l' ? bounds[q].first : bounds[q].second) = value;
-        }
+        bounds[q].first = PageFields::DoubleIn(msg, Key(q, "-lower"), fields);
+        bounds[q].second = PageFields::DoubleIn(msg, Key(q, "-upper"), fields);
     }
     for (int q = TupleVoltage; q <= TupleCurrentSum; ++q) {
         if (bounds[q].first > bounds[q].second)
@@ -200,9 +179,9 @@ void PageCommands::SaveLimits(const Json::Value& msg)
         if (iDiffer == 0)
             continue;
         iChanged += iDiffer;
-        // Without energy calculation the energies have no limits.
-        const bool bEnergyQuantity = q >= TupleEValidEnergy && q <= TupleEInvalidEnergy;
-        if (!bEnergy && bEnergyQuantity)
+        // Without energy calculation the energies and the current sum have
+        // no limits.
+        if (!bEnergy && q >= TupleEValidEnergy)
             mStore->SetLimit(index, {0.0, 0.0});
         else
             mStore->SetLimit(index, {mStore->FromDisplayUnit(bounds[q].first, q),
@@ -215,20 +194,21 @@ void PageCommands::SaveLimits(const Json::Value& msg)
 
 void PageCommands::UnitDialog(const Json::Value&)
 {
-    OpenModal(PageMsg::Plain(PageMsg::UnitDialog));
+    OpenModal(mPusher.UnitDialogMessage());
 }
 
 void PageCommands::SaveUnits(const Json::Value& msg)
 {
     std::array<int, TupleCount> unitIndex{};
     std::array<int, TupleCount> precision{};
+    const RangedFields fields = PageRanges::Units();
     for (int q = TupleVoltage; q <= TupleCurrentSum; ++q) {
         PageFields::Bool(msg, Key(q, "-auto"));
         PageFields::String(msg, Key(q, "-unit"));
         // Only voltage, current and power have a choice of unit.
         unitIndex[q] = q <= TuplePower ? PageFields::IntIn(msg, Key(q, "-unit-index"), 0, 2)
                                        : PageFields::Int(msg, Key(q, "-unit-index"));
-        precision[q] = PageFields::IntIn(msg, Key(q, "-precision"), 0, kMaxPrecision);
+        precision[q] = PageFields::IntIn(msg, Key(q, "-precision"), fields);
     }
     const std::array<int, 3> fixedUnit = {mStore->VoltageUnit(), mStore->CurrentUnit(), mStore->PowerUnit()};
     int iChanged = 0;
@@ -263,22 +243,20 @@ void PageCommands::SaveUnits(const Json::Value& msg)
 
 void PageCommands::PrintDialog(const Json::Value&)
 {
+    if (mFiles.RefusedEmpty(true))
+        return;
     std::vector<ControlValue> values;
     WidgetPrintSet::ReadPrintSetting(values);
-    Json::Value out;
-    out["msgType"] = PageMsg::PrintDialog;
-    out["calcElectricEnergy"] = mStore->IsCalcElectricEnergy() ? 1 : 0;
-    for (const ControlValue& value : values) {
-        Json::Value item;
-        item["type"] = std::get<0>(value).toStdString();
-        item["name"] = std::get<1>(value).toStdString();
-        // The logo is the desktop's file; a page sees its name, never where
-        // it lies (a home folder would name the user).
-        const bool bLogo = std::get<1>(value) == QLatin1String(kLogoField);
-        item["val"] = (bLogo ? QFileInfo(std::get<2>(value)).fileName() : std::get<2>(value)).toStdString();
-        out["printSet"].append(item);
+    // The page's form shows the defaults in the language in force.
+    WidgetPrintSet::FollowLanguage(values);
+    // The logo is the desktop's file; a page sees its name, never where it
+    // lies (a home folder would name the user), whichever separator the
+    // stored path uses (one written on Windows has backslashes).
+    for (ControlValue& value : values) {
+        if (std::get<1>(value) == QLatin1String(kLogoField))
+            std::get<2>(value) = PathText::FileName(std::get<2>(value));
     }
-    OpenModal(WriteJson(out));
+    OpenModal(mPusher.PrintDialogMessage(values));
 }
 
 void PageCommands::Print(const Json::Value& msg)
@@ -302,6 +280,8 @@ void PageCommands::Print(const Json::Value& msg)
         mPath.ShowMessage(WindowText::tr("正在打印中。。。"), MsgColorRed);
         return;
     }
+    if (mFiles.RefusedEmpty(true))
+        return;
     const QString path = DownloadPath(PageSession::ReportFolder, name);
     delete mSession.pPrevWebPrintDialog;
     mSession.pPrevWebPrintDialog = nullptr;
@@ -329,7 +309,7 @@ void PageCommands::PrintFinished(int result, const QString& strFileName)
         mSession.pWebPrintDialog = nullptr;
     }
     if (result == QDialog::Accepted)
-        SendDownload(PageSession::ReportFolder, strFileName);
+        mPusher.SendDownload(PageSession::ReportFolder, strFileName);
 }
 
 void PageCommands::DialogStatus(const QString& strMsg, int iType, quint64 page, const char* command)
@@ -352,18 +332,7 @@ void PageCommands::SearchDialog(const Json::Value&)
         return;
     }
     mSettings.ReadDeviceConfig();
-    Json::Value out;
-    out["msgType"] = PageMsg::SearchDialog;
-    out["com"].append(WindowText::tr("自动").toStdString());
-    for (const QString& port : ports)
-        out["com"].append(port.toStdString());
-    for (const DeviceConfig& device : mStore->DeviceConfigs()) {
-        Json::Value item;
-        item["name"] = device.strDisplayName.toStdString();
-        item["protocolType"] = static_cast<int>(device.protocolType);
-        out["device"].append(item);
-    }
-    OpenModal(WriteJson(out));
+    OpenModal(mPusher.SearchDialogMessage(ports, WindowText::tr("自动")));
 }
 
 void PageCommands::SearchDevice(const Json::Value& msg)
@@ -383,6 +352,7 @@ void PageCommands::SearchDevice(const Json::Value& msg)
     CloseModal();
 
     auto* dialog = new WidgetSearchDevice(DeviceSearchParts{mStore, &mSettings, mFile, mSeams.ports}, mDialogParent, true);
+    mFiles.FollowSearch(*dialog);
     mSession.pWebSearchDialog = dialog;
     dialog->SetTestRunning(mPath.FactsOfNow().bRun);
     connect(dialog, &QDialog::finished, this, &PageCommands::SearchFinished);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "PageProtocol.h"
+#include "StartChoices.h"
 #include "KPageSink.h"
 #include "KGraphDatasInterface.h"
 
@@ -37,6 +38,57 @@ void NullNonFinite(Json::Value& value)
         for (Json::Value& member : value)
             NullNonFinite(member);
     }
+}
+
+// A bound of a range: the shortest text that reads back as the same double,
+// without an exponent (100000, not 1e+05).
+std::string Bound(double value)
+{
+    if (!std::isfinite(value))
+        return "null";
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    return std::string(buf, r.ptr);
+}
+
+// ,"ranges":{"<field>":[lowest,highest,decimals],...}
+std::string RangesMember(const RangedFields& fields)
+{
+    std::string out = ",\"ranges\":{";
+    for (const RangedField& field : fields) {
+        out += out.back() == '{' ? "\"" : ",\"";
+        out += field.name;
+        out += "\":[" + Bound(field.range.dbMin) + "," + Bound(field.range.dbMax) + ","
+               + std::to_string(field.range.iDecimals) + "]";
+    }
+    return out + "}";
+}
+
+// ,"offered":[[...],[...]]: the start types the start dialog offers for a
+// normal and for a trigger test (the kinds a page starts, by "selected").
+std::string OfferedMember(EnumTestMode stored)
+{
+    std::string out = ",\"offered\":[";
+    for (const EnumTestMode chosen : {TestModeNormal, TestModeTrigger}) {
+        out += chosen == TestModeNormal ? "[" : ",[";
+        const StartChoices choices = StartChoices::For(stored, chosen);
+        const char* separator = "";
+        for (int iStartType = 0; iStartType <= 3; ++iStartType) {
+            if (!choices.Offers(iStartType))
+                continue;
+            out += separator + std::to_string(iStartType);
+            separator = ",";
+        }
+        out += "]";
+    }
+    return out + "]";
+}
+
+std::string CountDownMembers(const std::tuple<int, int, int, int>& countDown)
+{
+    return ",\"day\":" + std::to_string(std::get<0>(countDown)) + ",\"hour\":" + std::to_string(std::get<1>(countDown))
+           + ",\"minute\":" + std::to_string(std::get<2>(countDown))
+           + ",\"second\":" + std::to_string(std::get<3>(countDown));
 }
 
 // The compact form of jsoncpp's FastWriter, with its final line feed.
@@ -271,6 +323,102 @@ void WebsocketProcess::SendPageSampleData(int iPageIndex, int iRowsPerPage)
 void WebsocketProcess::SendModalClose()
 {
     SendText(PageMsg::Plain(PageMsg::ModalClose));
+}
+
+void WebsocketProcess::SendHello()
+{
+    SendText(PageMsg::Plain(PageMsg::Hello));
+}
+
+void WebsocketProcess::SendCompany(bool bShow)
+{
+    SendText(PageMsg::Plain(bShow ? PageMsg::ShowCompany : PageMsg::HideCompany));
+}
+
+void WebsocketProcess::SendRowsPerPage(int iRows, int iPageIndex)
+{
+    SendText(PageMsg::Head(PageMsg::RowsPerPage) + ",\"RowsPerPage\":" + std::to_string(iRows)
+             + ",\"PageIndex\":" + std::to_string(iPageIndex) + RangesMember(PageRanges::Pager()) + "}");
+}
+
+void WebsocketProcess::SendDownload(const char* folder, const QString& strName)
+{
+    SendText(PageMsg::Head(PageMsg::DownloadFile) + ",\"filePath\":"
+             + JsonString(QString::fromLatin1(folder) + QLatin1Char('/') + strName)
+             + ",\"fileName\":" + JsonString(strName) + "}");
+}
+
+std::string WebsocketProcess::QuestionMessage(const char* type)
+{
+    return PageMsg::Plain(type);
+}
+
+std::string WebsocketProcess::StartDialogMessage(const std::tuple<int, int, int, int>& countDown) const
+{
+    if (!mStore)
+        return std::string();
+    const SampleData& store = *mStore;
+    // Whole seconds: an interval of 0 (as often as a test samples) is kept,
+    // one below a second (a trigger test's) offers 5.
+    const int iIntervalMs = store.IntervalTimeMs();
+    const int iInterval = iIntervalMs <= 0 ? 0 : iIntervalMs < 1000 ? 5 : iIntervalMs / 1000;
+    return PageMsg::Head(PageMsg::StartDialog) + ",\"interval\":" + std::to_string(iInterval)
+           + CountDownMembers(countDown)
+           + ",\"triggerDuration\":" + std::to_string(store.TriggerDurationTimeMs() / 1000)
+           + ",\"triggerCurrent\":" + JsonNumber(store.TriggerCurrent())
+           + ",\"calcElectricEnergy\":" + Flag(store.IsCalcElectricEnergy()) + RangesMember(PageRanges::Start(store))
+           + OfferedMember(store.TestMode()) + "}";
+}
+
+std::string WebsocketProcess::CountDownDialogMessage(const std::tuple<int, int, int, int>& countDown)
+{
+    return PageMsg::Head(PageMsg::CountDownDialog) + CountDownMembers(countDown)
+           + RangesMember(PageRanges::CountDown()) + "}";
+}
+
+std::string WebsocketProcess::LimitDialogMessage() const
+{
+    if (!mStore)
+        return std::string();
+    return PageMsg::Head(PageMsg::LimitDialog) + RangesMember(PageRanges::Limits(*mStore)) + "}";
+}
+
+std::string WebsocketProcess::UnitDialogMessage() const
+{
+    return PageMsg::Head(PageMsg::UnitDialog) + RangesMember(PageRanges::Units()) + "}";
+}
+
+std::string WebsocketProcess::PrintDialogMessage(const std::vector<ControlValue>& values) const
+{
+    Json::Value out;
+    out["msgType"] = PageMsg::PrintDialog;
+    out["calcElectricEnergy"] = mStore && mStore->IsCalcElectricEnergy() ? 1 : 0;
+    for (const ControlValue& value : values) {
+        Json::Value item;
+        item["type"] = std::get<0>(value).toStdString();
+        item["name"] = std::get<1>(value).toStdString();
+        item["val"] = std::get<2>(value).toStdString();
+        out["printSet"].append(item);
+    }
+    return JsonCompact(out);
+}
+
+std::string WebsocketProcess::SearchDialogMessage(const QStringList& ports, const QString& strAuto) const
+{
+    Json::Value out;
+    out["msgType"] = PageMsg::SearchDialog;
+    out["com"].append(strAuto.toStdString());
+    for (const QString& port : ports)
+        out["com"].append(port.toStdString());
+    if (mStore) {
+        for (const DeviceConfig& device : mStore->DeviceConfigs()) {
+            Json::Value item;
+            item["name"] = device.strDisplayName.toStdString();
+            item["protocolType"] = static_cast<int>(device.protocolType);
+            out["device"].append(item);
+        }
+    }
+    return JsonCompact(out);
 }
 
 void WebsocketProcess::SendToPage(quint64 page, std::string text)

@@ -4,14 +4,20 @@
 #include <QtGlobal>
 
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "PageRanges.h"
 #include "SampleData.h"
+#include "WidgetSave.h"
 
 class KPageSink;
 
-// Builds the messages that tell the web pages the program's state and
-// broadcasts each to every connected page, or sends it to one page (by the
-// number the server gave it; 0 is every page). Every message is one JSON
+// Builds every message the program sends the web pages: the program's state,
+// the greeting's own messages, the questions and dialogs the page handler
+// opens on the pages (with the ranges of their fields, PageRanges) and the
+// downloads; broadcasts each to every connected page, or sends it to one page
+// (by the number the server gave it; 0 is every page). Every message is one JSON
 // object. Most are written by hand in a fixed form: members in a fixed order,
 // flags as 0 and 1, settings with 6 significant digits, non-finite numbers as
 // null; samples and their statistics travel exactly (the shortest text that
@@ -49,6 +55,33 @@ public:
     void SendClearData();
     void SendPageSampleData(int iPageIndex, int iRowsPerPage);
     void SendModalClose();
+    // The greeting's own messages.
+    void SendHello();
+    void SendCompany(bool bShow);
+    // The history's page size and the page shown.
+    void SendRowsPerPage(int iRows, int iPageIndex);
+    // A file the pages may download: its folder of the web root and its name.
+    void SendDownload(const char* folder, const QString& strName);
+
+    // The questions and dialogs the page handler opens on the pages, whole:
+    // the handler keeps the text for pages that greet later and sends it
+    // (SendText). A dialog with number fields carries their ranges
+    // ("ranges": each field's name with [lowest, highest, decimals]).
+    static std::string QuestionMessage(const char* type);
+    // The start dialog: the store's settings, the count-down given, and the
+    // start types offered for a normal and a trigger test ("offered", by
+    // "selected"; StartChoices).
+    std::string StartDialogMessage(const std::tuple<int, int, int, int>& countDown) const;
+    static std::string CountDownDialogMessage(const std::tuple<int, int, int, int>& countDown);
+    // The limit and unit dialogs: the pages fill them from the last "limit"
+    // and "unitPrecision".
+    std::string LimitDialogMessage() const;
+    std::string UnitDialogMessage() const;
+    // The print dialog with the settings as given (type, name, value).
+    std::string PrintDialogMessage(const std::vector<ControlValue>& values) const;
+    // The device search with the ports offered after strAuto (all of them),
+    // and the store's device catalogue.
+    std::string SearchDialogMessage(const QStringList& ports, const QString& strAuto) const;
 
     // To one page (0: every page).
     void SendToPage(quint64 page, std::string text);

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "FieldRanges.h"
 #include "KGraphDatasInterface.h"
 #include "KMarkRowsInterface.h"
 #include "SampleBlocks.h"
@@ -22,6 +23,7 @@
 
 class KSql;
 class MeterPort;
+struct RecordDeviceInfo;
 
 namespace Json {
 class Value;
@@ -123,6 +125,10 @@ signals:
     // The device a record file names could not be reconnected (the file is
     // open all the same).
     void SignalReconnectFailed(QString strErr);
+    // A connection begun by BeginConnectDevice has ended: the device is
+    // connected (bOk), or not and why, also when it was given up
+    // (CancelConnectDevice, CloseSerialPort, ConnectDevice).
+    void SignalDeviceConnected(quint64 llTicket, bool bOk, QString strErr);
 
     // ---- Intake: samples, trigger records, energy, statistics, limits
     //      (SampleData.cpp) ----------------------------------------------
@@ -287,7 +293,7 @@ public:
     double EffectiveTestTime() const;
     // One page of history for the web page (page 0 is the newest).
     int HistoryPageToJson(int iPage, int iRowsPerPage, Json::Value& out) const;
-    static constexpr int MaxRowsPerPage = 10000;
+    static constexpr int MaxRowsPerPage = FieldRanges::kRowsPerPage.iMax;
     // The device catalogue ("deviceConfig.xml", read by StoreSettings).
     QVector<DeviceConfig>& DeviceConfigs() { return mDeviceConfigs; }
     // The samples (true) or the trigger records, read in place.
@@ -354,6 +360,17 @@ public:
     // catalogue entry of (deviceName, protocol) sets units and precisions.
     // On failure the port is closed and the protocol type is kept.
     bool ConnectDevice(QString strPort, EnumProtocolType protocol, int& iBaud, QString strDeviceName, QString& err);
+    // The same without waiting: the meter's thread opens the port and takes
+    // the reading while the caller goes on; when the answer comes the store
+    // takes the device as ConnectDevice does, and SignalDeviceConnected
+    // with the ticket returned here follows (never before this returns). A
+    // connection on its way is given up first, and so is a connected port.
+    quint64 BeginConnectDevice(QString strPort, EnumProtocolType protocol, int iBaud, QString strDeviceName);
+    // A connection begun is on its way.
+    bool IsConnecting() const { return mllConnecting != 0; }
+    // Gives up the connection on its way: the port is closed, and
+    // SignalDeviceConnected (false) follows at once.
+    void CancelConnectDevice();
     // The catalogue entry's units and precisions, the protocol and the name.
     void ApplyDeviceConfig(EnumProtocolType protocol, QString strDeviceName);
     void CloseSerialPort();
@@ -367,6 +384,11 @@ private:
     const DeviceConfig* FindDeviceConfig(EnumProtocolType protocol, const QString& strDeviceName) const;
     // True when it changed a unit or a number of decimals.
     bool ApplyCatalogueEntry(EnumProtocolType protocol, const QString& strDeviceName);
+    // The device answered: its catalogue entry, port and name are the store's.
+    void TakeDevice(const RecordDeviceInfo& device);
+    void ConnectAnswered(quint64 llTicket, bool bOk, const QString& strErr);
+    // The connection on its way, if any, ends unanswered with strWhy.
+    void EndConnecting(const QString& strWhy);
 
     // ---- Data ---------------------------------------------------------------
 private:
@@ -431,6 +453,11 @@ private:
     std::shared_ptr<SampleClock> mClock;
     MeterPort* mMeter = nullptr;
     QMetaObject::Connection mPortLost;
+    QMetaObject::Connection mConnectAnswered;
+    // The connection on its way (BeginConnectDevice), 0: none, and its device.
+    quint64 mllConnecting = 0;
+    std::unique_ptr<RecordDeviceInfo> mConnecting;
+    quint64 mllConnectTickets = 0;
     KSql* mRecordFile = nullptr;
     bool mbTimeBaseValid = false;
     qint64 miTimeBaseOffsetMs = 0;

@@ -59,11 +59,13 @@ private:
 };
 
 namespace {
-// The device a file names is reconnected when its port is listed.
-void Reconnect(SampleData& store, const RecordDeviceInfo& device, const std::function<QStringList()>& ports)
+// The device a file names is reconnected when its port is listed: at once
+// (bNow), or it is returned to be connected later. False: nothing to connect.
+bool Reconnect(SampleData& store, const RecordDeviceInfo& device, const std::function<QStringList()>& ports,
+               bool bNow)
 {
     if (device.strPort.isEmpty() || device.iBaud <= 0 || device.strDevice.isEmpty())
-        return;
+        return false;
     // The meter connected now is given up either way: the file's device
     // settings are applied next, and another meter must not go on being
     // read with them.
@@ -71,18 +73,26 @@ void Reconnect(SampleData& store, const RecordDeviceInfo& device, const std::fun
     QString strErr;
     if (!ports || !ports().contains(device.strPort)) {
         strErr = StoreFile::tr("串口%1不存在，未重新连接设备%2").arg(device.strPort, device.strDevice);
+    } else if (!bNow) {
+        return true;
     } else {
         int iConnectBaud = device.iBaud;
         QString strConnectErr;
         if (!store.ConnectDevice(device.strPort, device.protocol, iConnectBaud, device.strDevice, strConnectErr))
-            strErr = StoreFile::tr("重新连接设备%1失败：%2").arg(device.strDevice, strConnectErr);
+            strErr = StoreFileOpen::ReconnectFailed(device.strDevice, strConnectErr);
     }
     if (!strErr.isEmpty()) {
         qWarning().noquote() << QtKLog::Excerpt(strErr);
         emit store.SignalReconnectFailed(strErr);
     }
+    return false;
 }
 } // namespace
+
+QString StoreFileOpen::ReconnectFailed(const QString& strDevice, const QString& strErr)
+{
+    return StoreFile::tr("重新连接设备%1失败：%2").arg(strDevice, strErr);
+}
 
 StoreFileOpen::StoreFileOpen(const QString& strFile, SampleData& store, KSql& file,
                              std::function<QStringList()> ports, QObject* parent)
@@ -160,7 +170,7 @@ void StoreFileOpen::ShowProgress()
         emit Progress(int(iRows * 100 / iTotal), tr("正在打开记录文件：第 %1 行，共 %2 行").arg(iRows).arg(iTotal));
 }
 
-bool StoreFileOpen::TakeOver(const std::function<void()>& beforeStore)
+bool StoreFileOpen::TakeOver(const std::function<void()>& beforeStore, Reconnect reconnect)
 {
     if (!mRead.bRead || (mThread && !mThread->isFinished()))
         return false;
@@ -174,7 +184,8 @@ bool StoreFileOpen::TakeOver(const std::function<void()>& beforeStore)
     if (beforeStore)
         beforeStore();
     SampleData& store = mProgramStore;
-    Reconnect(store, mStore->Device(), mPorts);
+    mConnectLater = mStore->Device();
+    mbConnectLater = ::Reconnect(store, mConnectLater, mPorts, reconnect == Reconnect::Now);
     store.TakeTestOf(mStore->Store());
     return true;
 }

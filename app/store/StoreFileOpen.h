@@ -48,12 +48,21 @@ public:
     // Why the file was not read or not taken over.
     QString Error() const { return mRead.strErr; }
 
+    // How TakeOver reconnects the device the file names: at once, waiting
+    // for its answer (tests, tools); or later, while the window goes on:
+    // TakeOver gives up the meter connected now and looks whether the
+    // file's port is listed, and the caller connects DeviceToConnect.
+    enum class Reconnect { Now, Later };
     // The file read becomes the record file and the program's store takes
     // its test over; beforeStore runs between the two (the shown test is
     // emptied). Then the device the file names is reconnected when its port
     // is listed. False, with Error(), when the file was not read or can no
     // longer become the record file: nothing changed then.
-    bool TakeOver(const std::function<void()>& beforeStore = {});
+    bool TakeOver(const std::function<void()>& beforeStore = {}, Reconnect reconnect = Reconnect::Now);
+    // After TakeOver with Reconnect::Later: the device to connect, or null.
+    const RecordDeviceInfo* DeviceToConnect() const { return mbConnectLater ? &mConnectLater : nullptr; }
+    // What a failed reconnection of the file's device says.
+    static QString ReconnectFailed(const QString& strDevice, const QString& strErr);
 
     // How often the progress is given while the reading runs.
     static constexpr int ProgressIntervalMs = 100;
@@ -75,4 +84,6 @@ private:
     RecordFileRead mRead;
     QThread* mThread = nullptr;
     QTimer mProgressTimer;
+    bool mbConnectLater = false;
+    RecordDeviceInfo mConnectLater;
 };

@@ -6,6 +6,7 @@
 
 #include "KAppFolder.h"
 #include "KXmlFile.h"
+#include "FieldRanges.h"
 #include "TriggerCurrentRange.h"
 #include "WidgetSave.h"
 
@@ -32,11 +33,9 @@ const char* const kLimitNames[16] = {
 };
 
 // The ranges the start-test dialog allows; hand-edited files are held to them.
-constexpr int kMaxTimeMs = 3600 * 1000;
-
-int ClampMs(int iMs)
+int ClampMs(int iMs, const FieldRanges::IntRange& seconds)
 {
-    return qBound(0, iMs, kMaxTimeMs);
+    return qBound(seconds.iMin * 1000, iMs, seconds.iMax * 1000);
 }
 
 bool ReadSettings(const QString& strFile, std::vector<ControlValue>& values)
@@ -288,9 +287,9 @@ void StoreSettings::ReadStartTestConfig()
         const QString& name = std::get<1>(v);
         const QString& value = std::get<2>(v);
         if (name == QLatin1String("mIntervalTimeMs"))
-            mStore.SetIntervalTimeMs(ClampMs(value.toInt()));
+            mStore.SetIntervalTimeMs(ClampMs(value.toInt(), FieldRanges::kIntervalS));
         else if (name == QLatin1String("miTriggerDurationTimeMs"))
-            mStore.SetTriggerDurationTimeMs(ClampMs(value.toInt()));
+            mStore.SetTriggerDurationTimeMs(ClampMs(value.toInt(), FieldRanges::kTriggerDurationS));
         else if (name == QLatin1String("mdbTriggerCurrentMa"))
             mStore.SetTriggerCurrentMa(TriggerCurrentRange::ClampMa(value.toDouble()));
         else if (name == QLatin1String("mbCalcElectricEnergy"))

@@ -2,6 +2,7 @@
 #include "RecordQueue.h"
 
 #include <QDebug>
+#include <QThread>
 
 #include "StoreFile.h"
 
@@ -84,6 +85,7 @@ bool RecordQueue::Flush()
 
     if (outcome == KSql::WriteOutcome::Busy) {
         Busy();
+        TellWaiting();
         return false;
     }
     if (outcome == KSql::WriteOutcome::Failed) {
@@ -94,6 +96,7 @@ bool RecordQueue::Flush()
         mItems.clear();
         mRetry.stop();
         mBusyFor.invalidate();
+        TellWaiting();
         emit WriteFailed(strReason);
         return false;
     }
@@ -103,7 +106,77 @@ bool RecordQueue::Flush()
         mBusyFor.invalidate();
     }
     mRetry.stop();
+    TellWaiting();
     return !mbTestInfo;
+}
+
+bool RecordQueue::FlushWithin(int iMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        if (Flush())
+            return true;
+        // Only a lock is worth waiting for; any other failure has said why.
+        if (!mBusyFor.isValid())
+            break;
+        if (timer.elapsed() >= iMs) {
+            qWarning().noquote() << QStringLiteral("record file still locked by another program after %1 ms (%2)")
+                                        .arg(timer.elapsed())
+                                        .arg(mFile.GetErr());
+            break;
+        }
+        QThread::msleep(kRetryMs);
+    }
+    LogWaiting();
+    return false;
+}
+
+void RecordQueue::LogWaiting() const
+{
+    if (mItems.empty() && !mbTestInfo)
+        return;
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+    const QString file = mFile.GetFileName();
+    qWarning().noquote() << QStringLiteral("%1 reading(s) not written to %2%3")
+                                .arg(mItems.size())
+                                .arg(file, mbTestInfo ? QStringLiteral(", nor the test settings") : QString());
+    int i = 0;
+    for (const Item& item : mItems) {
+        ++i;
+        if (item.bInterrupt) {
+            qWarning().noquote() << QStringLiteral("not written %1: the pause after sample %2, from %3 s to %4 s")
+                                        .arg(i)
+                                        .arg(item.interrupt.iIndex)
+                                        .arg(item.interrupt.dbStart, 0, 'g', 12)
+                                        .arg(item.interrupt.dbEnd, 0, 'g', 12);
+            continue;
+        }
+        const std::array<double, 5>& v = item.reading.values;
+        qWarning().noquote() << QStringLiteral("not written %1: reading of %2: %3 mV, %4 mA, %5 W, power factor %6, %7 Hz")
+                                    .arg(i)
+                                    .arg(item.reading.at.toString(format))
+                                    .arg(v[0], 0, 'g', 12)
+                                    .arg(v[1], 0, 'g', 12)
+                                    .arg(v[2], 0, 'g', 12)
+                                    .arg(v[3], 0, 'g', 12)
+                                    .arg(v[4], 0, 'g', 12);
+    }
+    if (mbTestInfo) {
+        const RecordTestInfo info = StoreFile::TestInfo(mStore);
+        qWarning().noquote() << QStringLiteral("not written: the test settings, start %1, end %2")
+                                    .arg(info.start.toString(format),
+                                         info.end.isValid() ? info.end.toString(format) : QStringLiteral("none"));
+    }
+}
+
+void RecordQueue::TellWaiting()
+{
+    const int waiting = Waiting();
+    if (waiting == miToldWaiting)
+        return;
+    miToldWaiting = waiting;
+    emit WaitingChanged(waiting);
 }
 
 void RecordQueue::Busy()
@@ -126,4 +199,5 @@ void RecordQueue::Drop()
     mbTestInfo = false;
     mRetry.stop();
     mBusyFor.invalidate();
+    TellWaiting();
 }

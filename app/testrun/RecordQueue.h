@@ -39,6 +39,11 @@ public:
 
     // Commits what waits, in order; true when nothing waits any more.
     bool Flush();
+    // Commits what waits, trying again while the lock lasts, for at most
+    // iMs (the program's end, when no timer fires any more); true when
+    // nothing waits any more. What still waits then is logged, every
+    // reading and the test settings (LogWaiting).
+    bool FlushWithin(int iMs);
     // Readings waiting for the record file.
     int Waiting() const { return int(mItems.size()); }
     // Forgets what waits (the record file it was for is no longer open).
@@ -49,6 +54,9 @@ signals:
     void SampleShown();
     // A write failed for another reason than a lock; what waited is gone.
     void WriteFailed(QString strReason);
+    // The number of readings waiting for the record file has changed
+    // (another program holds it locked; 0: all written, or dropped).
+    void WaitingChanged(int iWaiting);
 
 private:
     struct Item {
@@ -59,12 +67,17 @@ private:
 
     KSql::WriteOutcome Commit(const Item& item);
     void Busy();
+    // WaitingChanged, when the number differs from the one told last.
+    void TellWaiting();
+    // Every reading and setting still waiting, one log line each.
+    void LogWaiting() const;
 
     SampleData& mStore;
     KSql& mFile;
     std::deque<Item> mItems;
     bool mbTestInfo = false; // the test settings wait to be written
     bool mbFlushing = false;
+    int miToldWaiting = 0;
     QElapsedTimer mBusyFor; // valid while the file is locked
     QTimer mRetry;
 };

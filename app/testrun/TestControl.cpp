@@ -6,13 +6,16 @@
 #include <limits>
 
 #include "KSql.h"
+#include "StartChoices.h"
 #include "WindowText.h"
 #include "StoreFile.h"
 #include "StoreSettings.h"
 
 namespace {
 // Consecutive failed readings after which the user is told (the log gets
-// every one).
+// every one); or a failed reading that comes this many intervals after the
+// last good one: a meter that does not answer at all is told within about
+// three intervals and one time-out of the meter, however long each is.
 constexpr int kReadFailuresShown = 3;
 
 // A trigger test watches the current closely, whatever interval was asked.
@@ -48,6 +51,7 @@ TestControl::TestControl(QSharedPointer<SampleData> store, KSql* file, MeterRead
             mQueue.UpdateTestInfo();
     });
     connect(&mQueue, &RecordQueue::WriteFailed, this, &TestControl::RecordFileFailed);
+    connect(&mQueue, &RecordQueue::WaitingChanged, this, &TestControl::WaitingChanged);
     // Readings that wait for a record file that was closed or replaced have
     // nowhere to go.
     connect(mFile, &KSql::SignalOpenStatusChanged, this, [this](bool bOpen) {
@@ -68,6 +72,14 @@ void TestControl::Start(int iStartType, EnumTestMode mode, int iIntervalS, int i
     if (IsRunning() || iStartType < int(StartType::NewFile) || iStartType > int(StartType::Continue))
         return;
     const auto startType = StartType(iStartType);
+    // A start that keeps the records goes on with their kind of test only:
+    // one record file never holds two kinds (whoever asked for the start).
+    const EnumTestMode stored = mStore->TestMode();
+    const bool bKeepsRecords = startType == StartType::Start || startType == StartType::Continue;
+    if (bKeepsRecords && !mStore->IsEmpty() && stored != mode) {
+        emit Message(StartChoices::Refusal(stored, mode, iStartType), MsgColorRed, 8000);
+        return;
+    }
     // Samples that cannot be stored are not taken: the record file must be
     // open before a test starts (a new one is made by StartType::NewFile),
     // and take a write.
@@ -119,6 +131,8 @@ void TestControl::Start(int iStartType, EnumTestMode mode, int iIntervalS, int i
     mbReadingAsked = false;
     miShotsAsked = 0;
     miReadFailures = 0;
+    mbFailuresShown = false;
+    mllLastReadingMs = mStore->Clock().MonotonicMs();
 
     // "Start" on samples already there goes on after them, as "continue"
     // does: sample times keep rising from the first start and no energy is
@@ -221,17 +235,27 @@ void TestControl::ReadingArrived(quint64 llTicket, const MeterReading& reading)
         --miShotsAsked;
     else
         return;
+    const qint64 llNowMs = mStore->Clock().MonotonicMs();
     if (!reading.bOk || reading.values.size() < 5) {
         qDebug() << WindowText::tr("采样失败1") << reading.strErr;
         // A failed reading is tried again at the next tick; a meter that
-        // keeps failing is shown once per run of failures, so the user is
-        // not left guessing.
-        if (++miReadFailures == kReadFailuresShown)
-            emit Message(WindowText::tr("连续%1次采样失败：%2").arg(miReadFailures).arg(reading.strErr), MsgColorRed,
-                         8000);
+        // keeps failing, or has given nothing for three intervals, is shown
+        // once per run of failures, so the user is not left guessing.
+        ++miReadFailures;
+        const qint64 llSilentMs = llNowMs - mllLastReadingMs;
+        const bool bLong = IsRunning() && llSilentMs >= kReadFailuresShown * qint64(mTimerSample.interval());
+        if (mbFailuresShown || (miReadFailures < kReadFailuresShown && !bLong))
+            return;
+        mbFailuresShown = true;
+        emit Message(miReadFailures >= kReadFailuresShown
+                         ? WindowText::tr("连续%1次采样失败：%2").arg(miReadFailures).arg(reading.strErr)
+                         : WindowText::tr("已有%1秒没有采到数据：%2").arg(llSilentMs / 1000).arg(reading.strErr),
+                     MsgColorRed, 8000);
         return;
     }
     miReadFailures = 0;
+    mbFailuresShown = false;
+    mllLastReadingMs = llNowMs;
     const std::vector<double>& v = reading.values;
     mQueue.AddReading(mStore->ReadingNow(v[0], v[1], v[2], v[3], v[4]));
 }
@@ -242,6 +266,25 @@ void TestControl::AddSample(double dbTime, double dbVoltage, double dbCurrent, d
     SampleReading reading = mStore->ReadingNow(dbVoltage, dbCurrent, dbPower, dbPowerFactor, dbFrequency);
     reading.dbTime = dbTime;
     mQueue.AddReading(reading);
+}
+
+QString TestControl::WaitingMessage(int iWaiting)
+{
+    return WindowText::tr("记录文件被其他程序占用，%1个样本等待写入").arg(iWaiting);
+}
+
+bool TestControl::FinishWriting(int iWithinMs)
+{
+    const int waiting = mQueue.Waiting();
+    if (mQueue.Flush())
+        return true;
+    qInfo().noquote() << QStringLiteral("%1 reading(s) wait for the record file; waiting up to %2 ms for it")
+                             .arg(waiting)
+                             .arg(iWithinMs);
+    if (!mQueue.FlushWithin(iWithinMs))
+        return false;
+    qInfo().noquote() << QStringLiteral("the waiting readings and the test settings are written");
+    return true;
 }
 
 void TestControl::RecordFileFailed(const QString& strReason)
@@ -327,6 +370,9 @@ void TestControl::SetCountDown(CountDownTuple countDown)
 {
     const CountDownState previous = mCountDownState;
     const qint64 llTotal = CountDownSeconds(countDown);
+    // The dialogs offer the count-down in force: none after it was switched
+    // off, so that a later test does not stop by an old one unnoticed.
+    mCountDown = llTotal > 0 ? countDown : CountDownTuple{0, 0, 0, 0};
     if (llTotal <= 0) {
         mCountDownState = CountDownState::Off;
         emit CountDownShown(false, 0);
@@ -334,7 +380,6 @@ void TestControl::SetCountDown(CountDownTuple countDown)
             emit Message(WindowText::tr("定时器关闭成功"), MsgColorGreen, 8000);
         return;
     }
-    mCountDown = countDown;
     // The count-down runs on the monotonic clock: changing the wall clock
     // neither shortens nor lengthens it.
     mllCountDownDeadlineMs = mStore->Clock().MonotonicMs() + llTotal * 1000;

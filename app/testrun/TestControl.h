@@ -51,9 +51,18 @@ public:
     const QTimer& SampleTimer() const { return mTimerSample; }
     // Readings waiting for the record file (another program holds it).
     int WaitingReadings() const { return mQueue.Waiting(); }
+    // What the user is told while readings wait for the record file.
+    static QString WaitingMessage(int iWaiting);
+    // The program ends: what waits for a locked record file (readings, the
+    // test's end time) is written, the lock waited out for at most iWithinMs;
+    // what could not be written is logged, every reading of it. True when
+    // nothing is left.
+    bool FinishWriting(int iWithinMs);
 
     // Starts a test. iStartType is a StartType's number; any other number, or
-    // a test already running, does nothing. The interval is in seconds, the
+    // a test already running, does nothing. A start that keeps the store's
+    // records (Start, Continue) with a test of another kind is refused with
+    // the reason (StartChoices). The interval is in seconds, the
     // trigger current in the store's display unit. A record file that cannot
     // be written (or cleared, for start type 1) refuses the start with its
     // reason, and nothing has changed.
@@ -85,7 +94,8 @@ public:
 
     // Arms the count-down (a length above 0) or switches it off.
     void SetCountDown(CountDownTuple countDown);
-    // The last count-down armed; the dialogs offer it again.
+    // The count-down last set, (0, 0, 0, 0) once switched off; the start and
+    // count-down dialogs, of the desktop and of the pages, offer it again.
     CountDownTuple CountDown() const { return mCountDown; }
     CountDownState CountDownNow() const { return mCountDownState; }
     // A tick of the clock: while a test runs, the armed count-down is shown
@@ -105,6 +115,9 @@ signals:
     void Stopped();
     // The count-down's label: shown with the seconds left, or hidden.
     void CountDownShown(bool bShown, qint64 llSeconds);
+    // The number of readings waiting for a record file another program
+    // holds locked has changed; 0: they were written (or dropped).
+    void WaitingChanged(int iWaiting);
 
 private:
     qint64 CountDownRemainingMs() const;
@@ -137,4 +150,6 @@ private:
     CountDownState mCountDownState = CountDownState::Off;
     qint64 mllCountDownDeadlineMs = 0; // on the store's monotonic clock
     int miReadFailures = 0;            // consecutive failed readings
+    bool mbFailuresShown = false;      // ... and the user was told
+    qint64 mllLastReadingMs = 0;       // the last good reading (or the start), on the monotonic clock
 };

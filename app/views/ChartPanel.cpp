@@ -10,7 +10,6 @@
 
 namespace {
 
-using RangeSignal = void (KAxisTicker::*)(std::pair<double, double>);
 
 // The energy chart's graph: the three energies with a legend.
 constexpr int kEnergyGraph = 6;
@@ -56,8 +55,6 @@ ChartPanel::ChartPanel(QVector<KCurveChart*> charts, const QAction* autoScaleY, 
         chart->setClickEnabled(bMain);
         chart->keyTicker()->setTickLabels(bMain);
         chart->valueTicker()->setSubTicks(bMain);
-        if (!bMain)
-            connect(chart, &KCurveChart::mouseLeftButtonClicked, this, [this, i] { ShowOnMain(i); });
         chart->setFramePen(Qt::NoPen);
         chart->setLocaleC();
         chart->keyTicker()->setRange(kFirstWindow);
@@ -66,11 +63,6 @@ ChartPanel::ChartPanel(QVector<KCurveChart*> charts, const QAction* autoScaleY, 
     ShowValueFormats();
     for (const KCurveChart* chart : qAsConst(mCharts))
         mAxisFactors.append(AxisFactor(chart->graphId()));
-    KCurveChart* main = mCharts[Main];
-    connect(main->keyTicker().data(), static_cast<RangeSignal>(&KAxisTicker::rangeChanged), this,
-            &ChartPanel::FollowTimeRange, Qt::DirectConnection);
-    connect(main->valueTicker().data(), static_cast<RangeSignal>(&KAxisTicker::rangeChanged), this,
-            &ChartPanel::FollowValueRange, Qt::DirectConnection);
 }
 
 QString ChartPanel::Title(int iGraph) const

@@ -1,9 +1,13 @@
 #include "StatusBarView.h"
 
+#include "PathText.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
+#include <QStyle>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -26,10 +30,44 @@ const char* const kStatusBarStyles[] = {
 const char kClockPlaceholder[] = " 2018-00-00 00:00:00 ";
 constexpr int kClockTickMs = 500;
 
-// A status-bar label, centred; its text is shown as given, never as markup.
-QLabel* CreateLabel(const QString& strText = QString())
+// A label whose text may be long (a path): where the status bar has too
+// little room it shows the text shortened with "…" (its tool tip holds the
+// whole), so the status bar never needs more than the window's width and
+// the labels beside it keep theirs.
+class ElidedLabel : public QLabel
 {
-    auto* label = new QLabel(strText);
+public:
+    explicit ElidedLabel(Qt::TextElideMode mode)
+        : mMode(mode)
+    {
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        const QSize whole = QLabel::minimumSizeHint();
+        const int iShortest = fontMetrics().horizontalAdvance(QStringLiteral("…")) + fontMetrics().averageCharWidth() * 4;
+        return QSize(qMin(whole.width(), iShortest), whole.height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect room = contentsRect();
+        const QString strShown = fontMetrics().elidedText(text(), mMode, room.width());
+        style()->drawItemText(&painter, room, int(alignment()), palette(), isEnabled(), strShown, foregroundRole());
+    }
+
+private:
+    Qt::TextElideMode mMode;
+};
+
+// A status-bar label, centred; its text is shown as given, never as markup.
+QLabel* CreateLabel(const QString& strText = QString(), QLabel* label = nullptr)
+{
+    if (!label)
+        label = new QLabel;
+    label->setText(strText);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     label->setTextFormat(Qt::PlainText);
     return label;
@@ -52,7 +90,16 @@ StatusBarView::StatusBarView(QStatusBar* bar, QSharedPointer<SampleData> store, 
     , mStore(std::move(store))
 {
     for (int f = FileName; f <= Clock; ++f) {
-        mLabels << CreateLabel(f == Clock ? QString::fromLatin1(kClockPlaceholder) : QString());
+        // Where the window is narrow the labels that repeat a setting or a
+        // name (each whole in its tool tip) are shortened, the counters, the
+        // interval, the count-down and the clock never: the record file's
+        // name keeps its start and its suffix, a port's path its end (the
+        // device's own name), a trigger setting its start.
+        QLabel* label = f == FileName                              ? new ElidedLabel(Qt::ElideMiddle)
+                        : f == SerialPort                          ? new ElidedLabel(Qt::ElideLeft)
+                        : (f == Trigger || f == TriggerDuration) ? new ElidedLabel(Qt::ElideRight)
+                                                                   : nullptr;
+        mLabels << CreateLabel(f == Clock ? QString::fromLatin1(kClockPlaceholder) : QString(), label);
         mSeparators << (f == Clock ? nullptr : CreateSeparator());
         mOnScreen << mLabels.last();
         if (mSeparators.last())
@@ -180,8 +227,7 @@ void StatusBarView::UpdateInfo()
 
 void StatusBarView::ShowFileName(const QString& strPath)
 {
-    const int slash = std::max(strPath.lastIndexOf(QLatin1Char('/')), strPath.lastIndexOf(QLatin1Char('\\')));
-    mLabels[FileName]->setText(strPath.mid(slash + 1));
+    mLabels[FileName]->setText(PathText::FileName(strPath));
     mLabels[FileName]->setToolTip(strPath);
     ShowField(FileName, true);
 }

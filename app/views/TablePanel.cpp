@@ -1,6 +1,9 @@
 #include "TablePanel.h"
 
+#include <QEvent>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyleOptionHeader>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -13,6 +16,72 @@
 #include "RowWindowModel.h"
 
 namespace {
+// The longest time the tables are sized for: 99 days 23:59:59.999.
+constexpr double kLongestShownTime = 99 * 86400.0 + 86399.999;
+// Room around a cell's text: the style's margins and the grid line.
+constexpr int kCellMargin = 16;
+// Column titles take up to two lines.
+constexpr int kTitleLines = 2;
+// The header's padding (kHeaderStyle) above and below its text.
+constexpr int kHeaderPadding = 4;
+
+// The history's column titles: a title wraps at its blanks and before its
+// unit, so that a narrow column shows it on two or three lines, never cut.
+class TitleHeader : public QHeaderView
+{
+public:
+    explicit TitleHeader(QWidget* parent)
+        : QHeaderView(Qt::Horizontal, parent)
+    {
+    }
+
+    // The title with a break allowed before its unit's parenthesis.
+    static QString Breakable(QString strTitle)
+    {
+        return strTitle.replace(QLatin1Char('('), QStringLiteral("\u200B("));
+    }
+
+    // The height that shows every shown title whole, at least kTitleLines.
+    int TitlesHeight() const
+    {
+        const QFontMetrics fm(font());
+        int iText = kTitleLines * fm.lineSpacing();
+        for (int i = 0; i < count(); ++i) {
+            if (isSectionHidden(i))
+                continue;
+            const QRect room(0, 0, qMax(1, sectionSize(i) - 2 * kHeaderPadding), 1 << 16);
+            iText = qMax(iText, fm.boundingRect(room, kTitleFlags, Breakable(Title(i))).height());
+        }
+        return iText + 2 * kHeaderPadding + 2;
+    }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        // The section as the style draws it, then its title wrapped.
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        option.rect = rect;
+        option.section = logicalIndex;
+        painter->save();
+        style()->drawControl(QStyle::CE_Header, &option, painter, this);
+        painter->restore();
+        painter->save();
+        painter->setPen(palette().color(QPalette::ButtonText));
+        painter->drawText(rect.adjusted(kHeaderPadding, 0, -kHeaderPadding, 0), kTitleFlags,
+                          Breakable(Title(logicalIndex)));
+        painter->restore();
+    }
+
+private:
+    static constexpr int kTitleFlags = Qt::AlignCenter | Qt::TextWordWrap;
+
+    QString Title(int logicalIndex) const
+    {
+        return model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+    }
+};
+
 const char* kHeaderStyle =
     "QHeaderView::section{padding: 4px; border-style: none;border-bottom: 1px solid gray;border-right: 1px solid gray;}";
 
@@ -51,6 +120,7 @@ TablePanel::TablePanel(QTableView* current, QTableView* header, QTableView* minM
     mCurrent->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     mCurrent->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 
+    mHeader->setHorizontalHeader(new TitleHeader(mHeader));
     SetUpTable(mHeader, mModelHeader, QAbstractItemView::SelectRows, QAbstractItemView::SingleSelection);
     mHeader->setStyleSheet(QString::fromLatin1(kHeaderStyle));
     mHeader->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -62,7 +132,6 @@ TablePanel::TablePanel(QTableView* current, QTableView* header, QTableView* minM
     mMinMax->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     mMinMax->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     mMinMax->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(mMinMax, &QTableView::clicked, this, &TablePanel::ClickMinMax);
 
     SetUpTable(mHistory, mHistoryTable->Window(), QAbstractItemView::SelectRows, QAbstractItemView::SingleSelection);
     mHistory->setAlternatingRowColors(true);
@@ -71,10 +140,55 @@ TablePanel::TablePanel(QTableView* current, QTableView* header, QTableView* minM
     mHistory->setAutoScroll(true);
     mHistory->setContextMenuPolicy(Qt::CustomContextMenu);
     historyScrollBar->setMarkSource(mStore.data());
-    connect(mHistoryTable, &HistoryTable::Scrolled, this, &TablePanel::HistoryScrolled);
-    connect(mHistory->horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int logicalIndex, int, int newSize) { AlignColumn(logicalIndex, newSize); });
-    connect(mHistory, &QTableView::clicked, this, &TablePanel::ClickHistory);
+    // The window connects the clicks, the scroll bar and the column widths
+    // to its slots, which come here.
+
+    mHistory->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    mHistory->verticalHeader()->installEventFilter(this);
+    FitToTexts();
+}
+
+bool TablePanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mHistory->verticalHeader()
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        AlignColumn(0, mHistory->horizontalHeader()->sectionSize(0));
+    return QObject::eventFilter(watched, event);
+}
+
+void TablePanel::FitToTexts()
+{
+    // The widest value a row of the newest sample may show: a time, or six
+    // digits before the decimals of any quantity.
+    const QFontMetrics values(mCurrent->font());
+    int iValue = values.horizontalAdvance(SampleData::TimeToString(kLongestShownTime, true));
+    for (int q = TupleVoltage; q < TupleCount; ++q) {
+        const int iDecimals = mStore->Precision(q);
+        const QString strWidest =
+            QStringLiteral("-888888") + (iDecimals > 0 ? QStringLiteral(".") + QString(iDecimals, QLatin1Char('8')) : QString());
+        iValue = qMax(iValue, values.horizontalAdvance(strWidest));
+    }
+    int iName = 0;
+    for (int row = 0; row < mModelCurrent->rowCount(); ++row)
+        iName = qMax(iName, values.horizontalAdvance(mModelCurrent->index(row, 0).data().toString()));
+    const int iWidth = iName + iValue + 2 * kCellMargin + 2 * mCurrent->frameWidth();
+    mCurrent->setMinimumWidth(iWidth);
+    mCurrent->setMaximumWidth(iWidth);
+
+    const QFontMetrics history(mHistory->font());
+    mHistory->horizontalHeader()->resizeSection(
+        0, history.horizontalAdvance(SampleData::TimeToString(kLongestShownTime, true)) + kCellMargin);
+    AlignAllColumns();
+    FitTitles();
+}
+
+void TablePanel::FitTitles()
+{
+    const int iTitles = static_cast<TitleHeader*>(mHeader->horizontalHeader())->TitlesHeight();
+    if (mHeader->horizontalHeader()->height() == iTitles && mHeader->height() == iTitles + 2 * mHeader->frameWidth())
+        return;
+    mHeader->horizontalHeader()->setFixedHeight(iTitles);
+    mHeader->setFixedHeight(iTitles + 2 * mHeader->frameWidth());
 }
 
 void TablePanel::RefreshModels()
@@ -146,6 +260,7 @@ void TablePanel::Retranslate()
                                     mModelCurrent->index(mModelCurrent->rowCount() - 1, 0));
     emit mModelHeader->headerDataChanged(Qt::Horizontal, 0, mModelHeader->columnCount() - 1);
     emit mModelMinMax->headerDataChanged(Qt::Vertical, 0, mModelMinMax->rowCount() - 1);
+    FitToTexts();
 }
 
 void TablePanel::AlignColumn(int logicalIndex, int newSize)
@@ -161,6 +276,7 @@ void TablePanel::AlignColumn(int logicalIndex, int newSize)
     }
     mMinMax->setColumnWidth(logicalIndex - 1, newSize);
     mHeader->setColumnWidth(logicalIndex, newSize);
+    FitTitles();
 }
 
 void TablePanel::ClickHistory(const QModelIndex& index)

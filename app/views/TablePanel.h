@@ -38,6 +38,11 @@ public:
     void ShowEnergy(bool bCalc);
     // The texts that come from the translation, in the language now in force.
     void Retranslate();
+    // The tables' room follows their texts in the language, units and
+    // decimals in force: the newest sample's names and values and the
+    // history's times show whole (up to 99 days), and column titles wrap to
+    // a second line rather than being cut.
+    void FitToTexts();
 
     // The header and statistics tables line up with the history's column.
     void AlignColumn(int logicalIndex, int newSize);
@@ -51,14 +56,19 @@ public:
 signals:
     // A history row or statistic was clicked: the moment t, in seconds.
     void MarkRequested(double t);
-    // The history table was scrolled to the row value of maximum.
-    void HistoryScrolled(int value, int maximum);
+
+protected:
+    // The history's row numbers widen as records are added: the first
+    // column of the header and statistics tables takes them in.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Shows or hides one quantity in all four tables.
     void SetQuantityShown(int q, bool bShow);
     // The header and statistics tables line up with the history again.
     void AlignAllColumns();
+    // The column titles' height shows every title whole.
+    void FitTitles();
 
     QTableView* mCurrent;
     QTableView* mHeader;

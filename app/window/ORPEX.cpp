@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QTranslator>
 
@@ -21,6 +24,7 @@
 #include "KQrCode.h"
 #include "KQtTranslation.h"
 #include "KSql.h"
+#include "MeterLink.h"
 #include "MeterPort.h"
 #include "OrpexResources.h"
 #include "PageAddress.h"
@@ -33,6 +37,37 @@
 #include "QtKLog.h"
 
 namespace {
+// The window's height between the charts and the tables, in shares.
+constexpr int kChartsShare = 11;
+constexpr int kTablesShare = 9;
+
+// Splits a splitter's height in the shares once it first has one; its
+// stretch factors (the same shares) keep the split as the window is resized.
+class SplitInShares : public QObject
+{
+public:
+    explicit SplitInShares(QSplitter* splitter)
+        : QObject(splitter)
+        , mSplitter(splitter)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == mSplitter && event->type() == QEvent::Resize && mSplitter->height() > 0) {
+            const int h = mSplitter->height();
+            mSplitter->setSizes({h * kChartsShare / (kChartsShare + kTablesShare),
+                                 h * kTablesShare / (kChartsShare + kTablesShare)});
+            mSplitter->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    QSplitter* mSplitter;
+};
+
 // The first port the server tries (it moves up to 49 ports further when one
 // is taken). Tests and a second program on one machine name their own with
 // ORPEX_WEB_PORT.
@@ -41,6 +76,21 @@ int FirstWebPort()
     bool bOk = false;
     const int iPort = qEnvironmentVariableIntValue("ORPEX_WEB_PORT", &bOk);
     return (bOk && iPort > 0 && iPort < 65536) ? iPort : 3000;
+}
+
+// How long the meter is waited for, for an answer to start and for a request
+// to be written (ms); tests of the whole program name their own with
+// ORPEX_METER_TIMEOUT_MS.
+void UseMeterTimeoutOfEnvironment()
+{
+    bool bOk = false;
+    const int iMs = qEnvironmentVariableIntValue("ORPEX_METER_TIMEOUT_MS", &bOk);
+    if (!bOk || iMs <= 0)
+        return;
+    MeterLink::LinkTimeouts t = MeterLink::GetLinkTimeouts();
+    t.iWaitMs = iMs;
+    t.iWriteMs = iMs;
+    MeterLink::SetLinkTimeouts(t);
 }
 } // namespace
 
@@ -83,6 +133,7 @@ ORPEX::ORPEX(WindowSeams seams, QWidget* parent)
     auto store = mStore;
     KSql* sql = mFile;
     // The meter is read on its own thread, through the shared serial port.
+    UseMeterTimeoutOfEnvironment();
     mMeter = std::make_unique<MeterPort>(QtKSerialPort::GetInstance());
     store->SetMeter(mMeter.get());
     store->SetRecordFile(sql);
@@ -151,6 +202,9 @@ ORPEX::ORPEX(WindowSeams seams, QWidget* parent)
 
 ORPEX::~ORPEX()
 {
+    // What the parts tell as they go (long work that ends with them) no
+    // longer reaches the window.
+    disconnect(mPath, nullptr, this, nullptr);
     // The parts go before what they were given (the settings, the meter),
     // which are members and would otherwise go first.
     delete mPages;
@@ -164,10 +218,39 @@ ORPEX::~ORPEX()
 
 void ORPEX::Shutdown()
 {
+    // No worker may outlive what it uses: the export's packing, the report's
+    // converter (its thread and program) and a connection on its way end
+    // here, taking what they made along.
+    mPath->CancelWorkNow();
+    if (mSeams.converter) {
+        mSeams.converter->Cancel();
+        mSeams.converter->Wait();
+    }
     mStore->CloseSerialPort();
     mMeter->Shutdown();
-    mFile->CloseFile();
+    CloseRecordFile();
     mServer->Stop();
+}
+
+void ORPEX::CloseRecordFile()
+{
+    if (mFile->IsOpen())
+        mTest->FinishWriting(FinishWritingMs);
+    mFile->CloseFile();
+}
+
+void ORPEX::ShowWaitingReadings(int iWaiting)
+{
+    if (iWaiting > 0) {
+        // Blue: it changes with every reading, and a beep each time would
+        // not help.
+        mstrWaitingShown = StatusBarView::Bounded(TestControl::WaitingMessage(iWaiting));
+        SlotStatusBarMessage(mstrWaitingShown, MsgColorBlue, 0);
+        return;
+    }
+    if (mStatusView->TakeBackMessage(mstrWaitingShown))
+        mPusher->SendStatusBarMsg(QString(), MsgColorBlack, 0);
+    mstrWaitingShown.clear();
 }
 
 void ORPEX::InitTables()
@@ -236,7 +319,31 @@ void ORPEX::InitCharts()
                               ui.mChartPreview4, ui.mChartPreview5},
                              ui.actionAutoScaleY, mStore, this);
     connect(mTables, &TablePanel::MarkRequested, mCharts, &ChartPanel::MarkAndBringIntoView);
-    connect(mTables, &TablePanel::HistoryScrolled, mCharts, &ChartPanel::FollowHistory);
+    // The tables' and charts' signals reach the window's slots, which pass
+    // them to the panel that does the work.
+    connect(ui.mtableWidgetMinMax, &QTableView::clicked, this, &ORPEX::SlotClickedMinMax);
+    connect(ui.mtableWidgetHistory, &QTableView::clicked, this, &ORPEX::SlotClickedHistory);
+    connect(ui.mtableWidgetHistory->horizontalHeader(), &QHeaderView::sectionResized, this,
+            &ORPEX::SlotTableHorizontalHeaderSectionResized);
+    connect(ui.mHistoryScrollBar, &QScrollBar::valueChanged, this, &ORPEX::SlotTableVerticalScrollBarValueChanged);
+    // The charts above take a little more than half of the height, the
+    // tables the rest, at every size of the window.
+    ui.splitter->setStretchFactor(0, kChartsShare);
+    ui.splitter->setStretchFactor(1, kTablesShare);
+    ui.splitter->installEventFilter(new SplitInShares(ui.splitter));
+    // The previews keep a height that shows their curves; on a low screen
+    // their column scrolls, beside a bar of its own.
+    ui.scrollAreaChartPreview->setFixedWidth(ui.widgetChartPreview->minimumWidth()
+                                             + style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    const QVector<KCurveChart*>& charts = mCharts->Charts();
+    for (int i = 1; i < charts.size(); ++i)
+        connect(charts[i], &KCurveChart::mouseLeftButtonClicked, this, &ORPEX::SlotMouseLeftButtonClicked);
+    // The axis range is a pair Qt's meta-types do not know: direct calls.
+    using RangeSignal = void (KAxisTicker::*)(std::pair<double, double>);
+    connect(charts[0]->keyTicker().data(), static_cast<RangeSignal>(&KAxisTicker::rangeChanged), this,
+            &ORPEX::SlotXAxisRangeChanged, Qt::DirectConnection);
+    connect(charts[0]->valueTicker().data(), static_cast<RangeSignal>(&KAxisTicker::rangeChanged), this,
+            &ORPEX::SlotYAxisRangeChanged, Qt::DirectConnection);
 }
 
 void ORPEX::InitCommands()
@@ -272,6 +379,7 @@ void ORPEX::InitCommands()
         UpdateStatusBarInfo();
         UpdateToolBarState();
     });
+    connect(mTest, &TestControl::WaitingChanged, this, &ORPEX::ShowWaitingReadings);
 }
 
 void ORPEX::InitWebServer(KQrCode& qr)
@@ -302,6 +410,12 @@ void ORPEX::InitWebServer(KQrCode& qr)
     connect(mPages, &PageCommands::Greeted, this, [this] {
         if (!mstrStartProblem.isEmpty())
             mPusher->SendStatusBarMsg(StatusBarView::Bounded(mstrStartProblem), MsgColorRed, 0);
+        // And why there is neither meter nor record file, while there is none.
+        const CommandPath::Facts facts = mPath->FactsOfNow();
+        if (facts.bPort || facts.bFile)
+            mstrStartStepProblem.clear();
+        if (!mstrStartStepProblem.isEmpty())
+            mPusher->SendStatusBarMsg(StatusBarView::Bounded(mstrStartStepProblem), MsgColorRed, 0);
     }, Qt::QueuedConnection);
     connect(mAddress, &PageAddress::Message, this, [this](QString strMsg, StatusBarMsgColor level, int iTimeoutMs) {
         SlotStatusBarMessage(strMsg, level, iTimeoutMs);
@@ -334,14 +448,15 @@ void ORPEX::ShowProblem(const QString& strProblem)
 
 void ORPEX::AutoConnectLastDevice()
 {
-    mFiles->ReconnectLastDevice();
+    // The connection goes on while the window does; its end is heard later.
+    mFiles->ReconnectLastDevice([this](const QString& strWhy) { mstrStartStepProblem = strWhy; });
 }
 
 void ORPEX::OpenCommandLineFile()
 {
     const QStringList args = *mSeams.arguments;
     if (args.size() == 2)
-        mFiles->OpenAtStart(args.at(1));
+        mFiles->OpenAtStart(args.at(1), [this](const QString& strWhy) { mstrStartStepProblem = strWhy; });
 }
 
 void ORPEX::closeEvent(QCloseEvent* event)
@@ -350,7 +465,7 @@ void ORPEX::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    mFile->CloseFile();
+    CloseRecordFile();
     mServer->Stop();
     event->accept();
 }

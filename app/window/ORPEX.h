@@ -44,8 +44,12 @@ public:
     explicit ORPEX(WindowSeams seams, QWidget* parent = nullptr);
     ~ORPEX() override;
     // What the window holds open, closed in order at the end of the program:
-    // the meter's port and thread, the record file, the web server.
+    // long work cancelled and its threads and programs ended, what waits for
+    // the record file written (the lock waited out for at most
+    // FinishWritingMs), the meter's port and thread, the record file, the
+    // web server.
     void Shutdown();
+    static constexpr int FinishWritingMs = 5000;
 
     // The delayed start steps: the record file named on the command line
     // (1000 ms after construction), else the last device found (500 ms).
@@ -156,6 +160,12 @@ private:
     // written) in the status bar and to every page, also to those that
     // greet later.
     void ShowProblem(const QString& strProblem);
+    // What waits for the record file written (for at most FinishWritingMs),
+    // then the file closed.
+    void CloseRecordFile();
+    // Readings wait for a record file another program holds locked: said on
+    // both sides while they wait, taken back once they are written.
+    void ShowWaitingReadings(int iWaiting);
     // Tests reach the window's own menus and dialogs through this.
     friend struct ORPEXProbe;
 
@@ -183,4 +193,9 @@ private:
     KMenu* mMenuHistory = nullptr;
     KMenu* mMenuChart = nullptr;
     QString mstrStartProblem;
+    // Why the delayed start step left the program without meter and record
+    // file; told to pages that greet later, until either comes.
+    QString mstrStartStepProblem;
+    // The waiting readings' message as shown last (to take it back).
+    QString mstrWaitingShown;
 };

@@ -245,6 +245,7 @@ void ORPEX::SlotUnitChanged()
 {
     mCharts->ShowUnits();
     mTables->RefreshModels();
+    mTables->FitToTexts();
     mPusher->SendUnitPrecision();
 }
 

@@ -21,6 +21,13 @@
     </message>
 </context>
 <context>
+    <name>DeviceConnect</name>
+    <message>
+        <source>正在连接设备%1（%2）……</source>
+        <translation>Connecting the device %1 (%2)…</translation>
+    </message>
+</context>
+<context>
     <name>DialogSupport</name>
     <message>
         <source>请输入数值</source>
@@ -798,16 +805,32 @@ Time: %4</translation>
         <translation>Devices cannot be searched during a test</translation>
     </message>
     <message>
-        <source>数值超出范围</source>
-        <translation>The value is out of range</translation>
-    </message>
-    <message>
         <source>正在打开记录文件中。。。</source>
         <translation>Opening the record file...</translation>
     </message>
     <message>
         <source>打开文件已取消</source>
         <translation>Opening the file cancelled</translation>
+    </message>
+    <message>
+        <source>正在连接设备中。。。</source>
+        <translation>Connecting the device...</translation>
+    </message>
+    <message>
+        <source>连接设备已取消</source>
+        <translation>Connecting the device was cancelled</translation>
+    </message>
+    <message>
+        <source>文件名称不能以&quot;.&quot;开头</source>
+        <translation>The file name cannot begin with &quot;.&quot;</translation>
+    </message>
+    <message>
+        <source>已有%1秒没有采到数据：%2</source>
+        <translation>No sample for %1 s: %2</translation>
+    </message>
+    <message>
+        <source>记录文件被其他程序占用，%1个样本等待写入</source>
+        <translation>The record file is held by another program; %1 samples wait to be written</translation>
     </message>
     <message>
         <source>没有可以打开它的程序，文件保存在：%1</source>
@@ -820,6 +843,14 @@ Time: %4</translation>
     <message>
         <source>日志无法写入，此后的诊断信息不再记录：%1</source>
         <translation>The log cannot be written; diagnostics are no longer recorded: %1</translation>
+    </message>
+    <message>
+        <source>没有可打印的样本</source>
+        <translation>There are no samples to print</translation>
+    </message>
+    <message>
+        <source>没有可导出的样本</source>
+        <translation>There are no samples to export</translation>
     </message>
 </context>
 <context>
@@ -1219,15 +1250,62 @@ Time: %4</translation>
     </message>
     <message>
         <source>%d天 %02d:%02d:%02d.%03d</source>
-        <translation>%d day  %02d:%02d:%02d.%03d</translation>
+        <translation>%d d %02d:%02d:%02d.%03d</translation>
     </message>
     <message>
         <source>%d天 %02d:%02d:%02d</source>
-        <translation>%d day %02d:%02d:%02d</translation>
+        <translation>%d d %02d:%02d:%02d</translation>
     </message>
     <message>
         <source>没有连接设备</source>
         <translation>No device connected</translation>
+    </message>
+    <message>
+        <source>连接设备已取消</source>
+        <translation>Connecting the device was cancelled</translation>
+    </message>
+</context>
+<context>
+    <name>StartChoices</name>
+    <message>
+        <source>没有测试</source>
+        <translation>holds no test</translation>
+    </message>
+    <message>
+        <source>是常规测试</source>
+        <translation>holds a normal test</translation>
+    </message>
+    <message>
+        <source>是单次测试</source>
+        <translation>holds single tests</translation>
+    </message>
+    <message>
+        <source>是触发测试</source>
+        <translation>holds a trigger test</translation>
+    </message>
+    <message>
+        <source>是电流和测试</source>
+        <translation>holds a current integration test</translation>
+    </message>
+    <message>
+        <source>触发测试</source>
+        <translation>trigger test</translation>
+    </message>
+    <message>
+        <source>电流和测试</source>
+        <translation>current integration test</translation>
+    </message>
+    <message>
+        <source>单次测试</source>
+        <translation>single test</translation>
+    </message>
+    <message>
+        <source>常规测试</source>
+        <translation>normal test</translation>
+    </message>
+    <message>
+        <source>记录文件中%1，“%2”不能用于%3</source>
+        <translation>The record file %1: &quot;%2&quot; cannot be used for a %3</translation>
     </message>
 </context>
 <context>
@@ -1378,7 +1456,7 @@ Time: %4</translation>
     </message>
     <message>
         <source>yy天 HH:mm:ss</source>
-        <translation>yy&apos;day&apos; HH:mm:ss</translation>
+        <translation>yy &apos;d&apos; HH:mm:ss</translation>
     </message>
     <message>
         <source>设置</source>
@@ -1829,7 +1907,7 @@ Time: %4</translation>
     </message>
     <message>
         <source>yy天 HH:mm:ss</source>
-        <translation>yy&apos;Day&apos; HH:mm:ss</translation>
+        <translation>yy &apos;d&apos; HH:mm:ss</translation>
     </message>
     <message>
         <source>持续时间(秒)：</source>

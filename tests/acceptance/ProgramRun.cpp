@@ -199,6 +199,17 @@ void ProgramRun::Stop()
         Kill();
 }
 
+void ProgramRun::Terminate()
+{
+    mProcess.terminate();
+}
+
+bool ProgramRun::EndedCleanly(int iTimeoutMs)
+{
+    return (mProcess.state() == QProcess::NotRunning || mProcess.waitForFinished(iTimeoutMs))
+           && mProcess.exitStatus() == QProcess::NormalExit && mProcess.exitCode() == 0;
+}
+
 bool ProgramRun::IsRunning() const
 {
     return mProcess.state() == QProcess::Running;

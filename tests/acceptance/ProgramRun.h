@@ -69,6 +69,11 @@ public:
     // Asks the window to close (SIGTERM goes to the default handler, which
     // ends the process too); kills it when it does not end in time.
     void Stop();
+    // SIGTERM, without waiting.
+    void Terminate();
+    // True once the program has ended by itself with exit code 0 within the
+    // time.
+    bool EndedCleanly(int iTimeoutMs);
     bool IsRunning() const;
     qint64 ProcessId() const { return mProcess.processId(); }
     int WebPort() const { return miWebPort; }

@@ -317,6 +317,51 @@ bool MakeOldRecordFile(const QString& path)
 
 enum BadInputKind { BadRecordFile, BadSettingsFile, BadPageMessage, BadUrl };
 
+// A column of the record file's test information, read while the program
+// holds the file; -1 when it cannot be read.
+int TestInfo(const QString& path, const char* column)
+{
+    int value = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("testInfo"));
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("select %1 from [testInfo]").arg(QLatin1String(column))) && q.next())
+                value = q.value(0).toInt();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("testInfo"));
+    return value;
+}
+
+// A page's start: a normal (selected 0, every second) or a trigger test
+// (selected 1) by the start type, without a count-down.
+QJsonObject StartBy(int iSelected, int iStartType, int iIntervalS = 1, int iEnergy = 1)
+{
+    return Msg(QStringLiteral("modalStartTestSet-StartNewTest"),
+               {{QStringLiteral("selected"), iSelected}, {QStringLiteral("btnType"), iStartType},
+                {QStringLiteral("interval"), iIntervalS}, {QStringLiteral("day"), 0}, {QStringLiteral("hour"), 0},
+                {QStringLiteral("minute"), 0}, {QStringLiteral("second"), 0},
+                {QStringLiteral("triggerDuration"), 0}, {QStringLiteral("triggerCurrent"), 100.0},
+                {QStringLiteral("calcElectricEnergy"), iEnergy}});
+}
+
+// The test modes a record file holds.
+enum { kNoTest = 0, kNormalTest = 1, kSingleShots = 2, kTriggerTest = 3, kCurrentSumTest = 4 };
+
+// Why the start dialog offers no such start, in its words.
+QString StartRefusal(int iStoredMode, int iSelected, int iStartType)
+{
+    const char* const held[] = {"没有测试", "是常规测试", "是单次测试", "是触发测试", "是电流和测试"};
+    const char* const buttons[] = {"新建并开始", "清空并开始", "开始", "继续"};
+    return QStringLiteral("记录文件中%1，“%2”不能用于%3")
+        .arg(QString::fromUtf8(held[iStoredMode]), QString::fromUtf8(buttons[iStartType]),
+             iSelected ? QStringLiteral("触发测试") : QStringLiteral("常规测试"));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(BadInputKind)
@@ -332,8 +377,14 @@ private slots:
     void killedDuringTest();
     void badInput_data();
     void badInput();
+    void startsFitTheStoredTest();
+    void countDownOffAndLimits();
 
 private:
+    // Every start of the refused ways (start types by "selected": normal,
+    // trigger) is refused with the start dialog's reason, and the record
+    // file keeps its test and its rows.
+    void CheckStartsRefused(Session& s, int iStoredMode, const char* refusedNormal, const char* refusedTrigger);
     void CheckWorkbook(Session& s, const RecordFileContent& file, const QJsonObject& units);
     void CheckReport(Session& s, const RecordFileContent& file, const QJsonObject& units);
 
@@ -595,7 +646,8 @@ void TestAcceptance::killedDuringTest()
             QVERIFY2(s.WaitForStatus(1, 0, 1, 10000), qPrintable(s.error));
         }
         // A sample every second; the kill comes at a random moment of it.
-        COMMAND(s, StartNormal(1, 0, 2), "Status", kTestRuns, 10000);
+        // The file of an earlier round holds a normal test: it goes on.
+        COMMAND(s, StartNormal(1, 0, round > 0 ? 3 : 2), "Status", kTestRuns, 10000);
         const int killAfterMs = int(random.bounded(300, 2300));
         QTest::qWait(killAfterMs);
         s.program.Kill();
@@ -725,6 +777,190 @@ void TestAcceptance::badInput()
     QVERIFY(!s.page.WaitFor(QStringLiteral("hello"), 20000, after).isEmpty());
     const RecordFileContent file = ReadRecordFile(s.RecordFile());
     QCOMPARE(file.integrity, QStringLiteral("ok"));
+}
+
+void TestAcceptance::CheckStartsRefused(Session& s, int iStoredMode, const char* refusedNormal,
+                                        const char* refusedTrigger)
+{
+    const QString path = s.RecordFile();
+    const RecordFileContent before = ReadRecordFile(path);
+    QVERIFY2(before.error.isEmpty(), qPrintable(before.error));
+    QCOMPARE(TestInfo(path, "testMode"), iStoredMode);
+    const int from = s.page.Messages().size();
+    for (int selected : {0, 1}) {
+        for (const char* c = selected ? refusedTrigger : refusedNormal; *c; ++c) {
+            const int type = *c - '0';
+            const int sent = s.page.Messages().size();
+            s.page.Send(StartBy(selected, type));
+            const QJsonObject refusal = s.page.WaitFor(QStringLiteral("commandRefused"), kAny, 20000, sent);
+            QVERIFY2(!refusal.isEmpty(), qPrintable(s.program.Log().right(2000)));
+            QCOMPARE(refusal.value(QStringLiteral("reason")).toString(), StartRefusal(iStoredMode, selected, type));
+            QCOMPARE(refusal.value(QStringLiteral("field")).toString(), QStringLiteral("btnType"));
+        }
+    }
+    // No test ran meanwhile, and the file holds what it held.
+    for (int i = from; i < s.page.Messages().size(); ++i) {
+        const QJsonObject& m = s.page.Messages().at(i);
+        QVERIFY(!(m.value(QStringLiteral("msgType")).toString() == QLatin1String("Status") && IsStatus(m, "IsOnTest", 1)));
+    }
+    const RecordFileContent after = ReadRecordFile(path);
+    QCOMPARE(after.data, before.data);
+    QCOMPARE(after.dataPeak, before.dataPeak);
+    QCOMPARE(TestInfo(path, "testMode"), iStoredMode);
+}
+
+// A start from the page takes only the ways the desktop's start dialog
+// offers for the test the record file holds: every other one is refused with
+// the dialog's reason, and no start mixes two kinds of test in one file.
+// Each kind of test in turn: none yet, normal (sampled as often as a test
+// samples: interval 0), single shots, trigger, and current sum (a file of
+// one, opened from the command line).
+void TestAcceptance::startsFitTheStoredTest()
+{
+    Session s;
+    QVERIFY2(s.StartWithMeter({}, 1), qPrintable(s.error));
+    const QString path = s.RecordFile();
+    QVERIFY(!path.isEmpty());
+    // Stored: nothing yet.
+    CheckStartsRefused(s, kNoTest, "013", "013");
+    if (QTest::currentTestFailed())
+        return;
+
+    // A normal test with interval 0: a sample every 100 ms.
+    COMMAND(s, StartBy(0, 2, 0), "Status", kTestRuns, 10000);
+    QVERIFY2(QTest::qWaitFor([&] { return ReadRecordFile(path).data.size() >= 20; }, 120000),
+             qPrintable(s.program.Log().right(2000)));
+    COMMAND(s, Msg(QStringLiteral("toolbar-btnStopTest")), "Status",
+            [](const QJsonObject& m) { return IsStatus(m, "IsOnTest", 0); }, 10000);
+    const RecordFileContent normal = ReadRecordFile(path);
+    double dbShortestGap = 1e9;
+    for (int i = 1; i < normal.data.size(); ++i)
+        dbShortestGap = std::min(dbShortestGap, normal.data[i][0] - normal.data[i - 1][0]);
+    QCOMPARE(TestInfo(path, "intervalTimeMs"), 0);
+    QVERIFY2(dbShortestGap < 0.5, qPrintable(QString::number(dbShortestGap)));
+    // Stored: a normal test. The trigger test of the page, above all.
+    CheckStartsRefused(s, kNormalTest, "2", "23");
+    if (QTest::currentTestFailed())
+        return;
+
+    // Single shots, after the question.
+    COMMAND(s, Msg(QStringLiteral("toolbar-btnStartOneTest")), "toolbar-btnStartOneTest-question", kAny, 10000);
+    COMMAND(s, Msg(QStringLiteral("toolbar-btnStartOneTest-confirm")), "newestSampleData", kAny, 10000);
+    CheckStartsRefused(s, kSingleShots, "023", "023");
+    if (QTest::currentTestFailed())
+        return;
+
+    // A trigger test, cleared and started.
+    COMMAND(s, StartBy(1, 1), "Status", kTestRuns, 10000);
+    QVERIFY(!s.page.WaitFor(QStringLiteral("newestSampleDataNormal"), 20000, s.page.Messages().size()).isEmpty());
+    COMMAND(s, Msg(QStringLiteral("toolbar-btnStopTest")), "Status",
+            [](const QJsonObject& m) { return IsStatus(m, "IsOnTest", 0); }, 10000);
+    CheckStartsRefused(s, kTriggerTest, "23", "2");
+    if (QTest::currentTestFailed())
+        return;
+
+    // A current-sum test: the pages cannot start one, nor continue it.
+    s.program.Stop();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("mode"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("update testInfo set testMode=4")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("mode"));
+    QVERIFY2(s.StartProgram({path}), qPrintable(s.error));
+    QVERIFY2(s.program.WaitForLog(QStringLiteral("打开文件成功"), 10000), qPrintable(s.program.Log().right(2000)));
+    QVERIFY2(s.WaitForStatus(1, 0, 1, 10000), qPrintable(s.error));
+    CheckStartsRefused(s, kCurrentSumTest, "23", "23");
+}
+
+// A count-down switched off is the one in force: both dialogs of the pages
+// offer none, and a later test runs past the old one. Limits: the limit
+// dialog's bad fields are refused with their reasons, and without energy
+// calculation the energies' and the current sum's limits are off.
+void TestAcceptance::countDownOffAndLimits()
+{
+    Session s;
+    QVERIFY2(s.StartWithMeter({}, 1), qPrintable(s.error));
+    const auto countDown = [](int second) {
+        return Msg(QStringLiteral("modalCountDownQuestion-confirm"),
+                   {{QStringLiteral("day"), 0}, {QStringLiteral("hour"), 0}, {QStringLiteral("minute"), 0},
+                    {QStringLiteral("second"), second}});
+    };
+    const auto said = [](const char* text) {
+        return [text](const QJsonObject& m) { return m.value(QStringLiteral("msg")).toString() == QString::fromUtf8(text); };
+    };
+    COMMAND(s, countDown(3), "statusBarMsg", said("定时器设置成功"), 10000);
+    COMMAND(s, countDown(0), "statusBarMsg", said("定时器关闭成功"), 10000);
+    for (const char* dialog : {"toolbar-btnTestTimer", "toolbar-btnStartNewTest"}) {
+        const int from = s.page.Messages().size();
+        QVERIFY2(s.Command(Msg(QString::fromLatin1(dialog)), QString::fromLatin1(dialog), kAny, 10000),
+                 qPrintable(s.error));
+        const QJsonObject m = s.page.WaitFor(QString::fromLatin1(dialog), 1000, from);
+        for (const char* part : {"day", "hour", "minute", "second"})
+            QCOMPARE(m.value(QLatin1String(part)).toInt(-1), 0);
+    }
+    COMMAND(s, Msg(QStringLiteral("modal-btnClose")), "modal-btnClose", kAny, 10000);
+    // Energy off: the test the limits below are set in.
+    COMMAND(s, StartBy(0, 2, 1, 0), "Status", kTestRuns, 10000);
+    const int running = s.page.Messages().size();
+    QTest::qWait(5000);
+    QVERIFY2(s.page.WaitFor(QStringLiteral("Status"), [](const QJsonObject& m) { return IsStatus(m, "IsOnTest", 0); },
+                            0, running)
+                 .isEmpty(),
+             "the test stopped by the count-down switched off");
+
+    // The limits in force and the decimals shown, as the pages have them.
+    s.page.Send(Msg(QStringLiteral("hello")));
+    const QJsonObject units = s.page.WaitFor(QStringLiteral("unitPrecision"), 20000, running);
+    const QJsonObject limits = s.page.WaitFor(QStringLiteral("limit"), 20000, running);
+    QVERIFY(!units.isEmpty() && !limits.isEmpty());
+    const auto range = [&](const char* key) {
+        const int decimals = units.value(QStringLiteral("%1-precision").arg(QLatin1String(key))).toInt();
+        return QStringLiteral("请输入 %1 - %2 范围内的数值")
+            .arg(QString::number(-999999999.0, 'f', decimals), QString::number(999999999.0, 'f', decimals));
+    };
+    struct Bad {
+        const char* field;
+        QJsonValue value;
+        QString reason;
+    };
+    const Bad bad[] = {
+        {"power-upper", 99999999999999.0, range("power")},
+        {"voltage-lower", 1e308, range("voltage")},
+        {"current-lower", 1e6, QStringLiteral("电流 下限值不能大于上限值！")},
+        {"Frequency-upper", QStringLiteral("60"), QStringLiteral("json字段(Frequency-upper)的值不是double类型")},
+    };
+    QJsonObject save = limits;
+    save.insert(QStringLiteral("msgType"), QStringLiteral("modalLimit-save"));
+    for (const Bad& b : bad) {
+        QJsonObject msg = save;
+        msg.insert(QLatin1String(b.field), b.value);
+        if (QLatin1String(b.field) == QLatin1String("current-lower"))
+            msg.insert(QStringLiteral("current-upper"), 1.0);
+        const int from = s.page.Messages().size();
+        s.page.Send(msg);
+        const QJsonObject refusal = s.page.WaitFor(QStringLiteral("commandRefused"), kAny, 20000, from);
+        QCOMPARE(refusal.value(QStringLiteral("field")).toString(), QString::fromLatin1(b.field));
+        QCOMPARE(refusal.value(QStringLiteral("reason")).toString(), b.reason);
+        QVERIFY(s.page.WaitFor(QStringLiteral("limit"), 0, from).isEmpty());
+    }
+    // Without energy calculation quantities 6 to 9 have no limits.
+    const char* const offKeys[] = {"EValidEnergy", "ETheoryEnergy", "EInvalidEnergy", "CurrentSum"};
+    for (const char* key : offKeys) {
+        save.insert(QStringLiteral("%1-lower").arg(QLatin1String(key)), 1.0);
+        save.insert(QStringLiteral("%1-upper").arg(QLatin1String(key)), 2.0);
+    }
+    save.insert(QStringLiteral("voltage-upper"), save.value(QStringLiteral("voltage-lower")).toDouble() + 10.0);
+    COMMAND(s, save, "limit", kAny, 10000);
+    const QJsonObject after = s.page.OfType(QStringLiteral("limit")).last();
+    for (const char* key : offKeys) {
+        QCOMPARE(after.value(QStringLiteral("%1-lower").arg(QLatin1String(key))).toDouble(), 0.0);
+        QCOMPARE(after.value(QStringLiteral("%1-upper").arg(QLatin1String(key))).toDouble(), 0.0);
+    }
+    QCOMPARE(after.value(QStringLiteral("voltage-upper")).toDouble(),
+             save.value(QStringLiteral("voltage-upper")).toDouble());
 }
 
 QTEST_GUILESS_MAIN(TestAcceptance)

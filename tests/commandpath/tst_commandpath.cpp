@@ -2,10 +2,23 @@
 
 #include "CommandPath.h"
 #include "KModal.h"
+#include "LongWork.h"
 
 using Action = bool ActionStates::*;
 Q_DECLARE_METATYPE(Action)
 Q_DECLARE_METATYPE(CommandPath::Work)
+
+// Long work the test ends by hand, counting what it is asked to do.
+class HandWork : public LongWork
+{
+public:
+    int starts = 0;
+    int cancels = 0;
+    void Start() override { ++starts; }
+    void Cancel() override { ++cancels; }
+    void Say(int iPercent) { emit Progress(iPercent, QStringLiteral("at %1").arg(iPercent)); }
+    void End(bool bOk) { emit Finished(bOk, false, bOk ? QString() : QStringLiteral("why")); }
+};
 
 // The command path on its own: the facts come from the test, the questions
 // are answered by a scripted KModal handler.
@@ -49,30 +62,37 @@ private slots:
 
     void cleanupTestCase() { KModal::SetHandler({}); }
 
-    // Why a command is refused, in the order of the reasons; the desktop's
-    // own text only stands for a running test.
+    // Why a command is refused, in the order of the reasons; while a test
+    // runs, each command's own reason, the same whichever side gives it.
     void refused_data()
     {
         QTest::addColumn<bool>("port");
         QTest::addColumn<bool>("run");
         QTest::addColumn<bool>("file");
         QTest::addColumn<Action>("action");
-        QTest::addColumn<QString>("whileRunning");
         QTest::addColumn<QString>("message"); // empty: allowed
         const QString none;
-        const QString own = QStringLiteral("测试中不能新建文件");
-        QTest::newRow("new, idle") << false << false << false << &ActionStates::bNew << own << none;
-        QTest::newRow("new, running, desktop") << true << true << true << &ActionStates::bNew << own << own;
-        QTest::newRow("new, running, page") << true << true << true << &ActionStates::bNew << none
-                                            << QStringLiteral("测试中不能再次开始");
-        QTest::newRow("start, file only") << false << false << true << &ActionStates::bStartEnabled << own
+        using A = ActionStates;
+        const QString stopFirst = QStringLiteral("请先停止测试");
+        const QString startAgain = QStringLiteral("测试中不能再次开始");
+        QTest::newRow("new, idle") << false << false << false << &A::bNew << none;
+        QTest::newRow("new, running") << true << true << true << &A::bNew << QStringLiteral("测试中不能新建文件");
+        QTest::newRow("open, running") << true << true << true << &A::bOpen << QStringLiteral("测试中不能打开新文件");
+        QTest::newRow("save as, running") << true << true << true << &A::bSaveAs << stopFirst;
+        QTest::newRow("export, running") << true << true << true << &A::bExportExcel
+                                         << QStringLiteral("测试中不能导出Excel");
+        QTest::newRow("print, running") << true << true << true << &A::bPrint << QStringLiteral("测试中不能打印报告");
+        QTest::newRow("search, running") << true << true << true << &A::bSearch << QStringLiteral("测试中不能搜索设备");
+        QTest::newRow("start, running") << true << true << true << &A::bStartEnabled << startAgain;
+        QTest::newRow("single shot, running") << true << true << true << &A::bOneShot << startAgain;
+        QTest::newRow("remove rows, running") << true << true << true << &A::bRemoveRows << stopFirst;
+        QTest::newRow("start, file only") << false << false << true << &A::bStartEnabled
                                           << QStringLiteral("没有连接设备");
-        QTest::newRow("export, nothing") << false << false << false << &ActionStates::bExportExcel << own
+        QTest::newRow("export, nothing") << false << false << false << &A::bExportExcel
                                          << QStringLiteral("没有连接设备，也没有打开记录文件");
-        QTest::newRow("limits, running") << true << true << false << &ActionStates::bSetLimit << own << none;
-        QTest::newRow("close, running") << true << true << true << &ActionStates::bClose
-                                        << QStringLiteral("请先停止测试") << QStringLiteral("请先停止测试");
-        QTest::newRow("close, idle") << true << false << true << &ActionStates::bClose << own << none;
+        QTest::newRow("limits, running") << true << true << false << &A::bSetLimit << none;
+        QTest::newRow("close, running") << true << true << true << &A::bClose << stopFirst;
+        QTest::newRow("close, idle") << true << false << true << &A::bClose << none;
     }
 
     void refused()
@@ -81,7 +101,6 @@ private slots:
         QFETCH(bool, run);
         QFETCH(bool, file);
         QFETCH(Action, action);
-        QFETCH(QString, whileRunning);
         QFETCH(QString, message);
         mFacts = Make(port, run, file);
         CommandPath path([this] { return mFacts; }, nullptr);
@@ -90,7 +109,7 @@ private slots:
             QCOMPARE(iTimeoutMs, 8000);
             mMessages << strMsg;
         });
-        QCOMPARE(path.Refused(action, whileRunning), !message.isEmpty());
+        QCOMPARE(path.Refused(action), !message.isEmpty());
         QCOMPARE(mMessages, message.isEmpty() ? QStringList() : QStringList{message});
     }
 
@@ -122,8 +141,7 @@ private slots:
         miAnswer = answer;
         if (testStartedMeanwhile)
             mWhileAsking = [this] { mFacts.bRun = true; };
-        QCOMPARE(path.AskToContinue(&ActionStates::bNew, QStringLiteral("新建文件将会关闭当前文件，是否继续？"),
-                                    QStringLiteral("测试中不能新建文件")),
+        QCOMPARE(path.AskToContinue(&ActionStates::bNew, QStringLiteral("新建文件将会关闭当前文件，是否继续？")),
                  carriedOut);
         QCOMPARE(mQuestions, QStringList{QStringLiteral("提示|新建文件将会关闭当前文件，是否继续？|继续,取消")});
         QCOMPARE(mMessages, messages);
@@ -245,6 +263,47 @@ private slots:
         path.EndWork();
         path.CancelWork();
         QCOMPARE(cancel.size(), 1);
+    }
+
+    // Run: the work starts once, its progress goes on while it runs, its
+    // end ends the busy state and is told once; afterwards neither its words
+    // nor a cancel meant for the next work reach it.
+    void runOneWorkAfterAnother()
+    {
+        mFacts = Make(true, false, true);
+        CommandPath path([this] { return mFacts; }, nullptr);
+        QSignalSpy progress(&path, &CommandPath::WorkProgress);
+        QSignalSpy ended(&path, &CommandPath::WorkEnded);
+        HandWork first;
+        HandWork second;
+        QStringList outcomes;
+        const auto done = [&outcomes](bool bOk, bool bCancelled, const QString& strErr) {
+            outcomes << QStringLiteral("%1 %2 %3").arg(bOk).arg(bCancelled).arg(strErr);
+        };
+        QVERIFY(path.Run(CommandPath::Work::Export, &ActionStates::bExportExcel, first, done));
+        QCOMPARE(first.starts, 1);
+        QCOMPARE(path.WorkNow(), CommandPath::Work::Export);
+        first.Say(5);
+        QCOMPARE(progress.size(), 1);
+        first.End(false);
+        QCOMPARE(outcomes, QStringList{QStringLiteral("0 0 why")});
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(path.WorkNow(), CommandPath::Work::None);
+
+        QVERIFY(path.Run(CommandPath::Work::Report, &ActionStates::bPrint, second, done));
+        first.Say(50);
+        first.End(true);
+        QCOMPARE(progress.size(), 1);
+        QCOMPARE(outcomes.size(), 1);
+        QCOMPARE(path.WorkNow(), CommandPath::Work::Report);
+        path.CancelWork();
+        QCOMPARE(second.cancels, 1);
+        QCOMPARE(first.cancels, 0);
+        second.End(true);
+        QCOMPARE(outcomes.last(), QStringLiteral("1 0 "));
+        QCOMPARE(ended.size(), 2);
+        path.CancelWork();
+        QCOMPARE(second.cancels, 1);
     }
 
     // A chooser or dialog that was not accepted is not checked: nothing to refuse.

@@ -90,6 +90,26 @@ QStringList LayoutFaults(const QWidget* pWindow)
     return faults;
 }
 
+QStringList ButtonPlaces(const QWidget* pWindow)
+{
+    // A layout answers a change of its contents with a posted request.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QStringList places{QStringLiteral("%1 %2 x %3").arg(pWindow->objectName()).arg(pWindow->width()).arg(pWindow->height())};
+    for (const QAbstractButton* button : pWindow->findChildren<QAbstractButton*>()) {
+        if (button->objectName().isEmpty() || button->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        const QPoint at = button->mapTo(pWindow, QPoint(0, 0));
+        places << QStringLiteral("%1 %2,%3 %4 x %5")
+                      .arg(button->objectName())
+                      .arg(at.x())
+                      .arg(at.y())
+                      .arg(button->width())
+                      .arg(button->height());
+    }
+    return places;
+}
+
 QStringList ShownLayoutFaults(int iLanguageIndex, const std::function<std::unique_ptr<QWidget>()>& make,
                               const std::function<void(QWidget&)>& act)
 {

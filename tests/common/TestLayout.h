@@ -27,6 +27,11 @@ constexpr QSize kSmallScreen(1280, 720);
 // leaves for it. Empty when all is well.
 QStringList LayoutFaults(const QWidget* pWindow);
 
+// Where the window's buttons are, one line each ("name x,y width x height",
+// in the window's coordinates, hidden ones too) and the window's own size
+// first: a button that moves under the mouse changes a line.
+QStringList ButtonPlaces(const QWidget* pWindow);
+
 // Builds a window in the given language (make), shows it, lets act do what
 // the test needs (act may be empty) and returns the window's LayoutFaults
 // once it has taken the size its layout asks for. The language in force

@@ -23,6 +23,14 @@ QString TestPageJson::Type(const QString& text)
     return v.isObject() ? QString::fromStdString(v.get("msgType", "").asString()) : QString();
 }
 
+QStringList TestPageJson::Types(const QStringList& texts)
+{
+    QStringList out;
+    for (const QString& t : texts)
+        out << Type(t);
+    return out;
+}
+
 QStringList TestPageJson::TakeStatusPushes(QStringList& texts)
 {
     QStringList pushes;

@@ -13,6 +13,8 @@ namespace TestPageJson {
 Json::Value Parse(const QString& text);
 // Its "msgType", or empty.
 QString Type(const QString& text);
+// The "msgType" of each, in order.
+QStringList Types(const QStringList& texts);
 // Takes the status-bar pushes ("statusBarMsg") out of the texts and gives
 // their messages, in order.
 QStringList TakeStatusPushes(QStringList& texts);

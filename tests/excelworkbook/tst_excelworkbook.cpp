@@ -763,6 +763,9 @@ void TestExcelWorkbook::inTheBackground_data()
     QTest::newRow("written") << QString();
     QTest::newRow("cancelled while writing records") << QStringLiteral("writing");
     QTest::newRow("cancelled while packing") << QStringLiteral("packing");
+    // The program ends: the packing under way is waited for, and what it
+    // made is gone when CancelNow returns.
+    QTest::newRow("ended while packing") << QStringLiteral("ended");
 }
 
 // An export of 20,000 samples leaves the event loop turning; its progress
@@ -793,6 +796,16 @@ void TestExcelWorkbook::inTheBackground()
             job.Cancel();
     });
     QSignalSpy finished(&job, &ExcelExport::Finished);
+    bool bEndedNow = false;
+    connect(&job, &ExcelExport::RowsWritten, this, [&](int, int iWritten, int iTotal) {
+        if (iWritten != iTotal || cancel != QLatin1String("ended"))
+            return;
+        // Once the packing has begun on its thread.
+        QTimer::singleShot(0, &job, [&] {
+            job.CancelNow();
+            bEndedNow = finished.size() == 1 && Entries(mDir->path()) == QStringList{"test.xlsx"};
+        });
+    });
     LoopStall stall;
     job.Start();
     QVERIFY(finished.wait(120000));
@@ -805,6 +818,7 @@ void TestExcelWorkbook::inTheBackground()
     const bool bOk = finished.at(0).at(0).toBool();
     const bool bCancelled = finished.at(0).at(1).toBool();
     QCOMPARE(Entries(mDir->path()), QStringList{"test.xlsx"});
+    QCOMPARE(bEndedNow, cancel == QLatin1String("ended"));
     if (!cancel.isEmpty()) {
         QVERIFY(!bOk);
         QVERIFY(bCancelled);

@@ -384,6 +384,30 @@ private slots:
         QVERIFY(Near(c.Key(), Range(50 / keyScale, 20 + 50 / keyScale)));
     }
 
+    // A chart the wheel does not move (a preview) leaves the wheel to what
+    // holds it, so that a column of previews scrolls under the wheel.
+    void stillChartLeavesTheWheel_data()
+    {
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("a chart the wheel moves") << true;
+        QTest::newRow("a still chart") << false;
+    }
+    void stillChartLeavesTheWheel()
+    {
+        QFETCH(bool, moves);
+        Chart c;
+        c.chart.setScrollEnabled(moves);
+        c.chart.setZoomEnabled(moves);
+        for (Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+            QWheelEvent event(QPointF(200, 100), QPointF(c.chart.mapToGlobal(QPoint(200, 100))), QPoint(), QPoint(0, 120),
+                              Qt::NoButton, mods, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&c.chart, &event);
+            QCOMPARE(event.isAccepted(), moves);
+        }
+        if (!moves)
+            QCOMPARE(c.Key(), Range(0, 20));
+    }
+
     void touchpadDeltasAccumulate()
     {
         Chart c;

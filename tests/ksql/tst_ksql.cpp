@@ -1062,9 +1062,13 @@ private slots:
         if (read.other.joinable())
             read.other.join();
         QVERIFY(read.bCommitted);
-        // A commit that came through during the reading is found by it.
+        // A commit that came through during the reading is found by it; in
+        // a write-ahead log, a reading that may write holds the other
+        // program off from its first write until the whole file is read.
         if (read.bWaitForIt)
             QVERIFY(!result.bRead);
+        else if (journal == QLatin1String("wal"))
+            QVERIFY2(result.bRead, qPrintable(result.strErr));
         const bool bAdopted = result.bRead && mSql->AdoptFile(result);
         if (!bAdopted) {
             QCOMPARE(result.bRead ? mSql->GetErr() : result.strErr, QStringLiteral("记录文件在读取后被改动，请重新打开"));
@@ -1110,25 +1114,51 @@ private slots:
 
     // A Cancel stops a reading part way: the reading says so, reads no
     // further, and the file is not read.
+    // A cancel stops the reading at its next rows; one that comes with the
+    // last row handed over (the pause) still cancels: the reading is not
+    // taken for whole.
+    void cancelStopsTheReading_data()
+    {
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<bool>("atThePause"); // else at the first sample
+        QTest::newRow("at the first of many samples") << 20000 << false;
+        QTest::newRow("with the last row, the pause") << 3 << true;
+    }
+
     void cancelStopsTheReading()
     {
+        QFETCH(int, samples);
+        QFETCH(bool, atThePause);
         const QString path = MakeRecordFile();
-        constexpr int kRows = 20000;
-        QVERIFY(OnFile(path, [](QSqlDatabase& db) { InsertRows(db, kRows); }));
-        struct CancelAtFirst : Collected {
+        QVERIFY(OnFile(path, [samples](QSqlDatabase& db) {
+            InsertRows(db, samples);
+            Run(db, QStringLiteral("insert into [interrupt] values(1, 2, 1, 1)"));
+        }));
+        struct Cancelling : Collected {
             RecordFileReadControl* control = nullptr;
+            bool bAtThePause = false;
             void AddSample(const RecordRow& row) override
             {
                 Collected::AddSample(row);
+                if (!bAtThePause)
+                    control->bCancel = true;
+            }
+            void AddInterrupt(const InterruptRecord& rec) override
+            {
+                Collected::AddInterrupt(rec);
                 control->bCancel = true;
             }
         } read;
         RecordFileReadControl control;
         read.control = &control;
+        read.bAtThePause = atThePause;
         const RecordFileRead result = KSqlFileRead::Read(path, read, &control);
         QVERIFY(result.bCancelled);
         QVERIFY(!result.bRead);
-        QVERIFY2(read.samples.size() < size_t(kRows), qPrintable(QString::number(read.samples.size())));
+        if (atThePause)
+            QCOMPARE(read.interrupts.size(), size_t(1));
+        else
+            QVERIFY2(read.samples.size() < size_t(samples), qPrintable(QString::number(read.samples.size())));
     }
 
     void saveAs()

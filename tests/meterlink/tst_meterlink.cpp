@@ -479,6 +479,79 @@ private slots:
         QCOMPARE(readings[0].strErr, QStringLiteral("读取已取消"));
     }
 
+    // A connection asked for without waiting: the caller goes on at once
+    // (nothing is answered before BeginConnectDevice returns) and hears the
+    // end once; a connection given up ends at once, however long the meter's
+    // time-out, and its meter's late answer changes nothing.
+    void connectWithoutWaiting_data()
+    {
+        QTest::addColumn<QString>("meter");  // "answers", "silent", "absent"
+        QTest::addColumn<QString>("then");   // "wait", "cancel", "close", "replace"
+        QTest::addColumn<bool>("connected"); // the first connection
+        QTest::addColumn<QString>("reason"); // its reason, the start of it
+        QTest::newRow("meter answers") << "answers" << "wait" << true << "";
+        QTest::newRow("port not there") << "absent" << "wait" << false << "串口(/dev/orpex-none)打开错误";
+        QTest::newRow("silent meter given up") << "silent" << "cancel" << false << "连接设备已取消";
+        QTest::newRow("silent meter, port closed") << "silent" << "close" << false << "连接设备已取消";
+        QTest::newRow("silent meter, another connection") << "silent" << "replace" << false << "连接设备已取消";
+    }
+
+    void connectWithoutWaiting()
+    {
+        QFETCH(QString, meter);
+        QFETCH(QString, then);
+        QFETCH(bool, connected);
+        QFETCH(QString, reason);
+        UseShortLinkTimeouts(60000); // five attempts of a minute each
+        MeterSim sim;
+        QVERIFY(sim.Start());
+        sim.SetRaw(kCounts);
+        if (meter == QLatin1String("silent"))
+            sim.StaySilent(1000);
+        MeterSim other;
+        QVERIFY(other.Start());
+        other.SetRaw(kCounts);
+        SampleData store;
+        store.SetMeter(&Meter());
+        QSignalSpy ended(&store, &SampleData::SignalDeviceConnected);
+        QSignalSpy status(&store, &SampleData::SignalSerialPortStatusChanged);
+        const QString port = meter == QLatin1String("absent") ? QStringLiteral("/dev/orpex-none") : sim.SlavePath();
+        const quint64 first = store.BeginConnectDevice(port, ProtocolType1, 9600, QStringLiteral("m"));
+        QCOMPARE(ended.count(), 0);
+        QVERIFY(store.IsConnecting());
+        quint64 second = 0;
+        if (then != QLatin1String("wait")) {
+            QVERIFY(sim.WaitForRequests(1, 10000));
+            if (then == QLatin1String("cancel"))
+                store.CancelConnectDevice();
+            else if (then == QLatin1String("close"))
+                store.CloseSerialPort();
+            else
+                second = store.BeginConnectDevice(other.SlavePath(), ProtocolType1, 9600, QStringLiteral("n"));
+            // Given up at once.
+            QCOMPARE(ended.count(), 1);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(ended.count() >= 1, 20000);
+        QCOMPARE(ended[0][0].toULongLong(), first);
+        QCOMPARE(ended[0][1].toBool(), connected);
+        const QString said = ended[0][2].toString();
+        QVERIFY2(reason.isEmpty() ? said.isEmpty() : said.startsWith(reason), qPrintable(said));
+        if (second != 0) {
+            QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, 20000);
+            QCOMPARE(ended[1][0].toULongLong(), second);
+            QVERIFY(ended[1][1].toBool());
+        }
+        // Nothing more comes of the first connection.
+        QTest::qWait(200);
+        QCOMPARE(ended.count(), second != 0 ? 2 : 1);
+        QVERIFY(!store.IsConnecting());
+        const QString now = second != 0 ? other.SlavePath() : connected ? sim.SlavePath() : QString();
+        QCOMPARE(store.PortName(), now);
+        QCOMPARE(Meter().IsOpen(), !now.isEmpty());
+        QCOMPARE(status.isEmpty() ? false : status.last().at(0).toBool(), !now.isEmpty());
+        store.CloseSerialPort();
+    }
+
     // A loss reported for a connection the store has replaced since (the
     // report was on its way while the store reconnected) changes nothing.
     void lossOfAnEarlierConnectionIgnored()

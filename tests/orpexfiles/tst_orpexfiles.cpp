@@ -2,6 +2,7 @@
 #include <QHeaderView>
 #include <QLayout>
 #include <QMenu>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -107,6 +108,7 @@ class TestOrpexFiles : public QObject
     std::function<int(QDialog*)> mExec;
     QList<QMenu*> mMenus;
     QList<QUrl> mOpened;
+    QStringList mListedPorts;
     // Whether a program of the desktop takes what is opened.
     bool mbOpens = true;
 
@@ -200,9 +202,9 @@ private slots:
         gPrevHandler = qInstallMessageHandler(ShortLines);
         qputenv("ORPEX_WEB_PORT", "3830");
         UseShortLinkTimeouts();
-        // The meter's pseudo-terminal is never listed: an opened file does
-        // not reconnect the device it names.
-        mRig.seams.ports = [] { return QStringList(); };
+        // The meter's pseudo-terminal is not listed, unless a test lists it:
+        // an opened file does not reconnect the device it names.
+        mRig.seams.ports = [this] { return mListedPorts; };
     }
 
     void init()
@@ -256,6 +258,8 @@ private slots:
 
     void cleanup()
     {
+        mListedPorts.clear();
+        UseShortLinkTimeouts();
         mRig.Close();
         for (int q = 1; q < TupleCount; ++q)
             Store()->SetLimit(SampleTupleIndex(q), {0.0, 0.0});
@@ -409,6 +413,34 @@ private slots:
         // The samples still go to the file that stayed open.
         Samples(1);
         QCOMPARE(Rows(strBefore, QStringLiteral("data")), 4);
+    }
+
+    // A file opened shows its first rows, wherever the history of the file
+    // before stood.
+    void openStartsAtTheTop()
+    {
+        ShowWindow(1200);
+        Store()->SetTestMode(TestModeNormal);
+        Store()->SetStartTime(mClock->Now());
+        QVERIFY(StoreFile::NewFile(*SampleData::GetInstance(), *KSql::GetInstance()));
+        Samples(80, 700);
+        const QString strOther = Sql()->GetFileName();
+        Sql()->CloseFile();
+        ShowThreeSamples();
+        Samples(77);
+        mRig.window->SlotRefresh();
+        HistoryTable& history = mRig.window->Tables().History();
+        history.ScrollBar()->setValue(30);
+        QCOMPARE(history.Window()->First(), 30);
+        mstrChosen = strOther;
+
+        Ui().action_Open->trigger();
+        QVERIFY(OpenEnded());
+
+        QCOMPARE(Sql()->GetFileName(), strOther);
+        QVERIFY(history.ScrollBar()->maximum() > 0);
+        QCOMPARE(history.ScrollBar()->value(), 0);
+        QCOMPARE(history.Window()->First(), 0);
     }
 
     void openRefusedWhileRunning()
@@ -725,6 +757,56 @@ private slots:
         }
     }
 
+    // An opened file's device is connected again while the file is shown:
+    // the window and the pages go on meanwhile, the command path is busy
+    // connecting (its Cancel gives the connection up), and the outcome is
+    // told when the meter has answered or not.
+    void openReconnectsTheFilesDevice_data()
+    {
+        QTest::addColumn<QString>("meter"); // "answers", "silent", "cancelled"
+        QTest::addColumn<QString>("message");
+        QTest::newRow("meter answers") << "answers" << "打开文件成功";
+        QTest::newRow("meter silent") << "silent" << "重新连接设备功率计 类型1失败：等待数据可读失败";
+        QTest::newRow("cancelled") << "cancelled" << "连接设备已取消";
+    }
+
+    void openReconnectsTheFilesDevice()
+    {
+        QFETCH(QString, meter);
+        QFETCH(QString, message);
+        mListedPorts = mRig.Ports();
+        const QString port = mRig.sim->SlavePath();
+        mstrChosen = MakeOtherFile([port](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("update [deviceInfo] set commName=?, baudRate=9600, protocol=1, deviceName=?"));
+            q.addBindValue(port);
+            q.addBindValue(QStringLiteral("功率计 类型1"));
+            QVERIFY(q.exec());
+        });
+        if (meter != QLatin1String("answers")) {
+            mRig.sim->StaySilent(1000);
+            // So long that only a Cancel, or a silent meter's end, ends it.
+            UseShortLinkTimeouts(meter == QLatin1String("cancelled") ? 60000 : 3000);
+        }
+        Ui().action_Open->trigger();
+        // The file is shown, whatever its meter does.
+        QTRY_COMPARE_WITH_TIMEOUT(Store()->Count(), 5, 60000);
+        if (meter != QLatin1String("answers")) {
+            QTRY_VERIFY_WITH_TIMEOUT(mRig.sim->Requests() >= 1, 20000);
+            QVERIFY(Store()->IsConnecting());
+            QVERIFY(!Ui().action_Open->isEnabled());
+            QVERIFY(!Ui().action_Search->isEnabled());
+            if (meter == QLatin1String("cancelled"))
+                mRig.window->findChild<QPushButton*>(QStringLiteral("workProgressCancel"))->click();
+        }
+        QVERIFY(OpenEnded());
+        QVERIFY(!Store()->IsConnecting());
+        QCOMPARE(Message(), message);
+        QCOMPARE(Store()->PortName(), meter == QLatin1String("answers") ? port : QString());
+        QCOMPARE(Sql()->GetFileName(), mstrChosen);
+        QCOMPARE(Store()->Count(), 5);
+    }
+
     void startProblemShown_data()
     {
         QTest::addColumn<bool>("atStart");
@@ -767,6 +849,39 @@ private slots:
     }
 
     // ---- Settings dialogs ---------------------------------------------------
+
+    // An export or a report of nothing is refused at once, before a file
+    // name is asked for, with the reason.
+    void nothingToExport_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("reason");
+        for (int mode : {int(TestModeNone), int(TestModeNormal)}) {
+            QTest::addRow("export, test %d", mode) << "action_ExportExcel" << mode << "没有可导出的样本";
+            QTest::addRow("print, test %d", mode) << "action_Print" << mode << "没有可打印的样本";
+        }
+    }
+    void nothingToExport()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, mode);
+        QFETCH(QString, reason);
+        Store()->Clear();
+        Store()->SetTestMode(EnumTestMode(mode));
+        QVERIFY(StoreFile::NewFile(*SampleData::GetInstance(), *KSql::GetInstance()));
+        mRig.window->SlotRefresh();
+        mRig.window->UpdateToolBarState();
+        QAction* pressed = mRig.window->findChild<QAction*>(action);
+        QVERIFY(pressed && pressed->isEnabled());
+
+        pressed->trigger();
+
+        QVERIFY(mChoosers.isEmpty());
+        QVERIFY(mDialogs.isEmpty());
+        QCOMPARE(Message(), reason);
+        QVERIFY(MessageIsRed());
+    }
 
     void print()
     {

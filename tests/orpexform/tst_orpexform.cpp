@@ -1,6 +1,9 @@
 #include <QtTest>
 #include <QAction>
+#include <QLabel>
+#include <QScrollArea>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTableView>
 #include <QHeaderView>
 #include <QToolBar>
@@ -9,6 +12,7 @@
 #include "ORPEX.h"
 #include "QCustomPlotEx.h"
 #include "SampleData.h"
+#include "StatusBarView.h"
 #include "TestSupport.h"
 
 
@@ -54,6 +58,8 @@ private slots:
     void charts();
     void tables();
     void windowSettings();
+    void textsShowWhole_data();
+    void textsShowWhole();
 
 private:
     template <typename T> T* Child(const char* name)
@@ -195,16 +201,19 @@ void TestOrpexForm::charts()
     QVERIFY(main->isVisible());
     QCOMPARE(main->parentWidget(), Child<QWidget>("widgetChartMain"));
 
+    // The previews stand in a column that scrolls where the window is low.
     QWidget* preview = Child<QWidget>("widgetChartPreview");
-    QCOMPARE(preview->width(), 200);
+    auto* column = Child<QScrollArea>("scrollAreaChartPreview");
+    QCOMPARE(column->widget(), preview);
+    QVERIFY(preview->width() >= 200);
     QCOMPARE(preview->minimumWidth(), 200);
-    QCOMPARE(preview->maximumWidth(), 200);
+    const int columnWidth = column->width();
     int lastY = -1;
     for (int i = 1; i <= 5; ++i) {
         auto* chart = Child<KCurveChart>(qPrintable(QStringLiteral("mChartPreview%1").arg(i)));
         QVERIFY(chart);
         QCOMPARE(chart->parentWidget(), preview);
-        QCOMPARE(chart->minimumHeight(), 50);
+        QCOMPARE(chart->minimumHeight(), 70);
         // The energy preview shows only while energy is calculated.
         QCOMPARE(chart->isVisible(), i < 5 || SampleData::GetInstance()->IsCalcElectricEnergy());
         if (!chart->isVisible())
@@ -215,7 +224,7 @@ void TestOrpexForm::charts()
 
     // The preview column keeps its width when the window shrinks.
     mWindow->resize(900, 700);
-    QTRY_COMPARE_WITH_TIMEOUT(preview->width(), 200, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(column->width(), columnWidth, 20000);
 }
 
 void TestOrpexForm::tables()
@@ -226,20 +235,21 @@ void TestOrpexForm::tables()
     QVERIFY(splitter && splitter0 && splitter1);
     QCOMPARE(splitter->orientation(), Qt::Vertical);
     QCOMPARE(splitter0->orientation(), Qt::Horizontal);
-    QCOMPARE(splitter0->sizePolicy().verticalStretch(), 2);
+    // The charts take a little more of the height than the tables.
+    QVERIFY(splitter0->sizePolicy().verticalStretch() > Child<QWidget>("widgetTables")->sizePolicy().verticalStretch());
     QVERIFY(splitter1->opaqueResize());
     QCOMPARE(splitter->widget(0), splitter0);
     QCOMPARE(splitter->widget(1), Child<QWidget>("widgetTables"));
     QCOMPARE(splitter0->widget(0), Child<QWidget>("mtableWidgetCurrent"));
     QCOMPARE(splitter1->widget(0), Child<QWidget>("widgetChartMain"));
-    QCOMPARE(splitter1->widget(1), Child<QWidget>("widgetChartPreview"));
+    QCOMPARE(splitter1->widget(1), Child<QWidget>("scrollAreaChartPreview"));
 
+    // The current values' width and the titles' height follow their texts
+    // (textsShowWhole).
     auto* current = Child<QTableView>("mtableWidgetCurrent");
-    QCOMPARE(current->minimumWidth(), 180);
-    QCOMPARE(current->maximumWidth(), 220);
+    QCOMPARE(current->minimumWidth(), current->maximumWidth());
 
     auto* header = Child<QTableView>("mtableWidgetHeader");
-    QCOMPARE(header->maximumHeight(), 30);
     QVERIFY(!header->horizontalHeader()->stretchLastSection());
 
     auto* minMax = Child<QTableView>("mtableWidgetMinMax");
@@ -263,6 +273,157 @@ void TestOrpexForm::windowSettings()
     QCOMPARE(mWindow->contextMenuPolicy(), Qt::NoContextMenu);
     QVERIFY(mWindow->menuBar()->actions().isEmpty());
     QVERIFY(mWindow->statusBar()->isSizeGripEnabled());
+}
+
+namespace {
+
+// Room a table cell leaves around its text: the style's margin on either
+// side and the grid line.
+constexpr int kCellRoom = 7;
+// The header's padding of its style sheet, on either side.
+constexpr int kHeaderPadding = 4;
+// The previews show their curves at this size or more.
+constexpr QSize kPreviewAtLeast(190, 70);
+// A window manager's title bar.
+constexpr int kTitleBar = 40;
+
+// The shown cells of a table whose text needs more than the cell's width,
+// one line each.
+QStringList CutCells(const QTableView* view)
+{
+    QStringList cut;
+    const QAbstractItemModel* model = view->model();
+    const QFontMetrics fm(view->font());
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (view->isRowHidden(row))
+            continue;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (view->isColumnHidden(column))
+                continue;
+            const QString text = model->index(row, column).data().toString();
+            if (fm.horizontalAdvance(text) + kCellRoom > view->columnWidth(column))
+                cut << QStringLiteral("%1 row %2 column %3 \"%4\" in %5 px")
+                           .arg(view->objectName())
+                           .arg(row)
+                           .arg(column)
+                           .arg(text)
+                           .arg(view->columnWidth(column));
+        }
+    }
+    return cut;
+}
+
+// The sections of a header whose title cannot be read whole in them: wider
+// than the section even when wrapped at its blanks and before its unit, or
+// more lines than the header is high.
+QStringList CutTitles(const QHeaderView* header)
+{
+    QStringList cut;
+    const QFontMetrics fm(header->font());
+    for (int i = 0; i < header->count(); ++i) {
+        if (header->isSectionHidden(i))
+            continue;
+        QString text = header->model()->headerData(i, header->orientation()).toString();
+        text.replace(QLatin1Char('('), QStringLiteral("\u200B("));
+        const int width = header->orientation() == Qt::Horizontal ? header->sectionSize(i) : header->width();
+        const int height = header->orientation() == Qt::Horizontal ? header->height() : header->sectionSize(i);
+        // The padding is on the sides; above and below the text may take
+        // the whole section.
+        const QRect room(0, 0, width - 2 * kHeaderPadding, height);
+        const QRect need = fm.boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, text);
+        if (need.width() > room.width() || need.height() > room.height())
+            cut << QStringLiteral("%1 section %2 \"%3\" needs %4 x %5 in %6 x %7")
+                       .arg(header->parentWidget()->objectName())
+                       .arg(i)
+                       .arg(text)
+                       .arg(need.width())
+                       .arg(need.height())
+                       .arg(room.width())
+                       .arg(room.height());
+    }
+    return cut;
+}
+
+} // namespace
+
+// A new user's screens, 1366 x 768 and 1024 x 600, in both languages: the
+// window fits the screen, the previews keep a size that shows their curves,
+// and every name, value, time and column title of the tables and every
+// label of the status bar shows whole (a long path there is shortened).
+void TestOrpexForm::textsShowWhole_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QSize>("screen");
+    for (int language : {0, 1}) {
+        for (const QSize& screen : {QSize(1366, 768), QSize(1024, 600)})
+            QTest::addRow("%s, %dx%d", language ? "English" : "Chinese", screen.width(), screen.height())
+                << language << screen;
+    }
+}
+
+void TestOrpexForm::textsShowWhole()
+{
+    QFETCH(int, language);
+    QFETCH(QSize, screen);
+    SampleData& store = *SampleData::GetInstance();
+    store.Clear();
+    store.SetTestMode(TestModeTrigger);
+    store.SetCalcElectricEnergy(true);
+    store.SetTriggerCurrentMa(100000.0);
+    store.SetTriggerDurationTimeMs(3600000);
+    store.SetIntervalTimeMs(3600000);
+    // Samples of a long test, with large values.
+    for (double t : {0.0, 11 * 86400 + 13 * 3600 + 46 * 60 + 39.999, 99 * 86400 + 86399.999})
+        store.AddSampleFromFile(t, 999999.99, 99999.99, 99999.99, 0.999, 59.9, 9999.9999, 9999.9999, 9999.9999);
+    mWindow->SlotLanguageChanged(language);
+    mWindow->SlotTestModeChanged(TestModeTrigger);
+    mWindow->SlotCalcElectricEnergyChanged(true);
+    mWindow->ShowOpenFileName(QStringLiteral("/home/a-user-with-a-long-name/Documents/Measurements/RecordFiles/Records_2026-12-15-143801.ed"));
+    mWindow->SlotRefresh();
+    mWindow->UpdateStatusBarInfo();
+    mWindow->UpdateIntervalLabel();
+    mWindow->SetCountDown({99, 23, 59, 59});
+
+    const QSize size(screen.width(), screen.height() - kTitleBar);
+    mWindow->resize(size);
+    mWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mWindow.data()));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(mWindow->size(), size);
+
+    QStringList faults;
+    for (int i = 1; i <= 5; ++i) {
+        auto* chart = Child<KCurveChart>(qPrintable(QStringLiteral("mChartPreview%1").arg(i)));
+        if (chart->width() < kPreviewAtLeast.width() || chart->height() < kPreviewAtLeast.height())
+            faults << QStringLiteral("%1 is %2 x %3").arg(chart->objectName()).arg(chart->width()).arg(chart->height());
+    }
+    faults << CutCells(Child<QTableView>("mtableWidgetCurrent")) << CutCells(Child<QTableView>("mtableWidgetHistory"))
+           << CutCells(Child<QTableView>("mtableWidgetMinMax"))
+           << CutTitles(Child<QTableView>("mtableWidgetHeader")->horizontalHeader())
+           << CutTitles(Child<QTableView>("mtableWidgetMinMax")->verticalHeader());
+    // The status bar's labels: whole (a path shortened), inside the window;
+    // the interval among them in a trigger test.
+    QStatusBar* bar = mWindow->statusBar();
+    const QLabel* interval = mWindow->StatusView().Label(StatusBarView::Interval);
+    if (!interval->isVisible() || interval->text().isEmpty())
+        faults << QStringLiteral("the interval is not shown");
+    for (const QLabel* label : bar->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        // A label that repeats a name or a setting may be shortened.
+        const bool bShortens = label->minimumSizeHint().width() < label->sizeHint().width();
+        if (label->width() < (bShortens ? label->minimumSizeHint() : label->sizeHint()).width())
+            faults << QStringLiteral("status label \"%1\" is %2 px, needs %3")
+                          .arg(label->text())
+                          .arg(label->width())
+                          .arg(label->sizeHint().width());
+        if (label->mapTo(mWindow.data(), QPoint(label->width(), 0)).x() > mWindow->width())
+            faults << QStringLiteral("status label \"%1\" reaches outside the window").arg(label->text());
+    }
+    mWindow->SlotLanguageChanged(0);
+    store.Clear();
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestOrpexForm)

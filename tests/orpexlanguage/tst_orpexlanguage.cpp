@@ -205,13 +205,13 @@ private slots:
         QTest::newRow("window") << "ORPEX" << "单次测试将会从记录文件中删除当前测试的%1个样本，是否继续？"
                                 << "A single shot will delete the %1 samples of the current test from the record file. Do you want to continue?";
         QTest::newRow("quantity") << "QObject" << "视在电量" << "Apparent energy";
-        QTest::newRow("store") << "SampleData" << "%d天 %02d:%02d:%02d.%03d" << "%d day  %02d:%02d:%02d.%03d";
+        QTest::newRow("store") << "SampleData" << "%d天 %02d:%02d:%02d.%03d" << "%d d %02d:%02d:%02d.%03d";
         QTest::newRow("record file") << "KSql" << "不支持版本[%1]的文件格式" << "Version [%1] file format is not supported";
         QTest::newRow("serial port") << "QtKSerialPort" << "波特率设置错误，错误码：%1" << "Baud rate setting error, error code: %1";
         QTest::newRow("chart") << "KCurveChart" << "标题标题" << "Chart Title";
         QTest::newRow("statistics") << "HistoryViewMinMaxModel" << "%1%2：%3\n时间：%4" << "%1%2：%3\nTime: %4";
-        QTest::newRow("dialog") << "WidgetStartTest" << "yy天 HH:mm:ss" << "yy'Day' HH:mm:ss";
-        QTest::newRow("other dialog") << "WidgetCountDownTimer" << "yy天 HH:mm:ss" << "yy'day' HH:mm:ss";
+        QTest::newRow("dialog") << "WidgetStartTest" << "yy天 HH:mm:ss" << "yy 'd' HH:mm:ss";
+        QTest::newRow("other dialog") << "WidgetCountDownTimer" << "yy天 HH:mm:ss" << "yy 'd' HH:mm:ss";
         QTest::newRow("unit dialog") << "WidgetUnit" << "自动" << "Auto";
         QTest::newRow("print dialog") << "WidgetPrintSet" << "打印设置" << "Print Setting";
     }

@@ -26,6 +26,8 @@ namespace {
 
 // The first port of this test program's server (it may move up to 49 ports).
 const char* kWebPort = "3760";
+// The pager's range, as the size in force goes to the pages with it.
+const QString kPagerRanges = QStringLiteral(",\"ranges\":{\"RowsPerPage\":[1,10000,0]}");
 
 // Lines come from the server's workers too.
 QMutex g_logMutex;
@@ -43,14 +45,7 @@ QStringList Logged()
 
 using TestPageJson::Parse;
 using TestPageJson::Type;
-
-QStringList Types(const QStringList& texts)
-{
-    QStringList out;
-    for (const QString& t : texts)
-        out << Type(t);
-    return out;
-}
+using TestPageJson::Types;
 
 // The record indexes of a history page, in order.
 QList<int> PageIndexes(const Json::Value& page)
@@ -430,7 +425,8 @@ private slots:
         QCOMPARE(got[2], QStringLiteral("{\"msgType\":\"Status\", \"SerialOpenStatus\":0, \"IsOnTest\":0, \"FileIsOpen\":1, \"IsBusy\":0}"));
         QCOMPARE(got[3], QStringLiteral("{\"msgType\":\"languageChange\",\"languageIndex\":%1}")
                              .arg(mWindow->Ui().action_ch->isVisible() ? 1 : 0));
-        QCOMPARE(got[8], QStringLiteral("{\"msgType\":\"btnSetHistoryRowsPerPage\",\"RowsPerPage\":20,\"PageIndex\":0}"));
+        QCOMPARE(got[8], QStringLiteral("{\"msgType\":\"btnSetHistoryRowsPerPage\",\"RowsPerPage\":20,\"PageIndex\":0%1}")
+                             .arg(kPagerRanges));
         // The newest page (index 0) is the short one: 45 records are 5 + 20 + 20.
         QCOMPARE(PageIndexes(Parse(got[9])).size(), records ? records - 40 : 0);
         if (!modal.isEmpty())
@@ -478,19 +474,20 @@ private slots:
         QTest::addColumn<int>("first"); // the page's first record, -1: no data
         QTest::addColumn<int>("count");
         QTest::newRow("0 records") << 0 << 30 << qint64(0) << 0 << -1 << 0;
-        QTest::newRow("0 records, page 5") << 0 << 30 << qint64(5) << 0 << -1 << 0;
+        QTest::newRow("0 records, page 5") << 0 << 30 << qint64(5) << 5 << -1 << 0;
         QTest::newRow("1 record, 1 row") << 1 << 1 << qint64(0) << 0 << 0 << 1;
         QTest::newRow("1 record, 10000 rows") << 1 << 10000 << qint64(0) << 0 << 0 << 1;
-        QTest::newRow("1 record, page 1") << 1 << 1 << qint64(1) << 0 << 0 << 1;
+        QTest::newRow("1 record, page 1") << 1 << 1 << qint64(1) << 1 << -1 << 0;
         QTest::newRow("45 records, newest page") << 45 << 30 << qint64(0) << 0 << 30 << 15;
         QTest::newRow("45 records, oldest page") << 45 << 30 << qint64(1) << 1 << 0 << 30;
-        QTest::newRow("45 records, past the end") << 45 << 30 << qint64(2) << 1 << 0 << 30;
-        QTest::newRow("45 records, page -1") << 45 << 30 << qint64(-1) << 0 << 30 << 15;
+        QTest::newRow("45 records, past the end") << 45 << 30 << qint64(2) << 2 << -1 << 0;
+        QTest::newRow("45 records, page -1") << 45 << 30 << qint64(-1) << -1 << -1 << 0;
         QTest::newRow("25000 records, 10000 rows") << 25000 << 10000 << qint64(0) << 0 << 20000 << 5000;
         QTest::newRow("25000 records, 10000 rows, last") << 25000 << 10000 << qint64(2) << 2 << 0 << 10000;
         QTest::newRow("25000 records, 1 row, last") << 25000 << 1 << qint64(24999) << 24999 << 0 << 1;
-        QTest::newRow("25000 records, 1 row, int max") << 25000 << 1 << qint64(2147483647) << 24999 << 0 << 1;
-        QTest::newRow("25000 records, 1 row, int min") << 25000 << 1 << qint64(-2147483647 - 1) << 0 << 24999 << 1;
+        QTest::newRow("25000 records, 1 row, int max") << 25000 << 1 << qint64(2147483647) << 2147483647 << -1 << 0;
+        QTest::newRow("25000 records, 1 row, int min")
+            << 25000 << 1 << qint64(-2147483647 - 1) << (-2147483647 - 1) << -1 << 0;
     }
     void pageChanged()
     {
@@ -524,7 +521,7 @@ private slots:
         for (int i = 0; i < 3; ++i)
             Store().AddPeakFromFile(i * 10, 230000, 900, 200, 1, 50, 0, 0, 0);
         Exchange(Paging("btnSetHistoryRowsPerPage", "RowsPerPage", 2));
-        const Json::Value page = HistoryPage(Exchange(Paging("pageChanged", "newPageIndex", 5)));
+        const Json::Value page = HistoryPage(Exchange(Paging("pageChanged", "newPageIndex", 1)));
         QCOMPARE(page["newPageIndex"].asInt(), 1);
         QCOMPARE(PageIndexes(page), (QList<int>{0, 1})); // 3 records: the older page holds 2
     }
@@ -603,8 +600,8 @@ private slots:
             return;
         }
         QCOMPARE(got.size(), 2);
-        QCOMPARE(got[0], QStringLiteral("{\"msgType\":\"btnSetHistoryRowsPerPage\",\"RowsPerPage\":%1,\"PageIndex\":%2}")
-                             .arg(rows).arg(indexBefore));
+        QCOMPARE(got[0], QStringLiteral("{\"msgType\":\"btnSetHistoryRowsPerPage\",\"RowsPerPage\":%1,\"PageIndex\":%2%3}")
+                             .arg(rows).arg(indexBefore).arg(kPagerRanges));
         const Json::Value page = Parse(got[1]);
         QCOMPARE(Type(got[1]), QStringLiteral("pageSampleData"));
         QCOMPARE(page["newPageIndex"].asInt(), indexAfter);

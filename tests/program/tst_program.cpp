@@ -34,6 +34,11 @@ const int kWaitMs = 20000;
 // What "searchDialog.xml" holds for a run.
 enum class LastDevice { None, AbsentPort, Meter, MeterBadBaud };
 
+// The meter's time-out of the runs whose meter never answers: far longer
+// than any wait of these tests, so that whatever happens before it cannot
+// have waited for it.
+const int kSilentMeterTimeoutMs = 120000;
+
 // Polls until done() or kWaitMs have passed.
 bool WaitUntil(const std::function<bool()>& done)
 {
@@ -47,11 +52,19 @@ bool WaitUntil(const std::function<bool()>& done)
     return true;
 }
 
-QString LogText(const QString& strFolder)
+QStringList LogFiles(const QString& strFolder)
+{
+    return QDir(QDir(strFolder).filePath(QStringLiteral("log"))).entryList({QStringLiteral("*.log")}, QDir::Files);
+}
+
+// The logs of the folder but those named in skip.
+QString LogText(const QString& strFolder, const QStringList& skip = {})
 {
     const QDir dir(QDir(strFolder).filePath(QStringLiteral("log")));
     QString text;
-    for (const QString& name : dir.entryList({QStringLiteral("*.log")}, QDir::Files)) {
+    for (const QString& name : LogFiles(strFolder)) {
+        if (skip.contains(name))
+            continue;
         QFile f(dir.filePath(name));
         if (f.open(QIODevice::ReadOnly))
             text += QString::fromUtf8(f.readAll());
@@ -72,17 +85,25 @@ public:
     // strStartFolder: the working folder the program is started from (the
     // test's own when empty).
     // prepare: puts files into the application folder before the start.
+    // env: further variables of the program's environment ("NAME=value").
+    // strSharedFolder: the application folder of another run, used by this
+    // one too (a second program on the same folder).
     Run(int iWebPort, const QStringList& args, LastDevice lastDevice, const QString& strMeterPath,
-        const QString& strStartFolder = QString(), const std::function<void(const QString&)>& prepare = {})
-        : mFolder(new TestAppFolder)
+        const QString& strStartFolder = QString(), const std::function<void(const QString&)>& prepare = {},
+        const QStringList& extraEnv = {}, const QString& strSharedFolder = QString())
+        : mFolder(strSharedFolder.isEmpty() ? new TestAppFolder : nullptr)
+        , mSharedFolder(strSharedFolder)
     {
         WriteLastDevice(lastDevice, strMeterPath);
         if (prepare)
             prepare(Folder());
+        mOldLogs = LogFiles(Folder());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ORPEX_APP_DIR"), mFolder->Path());
+        env.insert(QStringLiteral("ORPEX_APP_DIR"), Folder());
         env.insert(QStringLiteral("ORPEX_WEB_PORT"), QString::number(iWebPort));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (const QString& variable : extraEnv)
+            env.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
         mProcess.setProcessEnvironment(env);
         if (!strStartFolder.isEmpty())
             mProcess.setWorkingDirectory(strStartFolder);
@@ -151,8 +172,9 @@ public:
     // Since the program was started, in milliseconds.
     qint64 Elapsed() const { return mStarted.elapsed(); }
 
-    QString Folder() const { return mFolder->Path(); }
-    QString Log() const { return LogText(Folder()); }
+    QString Folder() const { return mFolder ? mFolder->Path() : mSharedFolder; }
+    // This run's log (another run's on the same folder left out).
+    QString Log() const { return LogText(Folder(), mOldLogs); }
     QProcess& Process() { return mProcess; }
 
     // The web port the program printed; 0 until it did.
@@ -262,6 +284,8 @@ private:
     }
 
     std::unique_ptr<TestAppFolder> mFolder;
+    QString mSharedFolder;
+    QStringList mOldLogs;
     bool mReadOnly = false;
     QElapsedTimer mStarted;
     QTemporaryDir mElsewhere;
@@ -303,11 +327,16 @@ class TestProgram : public QObject
 
 private:
     MeterSim mMeter;
+    // A meter that never answers.
+    MeterSim mSilentMeter;
+    // The meter of the first of two programs on one application folder.
+    MeterSim mSharedMeter;
     std::unique_ptr<TestAppFolder> mFixtures;
     QString mRecordFile;
     std::map<QString, std::unique_ptr<Run>> mRuns;
     std::unique_ptr<Run> mPathRun;
     std::unique_ptr<Run> mReadOnlyRun;
+    int miNextPort = 0; // the first web port no run of initTestCase uses
 
     // In the web root: what an interrupted export and report left, and what
     // stays beside them.
@@ -362,16 +391,61 @@ private:
     bool MakeRecordFile()
     {
         mFixtures = std::make_unique<TestAppFolder>(false);
+        mRecordFile = MakeRecordFileOf(3);
+        return QFileInfo::exists(mRecordFile);
+    }
+
+    // A record file of a normal test of n samples; its path.
+    static QString MakeRecordFileOf(int n)
+    {
         KSql* sql = KSql::GetInstance();
         RecordTestInfo test;
         test.iIntervalMs = 5000;
+        test.mode = TestModeNormal;
         if (!sql->NewFile(RecordDeviceInfo(), test, QDateTime::currentDateTime()))
-            return false;
-        for (int i = 0; i < 3; ++i)
-            sql->InsertData(i, 230000, 1000, 230, 1, 50, 0, 0, 0);
-        mRecordFile = sql->GetFileName();
+            return QString();
+        sql->WriteTogether([sql, n] {
+            bool ok = true;
+            for (int i = 0; ok && i < n; ++i)
+                ok = sql->InsertData(i * 5.0, 230000 + i % 100, 1000, 230, 1, 50, 0, 0, 0);
+            return ok;
+        });
+        const QString path = sql->GetFileName();
         sql->CloseFile();
-        return QFileInfo::exists(mRecordFile);
+        return path;
+    }
+
+    // The files under the folder, by their paths relative to it (none when
+    // the folder is not there).
+    static QStringList Listing(const QString& strFolder)
+    {
+        QStringList list;
+        QDirIterator it(strFolder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            list << QDir(strFolder).relativeFilePath(it.next());
+        list.sort();
+        return list;
+    }
+    // Where long work writes: the working folder of the reports, the pages'
+    // download folders and the temporary folder the program is given.
+    static QStringList WorkFolders(const QString& strAppFolder)
+    {
+        const QDir app(strAppFolder);
+        return {app.filePath(QStringLiteral("tmp")), app.filePath(QStringLiteral("wwwRoot/exportExcel")),
+                app.filePath(QStringLiteral("wwwRoot/PDFReport")), app.filePath(QStringLiteral("systemTemp"))};
+    }
+    // Qt's runtime folder, which Qt programs (the converter's) make in the
+    // temporary folder when the session names none, is not the work's.
+    static QStringList WorkListing(const QString& strAppFolder)
+    {
+        QStringList all;
+        for (const QString& folder : WorkFolders(strAppFolder)) {
+            for (const QString& name : Listing(folder)) {
+                if (!name.startsWith(QLatin1String("runtime-")))
+                    all << QFileInfo(folder).fileName() + QLatin1Char('/') + name;
+            }
+        }
+        return all;
     }
 
 private slots:
@@ -379,9 +453,21 @@ private slots:
     {
         QVERIFY(mMeter.Start());
         mMeter.SetReading({220000, 500, 110, 1.0, 50}, 1);
+        QVERIFY(mSilentMeter.Start());
+        MeterSim::Behaviour silent;
+        silent.silent = true;
+        mSilentMeter.SetDefaultBehaviour(silent);
+        QVERIFY(mSharedMeter.Start());
+        mSharedMeter.SetReading({220000, 500, 110, 1.0, 50}, 1);
         QVERIFY(MakeRecordFile());
         QVERIFY(LockFile());
         const QString missing = mFixtures->FilePath(QStringLiteral("RecordFiles/none.ed"));
+        // Long enough to export and print that the program is still at it
+        // when it is told to end.
+        const QString big = MakeRecordFileOf(300000);
+        QVERIFY(!big.isEmpty());
+        const auto systemTemp = [](const QString& strFolder) { QDir(strFolder).mkpath(QStringLiteral("systemTemp")); };
+        const QString tempDir = QStringLiteral("TMPDIR=systemTemp");
 
         // The record file as a user names it from the folder above its own.
         const QDir above = QFileInfo(QFileInfo(mRecordFile).absolutePath()).dir();
@@ -394,6 +480,8 @@ private slots:
             LastDevice lastDevice;
             QString startFolder = QString();
             std::function<void(const QString&)> prepare = {};
+            QString meter = QString(); // the meter's port, when not mMeter's
+            QStringList env = {};
         };
         // What a killed program left of a page's export and report.
         const auto leftovers = [](const QString& strFolder) {
@@ -418,16 +506,26 @@ private slots:
             {"device: meter", {}, LastDevice::Meter},
             {"device: baud not a number", {}, LastDevice::MeterBadBaud},
             {"leftovers", {}, LastDevice::None, QString(), leftovers},
+            {"device: silent meter", {}, LastDevice::Meter, QString(), {}, mSilentMeter.SlavePath(),
+             {QStringLiteral("ORPEX_METER_TIMEOUT_MS=%1").arg(kSilentMeterTimeoutMs)}},
+            {"late page: absent port", {}, LastDevice::AbsentPort},
+            {"shared folder: first", {}, LastDevice::Meter, QString(), {}, mSharedMeter.SlavePath()},
+            // The temporary folder of the program (the converter's files) is
+            // one of the run's own, named relative to the application folder.
+            {"ended during: export", {big}, LastDevice::None, QString(), systemTemp, QString(), {tempDir}},
+            {"ended during: report", {big}, LastDevice::None, QString(), systemTemp, QString(), {tempDir}},
         };
         // Ports of their own, 50 apart (the server moves on from a taken one).
         int iPort = 4410;
         for (const Start& s : starts) {
             mRuns[QString::fromLatin1(s.name)] =
-                std::make_unique<Run>(iPort, s.args, s.lastDevice, mMeter.SlavePath(), s.startFolder, s.prepare);
+                std::make_unique<Run>(iPort, s.args, s.lastDevice, s.meter.isEmpty() ? mMeter.SlavePath() : s.meter,
+                                      s.startFolder, s.prepare, s.env);
             iPort += 50;
         }
         mPathRun = std::make_unique<Run>(iPort);
         mReadOnlyRun = std::make_unique<Run>(iPort + 50, Run::ReadOnly());
+        miNextPort = iPort + 100;
     }
 
     void cleanupTestCase()
@@ -536,6 +634,119 @@ private slots:
             const QDir records(QDir(r.Folder()).filePath(QStringLiteral("RecordFiles")));
             QCOMPARE(records.entryList(QDir::Files), RecordFiles(r.Folder()));
         }
+    }
+
+    // A meter that never answers holds nothing up: the start's connection
+    // waits for it beside the window, so a page is answered meanwhile (told
+    // that the program is busy connecting), and the program ends at once
+    // when told to, without waiting for the meter's time-out.
+    void silentMeterAtStart()
+    {
+        Run& r = RunNamed(QStringLiteral("device: silent meter"));
+        QVERIFY(WaitUntil([&] { return r.WebPort() > 0; }));
+        // The connection has begun: the meter was asked.
+        QVERIFY2(WaitUntil([&] { return mSilentMeter.Requests() > 0; }), qPrintable(r.Log()));
+        TestPageClient page;
+        QVERIFY(page.Open(r.WebPort()));
+        page.Send(QStringLiteral("{\"msgType\":\"hello\"}"));
+        QVERIFY(QTest::qWaitFor([&] { return TestPageJson::LastBusy(page.Held()) != -1; }, kWaitMs));
+        QCOMPARE(TestPageJson::LastBusy(page.Held()), 1);
+        QVERIFY2(!r.Log().contains(QStringLiteral("打开串口失败")), qPrintable(r.Log()));
+        QString why;
+        QVERIFY2(r.TerminateCleanly(why), qPrintable(why));
+        // Ended before the meter could have answered or timed out.
+        const QString log = r.Log();
+        QVERIFY2(!log.contains(QStringLiteral("打开串口失败")) && log.contains(QStringLiteral("连接设备已取消")),
+                 qPrintable(log));
+        QVERIFY(RecordFiles(r.Folder()).isEmpty());
+    }
+
+    // Why the program runs without meter and record file is told to a page
+    // that greets after it was said (at the start, before any page came),
+    // as long as there is neither.
+    void lateGreetingHearsStartProblem_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::newRow("the port is not there") << "late page: absent port";
+        // A second program on the same application folder: the first holds
+        // the meter's port.
+        QTest::newRow("second program on the folder") << "shared folder: second";
+    }
+
+    void lateGreetingHearsStartProblem()
+    {
+        QFETCH(QString, run);
+        if (run == QLatin1String("shared folder: second")) {
+            Run& first = RunNamed(QStringLiteral("shared folder: first"));
+            QVERIFY2(first.WaitForLog(QStringLiteral("reconnected")), qPrintable(first.Log()));
+            mRuns[run] = std::make_unique<Run>(miNextPort, QStringList(), LastDevice::None, QString(), QString(),
+                                               std::function<void(const QString&)>(), QStringList(), first.Folder());
+        }
+        Run& r = RunNamed(run);
+        QVERIFY2(r.WaitForLog(QStringLiteral("打开串口失败")), qPrintable(r.Log()));
+        QVERIFY(WaitUntil([&] { return r.WebPort() > 0; }));
+        TestPageClient page;
+        QVERIFY(page.Open(r.WebPort()));
+        page.Send(QStringLiteral("{\"msgType\":\"hello\"}"));
+        QVERIFY2(QTest::qWaitFor([&] { return page.Held().join(QString()).contains(QStringLiteral("打开串口失败")); },
+                                 kWaitMs),
+                 qPrintable(page.Held().join(QLatin1Char('\n')).left(3000)));
+        QStringList got = page.Held();
+        const QStringList said = TestPageJson::TakeStatusPushes(got).filter(QStringLiteral("打开串口失败"));
+        QCOMPARE(said.size(), 1);
+        QString why;
+        QVERIFY2(r.TerminateCleanly(why), qPrintable(why));
+        if (run == QLatin1String("shared folder: second")) {
+            QVERIFY2(RunNamed(QStringLiteral("shared folder: first")).TerminateCleanly(why), qPrintable(why));
+        }
+    }
+
+    // Told to end (SIGTERM) while a page's export or report runs, the program
+    // stops the work and its threads and programs before it ends, and takes
+    // along what the work made: the working files of the report, the
+    // unfinished workbook or PDF, the converter's temporary files.
+    void endedDuringLongWork_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("working"); // the work's progress, when it is far enough
+        QTest::newRow("export") << "ended during: export"
+                                << "{\"msgType\":\"modal-btnExportExcel-confirm\",\"excelName\":\"big\"}"
+                                << "正在导出Excel：";
+        // While the converter's program runs on the converter's thread.
+        QTest::newRow("report") << "ended during: report"
+                                << "{\"msgType\":\"modalPrintSet-print\",\"fileName\":\"big\"}"
+                                << "正在转换PDF";
+    }
+
+    void endedDuringLongWork()
+    {
+        QFETCH(QString, run);
+        QFETCH(QString, command);
+        QFETCH(QString, working);
+        Run& r = RunNamed(run);
+        QVERIFY2(r.WaitForLog(QStringLiteral("打开文件成功")), qPrintable(r.Log()));
+        const QStringList before = WorkListing(r.Folder());
+        TestPageClient page;
+        QVERIFY(page.Open(r.WebPort()));
+        page.Send(QStringLiteral("{\"msgType\":\"hello\"}"));
+        page.Send(command);
+        const QString progress = page.WaitForLast(
+            [&](const QString& text) {
+                return TestPageJson::Type(text) == QLatin1String("workProgress")
+                       && QString::fromStdString(TestPageJson::Parse(text)["text"].asString()).startsWith(working);
+            },
+            60000);
+        QVERIFY2(!progress.isEmpty(), qPrintable(page.Held().join(QLatin1Char('\n')).right(3000)));
+        QVERIFY2(WorkListing(r.Folder()) != before, "the work has made nothing yet");
+        QString why;
+        QVERIFY2(r.TerminateCleanly(why), qPrintable(why));
+        const QString errors = QString::fromLocal8Bit(r.Process().readAllStandardError());
+        QVERIFY2(!errors.contains(QStringLiteral("QRegularExpression")), qPrintable(errors));
+        QVERIFY2(WorkListing(r.Folder()) == before, qPrintable(WorkListing(r.Folder()).join(QLatin1Char(' '))));
+        // Ended, not finished.
+        QVERIFY2(!r.Log().contains(QStringLiteral("导出Excel成功")) && !r.Log().contains(QStringLiteral("保存成功")),
+                 qPrintable(r.Log().right(3000)));
     }
 
     // Started through PATH the program still works in its own folder: the log

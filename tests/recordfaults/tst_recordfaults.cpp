@@ -8,7 +8,10 @@
 #include <QtTest>
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <cerrno>
 #include <csignal>
@@ -202,6 +205,52 @@ struct Session {
     }
 };
 
+// The index of the first message of the type from `from` on that pred
+// takes, once one has come; -1 when none comes in time.
+int WaitForIndex(const PageClient& page, const QString& type, const std::function<bool(const QJsonObject&)>& pred,
+                 int iTimeoutMs, int from = 0)
+{
+    int found = -1;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (int i = from; i < page.Messages().size() && found < 0; ++i) {
+                const QJsonObject& m = page.Messages().at(i);
+                if (m.value(QStringLiteral("msgType")).toString() == type && pred(m))
+                    found = i;
+            }
+            return found >= 0;
+        },
+        iTimeoutMs);
+    return found;
+}
+
+// The number of readings a lock message says wait; 0 when it is none.
+int WaitingOf(const QJsonObject& m)
+{
+    static const QRegularExpression said(QStringLiteral("^记录文件被其他程序占用，(\\d+)个样本等待写入$"));
+    const QRegularExpressionMatch match = said.match(m.value(QStringLiteral("msg")).toString());
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+// The end time of the test as the record file holds it.
+QString EndTimeOf(const QString& path)
+{
+    QString end;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("end time"));
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("select strEndTime from testInfo")) && q.next())
+                end = q.value(0).toString();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("end time"));
+    return end;
+}
+
 // Every pushed sample is the file's row of that index, the file holds
 // nothing that was not shown, and the rows are the meter's answers in the
 // order it gave them, none missing.
@@ -357,11 +406,23 @@ private slots:
         }
 
         if (fault == Fault::Locked) {
-            // Three intervals long; the test goes on meanwhile.
+            // Three intervals long; the test goes on meanwhile, and says, on
+            // the pages too, how many samples wait.
             const int shownBefore = s.Shown().size();
             QTest::qWait(3000);
+            const int said = WaitForIndex(s.page, QStringLiteral("statusBarMsg"),
+                                          [](const QJsonObject& m) { return WaitingOf(m) > 0; }, 30000, before);
+            QVERIFY2(said >= 0, qPrintable(s.program.Log().right(2000)));
             reader.Release();
             QVERIFY2(s.WaitForSamples(shownBefore + 5, 30000), qPrintable(s.program.Log().right(2000)));
+            // Taken back once they were written.
+            const int cleared = WaitForIndex(
+                s.page, QStringLiteral("statusBarMsg"),
+                [](const QJsonObject& m) { return m.value(QStringLiteral("msg")).toString().isEmpty(); }, 30000,
+                said);
+            QVERIFY2(cleared > said, qPrintable(s.program.Log().right(2000)));
+            for (int i = cleared; i < s.page.Messages().size(); ++i)
+                QCOMPARE(WaitingOf(s.page.Messages().at(i)), 0);
             QVERIFY(s.RedMessage(kStopped, 0, before).isEmpty());
             qInfo().noquote() << QStringLiteral("%1 samples shown before the lock, %2 after it")
                                      .arg(shownBefore)
@@ -399,6 +460,67 @@ private slots:
         VerifyShownAreStored(s, ReadRecordFile(bKept ? keep : path));
         if (bSmallDisk)
             ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+    }
+
+    // The program told to end (SIGTERM) while samples wait for a locked
+    // record file waits a few seconds for the lock: the samples and the
+    // test's end time are written when it clears in time; else the log says
+    // which readings were not written, every one of them.
+    void endedWhileSamplesWait_data()
+    {
+        QTest::addColumn<int>("lockAfterEndMs");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("lock cleared within the wait") << 1000 << true;
+        QTest::newRow("lock held past the wait") << 8000 << false;
+    }
+
+    void endedWhileSamplesWait()
+    {
+        QFETCH(int, lockAfterEndMs);
+        QFETCH(bool, written);
+        Session s;
+        QVERIFY2(s.Start(), qPrintable(s.error));
+        const QString path = s.RecordFile();
+        const int started = s.page.Messages().size();
+        s.page.Send(StartRequest(2));
+        QVERIFY2(!s.WaitForStatus(1, 1, 1, 20000, started).isEmpty(), qPrintable(s.error));
+        QVERIFY2(s.WaitForSamples(3, 30000), qPrintable(s.program.Log().right(2000)));
+        PythonReader reader;
+        const int before = s.page.Messages().size();
+        QVERIFY(reader.Lock(path));
+        QVERIFY2(WaitForIndex(s.page, QStringLiteral("statusBarMsg"),
+                              [](const QJsonObject& m) { return WaitingOf(m) >= 2; }, 30000, before) >= 0,
+                 qPrintable(s.program.Log().right(2000)));
+        const int shown = s.Shown().size();
+        s.program.Terminate();
+        QTest::qWait(lockAfterEndMs);
+        reader.Release();
+        QVERIFY2(s.program.EndedCleanly(30000), qPrintable(s.program.Log().right(3000)));
+
+        const QString log = s.program.Log();
+        static const QRegularExpression waitedLine(QStringLiteral("(\\d+) reading\\(s\\) wait for the record file"));
+        const QRegularExpressionMatch waited = waitedLine.match(log);
+        QVERIFY2(waited.hasMatch(), qPrintable(log.right(3000)));
+        const int waiting = waited.captured(1).toInt();
+        QVERIFY(waiting >= 2);
+        const RecordFileContent file = ReadRecordFile(path);
+        QVERIFY2(file.error.isEmpty(), qPrintable(file.error));
+        QCOMPARE(file.integrity, QStringLiteral("ok"));
+        QCOMPARE(s.Shown().size(), shown);
+        if (written) {
+            QCOMPARE(file.data.size(), shown + waiting);
+            QVERIFY(!EndTimeOf(path).isEmpty());
+            QVERIFY2(!log.contains(QStringLiteral("not written")), qPrintable(log.right(3000)));
+        } else {
+            QCOMPARE(file.data.size(), shown);
+            QVERIFY(EndTimeOf(path).isEmpty());
+            QVERIFY2(log.contains(QStringLiteral("%1 reading(s) not written to %2, nor the test settings")
+                                      .arg(waiting)
+                                      .arg(path)),
+                     qPrintable(log.right(3000)));
+            QCOMPARE(log.count(QRegularExpression(QStringLiteral("not written \\d+: reading of "))), waiting);
+            QCOMPARE(log.count(QStringLiteral("not written: the test settings, start ")), 1);
+        }
     }
 
     // "Clear and start" while another program reads the file: refused with

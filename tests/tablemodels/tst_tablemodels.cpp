@@ -186,6 +186,9 @@ private slots:
         QTest::newRow("grows near the end") << 90 << 5 << 93 << 6 << 94 << 1 << 6;
         QTest::newRow("grows past the end at the old place") << 90 << 8 << 85 << 15 << 92 << 7 << 15;
         QTest::newRow("first past the end") << 0 << 5 << 150 << 5 << 2 << -1 << 0;
+        QTest::newRow("the held row comes first") << 10 << 5 << 12 << 5 << 12 << 0 << 5;
+        QTest::newRow("the held row goes last") << 10 << 5 << 8 << 5 << 12 << 4 << 5;
+        QTest::newRow("shrinks while moving down to the end") << 93 << 5 << 95 << 4 << 97 << 2 << 4;
     }
     void rowWindow()
     {

@@ -94,13 +94,14 @@ class TestTestControl : public QObject
         mMeter->Answer(dbCurrentMa);
     }
 
-    // A first test of n samples, stopped; the events are forgotten.
-    void StoppedTestOf(int n)
+    // A first test of n samples (of the mode, at the current), stopped; the
+    // events are forgotten.
+    void StoppedTestOf(int n, EnumTestMode mode = TestModeNormal, double dbCurrentMa = 500)
     {
-        Start(0, TestModeNormal);
-        mMeter->Answer();
+        Start(0, mode);
+        mMeter->Answer(dbCurrentMa);
         for (int i = 1; i < n; ++i)
-            Tick();
+            Tick(dbCurrentMa);
         mTest->Stop(int(Reason::User));
         QCOMPARE(Store()->Count(), n);
         mEvents.clear();
@@ -165,33 +166,36 @@ private slots:
     // first reading is asked for at once and shown when it comes.
     void start_data()
     {
+        QTest::addColumn<EnumTestMode>("stored");
         QTest::addColumn<int>("startType");
         QTest::addColumn<EnumTestMode>("mode");
         QTest::addColumn<int>("intervalS");
         QTest::addColumn<int>("timerMs");
         QTest::addColumn<QStringList>("events");
         const QString started = QStringLiteral("测试开始成功");
-        QTest::newRow("new file, normal") << 0 << TestModeNormal << 5 << 5000
+        const EnumTestMode normal = TestModeNormal;
+        QTest::newRow("new file, normal") << normal << 0 << TestModeNormal << 5 << 5000
                                           << QStringList{"clear", "count-down off", "started", started, "sample"};
-        QTest::newRow("clear, current sum") << 1 << TestModeCurrentSum << 2 << 2000
+        QTest::newRow("clear, current sum") << normal << 1 << TestModeCurrentSum << 2 << 2000
                                             << QStringList{"clear", "count-down off", "started", started, "sample"};
-        QTest::newRow("start, interval 0") << 2 << TestModeNormal << 0 << 100
+        QTest::newRow("start, interval 0") << normal << 2 << TestModeNormal << 0 << 100
                                            << QStringList{"count-down off", "started", started, "sample"};
-        QTest::newRow("start, trigger") << 2 << TestModeTrigger << 7 << 500
+        QTest::newRow("start, trigger") << TestModeTrigger << 2 << TestModeTrigger << 7 << 500
                                         << QStringList{"count-down off", "started", started, "sample"};
         // Continue keeps the interval the store has (1 s from the first test).
-        QTest::newRow("continue") << 3 << TestModeNormal << 9 << 1000
+        QTest::newRow("continue") << normal << 3 << TestModeNormal << 9 << 1000
                                   << QStringList{"count-down off", "started", started, "sample"};
     }
 
     void start()
     {
+        QFETCH(EnumTestMode, stored);
         QFETCH(int, startType);
         QFETCH(EnumTestMode, mode);
         QFETCH(int, intervalS);
         QFETCH(int, timerMs);
         QFETCH(QStringList, events);
-        StoppedTestOf(2);
+        StoppedTestOf(2, stored);
         Start(startType, mode, intervalS);
         QVERIFY(mTest->IsRunning());
         QCOMPARE(mMeter->Waiting(), 1);
@@ -287,6 +291,71 @@ private slots:
         QCOMPARE(Store()->Count(), 3);
         reader.Release();
         QCOMPARE(Rows(FilePath(), QStringLiteral("data")), 3);
+    }
+
+    // A start that keeps the records ("start", "continue") goes on with their
+    // kind of test only: one of another kind is refused with the reason, and
+    // the store and the record file keep their test. Without records any
+    // kind may start.
+    void startKeepsOneKindOfTest_data()
+    {
+        QTest::addColumn<EnumTestMode>("stored");
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<int>("startType");
+        QTest::addColumn<EnumTestMode>("mode");
+        QTest::addColumn<QString>("refusal"); // empty: started
+        const QString normal = QStringLiteral("记录文件中是常规测试，“%1”不能用于%2");
+        QTest::newRow("trigger after normal, start")
+            << TestModeNormal << 3 << 2 << TestModeTrigger << normal.arg(QStringLiteral("开始"), QStringLiteral("触发测试"));
+        QTest::newRow("trigger after normal, continue")
+            << TestModeNormal << 3 << 3 << TestModeTrigger << normal.arg(QStringLiteral("继续"), QStringLiteral("触发测试"));
+        QTest::newRow("current sum after normal")
+            << TestModeNormal << 3 << 3 << TestModeCurrentSum << normal.arg(QStringLiteral("继续"), QStringLiteral("电流和测试"));
+        QTest::newRow("normal after trigger")
+            << TestModeTrigger << 3 << 2 << TestModeNormal
+            << QStringLiteral("记录文件中是触发测试，“开始”不能用于常规测试");
+        QTest::newRow("normal after single shots")
+            << TestModeOneShot << 2 << 3 << TestModeNormal
+            << QStringLiteral("记录文件中是单次测试，“继续”不能用于常规测试");
+        QTest::newRow("normal after normal") << TestModeNormal << 3 << 3 << TestModeNormal << QString();
+        QTest::newRow("trigger on an emptied file") << TestModeNormal << 0 << 2 << TestModeTrigger << QString();
+    }
+
+    void startKeepsOneKindOfTest()
+    {
+        QFETCH(EnumTestMode, stored);
+        QFETCH(int, samples);
+        QFETCH(int, startType);
+        QFETCH(EnumTestMode, mode);
+        QFETCH(QString, refusal);
+        if (stored == TestModeOneShot) {
+            for (int i = 0; i < samples; ++i) {
+                mTest->OneShot();
+                mMeter->Answer();
+            }
+        } else {
+            StoppedTestOf(samples > 0 ? samples : 1, stored);
+            if (samples == 0)
+                Start(1, stored); // cleared: the mode stays, no records
+            mTest->Stop(int(Reason::User));
+        }
+        QCOMPARE(Store()->TestMode(), stored);
+        QCOMPARE(Store()->Count(), samples);
+        mEvents.clear();
+        const int iRowsBefore = Rows(FilePath(), QStringLiteral("data"));
+        Start(startType, mode);
+        QCOMPARE(mTest->IsRunning(), refusal.isEmpty());
+        if (!refusal.isEmpty()) {
+            QCOMPARE(Messages(), QStringList{refusal});
+            QCOMPARE(mMeter->Waiting(), 0);
+            QCOMPARE(Store()->TestMode(), stored);
+            QCOMPARE(Store()->Count(), samples);
+            QCOMPARE(Rows(FilePath(), QStringLiteral("data")), iRowsBefore);
+            QCOMPARE(Column(FilePath(), QStringLiteral("select testMode from [testInfo]")),
+                     QStringList{QString::number(int(stored))});
+        } else {
+            QCOMPARE(Store()->TestMode(), mode);
+        }
     }
 
     // A second start (a page's) leaves the running test as it is.
@@ -391,11 +460,15 @@ private slots:
         QTest::addColumn<bool>("armedBefore");
         QTest::addColumn<bool>("byTriggerStart");
         QTest::addColumn<QStringList>("events");
-        QTest::newRow("armed, switched off") << true << false
-                                             << QStringList{"count-down off", "定时器关闭成功"};
-        QTest::newRow("off, switched off") << false << false << QStringList{"count-down off"};
+        QTest::addColumn<CountDown>("offered");
+        const CountDown none{0, 0, 0, 0};
+        const CountDown armed{1, 0, 0, 0};
+        QTest::newRow("armed, switched off") << true << false << QStringList{"count-down off", "定时器关闭成功"}
+                                             << none;
+        QTest::newRow("off, switched off") << false << false << QStringList{"count-down off"} << none;
+        // The count-down stays set for the next normal test.
         QTest::newRow("armed, trigger start")
-            << true << true << QStringList{"count-down off", "started", "测试开始成功"};
+            << true << true << QStringList{"count-down off", "started", "测试开始成功"} << armed;
     }
 
     void countDownOff()
@@ -412,8 +485,8 @@ private slots:
             mTest->SetCountDown(CountDown{0, 0, 0, 0});
         QCOMPARE(mEvents, events);
         QCOMPARE(mTest->CountDownNow(), TestControl::CountDownState::Off);
-        // What was armed last is offered again.
-        QCOMPARE(mTest->CountDown(), (armedBefore ? CountDown{1, 0, 0, 0} : CountDown{0, 0, 0, 0}));
+        // The count-down in force is offered again: none once switched off.
+        QTEST(mTest->CountDown(), "offered");
     }
 
     // Failed readings add nothing; a run of three is told once.
@@ -436,6 +509,57 @@ private slots:
             mMeter->Fail(QStringLiteral("no answer"));
         }
         QCOMPARE(mEvents.filter(QStringLiteral("连续3次采样失败")).size(), 2);
+    }
+
+    // A meter that falls silent is told once, within three intervals and one
+    // of its time-outs after its last reading, however the two compare: at
+    // the first failed reading that comes three intervals after it, or at
+    // the third failed reading in a row, whichever is first.
+    void silentMeterTold_data()
+    {
+        QTest::addColumn<int>("intervalS");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<int>("toldAt"); // the failed reading that tells it
+        QTest::addColumn<QString>("message");
+        QTest::newRow("1 s, time-out 5 s") << 1 << 5000 << 1 << "已有6秒没有采到数据：no answer";
+        QTest::newRow("3 s, time-out 5 s") << 3 << 5000 << 2 << "已有14秒没有采到数据：no answer";
+        QTest::newRow("10 s, time-out 5 s") << 10 << 5000 << 3 << "连续3次采样失败：no answer";
+        QTest::newRow("1 s, time-out 300 ms") << 1 << 300 << 3 << "连续3次采样失败：no answer";
+        QTest::newRow("10 s, time-out 300 ms") << 10 << 300 << 3 << "连续3次采样失败：no answer";
+    }
+
+    void silentMeterTold()
+    {
+        QFETCH(int, intervalS);
+        QFETCH(int, timeoutMs);
+        QFETCH(int, toldAt);
+        QFETCH(QString, message);
+        Start(0, TestModeNormal, intervalS);
+        mMeter->Answer(); // the last reading
+        mEvents.clear();
+        const qint64 intervalMs = intervalS * 1000;
+        qint64 now = 0; // since the last reading
+        int failed = 0;
+        while (Messages().isEmpty() && failed < 5) {
+            // The next tick asks; the meter's time-out later the reading fails.
+            const qint64 tick = (now / intervalMs + 1) * intervalMs;
+            mClock->Advance(tick - now);
+            mTest->TakeReading();
+            mClock->Advance(timeoutMs);
+            now = tick + timeoutMs;
+            mMeter->Fail(QStringLiteral("no answer"));
+            ++failed;
+        }
+        QCOMPARE(Messages(), QStringList{message});
+        QCOMPARE(failed, toldAt);
+        QVERIFY2(now <= 3 * intervalMs + timeoutMs, qPrintable(QString::number(now)));
+        // Told once while the failures go on.
+        for (int i = 0; i < 3; ++i) {
+            mClock->Advance(intervalMs);
+            mTest->TakeReading();
+            mMeter->Fail(QStringLiteral("no answer"));
+        }
+        QCOMPARE(Messages().size(), 1);
     }
 
     // A slow meter is asked once: ticks while it has not answered ask
@@ -524,7 +648,8 @@ private slots:
     {
         QFETCH(EnumTestMode, mode);
         QFETCH(int, startType);
-        StoppedTestOf(1);
+        // The first test of the same kind, below a trigger test's current.
+        StoppedTestOf(1, mode, 50);
         mClock->Advance(5000);
         Start(startType, mode);
         mMeter->Answer(50);

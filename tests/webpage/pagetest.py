@@ -152,9 +152,10 @@ class Program:
                     p.wait(5)
 
 
-def make_record_file(bin_dir, app_dir, times):
-    """A record file of a normal test with a sample at each of `times`
-    (seconds), made empty by the program's own code and filled here."""
+def make_record_file(bin_dir, app_dir, times, mode=1):
+    """A record file of a test (normal by default; 4: current sum) with a
+    sample at each of `times` (seconds), made empty by the program's own code
+    and filled here."""
     env = dict(os.environ, ORPEX_APP_DIR=app_dir, QT_QPA_PLATFORM="offscreen")
     path = subprocess.run([os.path.join(bin_dir, "desktop-texts"), "new"], env=env, check=True,
                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode().strip()
@@ -164,7 +165,7 @@ def make_record_file(bin_dir, app_dir, times):
     db.executemany("insert into data values(?,?,?,?,?,?,?,?,?)",
                    ((t, 220000.0 + (i % 100) * 100.0, 100.0 + i % 3000, 22.0, 0.99, 50.0, 0, 0, 0)
                     for i, t in enumerate(times)))
-    db.execute("update testInfo set testMode=1, intervalTimeMs=1000")
+    db.execute("update testInfo set testMode=?, intervalTimeMs=1000", (mode,))
     db.commit()
     db.close()
     return path
@@ -238,7 +239,7 @@ def dialog_closed(drv):
     return js(drv, "return document.getElementById('modalBack').hidden;")
 
 
-def expect_dialog(drv, msg_type, timeout=8):
+def expect_dialog(drv, msg_type, timeout=60):
     wait_for(lambda: dialog_open(drv, msg_type), timeout, "the dialog %s" % msg_type)
 
 

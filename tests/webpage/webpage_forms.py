@@ -4,7 +4,7 @@ and nothing is sent; what only the program can judge comes back as its
 reason, shown in the dialog; none of it changes the program's state. A
 comma is the decimal point. Screenshots of a form with bad input in both
 languages, at phone and desktop width."""
-from pagetest import (By, click, close_dialog, expect_dialog, greet_again, js, shot, state, wait_for)
+from pagetest import (By, click, close_dialog, dialog_closed, expect_dialog, greet_again, js, shot, state, wait_for)
 
 RANGE = "请输入 %s 范围内的数值"
 NOT_NUMBER = "请输入数值"
@@ -19,11 +19,10 @@ FORMS = [
     ("btnStart", "toolbar-btnStartNewTest", "tabNormal", "dlgStart2", [
         ("st_interval", "abc", NOT_NUMBER),
         ("st_interval", "", NOT_NUMBER),
-        ("st_interval", "-1", RANGE % "1 - 3600"),
-        ("st_interval", "0", RANGE % "1 - 3600"),
+        ("st_interval", "-1", RANGE % "0 - 3600"),
         ("st_interval", "1.5", NOT_WHOLE),
         ("st_interval", "1,5", NOT_WHOLE),
-        ("st_interval", "99999", RANGE % "1 - 3600"),
+        ("st_interval", "99999", RANGE % "0 - 3600"),
         ("cd_day", "-5", RANGE % "0 - 99"),
         ("cd_day", "100000", RANGE % "0 - 99"),
         ("cd_day", "abc", NOT_NUMBER),
@@ -48,6 +47,8 @@ FORMS = [
         ("lim_current-lower", "1.1234567",
          lambda s: "最多 %d 位小数" % s["precision"]["2"] if s["precision"]["2"] else NOT_WHOLE),
         ("lim_power-upper", "1e999", NOT_NUMBER),
+        ("lim_power-upper", "99999999999999", lambda s: RANGE % limit_range(s, 3)),
+        ("lim_voltage-lower", "-1e10", lambda s: RANGE % limit_range(s, 1)),
     ]),
     ("btnUnit", "toolbar-btnUnitPrecisionSet", None, "dlgConfirm", [
         ("prec_voltage", "7", RANGE % "0 - 6"),
@@ -55,14 +56,22 @@ FORMS = [
         ("prec_power", "2.5", NOT_WHOLE),
         ("prec_Frequency", "", NOT_NUMBER),
     ]),
+]
+
+# The forms of a workbook's and a report's name: they open only once the
+# record file holds samples (an export of nothing is refused before).
+FILE_FORMS = [
     ("btnExport", "toolbar-btnExportExcel-question", None, "dlgConfirm", [
         ("excelName", "   ", "Excel名称不能为空"),
         ("excelName", "a/b", '文件名称不能包含路径分隔符、".."或控制字符'),
         ("excelName", "..\\x", '文件名称不能包含路径分隔符、".."或控制字符'),
+        ("excelName", ".hidden", '文件名称不能以"."开头'),
+        ("excelName", "..x", '文件名称不能包含路径分隔符、".."或控制字符'),
     ]),
     ("btnPrint", "toolbar-btnPrintReport", None, "dlgConfirm", [
         ("pdfName", "", "PDF名称不能为空"),
         ("pdfName", "x..y", '文件名称不能包含路径分隔符、".."或控制字符'),
+        ("pdfName", " .report", '文件名称不能以"."开头'),
     ]),
 ]
 
@@ -73,6 +82,12 @@ def trigger_range(s):
     decimals = max(2, s["precision"]["2"])
     top = 100.0 if s["units"]["2"] == "A" else 100000.0
     return "%s - %s" % (format(0.0, ".%df" % decimals), format(top, ".%df" % decimals))
+
+
+def limit_range(s, q):
+    """The limits a quantity takes, in its unit shown, with its decimals."""
+    decimals = s["precision"][str(q)]
+    return "%s - %s" % (format(-999999999.0, ".%df" % decimals), format(999999999.0, ".%df" % decimals))
 
 
 def fill(drv, field, text):
@@ -90,34 +105,40 @@ def sent(drv):
     return len(state(drv, "sent"))
 
 
+def check_forms(drv, forms):
+    """Each form of the list with each of its bad inputs: marked with the
+    reason, nothing sent, the mark gone once the field is edited back."""
+    page_state = js(drv, "return window.orpexPage.state;")
+    for button, dialog, tab, confirm, rows in forms:
+        click(drv, button)
+        expect_dialog(drv, dialog)
+        if tab:
+            click(drv, tab)
+        for field, text, reason in rows:
+            want = reason(page_state) if callable(reason) else reason
+            values = js(drv, "return Array.from(document.querySelectorAll('#modalBody input[type=text]'))"
+                             ".map(function (e) { return [e.id, e.value]; });")
+            fill(drv, field, text)
+            n = sent(drv)
+            click(drv, confirm)
+            got = shown_reason(drv, field)
+            assert got == {"bad": True, "reason": want}, "%s %r in %s: %r, want %r" % (
+                field, text, dialog, got, want)
+            assert sent(drv) == n, "%s %r in %s was sent: %r" % (field, text, dialog, state(drv, "sent")[-3:])
+            assert js(drv, "return document.activeElement.id;") == field, "the bad field takes the focus"
+            # Back as the program sent it: the mark goes as the field is edited.
+            for fid, value in values:
+                fill(drv, fid, value)
+            assert shown_reason(drv, field) == {"bad": False, "reason": None}, shown_reason(drv, field)
+        close_dialog(drv)
+
+
 def run_steps(drv, steps, out_dir, hello_step):
     ctx = {}
 
     def bad_inputs():
         before = greet_again(drv)
-        page_state = js(drv, "return window.orpexPage.state;")
-        for button, dialog, tab, confirm, rows in FORMS:
-            click(drv, button)
-            expect_dialog(drv, dialog)
-            if tab:
-                click(drv, tab)
-            for field, text, reason in rows:
-                want = reason(page_state) if callable(reason) else reason
-                values = js(drv, "return Array.from(document.querySelectorAll('#modalBody input[type=text]'))"
-                                 ".map(function (e) { return [e.id, e.value]; });")
-                fill(drv, field, text)
-                n = sent(drv)
-                click(drv, confirm)
-                got = shown_reason(drv, field)
-                assert got == {"bad": True, "reason": want}, "%s %r in %s: %r, want %r" % (
-                    field, text, dialog, got, want)
-                assert sent(drv) == n, "%s %r in %s was sent: %r" % (field, text, dialog, state(drv, "sent")[-3:])
-                assert js(drv, "return document.activeElement.id;") == field, "the bad field takes the focus"
-                # Back as the program sent it: the mark goes as the field is edited.
-                for fid, value in values:
-                    fill(drv, fid, value)
-                assert shown_reason(drv, field) == {"bad": False, "reason": None}, shown_reason(drv, field)
-            close_dialog(drv)
+        check_forms(drv, FORMS)
         # The pager's fields too.
         for field, button, text, want in (("pgGoto", "pgGo", "abc", NOT_NUMBER), ("pgGoto", "pgGo", "0", None),
                                           ("pgRows", "pgRowsSet", "0", RANGE % "1 - 10000"),
@@ -143,7 +164,7 @@ def run_steps(drv, steps, out_dir, hello_step):
         js(drv, "window.orpexPage.sendFromDialog({ msgType: 'modalStartTestSet-StartNewTest', selected: 0,"
                 " btnType: 2, interval: 99999, day: 0, hour: 0, minute: 0, second: 0, triggerDuration: 1,"
                 " triggerCurrent: 0, calcElectricEnergy: 0 });")
-        wait_for(lambda: shown_reason(drv, "st_interval")["reason"] == RANGE % "1 - 3600", 60,
+        wait_for(lambda: shown_reason(drv, "st_interval")["reason"] == RANGE % "0 - 3600", 60,
                  "the program's reason beside the interval")
         js(drv, "window.orpexPage.sendFromDialog({ msgType: 'modalStartTestSet-StartNewTest', selected: 2,"
                 " btnType: 2, calcElectricEnergy: 0 });")
@@ -162,7 +183,8 @@ def run_steps(drv, steps, out_dir, hello_step):
             msg[k + "-lower"], msg[k + "-upper"] = lo, up
         msg["CurrentSum-upper"] = 1e308
         js(drv, "window.orpexPage.sendFromDialog(arguments[0]);", msg)
-        wait_for(lambda: drv.find_element(By.ID, "modalReason").text == "数值超出范围", 60,
+        want = RANGE % limit_range(js(drv, "return window.orpexPage.state;"), 9)
+        wait_for(lambda: drv.find_element(By.ID, "modalReason").text == want, 60,
                  "the program's reason for a limit it cannot keep (%s)" % units)
         close_dialog(drv)
         assert greet_again(drv) == before, "the program's state changed"
@@ -179,6 +201,28 @@ def run_steps(drv, steps, out_dir, hello_step):
             click(drv, "dlgConfirm")
             wait_for(lambda: state(drv, "limits")["4"] == kept, 60, "the power factor's limits %r" % kept)
     steps.run("a comma is the decimal point", comma, after=[hello_step])
+
+    def ranges_from_program():
+        # The forms check by the numbers the program sends with each dialog:
+        # the same dialog with one bound changed refuses by the new bound.
+        before = greet_again(drv)
+        click(drv, "btnTimer")
+        expect_dialog(drv, "toolbar-btnTestTimer")
+        sent_ranges = js(drv, "return window.orpexPage.state.modal.msg.ranges;")
+        assert sent_ranges == {"day": [0, 99, 0], "hour": [0, 23, 0], "minute": [0, 59, 0], "second": [0, 59, 0]}, \
+            sent_ranges
+        changed = js(drv, "var m = JSON.parse(JSON.stringify(window.orpexPage.state.modal.msg));"
+                          "m.ranges.second = [0, 10, 0]; window.orpexPage.receive(m); return m.ranges;")
+        assert changed["second"] == [0, 10, 0], changed
+        for text, want in (("11", RANGE % "0 - 10"), ("59", RANGE % "0 - 10")):
+            fill(drv, "cd_second", text)
+            n = sent(drv)
+            click(drv, "dlgConfirm")
+            assert shown_reason(drv, "cd_second") == {"bad": True, "reason": want}, shown_reason(drv, "cd_second")
+            assert sent(drv) == n, "sent despite the bound"
+        close_dialog(drv)
+        assert greet_again(drv) == before, "the program's state changed"
+    steps.run("the forms check by the numbers the program sends", ranges_from_program, after=[hello_step])
 
     def pictures():
         # The limit dialog with bad input, both languages, phone and desktop.
@@ -200,3 +244,220 @@ def run_steps(drv, steps, out_dir, hello_step):
         click(drv, "btnLang")
         wait_for(lambda: state(drv, "lang") == "zh", 60, "Chinese")
     steps.run("pictures of refused input in both languages", pictures, after=[hello_step])
+
+
+# Every ranged field of the open dialog (those shown, after a tab is picked)
+# at both ends of the range the program sent with the dialog and one step
+# (a unit of its last decimal) beyond each: typed, the dialog's button
+# pressed, what the form sent (held back from the program) or refused. A
+# limit's other limit is kept in order with it.
+EDGES = """
+var O = window.Orpex, S = O.S, m = S.modal.msg, fields = S.modal.fields, ranges = m.ranges || {};
+var confirm = document.getElementById(arguments[0]), real = O.send, sends = [], out = [];
+if (arguments[1]) document.getElementById(arguments[1]).click();
+var shown = Object.keys(ranges).filter(function (k) { return fields[k] && fields[k].offsetParent !== null; });
+var partner = function (k) {
+  var r = /^(.*)-(lower|upper)$/.exec(k);
+  return r ? fields[r[1] + (r[2] === 'lower' ? '-upper' : '-lower')] : null;
+};
+O.send = function (msg) { sends.push(msg); return true; };
+try {
+  shown.forEach(function (k) {
+    var r = ranges[k], step = Math.pow(10, -r[2]), input = fields[k], other = partner(k);
+    [[r[0], true], [r[1], true], [r[0] - step, false], [r[1] + step, false]].forEach(function (c) {
+      var was = {};
+      shown.forEach(function (o) { was[o] = fields[o].value; });
+      var text = c[0].toFixed(r[2]);
+      input.value = text;
+      if (other) other.value = Math.min(Math.max(c[0], r[0]), r[1]).toFixed(r[2]);
+      sends.length = 0;
+      confirm.click();
+      var why = document.getElementById(input.id + '_reason');
+      out.push({ field: k, text: text, range: r, taken: c[1], sent: sends.map(function (s) { return s[k]; }),
+                 bad: input.classList.contains('bad'), reason: why && !why.hidden ? why.textContent : null });
+      shown.forEach(function (o) { fields[o].value = was[o]; O.unmarkField(fields[o]); });
+    });
+  });
+} finally { O.send = real; }
+return { shown: shown, ranges: ranges, rows: out };
+"""
+
+
+def check_edges(got, where):
+    """The rows of EDGES: an end is sent as typed, a step beyond is refused
+    with the range the program sent, and nothing is sent."""
+    wrong = []
+    for row in got["rows"]:
+        lo, hi, dec = row["range"]
+        if row["taken"]:
+            ok = not row["bad"] and len(row["sent"]) == 1 and abs(row["sent"][0] - float(row["text"])) < 0.5 * 10 ** -dec
+        else:
+            want = RANGE % ("%s - %s" % (format(lo, ".%df" % dec), format(hi, ".%df" % dec)))
+            ok = row["bad"] and row["reason"] == want and not row["sent"]
+        if not ok:
+            wrong.append("%s %s: %r" % (where, row["text"], row))
+    assert got["rows"] and not wrong, "\n".join(wrong) or "no ranged field shown in %s" % where
+
+
+# Per form: the tool-bar button, the dialog, the tab to pick (or none), the
+# button that answers, and the fields that must be among those checked.
+RANGED_FORMS = [
+    ("btnStart", "toolbar-btnStartNewTest", "tabNormal", "dlgStart2", {"interval", "day", "hour", "minute", "second"}),
+    ("btnStart", "toolbar-btnStartNewTest", "tabTrigger", "dlgStart2", {"triggerDuration", "triggerCurrent"}),
+    ("btnTimer", "toolbar-btnTestTimer", None, "dlgConfirm", {"day", "hour", "minute", "second"}),
+    ("btnLimit", "toolbar-btnLimitSet", None, "dlgConfirm", {"voltage-lower", "voltage-upper", "current-upper"}),
+    ("btnUnit", "toolbar-btnUnitPrecisionSet", None, "dlgConfirm", {"voltage-precision", "Frequency-precision"}),
+]
+
+
+def form_edges(drv, button, dialog, tab, confirm, must):
+    click(drv, button)
+    expect_dialog(drv, dialog)
+    got = js(drv, EDGES, confirm, tab)
+    close_dialog(drv)
+    assert must <= set(got["shown"]), "%s%s checks %r" % (dialog, " " + tab if tab else "", got["shown"])
+    check_edges(got, "%s%s" % (dialog, " " + tab if tab else ""))
+    return got
+
+
+def set_current_unit(drv, index):
+    """The current's unit from the page's unit dialog (0 automatic, 1 mA,
+    2 A); the program's answer awaited."""
+    click(drv, "btnUnit")
+    expect_dialog(drv, "toolbar-btnUnitPrecisionSet")
+    js(drv, "document.getElementById('unit_current').value = arguments[0];", str(index))
+    click(drv, "dlgConfirm")
+    wait_for(lambda: dialog_closed(drv), 60, "the unit dialog to close")
+
+
+def current_unit_index(drv):
+    s = js(drv, "return window.orpexPage.state;")
+    return 0 if s["auto"]["2"] else 2 if s["units"]["2"] == "A" else 1
+
+
+def run_edge_steps(drv, steps, hello_step):
+    def inclusive():
+        before = greet_again(drv)
+        tops = {}
+        was = current_unit_index(drv)
+        try:
+            for unit, name in ((1, "mA"), (2, "A")):
+                set_current_unit(drv, unit)
+                wait_for(lambda: state(drv, "units")["2"] == name, 60, "the current in " + name)
+                for form in RANGED_FORMS:
+                    got = form_edges(drv, *form)
+                    if "triggerCurrent" in got["shown"]:
+                        tops[name] = got["ranges"]["triggerCurrent"][1]
+                # The pager's size, by the range the program sent with it.
+                lo, hi = state(drv, "rowsRange")[:2]
+                rows = js(drv, """
+                    var O = window.Orpex, real = O.send, sends = [], out = [], e = document.getElementById('pgRows'),
+                        was = e.value, step = arguments[0];
+                    O.send = function (msg) { sends.push(msg); return true; };
+                    try {
+                      step.forEach(function (c) {
+                        e.value = String(c[0]); sends.length = 0;
+                        document.getElementById('pgRowsSet').click();
+                        var why = document.getElementById('pgRows_reason');
+                        out.push({ value: c[0], taken: c[1], sent: sends.map(function (s) { return s.RowsPerPage; }),
+                                   bad: e.classList.contains('bad'), reason: why && !why.hidden ? why.textContent : null });
+                        e.value = was; O.unmarkField(e);
+                      });
+                    } finally { O.send = real; }
+                    return out;""", [[lo, True], [hi, True], [lo - 1, False], [hi + 1, False]])
+                for r in rows:
+                    if r["taken"]:
+                        assert r["sent"] == [r["value"]] and not r["bad"], r
+                    else:
+                        assert r["bad"] and r["reason"] == RANGE % ("%d - %d" % (lo, hi)) and not r["sent"], r
+        finally:
+            set_current_unit(drv, was)
+        # The same 100 A whichever unit shows it.
+        assert tops["A"] * 1000 == tops["mA"], tops
+        assert greet_again(drv) == before, "the program's state changed"
+    steps.run("every form takes both ends of the ranges the program sent, refuses a step beyond", inclusive,
+              after=[hello_step])
+
+
+def run_suffix_steps(drv, steps, after):
+    # The file-name forms open only once the record file holds samples.
+    def suffixes():
+        # The suffix is added only when the name lacks it, in any case.
+        for button, dialog, field, member, rows in (
+                ("btnExport", "toolbar-btnExportExcel-question", "excelName", "excelName",
+                 [("R.XLSX", "R.XLSX"), ("R.Xlsx", "R.Xlsx"), ("R", "R.xlsx"), ("R.xlsx.txt", "R.xlsx.txt.xlsx")]),
+                ("btnPrint", "toolbar-btnPrintReport", "pdfName", "fileName",
+                 [("R.PDF", "R.PDF"), ("R.Pdf", "R.Pdf"), ("R", "R.pdf"), ("Rpdf", "Rpdf.pdf")])):
+            click(drv, button)
+            expect_dialog(drv, dialog)
+            got = js(drv, """
+                var O = window.Orpex, real = O.send, sends = [], out = [], e = document.getElementById(arguments[0]),
+                    member = arguments[2];
+                O.send = function (msg) { sends.push(msg); return true; };
+                try {
+                  arguments[1].forEach(function (r) {
+                    e.value = r[0]; sends.length = 0;
+                    document.getElementById('dlgConfirm').click();
+                    out.push(sends.map(function (s) { return s[member]; }));
+                  });
+                } finally { O.send = real; }
+                return out;""", field, rows, member)
+            close_dialog(drv)
+            assert got == [[want] for _, want in rows], (dialog, got)
+    steps.run("a file name keeps a suffix of any case", suffixes, after=after)
+
+
+def run_shown_as_is_steps(drv, steps, stopped_step):
+    def limits_as_shown():
+        # The limit form confirmed with one change is taken as shown: a
+        # quantity shown without decimals, and one the form hides (the
+        # current sum, outside a current-sum test), keep their limits.
+        before = greet_again(drv)
+        assert state(drv, "energy") and state(drv, "mode") != 4, "a test with energy, not a current-sum test"
+        limits = state(drv, "limits")
+        keys = ("voltage", "current", "power", "powerFactor", "Frequency", "EValidEnergy", "ETheoryEnergy",
+                "EInvalidEnergy", "CurrentSum")
+
+        def save(values):
+            click(drv, "btnLimit")
+            expect_dialog(drv, "toolbar-btnLimitSet")
+            msg = {"msgType": "modalLimit-save"}
+            for q, k in enumerate(keys, 1):
+                msg[k + "-lower"], msg[k + "-upper"] = values[str(q)]
+            js(drv, "window.orpexPage.sendFromDialog(arguments[0]);", msg)
+            wait_for(lambda: dialog_closed(drv), 60, "the limit dialog to close")
+            wait_for(lambda: state(drv, "limits") == values, 60, "the limits %r" % values)
+
+        def precision(p):
+            click(drv, "btnUnit")
+            expect_dialog(drv, "toolbar-btnUnitPrecisionSet")
+            fill(drv, "prec_voltage", str(p))
+            click(drv, "dlgConfirm")
+            wait_for(lambda: dialog_closed(drv), 60, "the unit dialog to close")
+            wait_for(lambda: state(drv, "precision")["1"] == p, 60, "the voltage's decimals %d" % p)
+
+        was = state(drv, "precision")["1"]
+        hidden = dict(limits, **{"1": [-7, 9], "9": [1.5, 2.5]})
+        try:
+            save(hidden)
+            precision(0)
+            click(drv, "btnLimit")
+            expect_dialog(drv, "toolbar-btnLimitSet")
+            assert not js(drv, "return document.getElementById('lim_CurrentSum-lower').offsetParent !== null;"), \
+                "the current sum is hidden outside a current-sum test"
+            fill(drv, "lim_current-lower", "3")
+            fill(drv, "lim_current-upper", "4")
+            click(drv, "dlgConfirm")
+            wait_for(lambda: dialog_closed(drv) or shown_reason(drv, "lim_voltage-lower")["bad"], 60,
+                     "the limit dialog's answer")
+            assert dialog_closed(drv), "refused as shown: %r" % shown_reason(drv, "lim_voltage-lower")
+            wait_for(lambda: state(drv, "limits")["2"] == [3, 4], 60, "the current's new limits")
+            assert state(drv, "limits") == dict(hidden, **{"2": [3, 4]}), state(drv, "limits")
+        finally:
+            if not dialog_closed(drv):
+                close_dialog(drv)
+            precision(was)
+            save(limits)
+        assert greet_again(drv) == before, "the program's state changed"
+    steps.run("the limit form confirmed as shown keeps every limit it does not change", limits_as_shown,
+              after=[stopped_step])

@@ -115,7 +115,7 @@ def start_trigger_test(drv):
     energy = drv.find_element(By.ID, "st_energy")
     if not energy.is_selected():
         energy.click()
-    click(drv, "dlgStart1")  # clear and start
+    click(drv, "dlgStart2")  # start: the new record file holds no test yet
     wait_for(lambda: dialog_closed(drv), 60, "the start dialog to close")
     wait_for(lambda: state(drv, "onTest") and state(drv, "mode") == 3, 60, "a running trigger test")
 

@@ -120,6 +120,42 @@ def run_steps(drv, steps, bin_dir, work, first_port, out_dir):
             run.stop()
     steps.run("an empty record file: no statistics, as on the desktop", empty_file)
 
+    def current_sum():
+        # A current-sum test: the sum is shown in A, its values, statistics
+        # and newest value as the desktop writes them.
+        run = Program(bin_dir, os.path.join(work, "sum-run"))
+        try:
+            n = 40
+            record_file = make_record_file(bin_dir, run.app_dir, [float(i) for i in range(n)], mode=4)
+            url = run.start(first_port, record_file)
+            open_page(drv, url)
+            wait_for(lambda: state(drv, "count") == n and state(drv, "mode") == 4 and state(drv, "stats"), 60,
+                     "the current-sum test's %d samples" % n)
+            desktop = desktop_texts(bin_dir, run.app_dir, record_file, list(range(n)))
+            keys = js(drv, "return window.Orpex.shownQuantities();")
+            assert 9 in keys, keys
+            wait_for(lambda: len(page_rows(drv)) > 0, 60, "the history's newest page")
+            cells = js(drv, "return Array.from(document.querySelectorAll('#historyTable tbody tr')).map(function (tr) {"
+                            " return [+tr.getAttribute('data-index'), Array.from(tr.cells).map(function (td) {"
+                            " return td.textContent; })]; });")
+            for index, shown in cells:
+                d = desktop["zh"]["rows"][str(index)]
+                want = [d["row"], d["time"]] + [d["cells"][q] for q in keys]
+                assert shown == want, "row %d: page %r, desktop %r" % (index, shown, want)
+            last = desktop["zh"]["rows"][str(n - 1)]["cells"][9]
+            newest = js(drv, "var v = document.querySelector('#values .val[data-key=\"CurrentSum\"]');"
+                             " return [v.querySelector('.num').textContent, v.querySelector('.unit').textContent];")
+            assert newest == [last, "A"], (newest, last)
+            heads = js(drv, "return Array.from(document.querySelectorAll('#historyTable thead th'))"
+                            ".map(function (th) { return th.textContent; });")
+            assert heads[-1].endswith("(A)"), heads
+            check_stats(drv, desktop, "zh")
+            # A sum of tens of samples of 100 mA and more is some amperes.
+            assert float(last) > 1.0, last
+        finally:
+            run.stop()
+    steps.run("a current-sum test shows the sum in A, as on the desktop", current_sum)
+
     def hundred_thousand():
         # Not a goal asserted here (the machine's speed decides): the time
         # from the page's request to the drawn curve, printed for the record.

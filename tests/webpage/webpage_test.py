@@ -35,6 +35,7 @@ from pagetest import (By, CHROMEDRIVER, CHROMIUM, Program, Step, chart_info, che
 import webpage_forms
 import webpage_numbers
 import webpage_records
+import webpage_shown
 
 def main():
     ap = argparse.ArgumentParser()
@@ -48,7 +49,7 @@ def main():
     for exe, what in ((CHROMIUM, "chromium"), (CHROMEDRIVER, "chromedriver (Debian's chromium-driver)")):
         if not os.access(exe, os.X_OK):
             cannot_run("%s is not installed (scripts/install-deps.sh installs it)" % what)
-    for exe in ("ORPEX", "meter-sim", "action-states", "desktop-texts"):
+    for exe in ("ORPEX", "meter-sim", "action-states", "page-messages", "desktop-texts"):
         if not os.access(os.path.join(args.bin_dir, exe), os.X_OK):
             print("FAIL: %s is not built in %s" % (exe, args.bin_dir))
             return 1
@@ -144,6 +145,7 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
     steps.run(HELLO, hello)
 
     webpage_forms.run_steps(drv, steps, out_dir, HELLO)
+    webpage_forms.run_edge_steps(drv, steps, HELLO)
 
     def toolbar_rule():
         # The window's rule, from the C++ itself.
@@ -195,6 +197,15 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
                     button, facts, page["buttons"][button], want)
     steps.run("the tool bar follows the window's rule", toolbar_rule, after=[HELLO])
 
+    def message_names():
+        # The page's names of the messages, from the C++ itself.
+        table = json.loads(subprocess.run([os.path.join(bin_dir, "page-messages")], check=True,
+                                          stdout=subprocess.PIPE).stdout)
+        page = js(drv, "return window.Orpex.MSG;")
+        assert page == table, "the page's message names differ from the program's: %r" % (
+            sorted(set(page.items()) ^ set(table.items())))
+    steps.run("the page's message names are the program's", message_names, after=[HELLO])
+
     def start():
         click(drv, "btnStart")
         expect_dialog(drv, "toolbar-btnStartNewTest")
@@ -206,7 +217,9 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
             energy.click()
         for k in ("day", "hour", "minute", "second"):
             set_value(drv, "cd_" + k, 0)
-        click(drv, "dlgStart1")  # clear and start
+        # The record file holds no test yet: "start" is the way offered.
+        assert [b for b in range(4) if drv.find_element(By.ID, "dlgStart%d" % b).is_displayed()] == [2]
+        click(drv, "dlgStart2")
         wait_for(lambda: dialog_closed(drv), 60, "the start dialog to close")
         wait_for(lambda: state(drv, "onTest"), 60, "IsOnTest 1")
         assert state(drv, "mode") == 1, state(drv, "mode")
@@ -291,6 +304,30 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
     steps.run("set a limit, see the violation coloured", limit,
               after=[SAMPLES])
 
+    def limit_not_in_force():
+        # The meter's steady 220 V at either end of a limit is inside it;
+        # lower = upper is no limit, whatever the values (220 V is far from
+        # 5 V). No value of any quantity is coloured then.
+        volt = 220 if state(drv, "units")["1"] == "V" else 220000
+        for lower, upper in ((volt, volt + 10), (volt - 10, volt), (5, 5)):
+            click(drv, "btnLimit")
+            expect_dialog(drv, "toolbar-btnLimitSet")
+            set_value(drv, "lim_voltage-lower", lower)
+            set_value(drv, "lim_voltage-upper", upper)
+            click(drv, "dlgConfirm")
+            wait_for(lambda: dialog_closed(drv), 60, "the limit dialog to close")
+            wait_for(lambda: state(drv, "limits")["1"] == [lower, upper], 60, "the voltage limit %s - %s" % (
+                lower, upper))
+            n = js(drv, "return window.orpexPage.chartPoints();")
+            wait_for(lambda: js(drv, "return window.orpexPage.chartPoints();") > n, 60, "a sample after the limit")
+            shown = js(drv, "return ['#values .val', '#historyTable tbody td', '#statsTable tbody td'].map("
+                            "function (s) { return document.querySelectorAll(s).length; });")
+            assert all(shown), "values, history and statistics shown: %r" % shown
+            over = js(drv, "return Array.from(document.querySelectorAll('#values .over, #historyTable .over,"
+                           " #statsTable .over')).map(function (e) { return e.textContent; });")
+            assert over == [], "coloured within the limit %s - %s: %r" % (lower, upper, over)
+    steps.run("a value at a limit is within it; lower = upper colours no value", limit_not_in_force, after=[SAMPLES])
+
     def paging():
         wait_for(lambda: state(drv, "count") >= 5, 60, "five records")
         set_value(drv, "pgRows", 2)
@@ -362,6 +399,8 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
         wait_for(lambda: not state(drv, "onTest"), 60, "IsOnTest 0")
         assert drv.find_element(By.ID, "btnStart").is_displayed()
     steps.run("stop the test from the page", stop, after=[START])
+    # The energy is calculated since the start: the current sum has limits.
+    webpage_forms.run_shown_as_is_steps(drv, steps, "stop the test from the page")
 
     def export():
         click(drv, "btnExport")
@@ -404,6 +443,9 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
         wait_for(lambda: state(drv, "lang") == "zh", 60, "Chinese")
     steps.run("switch the language from the page", language,
               after=[HELLO])
+
+    webpage_shown.run_steps(drv, steps, downloads, out_dir, after=[SAMPLES, "stop the test from the page"])
+    webpage_forms.run_suffix_steps(drv, steps, after=[SAMPLES, "stop the test from the page"])
 
     if "phone" not in ctx:
         shot(drv, out_dir, "idle", 360, 740)

@@ -1412,6 +1412,22 @@ private slots:
         QCOMPARE(limit.TakeCounts(), QString());
     }
 
+    // Many pages later, the pages that are forgotten are those with nothing
+    // counted: a count not yet written stays.
+    void pageLogLimitKeepsCountsOfManyPages()
+    {
+        qint64 now = 0;
+        PageLogLimit limit([&now] { return now; });
+        for (int i = 0; i < 15; ++i)
+            limit.Admit(1);
+        now = 2000;
+        for (quint64 page = 2; page <= 301; ++page)
+            limit.Admit(page);
+        const QString counts = limit.TakeCounts();
+        const QString first = QStringLiteral("log lines caused by pages and not written: page 1: 5, page 52: 1, ");
+        QVERIFY2(counts.startsWith(first) && counts.endsWith(QStringLiteral("; 255 in all")), qPrintable(counts));
+    }
+
     // The count is written by itself a second after the first line that was
     // not, on the limit's own thread, while lines come from other threads.
     void pageLogLimitWritesItsCount()

@@ -179,7 +179,6 @@ private slots:
         QTest::newRow("equal bounds switch the limit off") << 1 << 5 << "50" << "50" << "accepted" << 50.0 << 50.0;
         QTest::newRow("lower above upper") << 1 << 2 << "10" << "5" << "open" << 0.0 << 0.0;
         QTest::newRow("nothing changed") << 1 << 1 << "0" << "0" << "rejected" << 0.0 << 0.0;
-        QTest::newRow("lone minus reads 0") << 1 << 1 << "-" << "" << "rejected" << 0.0 << 0.0;
     }
     void limitInputs()
     {
@@ -216,6 +215,47 @@ private slots:
         } else {
             QVERIFY(mMessages.isEmpty());
         }
+    }
+
+    // A field that holds no limit the dialog can keep is marked with the
+    // reason beside it; nothing is saved or applied, and no other reason is
+    // given for it (an empty lower field is not taken for 0, nor for a lower
+    // limit above the upper one). A limit is finite and fits its field.
+    void badFields_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("reason");
+        const QString number = QStringLiteral("请输入数值");
+        const QString range = QStringLiteral("请输入 -999999999.00 - 999999999.00 范围内的数值");
+        QTest::newRow("empty voltage lower") << "lineEditVoltageLower" << "" << number;
+        QTest::newRow("empty current upper") << "lineEditCurrentUpper" << "" << number;
+        QTest::newRow("lone minus") << "lineEditPowerLower" << "-" << number;
+        QTest::newRow("lone plus") << "lineEditFrequencyUpper" << "+" << number;
+        QTest::newRow("power beyond the field") << "lineEditPowerUpper" << "99999999999999" << range;
+        QTest::newRow("far below") << "lineEditEQuatityValidLower" << "-1e12" << range;
+        QTest::newRow("infinite") << "lineEditEQuatityTheoryUpper" << "1e999" << number;
+    }
+    void badFields()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, typed);
+        QFETCH(QString, reason);
+        SampleData& store = *SampleData::GetInstance();
+        for (int q = TupleVoltage; q <= TupleEInvalidEnergy; ++q)
+            store.SetPrecision(q, 2);
+        store.SetLimit(TupleVoltage, {100.0, 200.0});
+        WidgetLimit dialog(SampleData::GetInstance(), TestSettings());
+        dialog.show();
+        QLineEdit* field = Edit(dialog, edit.toLatin1().constData());
+        Type(field, typed);
+        Press(dialog, "btnLimitSave");
+        QVERIFY(dialog.isVisible());
+        QVERIFY(DialogSupport::IsMarkedInvalid(field));
+        QCOMPARE(DialogSupport::ShownReason(field), reason);
+        QVERIFY(mMessages.isEmpty());
+        QCOMPARE(LimitInForce(TupleVoltage), std::make_pair(100.0, 200.0));
+        QVERIFY(!QFile::exists(DialogFile()));
     }
 
     // The edits show the limits in force in the current display unit, not
@@ -418,8 +458,49 @@ private slots:
         QTEST(Names(settings.ReadLimitXml()), "kept");
     }
 
-    // Every text shows whole in either language, the reason beside a field
-    // too, on the smallest screen.
+    // No button moves under the mouse: the buttons keep their places, and
+    // the dialog its size, when a reason comes and when it goes (the next
+    // click on "保存" must not land on "取消").
+    void buttonsKeepTheirPlaces_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("lower");
+        QTest::addColumn<QString>("upper");
+        for (int language : {0, 1}) {
+            const char* name = language ? "English" : "Chinese";
+            QTest::addRow("%s, no number", name) << language << "" << "5";
+            QTest::addRow("%s, out of range", name) << language << "-1e12" << "5";
+            QTest::addRow("%s, too many decimals", name) << language << "0.12345678901" << "5";
+            QTest::addRow("%s, lower above upper", name) << language << "10" << "5";
+        }
+    }
+    void buttonsKeepTheirPlaces()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, lower);
+        QFETCH(QString, upper);
+        UseLanguage(language);
+        WidgetLimit dialog(SampleData::GetInstance(), TestSettings());
+        UseLanguage(0);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QStringList places = ButtonPlaces(&dialog);
+        QLineEdit* lowerEdit = Edit(dialog, "lineEditEQuatityInvalidLower");
+        QLineEdit* upperEdit = Edit(dialog, "lineEditEQuatityInvalidUpper");
+        Type(lowerEdit, lower);
+        Type(upperEdit, upper);
+        Press(dialog, "btnLimitSave");
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!(DialogSupport::ShownReason(lowerEdit) + DialogSupport::ShownReason(upperEdit)).isEmpty());
+        QCOMPARE(ButtonPlaces(&dialog), places);
+        Type(lowerEdit, QStringLiteral("1"));
+        Type(upperEdit, QStringLiteral("5"));
+        QCOMPARE(DialogSupport::ShownReason(lowerEdit) + DialogSupport::ShownReason(upperEdit), QString());
+        QCOMPARE(ButtonPlaces(&dialog), places);
+    }
+
+    // Every text shows whole in either language, the reason too, on the
+    // smallest screen.
     void layout_data()
     {
         QTest::addColumn<int>("language");

@@ -186,6 +186,12 @@ private:
     }
 
     QString Work(const QString& strName) const { return mFolder->FilePath(QStringLiteral("tmp/") + strName); }
+    // What the working folder holds (nothing, when it is not there).
+    QStringList WorkListing() const
+    {
+        return QDir(mFolder->FilePath(QStringLiteral("tmp")))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
 
 private slots:
     void initTestCase()
@@ -252,6 +258,43 @@ private slots:
         QCOMPARE(Child<QLineEdit>(dialog, "lineEditMainTitle")->text(), QStringLiteral("测试报告"));
         QCOMPARE(Child<QLineEdit>(dialog, "lineEdit_PFLT2")->text(), QStringLiteral("测试单位："));
         QCOMPARE(Child<QLineEdit>(dialog, "lineEdit_PFLT4")->text(), QStringLiteral("型号 X"));
+    }
+
+    // Defaults print in the language in force, whichever language stored
+    // them: in the desktop's dialog, in the form a page gets, and in a
+    // page's print of what its form sent (opened before the switch). What
+    // the user typed stays.
+    void defaultsFollowTheLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QStringList>("shown"); // title, footer 2, header 1, footer 4
+        QTest::newRow("Chinese") << 0 << QStringList{"测试报告", "测试单位：", "", "型号 X"};
+        QTest::newRow("English") << 1 << QStringList{"Test Report", "The test Company:", "", "型号 X"};
+    }
+    void defaultsFollowTheLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QStringList, shown);
+        const QStringList names{"lineEditMainTitle", "lineEdit_PFLT2", "lineEdit_PHT1", "lineEdit_PFLT4"};
+        const Records stored{{QStringLiteral("edit"), names[0], QStringLiteral("Test Report")},
+                             {QStringLiteral("edit"), names[1], QStringLiteral("核验：")},
+                             {QStringLiteral("edit"), names[2], QStringLiteral("测试报告")},
+                             {QStringLiteral("edit"), names[3], QStringLiteral("型号 X")}};
+        WidgetSave::SaveValueToXml(stored, KAppFolder::FilePath(QStringLiteral("printSetting.xml")));
+        UseLanguage(language);
+        Records page;
+        QVERIFY(WidgetPrintSet::ReadPrintSetting(page));
+        WidgetPrintSet::FollowLanguage(page);
+        WidgetPrintSet desktop(false, Parts());
+        WidgetPrintSet automatic(true, Parts());
+        automatic.ApplySetting(stored);
+        UseLanguage(0);
+        for (int i = 0; i < names.size(); ++i) {
+            QCOMPARE(std::get<1>(page[size_t(i)]), names[i]);
+            QCOMPARE(std::get<2>(page[size_t(i)]), shown[i]);
+            QCOMPARE(Child<QLineEdit>(desktop, qPrintable(names[i]))->text(), shown[i]);
+            QCOMPARE(Child<QLineEdit>(automatic, qPrintable(names[i]))->text(), shown[i]);
+        }
     }
 
     void modeAndEnergyRules_data()
@@ -489,7 +532,7 @@ private slots:
         Print(dialog);
         QVERIFY(mBoxes.messages.isEmpty());
         QCOMPARE(mConverter.iCalls, 0);
-        QVERIFY(!QFile::exists(Work(QStringLiteral("main.html"))));
+        QCOMPARE(WorkListing(), QStringList());
     }
 
     void failedConversion()
@@ -663,6 +706,8 @@ private slots:
         QCOMPARE(ended.size(), 1);
         QVERIFY(!QFile::exists(mBoxes.strSavePath));
         QCOMPARE(QDir(mFolder->Path()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden).size(), 0);
+        // Nor anything of the report's files (386 of them here).
+        QCOMPARE(WorkListing(), QStringList());
         QCOMPARE(ChildProcesses(), QStringList());
         // The user cancelled: no box tells him so.
         QVERIFY(mBoxes.messages.isEmpty());
@@ -735,7 +780,7 @@ private slots:
         QTest::qWait(50); // a piece that was due does nothing
         QCOMPARE(ended.size(), 1);
         QCOMPARE(mConverter.iCalls, 0);
-        QVERIFY(!QFile::exists(Work(QStringLiteral("main.html"))));
+        QCOMPARE(WorkListing(), QStringList());
         QVERIFY(mBoxes.messages.isEmpty());
         if (automatic) {
             QCOMPARE(status.size(), 1);
@@ -748,6 +793,45 @@ private slots:
             QVERIFY(Child<QPushButton>(*dialog, "BtnPrint")->isEnabled());
         }
         delete dialog;
+    }
+
+    // What the converter says it does reaches the progress line in words,
+    // and its percentage counts for the conversion's share of the whole
+    // (the first tenth is the building of the files).
+    void conversionSteps_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("done");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("part 1 of 2") << int(KPdf::StepConvert) << 1 << 2 << "正在转换PDF：第 1 部分，共 2 部分";
+        QTest::newRow("the only part") << int(KPdf::StepConvert) << 1 << 1 << "正在转换PDF……";
+        QTest::newRow("stamping") << int(KPdf::StepStamp) << 3 << 7 << "正在加页眉页脚：第 3 页，共 7 页";
+        QTest::newRow("writing") << int(KPdf::StepWrite) << 50 << 100 << "正在写入PDF文件……";
+    }
+
+    void conversionSteps()
+    {
+        QFETCH(int, step);
+        QFETCH(int, done);
+        QFETCH(int, total);
+        QFETCH(QString, text);
+        KPdf* pdf = mPdf.get();
+        // On the converter's thread, as the real one tells.
+        pdf->SetConverter([pdf, step, done, total](const QStringList&, const QString&, const QString&, const QString&) {
+            emit pdf->SignalPdfProgress(50);
+            emit pdf->SignalPdfStep(step, done, total);
+            return true;
+        });
+        WidgetPrintSet dialog(false, Parts());
+        QList<QPair<int, QString>> shown;
+        connect(&dialog, &WidgetPrintSet::PrintProgress, &dialog,
+                [&shown](int iPercent, const QString& strText) { shown.append({iPercent, strText}); });
+        Print(dialog);
+        QVERIFY2(shown.contains({55, text}), qPrintable(QStringLiteral("%1 steps, last: %2 %3")
+                                                             .arg(shown.size())
+                                                             .arg(shown.isEmpty() ? -1 : shown.last().first)
+                                                             .arg(shown.isEmpty() ? QString() : shown.last().second)));
     }
 
     void endTexts_data()
@@ -784,10 +868,33 @@ private slots:
         Print(dialog);
         QVERIFY(iSteps > 0);
         QCOMPARE(iOffered, iSteps);
+        // Cancelled as its files were built: nothing is converted.
+        QCOMPARE(mConverter.iCalls, ending == QLatin1String("cancelled") ? 0 : 1);
         QCOMPARE(Child<QLabel>(dialog, "labelProgress")->text(), text);
         QCOMPARE(Child<QProgressBar>(dialog, "progressBarPDF")->value(), percent);
         QVERIFY(print->isEnabled());
         QVERIFY(!cancel->isVisibleTo(&dialog));
+    }
+
+    // A print cancelled as the last of its files is built (by a receiver of
+    // that progress) converts nothing and ends cancelled.
+    void cancelledAsTheFilesAreDone()
+    {
+        WidgetPrintSet dialog(false, Parts());
+        bool bCancelled = false;
+        connect(&dialog, &WidgetPrintSet::PrintProgress, &dialog, [&](int iPercent, const QString&) {
+            // The building's share of the progress is whole.
+            if (iPercent == 10 && !bCancelled) {
+                bCancelled = true;
+                dialog.CancelPrint();
+            }
+        });
+        QSignalSpy ended(&dialog, &WidgetPrintSet::PrintEnded);
+        Print(dialog);
+        QVERIFY(bCancelled);
+        QCOMPARE(mConverter.iCalls, 0);
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(Child<QLabel>(dialog, "labelProgress")->text(), QStringLiteral("生成报告已取消"));
     }
 
     // A PDF that no program of the desktop opens: the user is told where it is.
@@ -840,6 +947,7 @@ private slots:
         }
         QCOMPARE(ChildProcesses(), QStringList());
         QVERIFY(!QFile::exists(mBoxes.strSavePath));
+        QCOMPARE(WorkListing(), QStringList());
         QVERIFY(mBoxes.messages.isEmpty());
         delete dialog;
         // The converter takes the next report.

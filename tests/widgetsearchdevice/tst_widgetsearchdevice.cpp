@@ -16,6 +16,7 @@
 #include "TestLayout.h"
 #include "TestSupport.h"
 #include "WidgetSave.h"
+#include "LongWork.h"
 #include "WidgetSearchDevice.h"
 
 #include <memory>
@@ -374,6 +375,79 @@ private slots:
             QCOMPARE(MessageTexts(), QStringList{QStringLiteral("没有检测到设备")});
             QVERIFY(mStore->PortName().isEmpty());
         }
+    }
+
+    // The device found is connected while the window goes on, through the
+    // runner the dialog was given (the command path's long work): the
+    // dialog searches on meanwhile to the user (Cancel ends the connection),
+    // and a connection the runner refuses says why.
+    void connectionOfTheDeviceFound_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("meter answers") << "answers" << QStringList() << true;
+        QTest::newRow("runner refuses") << "refused" << QStringList{QStringLiteral("正在导出Excel中。。。")} << false;
+        QTest::newRow("meter silent, cancelled") << "cancel" << QStringList{QStringLiteral("没有检测到设备")} << false;
+        QTest::newRow("meter silent, dialog deleted") << "delete" << QStringList() << false;
+    }
+
+    void connectionOfTheDeviceFound()
+    {
+        QFETCH(QString, how);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, connected);
+        UseShortLinkTimeouts(60000);
+        Sims sims = StartSims(1);
+        QVERIFY(!sims.empty());
+        MeterSim& sim = *sims[0];
+        // The probe is answered; the connection's request is not, unless
+        // the meter answers.
+        if (how != QLatin1String("answers")) {
+            sim.Enqueue(MeterSim::Behaviour(), 1);
+            MeterSim::Behaviour silent;
+            silent.silent = true;
+            sim.SetDefaultBehaviour(silent);
+        }
+        mPorts = Paths(sims);
+        auto* dlg = new WidgetSearchDevice(Parts());
+        int iRuns = 0;
+        dlg->SetConnectRunner([&](LongWork& work) -> QString {
+            ++iRuns;
+            if (how == QLatin1String("refused"))
+                return QStringLiteral("正在导出Excel中。。。");
+            work.Start();
+            return QString();
+        });
+        SelectProtocol(*dlg, 1);
+        QVERIFY(Click(*dlg, "btnSearch"));
+        if (how == QLatin1String("cancel") || how == QLatin1String("delete")) {
+            QTRY_VERIFY_WITH_TIMEOUT(sim.Requests() >= 2, 10000);
+            QTest::qWait(50);
+            QVERIFY(dlg->IsSearching());
+            QVERIFY(mStore->IsConnecting());
+            if (how == QLatin1String("cancel")) {
+                QVERIFY(Click(*dlg, "cancelSearch"));
+            } else {
+                delete dlg;
+                dlg = nullptr;
+            }
+        }
+        if (dlg)
+            QTRY_VERIFY_WITH_TIMEOUT(!dlg->IsSearching(), 20000);
+        QCOMPARE(iRuns, 1);
+        QCOMPARE(MessageTexts(), messages);
+        QVERIFY(!mStore->IsConnecting());
+        if (connected) {
+            QCOMPARE(dlg->result(), int(QDialog::Accepted));
+            VerifyConnected(*dlg, sim.SlavePath(), 9600, 1);
+        } else {
+            QVERIFY(mStore->PortName().isEmpty());
+            QVERIFY(!QtKSerialPort::GetInstance()->isOpen());
+            QVERIFY(!KSql::GetInstance()->IsOpen());
+        }
+        delete dlg;
+        UseShortLinkTimeouts(200);
     }
 
     // The dialog, the window that owns it, or the program going away in the

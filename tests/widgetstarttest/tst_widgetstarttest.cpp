@@ -140,7 +140,7 @@ private slots:
         QTest::addColumn<double>("triggerCurrent");
         QTest::addColumn<bool>("energy");
 
-        // The store's 500 ms shows as the shortest interval the field takes.
+        // The store's 500 ms (a trigger test's) shows as 1 s.
         QTest::newRow("first start")
             << 0 << 0 << false << true << "" << kKeep << kKeep << kKeep << "btnStart" << 2 << 1 << 1 << 3000
             << 100.0 << true;
@@ -166,9 +166,17 @@ private slots:
         QTest::newRow("highest current in mA")
             << 3 << 0 << false << false << "" << kKeep << kKeep << "100000" << "btnNewAndStart" << 0 << 3 << 1
             << 3000 << 100000.0 << false;
-        // A current-sum test integrates no energy, whatever the caller passed.
+        // A current-sum test keeps the flag in force (its check box is hidden);
+        // choosing the current sum switches it off.
         QTest::newRow("current sum stored")
             << 4 << 0 << true << true << "" << "2" << kKeep << kKeep << "btnContinue" << 3 << 4 << 2 << 3000
+            << 100.0 << true;
+        QTest::newRow("current sum stored, energy off")
+            << 4 << 0 << false << false << "" << kKeep << kKeep << kKeep << "btnClearAndStart" << 1 << 4 << 1
+            << 3000 << 100.0 << false;
+        // 0: sample as often as a test samples.
+        QTest::newRow("interval 0")
+            << 1 << 0 << false << false << "" << "0" << kKeep << kKeep << "btnClearAndStart" << 1 << 1 << 0 << 3000
             << 100.0 << false;
         QTest::newRow("normal to current sum")
             << 1 << 0 << true << true << "radioButton_currentSum" << kKeep << kKeep << kKeep << "btnNewAndStart"
@@ -219,9 +227,9 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("reason");
-        const QString seconds = QStringLiteral("请输入 1 - 3600 范围内的数值");
+        const QString seconds = QStringLiteral("请输入 0 - 3600 范围内的数值");
         const QString number = QStringLiteral("请输入数值");
-        QTest::newRow("interval 0") << 1 << 0 << "lineEdit_Interval" << "0" << seconds;
+        QTest::newRow("interval 0") << 1 << 0 << "lineEdit_Interval" << "0" << QString();
         QTest::newRow("interval empty") << 1 << 0 << "lineEdit_Interval" << "" << number;
         QTest::newRow("interval 3601") << 1 << 0 << "lineEdit_Interval" << "3601" << seconds;
         // A sign stays as typed rather than vanishing from "-5".
@@ -262,10 +270,13 @@ private slots:
         QCOMPARE(dialog.GetTime(), refused ? CountDown(0, 0, 0, 0) : CountDown(0, 0, 1, 0));
         if (!refused)
             return;
-        // The reason stands in the dialog, right of the field.
-        QLabel* label = dialog.findChild<QLabel*>(field + QStringLiteral("_reason"));
-        QVERIFY(label && label->isVisible());
-        QVERIFY(label->mapTo(&dialog, QPoint(0, 0)).x() >= edit->mapTo(&dialog, QPoint(edit->width(), 0)).x());
+        // The reason stands in the dialog, under the fields, above the buttons.
+        QLabel* line = dialog.findChild<QLabel*>(QStringLiteral("reasonLine"));
+        QVERIFY(line && line->isVisible());
+        QCOMPARE(line->text(), reason);
+        const int lineTop = line->mapTo(&dialog, QPoint(0, 0)).y();
+        QVERIFY(lineTop >= edit->mapTo(&dialog, QPoint(0, edit->height())).y());
+        QVERIFY(lineTop + line->height() <= Child<QPushButton>(dialog, "btnCancel")->mapTo(&dialog, QPoint(0, 0)).y());
         // Mended, the same press starts, and mark and reason are gone.
         Type(dialog, field, QStringLiteral("1"));
         QVERIFY(!DialogSupport::IsMarkedInvalid(edit));
@@ -322,6 +333,25 @@ private slots:
             QCOMPARE(dialog.GetTriggerCurrent(), 0.5);
     }
 
+    // The interval the last start chose: 0 is kept; a trigger test's 500 ms
+    // is not taken for it.
+    void intervalShown_data()
+    {
+        QTest::addColumn<int>("intervalMs");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("0 chosen") << 0 << "0";
+        QTest::newRow("trigger test's 500 ms") << 500 << "1";
+        QTest::newRow("2.5 s") << 2500 << "2";
+    }
+    void intervalShown()
+    {
+        QFETCH(int, intervalMs);
+        ResetStore(TestModeNormal, 0, false);
+        SampleData::GetInstance()->SetIntervalTimeMs(intervalMs);
+        WidgetStartTest dialog(SampleData::GetInstance(), CountDown(0, 0, 0, 0), false);
+        QTEST(Child<QLineEdit>(dialog, "lineEdit_Interval")->text(), "shown");
+    }
+
     void fieldsShowTheStore()
     {
         ResetStore(TestModeTrigger, 1, false);
@@ -355,8 +385,63 @@ private slots:
         QCOMPARE(dialog.GetStartType(), -1);
     }
 
-    // Every text shows whole in either language, the reason beside a field
-    // too, on the smallest screen.
+    // No button moves under the mouse: every button keeps its place, and the
+    // dialog its size, when the test kind changes and when a reason comes and
+    // goes.
+    void buttonsKeepTheirPlaces_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("storeMode");
+        for (int language : {0, 1}) {
+            for (int mode : {0, 1, 2, 3, 4})
+                QTest::addRow("%s, stored test %d", language ? "English" : "Chinese", mode) << language << mode;
+        }
+    }
+    void buttonsKeepTheirPlaces()
+    {
+        QFETCH(int, language);
+        QFETCH(int, storeMode);
+        ResetStore(EnumTestMode(storeMode), 0, true);
+        UseLanguage(language);
+        WidgetStartTest dialog(SampleData::GetInstance(), CountDown(0, 0, 1, 0), true);
+        UseLanguage(0);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QStringList places = ButtonPlaces(&dialog);
+        for (const char* kind : {"radioButton_normal", "radioButton_limit", "radioButton_currentSum", "radioButton_normal"}) {
+            Child<QRadioButton>(dialog, kind)->click();
+            QCOMPARE(ButtonPlaces(&dialog), places);
+        }
+        const struct {
+            const char* kind;
+            const char* field;
+            const char* text;
+        } refused[] = {{"radioButton_normal", "lineEdit_Interval", "-5"},
+                       {"radioButton_limit", "lineEditCurrent", "100001"},
+                       {"radioButton_limit", "lineEditDurationTime", "x"}};
+        for (const auto& r : refused) {
+            Child<QRadioButton>(dialog, r.kind)->click();
+            Type(dialog, r.field, r.text);
+            Child<QPushButton>(dialog, ShownStartButtons(dialog).first())->click();
+            QVERIFY(!DialogSupport::ShownReason(Child<QLineEdit>(dialog, r.field)).isEmpty());
+            QCOMPARE(ButtonPlaces(&dialog), places);
+            // Another kind while the reason shows, and back: a field that
+            // hides takes its reason along.
+            Child<QRadioButton>(dialog, "radioButton_currentSum")->click();
+            QCOMPARE(ButtonPlaces(&dialog), places);
+            const bool bShown = Child<QLineEdit>(dialog, r.field)->isVisibleTo(&dialog);
+            QCOMPARE(DialogSupport::ShownReason(Child<QLineEdit>(dialog, r.field)).isEmpty(), !bShown);
+            QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("reasonLine"))->text().isEmpty(), !bShown);
+            Child<QRadioButton>(dialog, r.kind)->click();
+            Type(dialog, r.field, QStringLiteral("1"));
+            QVERIFY(DialogSupport::ShownReason(Child<QLineEdit>(dialog, r.field)).isEmpty());
+            QCOMPARE(ButtonPlaces(&dialog), places);
+        }
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+
+    // Every text shows whole in either language, the reason too, on the
+    // smallest screen.
     void layout_data()
     {
         QTest::addColumn<int>("language");
@@ -368,7 +453,7 @@ private slots:
             QTest::addRow("%s, no test yet", name) << language << 0 << QString() << QString();
             QTest::addRow("%s, normal", name) << language << 1 << QString() << QString();
             QTest::addRow("%s, trigger", name) << language << 3 << QString() << QString();
-            QTest::addRow("%s, interval refused", name) << language << 1 << "lineEdit_Interval" << "0";
+            QTest::addRow("%s, interval refused", name) << language << 1 << "lineEdit_Interval" << "-5";
             QTest::addRow("%s, current refused", name) << language << 3 << "lineEditCurrent" << "100001";
         }
     }

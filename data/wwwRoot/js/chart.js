@@ -104,7 +104,7 @@
   function chartAskHistory() {
     askedAt = live ? live.t.length : 0;
     S.chartAskedAt = performance.now();
-    O.send({ msgType: 'chartHistory', columns: plotColumns() });
+    O.send({ msgType: O.MSG.ChartHistory, columns: plotColumns() });
   }
   // The program's reduced test: it holds every sample up to m.index.
   function chartHistory(m) {

@@ -38,7 +38,7 @@
     bar.appendChild(el('button', { type: 'button', id: 'dlgCancel', text: t('cancel'), onclick: cancelModal }));
     $('modalBack').hidden = false;
   }
-  function cancelModal() { if (!O.send({ msgType: 'modal-btnClose' })) closeModal(); }
+  function cancelModal() { if (!O.send({ msgType: O.MSG.ModalClose })) closeModal(); }
   document.addEventListener('keydown', function (e) { if (e.key === 'Escape' && S.modal) cancelModal(); });
 
   // Sends the answer of the open dialog; a reason the program gives for it
@@ -60,10 +60,7 @@
     for (var k in attrs || {}) a[k] = attrs[k];
     return el('input', a);
   }
-  function stamp() {
-    var d = new Date(), p = function (n) { return (n < 10 ? '0' : '') + n; };
-    return d.getFullYear() + '-' + p(d.getMonth() + 1) + '-' + p(d.getDate()) + '-' + p(d.getHours()) + p(d.getMinutes()) + p(d.getSeconds());
-  }
+
 
   // ---- Checks, as the desktop's dialogs make them -------------------------
   // A comma is the decimal point, as on the desktop: "0,5" is a half.
@@ -74,8 +71,7 @@
   }
   // The value of a number field, or the reason it cannot be used, in this
   // order: no number, more decimals than the field takes (0 for whole
-  // numbers), outside the range. rule: { decimals, min, max, stored }, the
-  // last the value in the unit the program keeps (it must stay finite).
+  // numbers), outside the range. rule: { decimals, min, max } (rangeRule).
   function checkNumber(text, rule) {
     var s = String(text).trim().replace(/,/g, '.');
     if (!NUMBER.test(s)) return { why: t('notNumber') };
@@ -85,20 +81,27 @@
     if (decimalsIn(s) > dec || (dec === 0 && /[eE]/.test(s))) return { why: dec === 0 ? t('notWhole') : t('decimals', dec) };
     if ((rule.min !== undefined && v < rule.min) || (rule.max !== undefined && v > rule.max))
       return { why: t('range', rule.min.toFixed(dec) + ' - ' + rule.max.toFixed(dec)) };
-    if (rule.stored && !isFinite(rule.stored(v))) return { why: t('tooLarge') };
     return { value: v };
   }
+  // The rule of a number field from the range the program sent for it with
+  // the dialog's data ([lowest, highest, decimals]); without one, any
+  // number with the given decimals.
+  function rangeRule(range, decimals) {
+    return Array.isArray(range) ? { min: range[0], max: range[1], decimals: range[2] | 0 } : { decimals: decimals | 0 };
+  }
   // The name of a file the program writes for the page, as the program
-  // checks it: not empty, no path.
+  // checks it: not empty, no path, not hidden.
   function checkFileName(text, emptyKey) {
     var s = String(text).trim();
     if (!s) return { why: t(emptyKey) };
     if (/[\/\\\u0000-\u001f\u007f]/.test(s) || s.indexOf('..') >= 0) return { why: t('badName') };
+    if (s.charAt(0) === '.') return { why: t('hiddenName') };
     return { value: s };
   }
 
   // Marks a field whose input cannot be used: a red frame and the reason
-  // under it (under its row in a table of quantities or a row of fields). Of two fields marked
+  // under it (under its row in a table of quantities, a row of fields or a
+  // pager field). Of two fields marked
   // for one reason, one shows it (quiet for the other). Both go as soon as
   // the field is edited.
   function markField(input, why, quiet) {
@@ -107,7 +110,7 @@
     var id = input.id + '_reason', r = $(id);
     if (!r) {
       r = el('span', { class: 'reason', id: id, role: 'alert' });
-      var row = input.closest('.qrow, .row4'), holder = input.closest('label') || input;
+      var row = input.closest('.qrow, .row4, .pgfield'), holder = input.closest('label') || input;
       if (row) row.appendChild(r);
       else holder.parentNode.insertBefore(r, holder.nextSibling);
       input.setAttribute('aria-describedby', id);
@@ -165,8 +168,8 @@
   O.sendFromModal = sendFromModal;
   O.field = field;
   O.numInput = numInput;
-  O.stamp = stamp;
   O.checkNumber = checkNumber;
+  O.rangeRule = rangeRule;
   O.checkFileName = checkFileName;
   O.markField = markField;
   O.unmarkField = unmarkField;

@@ -1,25 +1,22 @@
 // The forms of the program's questions and settings dialogs: each one shows
 // what the program sent, checks what was typed as the desktop's dialog
-// checks it (same ranges, whole numbers where the desktop takes whole
-// numbers, a comma read as the decimal point, nothing empty) and answers with
-// the page message the program expects only once every field can be used.
+// checks it (the ranges and decimals the program sent with the dialog's data,
+// a comma read as the decimal point, nothing empty) and answers with the page
+// message the program expects only once every field can be used.
 (function (O) {
   'use strict';
-  var S = O.S, $ = O.$, t = O.t, el = O.el, KEYS = O.KEYS, NAMES = O.NAMES, TEXT = O.TEXT,
+  var S = O.S, $ = O.$, t = O.t, el = O.el, KEYS = O.KEYS, NAMES = O.NAMES, TEXT = O.TEXT, M = O.MSG,
     SMALL_UNITS = O.SMALL_UNITS, LARGE_UNITS = O.LARGE_UNITS, unitText = O.unitText, isLarge = O.isLarge;
 
-  // The desktop dialogs' ranges.
-  var MAX_SECONDS = 3600;                       // interval and trigger duration
-  var COUNT_DOWN = { day: 99, hour: 23, minute: 59, second: 59 };
-  var MAX_TRIGGER_MA = 100000;                  // 100 A
-  var MAX_PRECISION = 6;
+  var COUNT_DOWN = ['day', 'hour', 'minute', 'second'];
 
-  function wholeIn(min, max) {
-    return function (text) { return O.checkNumber(text, { decimals: 0, min: min, max: max }); };
+  // The check of a number field by the range the program sent for it with
+  // the dialog's data (m.ranges, by the member the field fills).
+  function ranged(m, field, decimals) {
+    var rule = O.rangeRule(m.ranges && m.ranges[field], decimals);
+    return function (text) { return O.checkNumber(text, rule); };
   }
-  // Display unit to the unit the program keeps (mV, mA, W, mA for the sum).
-  function stored(q) { return function (v) { return (isLarge(q) || q === 9) ? v * 1000 : v; }; }
-  function precisionOf(q) { var p = S.precision[q]; return p >= 0 && p <= MAX_PRECISION ? p : 2; }
+  function precisionOf(q) { var p = S.precision[q]; return p >= 0 && p <= 20 ? p : 2; }
   // A value as the desktop's fields show it: with the quantity's decimals.
   function fixed(v, decimals) { return typeof v === 'number' && isFinite(v) ? v.toFixed(decimals) : ''; }
 
@@ -43,25 +40,26 @@
     };
   }
   function openExport(m) {
-    var f = fileNameForm(m, 'excelName', 'Records_' + O.stamp() + '.xlsx', 'xlsx', 'excelEmpty', t('excelName'));
+    // The name the desktop's export proposes.
+    var f = fileNameForm(m, 'excelName', 'test.xlsx', 'xlsx', 'excelEmpty', t('excelName'));
     var go = function () {
       var name = f.read();
       if (name === null) return;
       S.pendingDownload = Date.now();
-      O.sendFromModal({ msgType: 'modal-btnExportExcel-confirm', excelName: name });
+      O.sendFromModal({ msgType: M.ExportExcel, excelName: name });
     };
     O.showModal(m, t('exportTitle'), [f.node], [{ id: 'dlgConfirm', cls: 'primary', text: t('confirm'), act: go }], go,
       { excelName: f.input });
   }
   function countDownForm(m) {
     var inputs = {};
-    var node = el('div', { class: 'row4' }, Object.keys(COUNT_DOWN).map(function (k) {
+    var node = el('div', { class: 'row4' }, COUNT_DOWN.map(function (k) {
       inputs[k] = O.numInput('cd_' + k, m[k] | 0, { inputmode: 'numeric' });
       return O.field(t(k), inputs[k]);
     }));
     return {
       node: node, inputs: inputs,
-      checks: Object.keys(COUNT_DOWN).map(function (k) { return { input: inputs[k], check: wholeIn(0, COUNT_DOWN[k]) }; }),
+      checks: COUNT_DOWN.map(function (k) { return { input: inputs[k], check: ranged(m, k) }; }),
       values: function (v) { var out = {}; for (var k in inputs) out[k] = v[inputs[k].id]; return out; }
     };
   }
@@ -70,10 +68,7 @@
     var cd = countDownForm(m);
     var interval = O.numInput('st_interval', m.interval, { inputmode: 'numeric' });
     var duration = O.numInput('st_duration', m.triggerDuration, { inputmode: 'numeric' });
-    // The trigger current with the current's decimals, at least two.
-    var curDecimals = Math.max(2, precisionOf(2));
     var current = O.numInput('st_current', fixed(m.triggerCurrent, precisionOf(2)));
-    var maxCurrent = isLarge(2) ? MAX_TRIGGER_MA / 1000 : MAX_TRIGGER_MA;
     var normal = el('div', { id: 'startNormal' }, [
       O.field(t('interval'), interval),
       el('fieldset', null, [el('legend', { text: t('countDownOpt') }), cd.node])
@@ -86,22 +81,41 @@
     energy.checked = !!m.calcElectricEnergy;
     var tabN = el('button', { type: 'button', id: 'tabNormal', text: t('normal') });
     var tabT = el('button', { type: 'button', id: 'tabTrigger', text: t('trigger') });
+    // The ways to start that fit the test the program holds, as the
+    // desktop's dialog offers them (m.offered, by the test chosen).
+    function offered(s) {
+      return Array.isArray(m.offered) && Array.isArray(m.offered[s]) ? m.offered[s] : [0, 1, 2, 3];
+    }
+    // A way offered for the other test kind keeps its place (unseen, out of
+    // use), so that the buttons stay where they are when the kind changes,
+    // as on the desktop.
     function pick(s) {
       sel = s; if (S.modal) S.modal.selected = s;
       tabN.className = s === 0 ? 'sel' : ''; tabT.className = s === 1 ? 'sel' : '';
       normal.hidden = s !== 0; trig.hidden = s !== 1;
+      [0, 1, 2, 3].forEach(function (bt) {
+        var b = $('dlgStart' + bt), now = offered(s).indexOf(bt) >= 0;
+        b.hidden = !now && offered(1 - s).indexOf(bt) < 0;
+        b.style.visibility = now ? '' : 'hidden';
+        b.disabled = !now;
+      });
+    }
+    // Enter: "start", else "continue", else the first way offered.
+    function byDefault() {
+      var o = offered(sel), prefer = [2, 3, 1, 0].filter(function (bt) { return o.indexOf(bt) >= 0; });
+      if (prefer.length) go(prefer[0]);
     }
     tabN.onclick = function () { pick(0); };
     tabT.onclick = function () { pick(1); };
     function go(bt) {
       // Only the chosen test's fields count, as on the desktop; the others
       // go back as the program sent them.
-      var checks = sel === 0 ? [{ input: interval, check: wholeIn(1, MAX_SECONDS) }].concat(cd.checks)
-        : [{ input: duration, check: wholeIn(0, MAX_SECONDS) },
-          { input: current, check: function (s) { return O.checkNumber(s, { decimals: curDecimals, min: 0, max: maxCurrent }); } }];
+      var checks = sel === 0 ? [{ input: interval, check: ranged(m, 'interval') }].concat(cd.checks)
+        : [{ input: duration, check: ranged(m, 'triggerDuration') },
+          { input: current, check: ranged(m, 'triggerCurrent', precisionOf(2)) }];
       var v = O.checkFields(checks);
       if (!v) return;
-      var msg = { msgType: 'modalStartTestSet-StartNewTest', selected: sel, btnType: bt,
+      var msg = { msgType: M.StartTest, selected: sel, btnType: bt,
         interval: sel === 0 ? v.st_interval : m.interval | 0,
         triggerDuration: sel === 1 ? v.st_duration : m.triggerDuration | 0,
         triggerCurrent: sel === 1 ? v.st_current : +m.triggerCurrent || 0,
@@ -114,7 +128,7 @@
     for (var k in cd.inputs) fields[k] = cd.inputs[k];
     O.showModal(m, t('startTitle'), [el('div', { class: 'tabs' }, [tabN, tabT]), normal, trig, O.field(t('calcEnergy'), energy, true)],
       [0, 1, 2, 3].map(function (bt) { return { id: 'dlgStart' + bt, cls: bt === 2 ? 'primary' : '', text: t('bt' + bt), act: function () { go(bt); } }; }),
-      function () { go(2); }, fields);
+      byDefault, fields);
     pick(sel);
   }
   function openCountDown(m) {
@@ -123,7 +137,7 @@
       var v = O.checkFields(cd.checks);
       if (!v) return;
       var msg = cd.values(v);
-      msg.msgType = 'modalCountDownQuestion-confirm';
+      msg.msgType = M.SetCountDown;
       O.sendFromModal(msg);
     };
     O.showModal(m, t('countDownTitle'), [el('p', { text: t('countDownOpt') }), cd.node],
@@ -139,14 +153,12 @@
       var name = el('span', { text: NAMES[S.lang][q] + ' (' + unitText(q) + ')' });
       grid.appendChild(el('div', { class: 'qrow', hidden: hide }, [name, lo, up]));
       fields[k + '-lower'] = lo; fields[k + '-upper'] = up;
-      var rule = { decimals: dec, stored: stored(q) };
-      var check = (function (r) { return function (s) { return O.checkNumber(s, r); }; })(rule);
-      if (!hide) checks.push({ input: lo, check: check }, { input: up, check: check });
+      if (!hide) checks.push({ input: lo, check: ranged(m, k + '-lower', dec) }, { input: up, check: ranged(m, k + '-upper', dec) });
     }
     var go = function () {
       var v = O.checkFields(checks);
       if (!v) return;
-      var msg = { msgType: 'modalLimit-save' };
+      var msg = { msgType: M.SaveLimits };
       for (var q = 1; q <= 9; q++) {
         var k = KEYS[q], lo = fields[k + '-lower'], up = fields[k + '-upper'];
         // A hidden quantity keeps the limits in force.
@@ -177,12 +189,12 @@
       var hide = (q >= 6 && q <= 8 && !S.energy) || (q === 9 && S.mode !== 4);
       grid.appendChild(el('div', { class: 'qrow', hidden: hide }, [el('span', { text: NAMES[S.lang][q] }), unit, prec]));
       fields[k + '-precision'] = prec;
-      if (!hide) checks.push({ input: prec, check: wholeIn(0, MAX_PRECISION) });
+      if (!hide) checks.push({ input: prec, check: ranged(m, k + '-precision') });
     }
     var go = function () {
       var v = O.checkFields(checks);
       if (!v) return;
-      var msg = { msgType: 'modalUnitPrecision-save' };
+      var msg = { msgType: M.SaveUnits };
       for (var q = 1; q <= 9; q++) {
         var k = KEYS[q], idx = q <= 3 ? parseInt($('unit_' + k).value, 10) : 0, id = 'prec_' + k;
         msg[k + '-auto'] = q <= 3 ? idx === 0 : !!S.auto[q];
@@ -201,7 +213,8 @@
   }
   function openPrint(m) {
     var items = Array.isArray(m.printSet) ? m.printSet : [];
-    var f = fileNameForm(m, 'pdfName', 'Report_' + O.stamp() + '.pdf', 'pdf', 'pdfEmpty', t('pdfName'));
+    // The name the desktop's print proposes.
+    var f = fileNameForm(m, 'pdfName', 'test.pdf', 'pdf', 'pdfEmpty', t('pdfName'));
     var nodes = [f.node];
     var checks = el('fieldset', null, [el('legend', { text: t('print') })]);
     var edits = [];
@@ -228,7 +241,7 @@
         return { type: String(it.type), name: String(it.name), val: it.type === 'check' ? (e.checked ? '1' : '0') : e.value };
       });
       S.pendingDownload = Date.now();
-      O.sendFromModal({ msgType: 'modalPrintSet-print', printSet: set, fileName: name });
+      O.sendFromModal({ msgType: M.Print, printSet: set, fileName: name });
     };
     O.showModal(m, t('printTitle'), nodes, [{ id: 'dlgConfirm', cls: 'primary', text: t('print'), act: go }], go,
       { fileName: f.input });
@@ -240,7 +253,7 @@
     var dev = el('select', { id: 'srchDev' }, devs.map(function (d, i) { return el('option', { value: String(i), text: String(d.name) }); }));
     var go = function () {
       var ci = parseInt(com.value, 10) || 0, di = parseInt(dev.value, 10) || 0, d = devs[di] || { name: '', protocolType: 0 };
-      O.sendFromModal({ msgType: 'modalSearchDevice-comfirm', comText: String(coms[ci] || ''), comIndex: ci,
+      O.sendFromModal({ msgType: M.SearchDevice, comText: String(coms[ci] || ''), comIndex: ci,
         deviceText: String(d.name), deviceType: d.protocolType | 0, deviceIndex: di });
     };
     O.showModal(m, t('searchTitle'), [O.field(t('port'), com), O.field(t('device'), dev)],

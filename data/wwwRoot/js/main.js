@@ -4,28 +4,29 @@
 // websocket.html loads the scripts of js/ in order, this one last.
 (function (O) {
   'use strict';
-  var S = O.S, $ = O.$;
+  var S = O.S, $ = O.$, M = O.MSG;
 
   // ---- Page controls --------------------------------------------------------
   function wire() {
     var bar = $('toolbar').querySelectorAll('button[data-cmd]');
     for (var i = 0; i < bar.length; i++) (function (b) {
-      b.addEventListener('click', function () { O.send({ msgType: b.getAttribute('data-cmd') }); });
+      // The button names its command (messages.js).
+      b.addEventListener('click', function () { O.send({ msgType: M[b.getAttribute('data-cmd')] }); });
     })(bar[i]);
-    $('btnLang').addEventListener('click', function () { O.send({ msgType: S.lang === 'en' ? 'toolbar-btnTranslateCh' : 'toolbar-btnTranslateEn' }); });
-    var page = function (p) { O.send({ msgType: 'pageChanged', newPageIndex: p }); };
+    $('btnLang').addEventListener('click', function () { O.send({ msgType: S.lang === 'en' ? M.TranslateCh : M.TranslateEn }); });
+    var page = function (p) { O.send({ msgType: M.PageChanged, newPageIndex: p }); };
     $('pgNewest').addEventListener('click', function () { page(0); });
     $('pgNewer').addEventListener('click', function () { page(Math.max(0, S.pageIndex - 1)); });
     $('pgOlder').addEventListener('click', function () { page(Math.min(O.pageCount() - 1, S.pageIndex + 1)); });
     $('pgOldest').addEventListener('click', function () { page(Math.max(0, O.pageCount() - 1)); });
     $('pgForm').addEventListener('submit', function (e) {
       e.preventDefault();
-      var g = O.pagerValue('pgGoto', Math.max(1, O.pageCount()));
-      if (g !== null) O.send({ msgType: 'btnGotoPage', GotoPage: g });
+      var g = O.pagerValue('pgGoto', [1, Math.max(1, O.pageCount())]);
+      if (g !== null) O.send({ msgType: M.GotoPage, GotoPage: g });
     });
     $('pgRowsSet').addEventListener('click', function () {
-      var r = O.pagerValue('pgRows', 10000);
-      if (r !== null) O.send({ msgType: 'btnSetHistoryRowsPerPage', RowsPerPage: r });
+      var r = O.pagerValue('pgRows', S.rowsRange);
+      if (r !== null) O.send({ msgType: M.RowsPerPage, RowsPerPage: r });
     });
   }
 

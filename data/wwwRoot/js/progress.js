@@ -10,10 +10,11 @@
   function ensure() {
     if (box) return;
     bar = el('progress', { max: '100', value: '0', style: 'flex: 0 0 30%; min-width: 80px' });
-    text = el('span', { style: 'flex: 1 1 auto; overflow: hidden; text-overflow: ellipsis; white-space: nowrap' });
-    box = el('div', { id: 'workProgress', role: 'progressbar', 'aria-valuemin': '0', 'aria-valuemax': '100',
-      style: 'display: flex; gap: 8px; align-items: center; padding: 4px 12px; font-size: 13px; background: #fff' },
-      [bar, text]);
+    // The text wraps rather than being cut: "row 1024323 of 2600000" reads
+    // whole on a phone.
+    text = el('span', { id: 'workProgressText', style: 'flex: 1 1 auto; min-width: 0; overflow-wrap: anywhere' });
+    box = el('div', { id: 'workProgress', class: 'workprogress', role: 'progressbar', 'aria-valuemin': '0',
+      'aria-valuemax': '100' }, [bar, text]);
     box.hidden = true;
     var status = $('statusMsg');
     status.parentNode.insertBefore(box, status.nextSibling);

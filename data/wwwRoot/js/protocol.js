@@ -3,7 +3,7 @@
 // what each pushed message does.
 (function (O) {
   'use strict';
-  var S = O.S, $ = O.$, t = O.t, KEYS = O.KEYS;
+  var S = O.S, $ = O.$, t = O.t, KEYS = O.KEYS, M = O.MSG;
 
   // ---- Connection ---------------------------------------------------------
   var ws = null, retryDelay = 1000, retryTimer = null, countdownTimer = null;
@@ -16,7 +16,7 @@
     ws.onopen = function () {
       S.connected = true; retryDelay = 1000;
       setConn('conn-ok', t('online'));
-      send({ msgType: 'hello' });
+      send({ msgType: M.Hello });
       // The chart shows the whole test, not only what arrives from now on.
       O.chartAskHistory();
       O.updateToolbar();
@@ -51,85 +51,87 @@
   function dropConnection() { if (ws) ws.close(); }
 
   // ---- Incoming messages --------------------------------------------------
-  var handlers = {
-    // The greeting's answer: the program's whole state follows, the test's
-    // records only where it holds some, so none of the test the page showed
-    // before (the program may have opened another file meanwhile) stays.
-    'hello': function () {
-      S.greeted = true; S.hellos++;
-      S.newest = null; S.newestNormal = null; S.count = 0; S.stats = null;
-    },
-    'ShowCompany': function () { $('company').hidden = false; },
-    'HideCompany': function () { $('company').hidden = true; },
-    'Status': function (m) {
-      S.serialOpen = !!m.SerialOpenStatus; S.onTest = !!m.IsOnTest; S.fileOpen = !!m.FileIsOpen; S.busy = !!m.IsBusy;
-      O.updateToolbar(); O.updateChips(); O.updateProgress();
-    },
-    'statusBarMsg': function (m) { O.showStatusMsg(m); },
-    'languageChange': function (m) { O.setLanguage(m.languageIndex === 1 ? 'en' : 'zh'); },
-    'modeChanged': function (m) { S.mode = m.mode | 0; O.renderAll(); },
-    'CalcElectricEnergyChanged': function (m) { S.energy = !!m.calcElectricEnergy; O.renderAll(); O.chartRebuild(); },
-    'unitPrecision': function (m) {
-      for (var q = 1; q <= 9; q++) {
-        var k = KEYS[q];
-        if (k + '-unit' in m) S.units[q] = String(m[k + '-unit']);
-        if (k + '-auto' in m) S.auto[q] = !!m[k + '-auto'];
-        if (k + '-precision' in m) S.precision[q] = m[k + '-precision'] | 0;
-      }
-      O.renderAll(); O.chartRebuild();
-    },
-    'limit': function (m) {
-      for (var q = 1; q <= 9; q++) {
-        var k = KEYS[q];
-        if (typeof m[k + '-lower'] === 'number' && typeof m[k + '-upper'] === 'number') S.limits[q] = [m[k + '-lower'], m[k + '-upper']];
-      }
-      O.renderAll();
-    },
-    'newestSampleData': function (m) {
-      var firstOfNew = !S.newest || m.index < S.newest.index;
-      S.newest = m;
-      S.count = m.index + 1;
-      if (S.mode !== 3) O.chartAdd(m, firstOfNew);
-      O.historyFollow(m);
-      O.renderNewest(); O.renderPager();
-    },
-    'newestSampleDataNormal': function (m) {
-      var firstOfNew = !S.newestNormal || m.index < S.newestNormal.index;
-      S.newestNormal = m;
-      O.chartAdd(m, firstOfNew);
-      O.renderNewest();
-    },
-    'MinMaxAverageData': function (m) { S.stats = m; O.renderStats(); },
-    'exceedLimit': function (m) { S.exceed = m.count | 0; O.updateChips(); },
-    'clearData': function (m) {
-      S.exceed = m.count | 0; S.newest = null; S.newestNormal = null; S.count = 0; S.stats = null;
-      S.pageRows = []; S.pageIndex = 0;
-      O.chartReset(); O.renderAll();
-    },
-    'pageSampleData': function (m) {
-      S.pageIndex = m.newPageIndex | 0;
-      S.pageRows = Array.isArray(m.data) ? m.data : [];
-      O.renderHistory(); O.renderPager();
-    },
-    'btnSetHistoryRowsPerPage': function (m) {
-      S.rowsPerPage = m.RowsPerPage | 0 || 30; S.pageIndex = m.PageIndex | 0;
-      $('pgRows').value = S.rowsPerPage; O.renderPager();
-    },
-    'modal-btnClose': function () { O.closeModal(); },
-    'toolbar-btnNewFile-question': function (m) { O.openQuestion(m.msgType, t('qNewFile'), 'toolbar-btnNewFile-confirm'); },
-    'toolbar-btnStartOneTest-question': function (m) { O.openQuestion(m.msgType, t('qOneShot'), 'toolbar-btnStartOneTest-confirm'); },
-    'toolbar-btnExportExcel-question': function (m) { O.openExport(m); },
-    'toolbar-btnStartNewTest': function (m) { O.openStart(m); },
-    'toolbar-btnTestTimer': function (m) { O.openCountDown(m); },
-    'toolbar-btnLimitSet': function (m) { O.openLimits(m); },
-    'toolbar-btnUnitPrecisionSet': function (m) { O.openUnits(m); },
-    'toolbar-btnPrintReport': function (m) { O.openPrint(m); },
-    'toolbar-btnSearchDevice': function (m) { O.openSearch(m); },
-    'downLoadFile': function (m) { O.showDownload(m); },
-    'workProgress': function (m) { O.showProgress(m); },
-    'chartHistory': function (m) { O.chartHistory(m); },
-    'commandRefused': function (m) { O.showRefused(m); }
+  // What each pushed message does, by its type.
+  var handlers = {};
+  // The greeting's answer: the program's whole state follows, the test's
+  // records only where it holds some, so none of the test the page showed
+  // before (the program may have opened another file meanwhile) stays.
+  handlers[M.Hello] = function () {
+    S.greeted = true; S.hellos++;
+    S.newest = null; S.newestNormal = null; S.count = 0; S.stats = null;
   };
+  handlers[M.ShowCompany] = function () { $('company').hidden = false; };
+  handlers[M.HideCompany] = function () { $('company').hidden = true; };
+  handlers[M.Status] = function (m) {
+    S.serialOpen = !!m.SerialOpenStatus; S.onTest = !!m.IsOnTest; S.fileOpen = !!m.FileIsOpen; S.busy = !!m.IsBusy;
+    O.updateToolbar(); O.updateChips(); O.updateProgress();
+  };
+  handlers[M.StatusBarMsg] = function (m) { O.showStatusMsg(m); };
+  handlers[M.LanguageChange] = function (m) { O.setLanguage(m.languageIndex === 1 ? 'en' : 'zh'); };
+  handlers[M.ModeChanged] = function (m) { S.mode = m.mode | 0; O.renderAll(); };
+  handlers[M.CalcElectricEnergyChanged] = function (m) { S.energy = !!m.calcElectricEnergy; O.renderAll(); O.chartRebuild(); };
+  handlers[M.UnitPrecision] = function (m) {
+    for (var q = 1; q <= 9; q++) {
+      var k = KEYS[q];
+      if (k + '-unit' in m) S.units[q] = String(m[k + '-unit']);
+      if (k + '-auto' in m) S.auto[q] = !!m[k + '-auto'];
+      if (k + '-precision' in m) S.precision[q] = m[k + '-precision'] | 0;
+    }
+    O.renderAll(); O.chartRebuild();
+  };
+  handlers[M.Limit] = function (m) {
+    for (var q = 1; q <= 9; q++) {
+      var k = KEYS[q];
+      if (typeof m[k + '-lower'] === 'number' && typeof m[k + '-upper'] === 'number') S.limits[q] = [m[k + '-lower'], m[k + '-upper']];
+    }
+    O.renderAll();
+  };
+  handlers[M.NewestSampleData] = function (m) {
+    var firstOfNew = !S.newest || m.index < S.newest.index;
+    S.newest = m;
+    S.count = m.index + 1;
+    if (S.mode !== 3) O.chartAdd(m, firstOfNew);
+    O.historyFollow(m);
+    O.renderNewest(); O.renderPager();
+  };
+  handlers[M.NewestSampleDataNormal] = function (m) {
+    var firstOfNew = !S.newestNormal || m.index < S.newestNormal.index;
+    S.newestNormal = m;
+    O.chartAdd(m, firstOfNew);
+    O.renderNewest();
+  };
+  handlers[M.MinMaxAverageData] = function (m) { S.stats = m; O.renderStats(); };
+  handlers[M.ExceedLimit] = function (m) { S.exceed = m.count | 0; O.updateChips(); };
+  handlers[M.ClearData] = function (m) {
+    S.exceed = m.count | 0; S.newest = null; S.newestNormal = null; S.count = 0; S.stats = null;
+    S.pageRows = []; S.pageIndex = 0;
+    O.chartReset(); O.renderAll();
+  };
+  handlers[M.PageSampleData] = function (m) {
+    S.pageIndex = m.newPageIndex | 0;
+    S.pageRows = Array.isArray(m.data) ? m.data : [];
+    O.renderHistory(); O.renderPager();
+  };
+  handlers[M.RowsPerPage] = function (m) {
+    S.rowsPerPage = m.RowsPerPage | 0 || 30; S.pageIndex = m.PageIndex | 0;
+    // The page sizes the program takes, for the pager's own check.
+    if (m.ranges && Array.isArray(m.ranges.RowsPerPage)) S.rowsRange = m.ranges.RowsPerPage;
+    $('pgRows').value = S.rowsPerPage; O.renderPager();
+  };
+  handlers[M.ModalClose] = function () { O.closeModal(); };
+  handlers[M.NewFileQuestion] = function (m) { O.openQuestion(m.msgType, t('qNewFile'), M.NewFileConfirm); };
+  handlers[M.OneShotQuestion] = function (m) { O.openQuestion(m.msgType, t('qOneShot'), M.OneShotConfirm); };
+  handlers[M.ExportQuestion] = function (m) { O.openExport(m); };
+  handlers[M.StartDialog] = function (m) { O.openStart(m); };
+  handlers[M.CountDownDialog] = function (m) { O.openCountDown(m); };
+  handlers[M.LimitDialog] = function (m) { O.openLimits(m); };
+  handlers[M.UnitDialog] = function (m) { O.openUnits(m); };
+  handlers[M.PrintDialog] = function (m) { O.openPrint(m); };
+  handlers[M.SearchDialog] = function (m) { O.openSearch(m); };
+  handlers[M.DownloadFile] = function (m) { O.showDownload(m); };
+  handlers[M.WorkProgress] = function (m) { O.showProgress(m); };
+  handlers[M.ChartHistory] = function (m) { O.chartHistory(m); };
+  handlers[M.Refused] = function (m) { O.showRefused(m); };
   function handle(m) {
     if (!m || typeof m.msgType !== 'string') return;
     var h = Object.prototype.hasOwnProperty.call(handlers, m.msgType) ? handlers[m.msgType] : null;

@@ -128,14 +128,19 @@
     else return;
     renderHistory();
   }
-  // The pager's own fields, checked as the program checks them; the
-  // program's reasons for them are shown beside them.
-  function pagerValue(id, max) {
-    var v = O.checkFields([{ input: $(id), check: function (s) { return O.checkNumber(s, { decimals: 0, min: 1, max: max }); } }]);
+  // The pager's own fields, checked as the program checks them (range: the
+  // whole numbers [lowest, highest] it takes); the program's reasons for
+  // them are shown beside them.
+  function pagerValue(id, range) {
+    // A reason the other pager field showed was for an earlier try: only
+    // this field's check counts now.
+    ['pgGoto', 'pgRows'].forEach(function (other) { if (other !== id) O.unmarkField($(other)); });
+    var v = O.checkFields([{ input: $(id), check: function (s) { return O.checkNumber(s, O.rangeRule(range)); } }]);
     return v ? v[id] : null;
   }
   function pagerRefused(m) {
-    var input = m.command === 'btnGotoPage' ? $('pgGoto') : m.command === 'btnSetHistoryRowsPerPage' ? $('pgRows') : null;
+    var M = O.MSG;
+    var input = m.command === M.GotoPage ? $('pgGoto') : m.command === M.RowsPerPage ? $('pgRows') : null;
     if (!input) return false;
     O.markField(input, String(m.reason));
     return true;

@@ -28,6 +28,7 @@ window.Orpex = {};
     stats: null,
     exceed: 0,
     rowsPerPage: 30, pageIndex: 0, pageRows: [],
+    rowsRange: null, // [lowest, highest] page size the program takes
     modal: null,
     pendingDownload: 0,
     sent: [],
