@@ -77,14 +77,14 @@ public:
         }
     }
 
-    // Removes every item pred picks; the others keep their order. Blocks
-    // left empty are given back.
+    // Removes every item whose index pred picks; the others keep their
+    // order. Blocks left empty are given back.
     template <typename Pred>
     std::size_t RemoveIf(Pred pred)
     {
         std::size_t kept = 0;
         for (std::size_t i = 0; i < mSize; ++i) {
-            if (pred((*this)[i]))
+            if (pred(i))
                 continue;
             if (kept != i)
                 (*this)[kept] = (*this)[i];
