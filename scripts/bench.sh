@@ -31,8 +31,12 @@ else
   for n in "${names[@]}"; do targets+=("bench_$n"); done
   bash scripts/build.sh "${targets[@]}"
 fi
+# The machine's load (1-minute average) before and after each benchmark,
+# printed under the table: the figures are only as steady as the machine.
+[ ${#run[@]} -gt 0 ] && { date -u '+%Y-%m-%d %H:%M UTC' >"$results/load.txt"; nproc >>"$results/load.txt"; }
 for n in "${run[@]}"; do
   echo "bench: running bench_$n ..." >&2
+  echo "$n $(cut -d' ' -f1 /proc/loadavg)" >>"$results/load.txt"
   rm -f "$results/$n.json"
   # The chart repaints take a millisecond or two and swing with the
   # machine's load, and a virtual machine's speed drifts by half for
@@ -45,6 +49,7 @@ for n in "${run[@]}"; do
     failed+=("$n")
     echo "bench: bench_$n failed, see $results/$n.txt" >&2
   fi
+  echo "$n $(cut -d' ' -f1 /proc/loadavg)" >>"$results/load.txt"
 done
 
 python3 - "$results" "${names[@]}" <<'EOF' || failed+=("table")
@@ -393,6 +398,14 @@ print(line(head))
 print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
 for row in table:
     print(line(row))
+load_path = os.path.join(results, "load.txt")
+if os.path.exists(load_path):
+    with open(load_path) as f:
+        lines = f.read().split("\n")
+    loads = [float(l.split()[1]) for l in lines[2:] if len(l.split()) == 2]
+    if loads:
+        print("\nTaken %s on %s cores; load (1-minute average) %.1f to %.1f." % (
+            lines[0], lines[1], min(loads), max(loads)))
 if not all_met:
     print("\nSome goals are not met on this machine (or a benchmark failed).")
 EOF

@@ -1,6 +1,7 @@
 #include "KNetLayer.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <arpa/inet.h>
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <netpacket/packet.h>
 #include <sstream>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace KNetLayer {
@@ -48,6 +50,24 @@ bool IsPortFree(const std::string& host, int port)
     }
     freeaddrinfo(result);
     return free;
+}
+
+int ClaimPort(int port)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    // Abstract: sun_path begins with a zero byte and names nothing on disk.
+    const std::string name = "orpex-http-port-" + std::to_string(port);
+    name.copy(address.sun_path + 1, sizeof address.sun_path - 2);
+    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 bool IsVirtualName(const std::string& name)

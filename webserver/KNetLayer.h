@@ -12,6 +12,13 @@ namespace KNetLayer {
 // IPv6 one; an empty host means the wildcard address.
 bool IsPortFree(const std::string& host, int port);
 
+// The workers listen with port reuse, so two servers of this program that
+// probe the same free port at the same instant could both listen on it. A
+// server first claims the port: a name in the network namespace's abstract
+// socket space that only one process can hold, given back when the returned
+// descriptor is closed (or the process ends). -1 when another holds it.
+int ClaimPort(int port);
+
 // One network interface as the address filter sees it.
 struct Adapter
 {

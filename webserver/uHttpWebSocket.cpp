@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/resource.h>
+#include <unistd.h>
 
 // The server's life: starting and stopping the workers, their loops, the
 // WebSocket side (admission of upgrades, messages, broadcasts, the caps on
@@ -170,8 +171,13 @@ bool uHttpWebSocket::Start(std::string host, int port, std::string webRoot, std:
     mDefaultPage = std::move(defaultPage);
     const int workers = WorkerCountFor(std::thread::hardware_concurrency());
     for (mPort = port; mPort < port + kProbeSpan && mPort <= kHighestPort; ++mPort) {
-        if (!KNetLayer::IsPortFree(host, mPort))
+        mPortClaim = KNetLayer::ClaimPort(mPort);
+        if (mPortClaim < 0)
             continue;
+        if (!KNetLayer::IsPortFree(host, mPort)) {
+            ReleasePort();
+            continue;
+        }
         if (RunWorkers(workers)) {
             std::printf("uHttpWebSocket::port:%d\n", mPort);
             std::fflush(stdout);
@@ -416,8 +422,10 @@ bool uHttpWebSocket::Stop()
     std::vector<std::shared_ptr<HubSlot>> hubs;
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        if (mHubs.empty() && mThreads.empty())
+        if (mHubs.empty() && mThreads.empty()) {
+            ReleasePort();
             return true;
+        }
         mStopping = true;
         hubs = mHubs;
     }
@@ -430,9 +438,17 @@ bool uHttpWebSocket::Stop()
     // What the stopped workers handed on and was not taken yet came from
     // connections that are gone.
     ++mRun;
+    ReleasePort();
     std::lock_guard<std::mutex> lock(mMutex);
     mHubs.clear();
     return true;
+}
+
+void uHttpWebSocket::ReleasePort()
+{
+    if (mPortClaim >= 0)
+        close(mPortClaim);
+    mPortClaim = -1;
 }
 
 bool uHttpWebSocket::Broadcast(std::string text)

@@ -141,6 +141,7 @@ private:
     // The head of a file's answer.
     std::string Head(const std::string& relative, size_t length) const;
     bool RunWorkers(int count);
+    void ReleasePort();
     // Before writing size more bytes to a socket: true when it already holds
     // output and would pass the cap.
     bool OverCap(uS::Socket* socket, size_t size) const;
@@ -149,6 +150,7 @@ private:
     std::vector<std::shared_ptr<HubSlot>> mHubs;
     std::mutex mMutex;
     int mPort = 0;
+    int mPortClaim = -1;   // KNetLayer::ClaimPort's, held while the workers listen
     std::string mWebRoot;
     std::string mCanonicalRoot;   // of mWebRoot, with a '/' at the end; empty when it did not exist at Start
     std::string mDefaultPage;

@@ -79,6 +79,7 @@ const std::vector<PageCommands::Route>& PageCommands::Routes()
         {PageMsg::TranslateEn, &P::TranslateEn},
         {PageMsg::TranslateCh, &P::TranslateCh},
         {PageMsg::ChartHistory, &P::ChartHistory},
+        {PageMsg::WorkCancel, &P::WorkCancel},
     };
     return routes;
 }
@@ -253,6 +254,13 @@ void PageCommands::ModalClose(const Json::Value&)
 void PageCommands::StopTest(const Json::Value&)
 {
     mTest.Stop(int(TestControl::StopReason::User));
+}
+
+// Any page may stop the work any page or the desktop started, as the
+// desktop's Cancel does; with no work under way it is nothing.
+void PageCommands::WorkCancel(const Json::Value&)
+{
+    mPath.CancelWork();
 }
 
 void PageCommands::TranslateEn(const Json::Value&)

@@ -100,6 +100,7 @@ private:
     void TranslateEn(const Json::Value& msg);
     void TranslateCh(const Json::Value& msg);
     void ChartHistory(const Json::Value& msg);
+    void WorkCancel(const Json::Value& msg);
     // The tool bar's commands (PageToolCommands.cpp).
     void NewFile(const Json::Value& msg);
     void NewFileConfirm(const Json::Value& msg);

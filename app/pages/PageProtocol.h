@@ -38,6 +38,7 @@
     X(TranslateEn, "toolbar-btnTranslateEn")                                                                   \
     X(TranslateCh, "toolbar-btnTranslateCh")                                                                   \
     X(ChartHistory, "chartHistory") /* also sent, to the page that asked: the whole test reduced */           \
+    X(WorkCancel, "workCancel")     /* a page's Cancel of the long work under way */                          \
     /* ---- To the pages ----------------------------------------------------- */                              \
     X(ShowCompany, "ShowCompany")                                                                              \
     X(HideCompany, "HideCompany")                                                                              \

@@ -1136,6 +1136,38 @@ private slots:
         QCOMPARE(Types(Exchange(Msg("toolbar-btnSearchDevice"))), QStringList{QStringLiteral("commandRefused")});
         QCOMPARE(LastStatus(), QStringLiteral("没有找到串口设备"));
     }
+
+    // A page's Cancel stops the long work under way, whichever side began
+    // it; with none under way it is nothing, and no refusal.
+    void workCancel()
+    {
+        class Endless : public LongWork
+        {
+        public:
+            int iCancels = 0;
+            void Start() override {}
+            void Cancel() override
+            {
+                ++iCancels;
+                emit Finished(false, true, QString());
+            }
+        };
+        Endless work;
+        bool bCancelled = false;
+        QVERIFY(mPath->Run(CommandPath::Work::Export, &ActionStates::bExportExcel, work,
+                           [&](bool, bool bWasCancelled, const QString&) { bCancelled = bWasCancelled; }));
+        QCOMPARE(mPath->WorkNow(), CommandPath::Work::Export);
+        const auto sent = ExchangeSent(Msg("workCancel"));
+        QCOMPARE(work.iCancels, 1);
+        QVERIFY(bCancelled);
+        QCOMPARE(mPath->WorkNow(), CommandPath::Work::None);
+        QVERIFY(!Types(sent.second).contains(QStringLiteral("commandRefused")));
+
+        const auto idle = ExchangeSent(Msg("workCancel"));
+        QCOMPARE(work.iCancels, 1);
+        QVERIFY(idle.second.isEmpty());
+        QVERIFY(mStatuses.isEmpty());
+    }
 };
 
 QTEST_MAIN(TestPageCommands)

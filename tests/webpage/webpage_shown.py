@@ -81,15 +81,23 @@ def run_steps(drv, steps, work, out_dir, after):
               status(was[0], 0, 1, 1);
               window.orpexPage.receive({ msgType: 'workProgress', percent: 39, text: arguments[0] });
               var t = document.getElementById('workProgressText'), r = t.getBoundingClientRect();
+              var c = document.getElementById('workProgressCancel'), cr = c.getBoundingClientRect();
+              var O = window.Orpex, real = O.send, sends = [];
+              O.send = function (msg) { sends.push(msg); return true; };
+              try { c.click(); } finally { O.send = real; }
               return { text: t.textContent, cut: t.scrollWidth > t.clientWidth + 1, idleHidden: idle,
                        busyShown: getComputedStyle(box()).display !== 'none',
-                       right: r.right, page: document.documentElement.clientWidth };
+                       right: Math.max(r.right, cr.right), page: document.documentElement.clientWidth,
+                       cancel: c.textContent, cancelShown: cr.width > 0 && cr.height > 0, sends: sends };
             } finally {
               status(was[0], was[1], was[2], was[3]);
             }""", text)
         assert shown["text"] == text, shown
         assert shown["idleHidden"] and shown["busyShown"], "the progress shows exactly while busy: %r" % shown
         assert not shown["cut"] and shown["right"] <= shown["page"], "the progress text is cut: %r" % shown
+        # Its Cancel stops the work from the phone, as the desktop's does.
+        assert shown["cancelShown"] and shown["cancel"] in ("取消", "Cancel"), shown
+        assert shown["sends"] == [{"msgType": "workCancel"}], shown
     steps.run("the progress of long work reads whole on a phone", progress, after=after)
 
     def file_names():

@@ -177,7 +177,7 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
               window.orpexPage.receive({ msgType: 'workProgress', percent: 40, text: '第 3 页，共 10 页' });
               var bar = document.getElementById('workProgress');
               out.push({ progressShown: !bar.hidden, value: bar.querySelector('progress').value,
-                         text: bar.textContent });
+                         text: document.getElementById('workProgressText').textContent });
             } finally {
               status(was[0], was[1], was[2], was[3]);
             }

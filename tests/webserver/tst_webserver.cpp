@@ -440,6 +440,9 @@ private slots:
         // Free on the probed address, but the workers cannot listen on every
         // interface: the next port is taken.
         QTest::newRow("taken on another address") << PortBlock(15) << 1 << PortBlock(15) + 1 << QStringLiteral("127.0.0.2");
+        // Claimed by another server of this program that has not listened
+        // yet (it probed the same free port a moment before).
+        QTest::newRow("claimed, not yet listening") << PortBlock(31) << 2 << PortBlock(31) + 2 << QStringLiteral("claim");
     }
     void portProbe()
     {
@@ -448,7 +451,12 @@ private slots:
         QFETCH(int, expected);
         QFETCH(QString, holder);
         std::vector<std::unique_ptr<QTcpServer>> holders;
-        for (int p = base; p < base + taken; ++p) {
+        std::vector<int> claims;
+        for (int p = base; p < base + taken && holder == QLatin1String("claim"); ++p) {
+            claims.push_back(KNetLayer::ClaimPort(p));
+            QVERIFY(claims.back() >= 0);
+        }
+        for (int p = base; p < base + taken && holder != QLatin1String("claim"); ++p) {
             holders.push_back(std::make_unique<QTcpServer>());
             QVERIFY2(holders.back()->listen(QHostAddress(holder), static_cast<quint16>(p)), qPrintable(QString::number(p)));
         }
@@ -467,6 +475,34 @@ private slots:
         }
         QVERIFY(server.Stop());
         QVERIFY(server.Stop());
+        for (int fd : claims)
+            ::close(fd);
+        // A stopped server gives its port back.
+        if (started) {
+            QVERIFY(server.Start("127.0.0.1", expected, Root(), "websocket.html"));
+            QCOMPARE(server.Port(), expected);
+            QVERIFY(server.Stop());
+        }
+    }
+
+    // Servers of this program started at the same instant on the same port
+    // never share it.
+    void simultaneousStartsTakeTwoPorts()
+    {
+        for (int round = 0; round < 20; ++round) {
+            uWS::uHttpWebSocket a;
+            uWS::uHttpWebSocket b;
+            StdoutCapture capture;
+            bool bA = false;
+            bool bB = false;
+            std::thread other([&] { bB = b.Start("127.0.0.1", PortBlock(32), Root(), "websocket.html"); });
+            bA = a.Start("127.0.0.1", PortBlock(32), Root(), "websocket.html");
+            other.join();
+            capture.Take();
+            QVERIFY(bA && bB);
+            QVERIFY2(a.Port() != b.Port(), qPrintable(QString::number(a.Port())));
+            QVERIFY(a.Stop() && b.Stop());
+        }
     }
 
     void httpGet_data()

@@ -306,8 +306,12 @@ private slots:
         mPorts = QStringList{sims[0]->SlavePath(), QStringLiteral("/nonexistent/ttyNONE"), sims[1]->SlavePath()};
         int iBaud = 9600;
         QString err;
-        QVERIFY2(mStore->ConnectDevice(sims[2]->SlavePath(), ProtocolType1, iBaud, QStringLiteral("x"), err),
-                 qPrintable(err));
+        // The meter answers this one: it has all the time a busy machine
+        // needs; the probes that follow give up quickly again.
+        UseShortLinkTimeouts(60000);
+        const bool bConnected = mStore->ConnectDevice(sims[2]->SlavePath(), ProtocolType1, iBaud, QStringLiteral("x"), err);
+        UseShortLinkTimeouts(200);
+        QVERIFY2(bConnected, qPrintable(err));
         const std::vector<ControlValue> previous{{"edit", "lineEditSerialName", "/dev/ttyOLD"},
                                                  {"edit", "lineEditBaudRate", "9600"}};
         QVERIFY(WidgetSave::SaveValueToXml(previous, WidgetSearchDevice::SettingFile()));

@@ -33,6 +33,7 @@
     TranslateEn: 'toolbar-btnTranslateEn',
     TranslateCh: 'toolbar-btnTranslateCh',
     ChartHistory: 'chartHistory',
+    WorkCancel: 'workCancel',
     ShowCompany: 'ShowCompany',
     HideCompany: 'HideCompany',
     Status: 'Status',
