@@ -233,6 +233,8 @@ def label(key):
         "BM_GetLineData": lambda: "chart data, every point, " + WINDOW.get(arg(1), ""),
         "BM_GetLineDataColumns": lambda: "chart data, per pixel column, " + WINDOW.get(arg(1), ""),
         "BM_GetLineDataColumnsCold": lambda: "chart data after a new sample, full range",
+        "BM_GetLineDataColumnsPanned": lambda: "chart data, per pixel column, full range panned by half a column"
+                                               + (", cold caches" if arg(1) == "1" else ""),
         "BM_DrawGraph": lambda: "one chart line drawn, " + WINDOW.get(arg(1), ""),
         "BM_CurveChartRepaint": lambda: "voltage chart repaint, " + WINDOW.get(arg(1), "") + spikes(2),
         "BM_EnergyChartRepaint": lambda: "energy chart (3 lines) repaint, " + WINDOW.get(arg(1), ""),
@@ -370,7 +372,9 @@ for key in order:
         shown = fmt(c.get("slowest_ns", 0) / 1e9)
         extra = " (%.2f x the median %s)" % (c["x_median"], fmt(c.get("median_ns", 0) / 1e9))
     if "B_per_sample" in c and "store_B_per_sample" in c:
-        extra = " (%.0f B/sample, store %.0f)" % (c["B_per_sample"], c["store_B_per_sample"])
+        extra = " (%.0f B/sample, store %.0f%s)" % (
+            c["B_per_sample"], c["store_B_per_sample"],
+            ", summary %.1f" % c["summary_B_per_sample"] if "summary_B_per_sample" in c else "")
     if "busy_ms" in c:
         extra = " (busy %.3g / %.3g ms)" % (c.get("few_busy_ms", 0), c["busy_ms"])
     if fn == "BM_AddSample" and c.get("bytes/sample"):

@@ -40,9 +40,9 @@ enum EnumProtocolType {
 };
 
 // One sample or one trigger record, values in SampleTupleIndex order and
-// internal units. bChecked is the check mark of a one-shot history row.
+// internal units: 80 bytes, nothing besides (a test of ten million samples
+// holds ten million of them).
 struct SampleTuple {
-    bool bChecked = false;
     std::array<double, TupleCount> values{};
 };
 

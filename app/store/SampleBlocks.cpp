@@ -119,20 +119,7 @@ SampleBlocks::SampleBlocks()
     BlockSupply::Instance();
 }
 
-SampleTuple* SampleBlocks::MapBlock()
+SampleTuple* ReadySampleBlock()
 {
-    void* block = ::mmap(nullptr, kBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED)
-        throw std::bad_alloc();
-    return static_cast<SampleTuple*>(block);
-}
-
-void SampleBlocks::AddBlock()
-{
-    // Room for the pointers of 4 million records at once, so that even this
-    // small list does not move at a new block.
-    if (mBlocks.empty())
-        mBlocks.reserve(64);
-    SampleTuple* block = BlockSupply::Instance().Take();
-    mBlocks.push_back(block ? block : MapBlock());
+    return BlockSupply::Instance().Take();
 }

@@ -337,6 +337,7 @@ void SampleData::Clear()
 {
     // Blocks and lists given back, so that the memory of a long test goes back.
     mSamples.clear();
+    std::vector<bool>().swap(mChecked);
     mTriggerRecords.clear();
     std::vector<InterruptRecord>().swap(mInterrupts);
     std::vector<ExceedRecord>().swap(mExceedRecords);
@@ -365,6 +366,7 @@ void SampleData::TakeTestOf(SampleData& other)
     // What a record file brings: its records and what they made of the
     // statistics, units and trigger state ...
     mSamples.swap(other.mSamples);
+    mChecked.swap(other.mChecked);
     mTriggerRecords.swap(other.mTriggerRecords);
     mInterrupts.swap(other.mInterrupts);
     mExceedRecords.swap(other.mExceedRecords);
@@ -444,7 +446,9 @@ void SampleData::RebuildStatistics()
 
 int SampleData::RemoveCheckedRecords()
 {
-    const int removed = static_cast<int>(mSamples.RemoveIf([](const SampleTuple& s) { return s.bChecked; }));
+    const int removed = static_cast<int>(
+        mSamples.RemoveIf([this](std::size_t i) { return i < mChecked.size() && mChecked[i]; }));
+    std::vector<bool>().swap(mChecked);
     ChartSamplesChanged();
     if (removed > 0)
         RebuildStatistics();
@@ -618,12 +622,19 @@ void SampleData::SetChecked(int iIndex, bool bChecked)
 {
     if (iIndex < 0 || iIndex >= static_cast<int>(mSamples.size()))
         return;
-    mSamples[iIndex].bChecked = bChecked;
+    const std::size_t i = static_cast<std::size_t>(iIndex);
+    if (i >= mChecked.size()) {
+        if (!bChecked)
+            return;
+        mChecked.resize(i + 1);
+    }
+    mChecked[i] = bChecked;
 }
 
 bool SampleData::IsChecked(int iIndex) const
 {
     if (iIndex < 0 || iIndex >= static_cast<int>(mSamples.size()))
         return false;
-    return mSamples[iIndex].bChecked;
+    const std::size_t i = static_cast<std::size_t>(iIndex);
+    return i < mChecked.size() && mChecked[i];
 }

@@ -181,9 +181,11 @@ public:
     // Bytes the record lists hold (their capacity, not their use).
     size_t HeldBytes() const
     {
-        return mSamples.HeldBytes() + mTriggerRecords.HeldBytes()
+        return mSamples.HeldBytes() + mTriggerRecords.HeldBytes() + mChecked.capacity() / 8
                + mExceedRecords.capacity() * sizeof(ExceedRecord) + mInterrupts.capacity() * sizeof(InterruptRecord);
     }
+    // Bytes the charts' summary of the samples holds.
+    size_t SummaryBytes() const { return mSummary.HeldBytes(); }
 
     void SetLimit(SampleTupleIndex index, std::pair<double, double> limit);
     void SetTestMode(EnumTestMode mode);
@@ -412,6 +414,9 @@ private:
 
     std::vector<QColor> mCurveColors;
     SampleBlocks mSamples;
+    // The check marks of one-shot history rows by sample index, only as far
+    // as the last one ever checked (the samples after it are not checked).
+    std::vector<bool> mChecked;
     SampleBlocks mTriggerRecords;
     int miTriggerIndex = 0;
     int miTriggerState = 0; // 0 armed, 1 triggered, 2 finished

@@ -126,8 +126,7 @@ void SampleData::ChartSamplesChanged()
 
 void SampleData::SummariseForCharts()
 {
-    for (int q = TupleVoltage; q <= TupleEInvalidEnergy; ++q)
-        mSummary.Build(mSamples, q);
+    mSummary.Build(mSamples, TupleVoltage, TupleEInvalidEnergy);
 }
 
 QString SampleData::LineName(int iLine, int iGraph)

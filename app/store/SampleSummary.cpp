@@ -11,58 +11,65 @@ static_assert(SampleSummary::kQuantities == TupleCount, "one summary line per qu
 namespace {
 
 constexpr std::size_t kBaseSize = std::size_t(1) << SampleSummary::kBaseShift;
+static_assert(kBaseSize == 16, "a block's ranks take 4 bits a sample in one 64-bit word");
 
-// The first smallest and first largest value met so far, fed in sample order
-// (a later equal value never replaces an earlier one).
-struct Extremes
+// The rank of each of a block's 16 samples by value, 4 bits a place: how
+// many of the block's samples are smaller. Equal values share their rank, so
+// that of any part of the block the first place of the part's smallest
+// (largest) rank is the first smallest (largest) sample, as a walk finds it.
+std::uint64_t BlockRanks(const double (&v)[kBaseSize])
 {
-    bool any = false;
-    double lowest = 0.0;
-    double highest = 0.0;
-    std::size_t lowestAt = 0;
-    std::size_t highestAt = 0;
-
-    void Add(double low, std::size_t lowAt, double high, std::size_t highAt)
-    {
-        if (!any || low < lowest) {
-            lowest = low;
-            lowestAt = lowAt;
-        }
-        if (!any || high > highest) {
-            highest = high;
-            highestAt = highAt;
-        }
-        any = true;
+    // Two samples at a time: a comparison gives all ones (-1) where true.
+    using Pair = double __attribute__((vector_size(16)));
+    using Counts = long long __attribute__((vector_size(16)));
+    Pair pairs[kBaseSize / 2];
+    std::memcpy(pairs, v, sizeof pairs);
+    std::uint64_t ranks = 0;
+    for (std::size_t p = 0; p < kBaseSize; ++p) {
+        const Pair at = {v[p], v[p]};
+        Counts below = {0, 0};
+        for (const Pair& pair : pairs)
+            below += pair < at;
+        ranks |= std::uint64_t(-(below[0] + below[1])) << (4 * p);
     }
-};
-
-// The places 0 to 7 of a block's samples ordered by rising value (low 24
-// bits) and by falling value (the next 24 bits), 3 bits a place; equal
-// values keep their order in time either way.
-std::uint64_t BlockOrders(const double (&v)[8])
-{
-    std::uint64_t packed = 0;
-    for (int descending = 0; descending < 2; ++descending) {
-        int order[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-        const auto before = [&](int a, int b) { return descending ? v[a] > v[b] : v[a] < v[b]; };
-        for (int k = 1; k < 8; ++k) // insertion: stable, and no buffer to allocate
-            for (int j = k; j > 0 && before(order[j], order[j - 1]); --j)
-                std::swap(order[j], order[j - 1]);
-        for (int k = 0; k < 8; ++k)
-            packed |= std::uint64_t(order[k]) << (24 * descending + 3 * k);
-    }
-    return packed;
+    return ranks;
 }
 
-// The first place of the 24-bit order that lies in [from, to).
-std::size_t FirstInOrder(std::uint64_t order, std::size_t from, std::size_t to)
+// Of the places [from, to) of a block of 16 with these ranks: the first
+// place of the smallest rank and the first of the largest.
+std::pair<std::size_t, std::size_t> RankPlaces(std::uint64_t ranks, std::size_t from, std::size_t to)
 {
-    for (int k = 0; k < 8; ++k) {
-        const std::size_t place = (order >> (3 * k)) & 7;
-        if (place >= from && place < to)
-            return place;
+    ranks >>= 4 * from;
+    std::uint64_t lowRank = ranks & 15;
+    std::uint64_t highRank = lowRank;
+    std::size_t lowAt = from;
+    std::size_t highAt = from;
+    for (std::size_t p = from + 1; p < to; ++p) {
+        ranks >>= 4;
+        const std::uint64_t rank = ranks & 15;
+        const bool lower = rank < lowRank;
+        const bool higher = rank > highRank;
+        lowRank = lower ? rank : lowRank;
+        lowAt = lower ? p : lowAt;
+        highRank = higher ? rank : highRank;
+        highAt = higher ? p : highAt;
     }
-    return from;
+    return {lowAt, highAt};
+}
+
+// The first place of a whole block of 16 holding its smallest (largest)
+// value: the first rank 0 (the first rank 15, when its largest value is
+// there once).
+std::size_t WholePlace(std::uint64_t ranks, bool high)
+{
+    constexpr std::uint64_t kOnes = 0x1111111111111111;
+    constexpr std::uint64_t kTops = 0x8888888888888888;
+    const std::uint64_t nibbles = high ? ~ranks : ranks;
+    // The lowest zero nibble sets its top bit first (a borrow only runs up).
+    const std::uint64_t zeros = (nibbles - kOnes) & ~nibbles & kTops;
+    if (zeros != 0)
+        return std::size_t(__builtin_ctzll(zeros)) / 4;
+    return RankPlaces(ranks, 0, 16).second;
 }
 
 int TrailingZeros(std::size_t i)
@@ -127,37 +134,53 @@ void SampleSummary::Take(const SampleBlocks& samples, Line& line, int q, std::si
         return;
     const std::size_t first = i + 1 - kBaseSize;
     double v[kBaseSize];
-    Extremes e;
+    Extremes carry;
     for (std::size_t j = 0; j < kBaseSize; ++j) {
         v[j] = samples[first + j].values[q];
-        e.Add(v[j], first + j, v[j], first + j);
+        carry.Add(v[j], first + j, v[j], first + j);
     }
-    line.orders.push_back(BlockOrders(v));
-    if (line.levels.empty())
-        line.levels.emplace_back();
-    line.levels[0].push_back({e.lowest, e.highest, std::int32_t(e.lowestAt), std::int32_t(e.highestAt)});
-    // Every fourth block of a level completes one of the next.
-    constexpr std::size_t kFanOut = std::size_t(1) << SampleSummary::kLevelShift;
-    for (std::size_t level = 0; line.levels[level].size() % kFanOut == 0; ++level) {
-        const std::vector<Block>& below = line.levels[level];
-        Block merged = below[below.size() - kFanOut];
-        for (std::size_t k = below.size() - kFanOut + 1; k < below.size(); ++k) {
-            if (below[k].lowest < merged.lowest) {
-                merged.lowest = below[k].lowest;
-                merged.lowestAt = below[k].lowestAt;
+    line.ranks.push_back(BlockRanks(v));
+    // Each block of 64 ranks its four blocks of 16 by their smallest (low
+    // byte) and by their largest value (high byte), 2 bits a block: how many
+    // of the four have a smaller (larger) one.
+    const std::size_t child = (line.ranks.size() - 1) % 4;
+    line.childLowest[child] = carry.lowest;
+    line.childHighest[child] = carry.highest;
+    if (child == 3) {
+        unsigned childRanks = 0;
+        for (unsigned c = 0; c < 4; ++c) {
+            unsigned below = 0;
+            unsigned above = 0;
+            for (unsigned k = 0; k < 4; ++k) {
+                below += line.childLowest[k] < line.childLowest[c] ? 1 : 0;
+                above += line.childHighest[k] > line.childHighest[c] ? 1 : 0;
             }
-            if (below[k].highest > merged.highest) {
-                merged.highest = below[k].highest;
-                merged.highestAt = below[k].highestAt;
-            }
+            childRanks |= (below << (2 * c)) | (above << (8 + 2 * c));
         }
-        if (line.levels.size() == level + 1)
+        line.childRanks.push_back(std::uint16_t(childRanks));
+    }
+    // The block goes into the block of 64 being filled; each 4th completes
+    // that one, which goes into the block of 256 being filled, and so on.
+    constexpr std::size_t kFanOut = std::size_t(1) << kLevelShift;
+    std::size_t blocks = line.ranks.size();
+    for (std::size_t level = 0;; ++level) {
+        if (line.filling.size() == level) {
+            line.filling.emplace_back();
             line.levels.emplace_back();
-        line.levels[level + 1].push_back(merged);
+        }
+        Extremes& e = line.filling[level];
+        e.Add(carry.lowest, carry.lowestAt, carry.highest, carry.highestAt);
+        if (blocks % kFanOut != 0)
+            break;
+        blocks /= kFanOut;
+        line.levels[level].push_back(
+            {e.lowest, e.highest, std::uint32_t(e.lowestAt), std::uint32_t(e.highestAt)});
+        carry = e;
+        e = Extremes();
     }
 }
 
-void SampleSummary::Sync(const SampleBlocks& samples, int q)
+void SampleSummary::Sync(const SampleBlocks& samples, int first, int last)
 {
     // Fewer samples than taken in, or another one where the last taken in
     // was: they were removed or replaced, so start afresh.
@@ -175,57 +198,157 @@ void SampleSummary::Sync(const SampleBlocks& samples, int q)
     mCount = samples.size();
     if (mCount > 0)
         std::memcpy(mLast.data(), samples[mCount - 1].values.data(), sizeof mLast);
-    Line& line = mLines[q];
-    if (!line.built) {
-        line.built = true;
-        for (std::size_t i = 0; i < mCount; ++i)
-            Take(samples, line, q, i);
+    // The quantities asked for the first time: all of them in one pass.
+    std::array<int, kQuantities> fresh{};
+    int freshCount = 0;
+    for (int q = std::max(first, 0); q <= std::min(last, kQuantities - 1); ++q) {
+        if (!mLines[q].built) {
+            mLines[q].built = true;
+            fresh[freshCount++] = q;
+        }
     }
+    if (freshCount > 0) {
+        for (std::size_t i = 0; i < mCount; ++i)
+            for (int k = 0; k < freshCount; ++k)
+                Take(samples, mLines[fresh[k]], fresh[k], i);
+    }
+}
+
+void SampleSummary::AddGroupPart(const SampleBlocks& samples, int q, const Line& line, std::size_t group,
+                                 std::size_t begin, std::size_t end, bool high, Extremes& e)
+{
+    // Of the blocks of 16 wholly inside [begin, end), the first with the
+    // best rank among the four holds the best extreme of them all, found
+    // without reading a sample. The first and the last block may be cut by
+    // begin or end: one whose extreme lies in its part may be the best; one
+    // whose extreme lies outside may hold a better one in its part (or an
+    // equal one earlier), unless its own extreme ranks worse than the best.
+    const unsigned childRanks = unsigned(line.childRanks[group]) >> (high ? 8 : 0);
+    const auto rankOf = [childRanks](std::size_t c) { return (childRanks >> (2 * (c & 3))) & 3; };
+    const std::size_t first = begin >> kBaseShift;
+    const std::size_t last = (end - 1) >> kBaseShift;
+    const auto whole = [&](std::size_t c) {
+        return begin <= (c << kBaseShift) && ((c + 1) << kBaseShift) <= end;
+    };
+    constexpr std::size_t kNone = ~std::size_t(0);
+    unsigned bestRank = 4;
+    std::size_t bestChild = kNone;
+    std::size_t bestAt = kNone;
+    for (std::size_t c = first; c <= last; ++c) {
+        if (whole(c) && rankOf(c) < bestRank) {
+            bestRank = rankOf(c);
+            bestChild = c;
+        }
+    }
+    std::size_t read[2]; // the cut parts' extremes, in sample order
+    std::size_t reads = 0;
+    for (std::size_t c : {first, last}) {
+        if (whole(c))
+            continue;
+        const unsigned rank = rankOf(c);
+        if (bestChild != kNone && (c < bestChild ? rank > bestRank : rank >= bestRank))
+            continue;
+        const std::size_t base = c << kBaseShift;
+        const std::uint64_t ranks = line.ranks[c];
+        const std::size_t place = base + WholePlace(ranks, high);
+        const std::size_t from = std::max(begin, base);
+        const std::size_t to = std::min(end, base + kBaseSize);
+        if (place >= from && place < to) {
+            bestRank = rank;
+            bestChild = c;
+            bestAt = place;
+        } else {
+            const std::pair<std::size_t, std::size_t> part = RankPlaces(ranks, from - base, to - base);
+            read[reads++] = base + (high ? part.second : part.first);
+        }
+        if (first == last)
+            break;
+    }
+    if (bestChild != kNone && bestAt == kNone)
+        bestAt = (bestChild << kBaseShift) + WholePlace(line.ranks[bestChild], high);
+    const auto add = [&](std::size_t at) {
+        const double v = samples[at].values[q];
+        if (high)
+            e.AddHigh(v, at);
+        else
+            e.AddLow(v, at);
+    };
+    std::size_t k = 0;
+    for (; k < reads && (bestAt == kNone || read[k] < bestAt); ++k)
+        add(read[k]);
+    if (bestAt != kNone)
+        add(bestAt);
+    for (; k < reads; ++k)
+        add(read[k]);
 }
 
 std::pair<std::size_t, std::size_t> SampleSummary::MinMax(const SampleBlocks& samples, int q,
                                                           std::size_t begin, std::size_t end)
 {
-    const std::vector<std::vector<Block>>& levels = mLines[q].levels;
+    const Line& line = mLines[q];
+    constexpr std::size_t kGroupShift = kBaseShift + kLevelShift; // blocks of 64
     Extremes e;
     std::size_t i = begin;
-    const std::vector<std::uint64_t>& orders = mLines[q].orders;
     while (i < end) {
-        if (i % kBaseSize != 0 || i + kBaseSize > end || levels.empty()) {
-            // Part of a block: its orders name the part's extremes, unless the
-            // block is still being filled.
-            const std::size_t block = i / kBaseSize;
-            const std::size_t partEnd = std::min(end, (block + 1) * kBaseSize);
-            if (block >= orders.size()) {
-                for (; i < partEnd; ++i) {
-                    const double v = samples[i].values[q];
-                    e.Add(v, i, v, i);
-                }
-                continue;
-            }
-            const std::size_t base = block * kBaseSize;
-            const std::uint64_t order = orders[block];
-            const std::size_t low = base + FirstInOrder(order, i - base, partEnd - base);
-            const std::size_t high = base + FirstInOrder(order >> 24, i - base, partEnd - base);
-            e.Add(samples[low].values[q], low, samples[high].values[q], high);
-            i = partEnd;
+        // The largest whole block of a level that starts here and ends by
+        // the end.
+        std::size_t height = (i & (kBaseSize - 1)) == 0
+                                 ? std::min<std::size_t>((TrailingZeros(i) - kBaseShift) / kLevelShift, line.levels.size())
+                                 : 0;
+        while (height > 0 && i + (kBaseSize << (kLevelShift * height)) > end)
+            --height;
+        if (height > 0) {
+            const Block& b = line.levels[height - 1][i >> (kBaseShift + kLevelShift * height)];
+            e.Add(b.lowest, b.lowestAt, b.highest, b.highestAt);
+            i += kBaseSize << (kLevelShift * height);
             continue;
         }
-        // The largest whole block that starts here and ends by the end.
-        std::size_t level = std::min<std::size_t>((TrailingZeros(i) - kBaseShift) / kLevelShift, levels.size() - 1);
-        while (level > 0 && i + (kBaseSize << (kLevelShift * level)) > end)
-            --level;
-        const Block& b = levels[level][i >> (kBaseShift + kLevelShift * level)];
-        e.Add(b.lowest, std::size_t(b.lowestAt), b.highest, std::size_t(b.highestAt));
-        i += kBaseSize << (kLevelShift * level);
+        // Else the part up to the end of the block of 64 holding i (or up to
+        // the end). When that block's first smallest (largest) sample lies in
+        // the part, it is the part's; else the ranks of its blocks of 16 name
+        // theirs.
+        const std::size_t group = i >> kGroupShift;
+        const std::size_t groupEnd = std::min(end, (group + 1) << kGroupShift);
+        if (group < line.childRanks.size()) {
+            const Block& b = line.levels[0][group];
+            if (b.lowestAt >= i && b.lowestAt < groupEnd)
+                e.AddLow(b.lowest, b.lowestAt);
+            else
+                AddGroupPart(samples, q, line, group, i, groupEnd, false, e);
+            if (b.highestAt >= i && b.highestAt < groupEnd)
+                e.AddHigh(b.highest, b.highestAt);
+            else
+                AddGroupPart(samples, q, line, group, i, groupEnd, true, e);
+        } else {
+            // The block of 64 still being filled: its whole blocks of 16 by
+            // their ranks, the one being filled read.
+            for (; i < groupEnd;) {
+                const std::size_t block = i >> kBaseShift;
+                const std::size_t partEnd = std::min(groupEnd, (block + 1) << kBaseShift);
+                if (block < line.ranks.size()) {
+                    const std::pair<std::size_t, std::size_t> part =
+                        RankPlaces(line.ranks[block], i - (block << kBaseShift), partEnd - (block << kBaseShift));
+                    const std::size_t low = (block << kBaseShift) + part.first;
+                    const std::size_t high = (block << kBaseShift) + part.second;
+                    e.Add(samples[low].values[q], low, samples[high].values[q], high);
+                } else {
+                    for (std::size_t j = i; j < partEnd; ++j) {
+                        const double v = samples[j].values[q];
+                        e.Add(v, j, v, j);
+                    }
+                }
+                i = partEnd;
+            }
+        }
+        i = groupEnd;
     }
     return {e.lowestAt, e.highestAt};
 }
 
 void SampleSummary::Prefetch(const SampleBlocks& samples, int q, std::size_t i) const
 {
-    // Both sides of the border at i: the samples there, the orders of the
-    // block of 8 and the few smallest levels' blocks (a column uses little
+    // Both sides of the border at i: the samples there, the ranks of the
+    // block of 16 and the few smallest levels' blocks (a column uses little
     // else, and the larger levels are few).
     const Line& line = mLines[q];
     if (i >= mCount)
@@ -234,17 +357,30 @@ void SampleSummary::Prefetch(const SampleBlocks& samples, int q, std::size_t i) 
     if (i > 0)
         __builtin_prefetch(&samples[i - 1].values[q]);
     const std::size_t block = i >> kBaseShift;
-    if (block < line.orders.size())
-        __builtin_prefetch(&line.orders[block]);
-    constexpr std::size_t kLevels = 4;
+    if (block < line.ranks.size())
+        __builtin_prefetch(&line.ranks[block]);
+    if ((block >> kLevelShift) < line.childRanks.size())
+        __builtin_prefetch(&line.childRanks[block >> kLevelShift]);
+    constexpr std::size_t kLevels = 3;
     for (std::size_t level = 0; level < std::min(kLevels, line.levels.size()); ++level) {
-        const std::size_t at = i >> (kBaseShift + kLevelShift * level);
-        const std::vector<Block>& blocks = line.levels[level];
+        const std::size_t at = i >> (kBaseShift + kLevelShift * (level + 1));
+        const Chunks<Block>& blocks = line.levels[level];
         if (at < blocks.size())
             __builtin_prefetch(&blocks[at]);
         if (at > 0 && at - 1 < blocks.size())
             __builtin_prefetch(&blocks[at - 1]);
     }
+}
+
+std::size_t SampleSummary::HeldBytes() const
+{
+    std::size_t bytes = 0;
+    for (const Line& line : mLines) {
+        bytes += line.ranks.size() * sizeof(std::uint64_t);
+        for (const Chunks<Block>& level : line.levels)
+            bytes += level.size() * sizeof(Block);
+    }
+    return bytes;
 }
 
 bool SampleSummary::Columns(const SampleBlocks& samples, int q, std::size_t begin, std::size_t end,
@@ -261,7 +397,7 @@ bool SampleSummary::Columns(const SampleBlocks& samples, int q, std::size_t begi
                                    - columns.Pixel(samples[begin].values[TupleTime]));
     if (double(end - begin) < kWalkBelow * (pixels + 1.0))
         return Walk(samples, q, begin, end, columns, divisor, out);
-    Sync(samples, q);
+    Sync(samples, q, q);
     if (!mAscending || mLines[q].hasNaN)
         return false;
 
@@ -416,47 +552,50 @@ bool SampleSummary::Walk(const SampleBlocks& samples, int q, std::size_t begin, 
     const int oldSize = out.size();
     out.resize(oldSize + static_cast<int>(end - begin));
     QPointF* o = out.data() + oldSize;
-    // The column in hand: its first, first smallest, first largest and last
-    // sample, as points with their indices.
-    struct Kept
-    {
-        std::size_t at;
-        double key, value;
+    // The column in hand: its first, first smallest and first largest
+    // sample's index, and the two values; its last is the one before the
+    // next column's first. The points are made when the column is done, from
+    // samples just read.
+    std::size_t first = 0, low = 0, high = 0;
+    double lowest = 0.0, highest = 0.0;
+    const auto point = [&samples, q, divisor](std::size_t at) {
+        return QPointF(samples[at].values[TupleTime], samples[at].values[q] / divisor);
     };
-    Kept first{}, low{}, high{}, last{};
+    const auto flush = [&](std::size_t last) {
+        const std::size_t a = std::min(low, high);
+        const std::size_t b = std::max(low, high);
+        *o++ = point(first);
+        if (a != first)
+            *o++ = point(a);
+        if (b != a)
+            *o++ = point(b);
+        if (last != b)
+            *o++ = point(last);
+    };
     double column = 0.0;
     bool any = false;
-    const auto flush = [&] {
-        const bool lowFirst = low.at <= high.at;
-        const Kept& a = lowFirst ? low : high;
-        const Kept& b = lowFirst ? high : low;
-        *o++ = QPointF(first.key, first.value / divisor);
-        if (a.at != first.at)
-            *o++ = QPointF(a.key, a.value / divisor);
-        if (b.at != a.at)
-            *o++ = QPointF(b.key, b.value / divisor);
-        if (last.at != b.at)
-            *o++ = QPointF(last.key, last.value / divisor);
-    };
     bool ok = true;
     std::size_t j = begin;
     samples.ForEachRun(begin, end, [&](const SampleTuple* records, std::size_t count) {
         for (const SampleTuple* r = records; ok && r != records + count; ++r, ++j) {
-            const Kept k{j, r->values[TupleTime], r->values[q]};
-            const double c = columns.Column(k.key);
-            if (std::isnan(k.value) || std::isnan(c)) {
+            const double value = r->values[q];
+            const double c = columns.Column(r->values[TupleTime]);
+            if (std::isnan(value) || std::isnan(c)) {
                 ok = false;
             } else if (any && c == column) {
-                if (k.value < low.value)
-                    low = k;
-                else if (k.value > high.value)
-                    high = k;
-                last = k;
+                if (value < lowest) {
+                    lowest = value;
+                    low = j;
+                } else if (value > highest) {
+                    highest = value;
+                    high = j;
+                }
             } else if (!any || c > column) {
                 if (any)
-                    flush();
+                    flush(j - 1);
                 column = c;
-                first = low = high = last = k;
+                first = low = high = j;
+                lowest = highest = value;
                 any = true;
             } else {
                 ok = false; // the columns do not ascend
@@ -468,7 +607,7 @@ bool SampleSummary::Walk(const SampleBlocks& samples, int q, std::size_t begin, 
         return false;
     }
     if (any)
-        flush();
+        flush(end - 1);
     out.resize(static_cast<int>(o - out.data()));
     return true;
 }

@@ -8,18 +8,19 @@
 #include <vector>
 
 #include "KGraphDatasInterface.h"
-
-class SampleBlocks;
+#include "SampleBlocks.h"
 
 // A min/max summary of the samples, so that a chart of a long test finds
 // what each pixel column keeps without walking every sample.
 //
-// For each quantity that has been asked for, levels of blocks of 8, 32, 128,
-// ... samples hold the first smallest and the first largest value of each
-// block (the first and last sample of a block are known by its place), and
-// the blocks of 8 the order of their samples by value, so that the extremes
-// of a part of a block are found without reading all of it. The
-// summary follows the samples by itself: at each use it takes in the samples
+// For each quantity that has been asked for, each block of 16 samples holds
+// the rank of each of its samples by value (in one 64-bit word), so that the
+// first smallest and first largest sample of any part of it are found
+// without reading the samples; and levels of blocks of 64, 256, 1,024, ...
+// samples hold the first smallest and the first largest value of each block
+// and their indexes (the first and last sample of a block are known by its
+// place). That is 1 byte a sample and quantity, in chunks that an append
+// never moves. The summary follows the samples by itself: at each use it takes in the samples
 // appended since the last one (constant work per sample, amortised), and it
 // starts afresh when samples went away or were replaced. Invalidate() makes
 // the next use start afresh whatever it finds.
@@ -44,11 +45,15 @@ public:
     // ascend with the key).
     bool Columns(const SampleBlocks& samples, int q, std::size_t begin, std::size_t end,
                  const KKeyColumns& columns, double divisor, QVector<QPointF>& out);
-    // Summarises quantity q up to the samples now, as its first use would.
-    void Build(const SampleBlocks& samples, int q) { Sync(samples, q); }
+    // Summarises quantities first to last up to the samples now, as their
+    // first use would, in one pass over the samples.
+    void Build(const SampleBlocks& samples, int first, int last) { Sync(samples, first, last); }
+
+    // Bytes the summary holds (what its chunks hold written).
+    std::size_t HeldBytes() const;
 
     static constexpr int kQuantities = 10;
-    static constexpr int kBaseShift = 3;  // the smallest blocks hold 8 samples
+    static constexpr int kBaseShift = 4;  // the smallest blocks hold 16 samples
     static constexpr int kLevelShift = 2; // each level's blocks are 4 of the one below
 
 private:
@@ -67,23 +72,68 @@ private:
     // Asks the processor to fetch what MinMax will read near sample i.
     void Prefetch(const SampleBlocks& samples, int q, std::size_t i) const;
 
-    // Brings the summary of quantity q up to the samples.
-    void Sync(const SampleBlocks& samples, int q);
+    // Brings the summary of quantities first to last up to the samples.
+    void Sync(const SampleBlocks& samples, int first, int last);
+
+    // The summary's lists grow by blocks of 32,768 items.
+    template <typename T>
+    using Chunks = MappedBlocks<T, 15>;
 
     struct Block
     {
         double lowest;
         double highest;
-        std::int32_t lowestAt;
-        std::int32_t highestAt;
+        std::uint32_t lowestAt;
+        std::uint32_t highestAt;
+    };
+    // The first smallest and first largest value met so far, fed in sample
+    // order (a later equal value never replaces an earlier one).
+    struct Extremes
+    {
+        bool anyLow = false;
+        bool anyHigh = false;
+        double lowest = 0.0;
+        double highest = 0.0;
+        std::size_t lowestAt = 0;
+        std::size_t highestAt = 0;
+
+        void AddLow(double low, std::size_t lowAt)
+        {
+            if (!anyLow || low < lowest) {
+                lowest = low;
+                lowestAt = lowAt;
+            }
+            anyLow = true;
+        }
+        void AddHigh(double high, std::size_t highAt)
+        {
+            if (!anyHigh || high > highest) {
+                highest = high;
+                highestAt = highAt;
+            }
+            anyHigh = true;
+        }
+        void Add(double low, std::size_t lowAt, double high, std::size_t highAt)
+        {
+            AddLow(low, lowAt);
+            AddHigh(high, highAt);
+        }
     };
     struct Line
     {
         bool built = false;
         bool hasNaN = false;
-        std::vector<std::vector<Block>> levels; // levels[L]: blocks of 8 << 2L samples
-        std::vector<std::uint64_t> orders;     // of each block of 8: its places by value
+        Chunks<std::uint64_t> ranks;       // of each block of 16: its samples' ranks by value
+        Chunks<std::uint16_t> childRanks;  // of each block of 64: its blocks of 16's ranks by extremes
+        std::vector<Chunks<Block>> levels; // levels[L]: blocks of 64 << 2L samples
+        std::vector<Extremes> filling;     // levels[L]'s block being filled
+        std::array<double, 4> childLowest{}, childHighest{}; // of the blocks of 16 of the block of 64 being filled
     };
+    // Of the samples [begin, end) of quantity q inside the summarised block
+    // of 64 group: the first smallest (high false) or first largest (high
+    // true), found by the ranks of its blocks of 16 and of their samples.
+    static void AddGroupPart(const SampleBlocks& samples, int q, const Line& line, std::size_t group,
+                             std::size_t begin, std::size_t end, bool high, Extremes& e);
     // One column of a remembered answer: samples [begin, end), the first
     // smallest and first largest value's index, key and value.
     struct Kept

@@ -139,6 +139,39 @@ void BM_GetLineDataColumnsCold(benchmark::State& state)
     state.SetLabel(Label(n, true));
 }
 
+// Columns the store has not remembered, so that each one is found in its
+// summary: the full range moved on by half a column and back at each fetch,
+// as when a chart is panned; with warm caches, or after the caches were
+// filled with other data.
+void BM_GetLineDataColumnsPanned(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const bool cold = state.range(1) != 0;
+    const auto store = Store(n);
+    const auto window = Window(n, true);
+    const double factor = 1500.0 / (window.second - window.first);
+    const double half = 0.5 / factor; // half a column, in seconds
+    QVector<QPointF> points;
+    int count = 0;
+    std::vector<char> other(cold ? 64 << 20 : 0, 1);
+    int turn = 0;
+    for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            for (std::size_t i = 0; i < other.size(); i += 64)
+                other[i] = char(other[i] + 1);
+            state.ResumeTiming();
+        }
+        const double shift = turn++ % 2 ? half : 0.0;
+        const KKeyColumns columns{window.first + shift, 60.0, factor};
+        points.resize(0);
+        store->GetLineDataColumns(0, TupleVoltage, {window.first + shift, window.second + shift}, columns, &points,
+                                  &count);
+        benchmark::DoNotOptimize(points.data());
+    }
+    state.SetLabel(Label(n, true) + (cold ? ", panned, cold caches" : ", panned"));
+}
+
 // A chart of the main chart's size on the store, painted once so that the
 // axes map.
 std::unique_ptr<KCurveChart> MakeChart(QSharedPointer<SampleData> store, std::pair<double, double> window,
@@ -437,6 +470,7 @@ private:
 BENCHMARK(BM_GetLineData)->ArgsProduct({{10000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetLineDataColumns)->ArgsProduct({{10000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetLineDataColumnsCold)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetLineDataColumnsPanned)->ArgsProduct({{1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawGraph)->ArgsProduct({{10000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurveChartRepaint)->ArgsProduct({{10000, 1000000}, {0, 1}, {1000, 20000}})->Unit(benchmark::kMillisecond);
 // The same picture as a million samples with a spike every 1,000: 10,000

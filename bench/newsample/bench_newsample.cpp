@@ -269,7 +269,8 @@ bool ShowSide(ORPEX& window, Side& from, Side& to)
 // timed; the ratio is the median of the rounds' ratios of their medians.
 // The iteration's time is the large test's median; bytes per stored sample
 // are what the process grew by when the large test was opened (its store
-// and the charts' summary of it), and what the store holds.
+// and the charts' summary of it), what the store holds and what the
+// summary holds.
 void BM_NewSampleAgainstFew(benchmark::State& state)
 {
     const int64_t n = state.range(0);
@@ -299,6 +300,7 @@ void BM_NewSampleAgainstFew(benchmark::State& state)
     Settle();
     const double grown = static_cast<double>(StatusBytes("VmRSS:") - before);
     const double held = static_cast<double>(Store().HeldBytes());
+    const double summary = static_cast<double>(Store().SummaryBytes());
 
     long pushed = g_pages->marked.load();
     int i = 0;
@@ -334,6 +336,7 @@ void BM_NewSampleAgainstFew(benchmark::State& state)
     state.counters["x_few"] = Median(ratios);
     state.counters["B_per_sample"] = grown / static_cast<double>(n);
     state.counters["store_B_per_sample"] = held / static_cast<double>(n);
+    state.counters["summary_B_per_sample"] = summary / static_cast<double>(n);
     KSql::GetInstance()->CloseFile();
     Store().Clear();
     QFile::remove(few.path);

@@ -1,7 +1,8 @@
 // Cost of one AddSample (record file closed) on a store already holding
 // 1,000 or 1,000,000 samples, the memory a stored sample takes, the
-// slowest of 2^21 appends of a growing store, and the texts every view
-// writes of a time and of a value (a table row, a workbook row).
+// slowest of 2^21 appends of a growing store, the charts' summary of a
+// million samples made at once (as an open makes it), and the texts every
+// view writes of a time and of a value (a table row, a workbook row).
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
@@ -112,6 +113,29 @@ void BM_AppendStalls(benchmark::State& state)
     state.counters["slowest_at"] = static_cast<double>(slowest - lowest.begin());
     state.counters["x_median"] = *slowest / median;
 }
+// The charts' summary of range(0) samples made anew for the eight
+// quantities the charts draw, as the open of a record file makes it: the
+// time per sample, and the summary's bytes per sample.
+void BM_SummariseForCharts(benchmark::State& state)
+{
+    const int64_t n = state.range(0);
+    auto clock = std::make_shared<StepClock>();
+    SampleData data;
+    PrepareStore(data, clock, TestModeNormal);
+    for (int64_t i = 0; i < n; ++i)
+        data.AddSampleFromFile(i * 0.5, 220000.0 + (i * 7919) % 20000, 1000.0 + i % 3000, 220.0 + i % 100, 0.99,
+                               50.0, i * 1e-5, i * 1.1e-5, i * 1e-6);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        SampleSummary summary;
+        summary.Build(data.Records(), TupleVoltage, TupleEInvalidEnergy);
+        bytes = summary.HeldBytes();
+    }
+    state.counters["ns_per_sample"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["B_per_sample"] = static_cast<double>(bytes) / static_cast<double>(n);
+}
+
 // One time text with milliseconds and one value text, for times across a
 // long test (a sample every 500 ms, up to 100 days in).
 void BM_Texts(benchmark::State& state)
@@ -127,6 +151,7 @@ void BM_Texts(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Texts)->ArgName("days")->Arg(0)->Arg(1)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_SummariseForCharts)->ArgName("samples")->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendStalls)->ArgName("appends")->Arg(1 << 21)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddSample)
     ->ArgNames({"samples", "mode"})

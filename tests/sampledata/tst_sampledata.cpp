@@ -67,6 +67,7 @@ private slots:
     void limits();
     void recheckLimitsInTriggerTest();
     void removeCheckedRebuildsStatistics();
+    void checkMarksBelongToTheirSamples();
     void clearLeavesNoViolation();
     void clearGivesMemoryBack();
     void recordsInBlocks_data();
@@ -361,6 +362,46 @@ void TestSampleData::recheckLimitsInTriggerTest()
     QCOMPARE(s.data.ExceedRecordCount(), 2);
     QCOMPARE(s.data.ExceedRecords()[0].iIndex, 1);
     QCOMPARE(s.data.ExceedRecords()[1].iIndex, 2);
+}
+
+// A check mark stays with its sample and its test: not on the samples that
+// move up into a removed one's row, nor on those appended later, nor after a
+// clear; it goes with the test to the store that takes it.
+void TestSampleData::checkMarksBelongToTheirSamples()
+{
+    Store s(TestModeOneShot);
+    const auto checked = [](const SampleData& data) {
+        QVector<int> rows;
+        for (int i = 0; i < data.Count(); ++i) {
+            if (data.IsChecked(i))
+                rows << i;
+        }
+        return rows;
+    };
+    for (int i = 0; i < 4; ++i)
+        s.Stored(TupleVoltage, 1000.0 * i);
+    s.data.SetChecked(1, true);
+    s.data.SetChecked(3, true);
+    s.data.SetChecked(3, false);
+    QCOMPARE(checked(s.data), QVector<int>{1});
+    QCOMPARE(s.data.RemoveCheckedRecords(), 1);
+    QCOMPARE(checked(s.data), QVector<int>{});
+
+    s.data.SetChecked(2, true);
+    s.Stored(TupleVoltage, 5000.0);
+    QCOMPARE(checked(s.data), QVector<int>{2});
+
+    std::unique_ptr<SampleData> other = s.data.NewEmptyStore();
+    other->TakeTestOf(s.data);
+    QCOMPARE(checked(*other), QVector<int>{2});
+    for (int i = 0; i < 4; ++i)
+        s.Stored(TupleVoltage, 1000.0 * i);
+    QCOMPARE(checked(s.data), QVector<int>{});
+
+    other->Clear();
+    for (int i = 0; i < 4; ++i)
+        other->AddSampleFromFile(i, 230000, 1, 0, 0, 0, 0, 0, 0);
+    QCOMPARE(checked(*other), QVector<int>{});
 }
 
 void TestSampleData::removeCheckedRebuildsStatistics()

@@ -325,6 +325,68 @@ private slots:
         }
     }
 
+    // Columns of any width from 12 samples up, anywhere in the test, while
+    // samples keep coming: the summary finds what the plain walk keeps, its
+    // smallest blocks cut anywhere by the columns' borders, among equal
+    // values (the first of them), with +0 and -0, and where a column's
+    // extremes lie at its borders.
+    void columnsOfAnyWidthKeepWhatTheWalkKeeps_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("noise and spikes") << 0;
+        QTest::newRow("two values") << 1;
+        QTest::newRow("one value") << 2;
+        QTest::newRow("+0 and -0") << 3;
+        QTest::newRow("rising") << 4;
+        QTest::newRow("falling") << 5;
+        QTest::newRow("three values, runs of 16") << 6;
+    }
+    void columnsOfAnyWidthKeepWhatTheWalkKeeps()
+    {
+        QFETCH(int, kind);
+        QRandomGenerator rng(quint32(31 + kind));
+        const auto value = [&](int i) -> double {
+            switch (kind) {
+            case 1:
+                return 230000.0 + 1000.0 * rng.bounded(2);
+            case 2:
+                return 230000.0;
+            case 3:
+                return rng.bounded(5) == 0 ? 1000.0 * (rng.bounded(3) - 1.0) : (rng.bounded(2) ? 0.0 : -0.0);
+            case 4:
+                return 1000.0 * i;
+            case 5:
+                return -1000.0 * i;
+            case 6:
+                return 230000.0 + 1000.0 * ((i / 16 + rng.bounded(2)) % 3);
+            default:
+                return rng.bounded(50) == 0 ? 400000.0 + rng.bounded(1000.0) : 230000.0 + rng.bounded(2000.0);
+            }
+        };
+        SampleData data;
+        data.SetTestMode(TestModeNormal);
+        data.SetAutoUnit(TupleVoltage, false);
+        data.SetVoltageUnit(0);
+        int n = 0;
+        const auto append = [&](int count) {
+            for (int k = 0; k < count; ++k, ++n)
+                data.AddSampleFromFile(n * 0.1, value(n), 10, 5, 0.9, 50, 0, 0, 0);
+        };
+        append(20011);
+        for (int step = 0; step < 300; ++step) {
+            const int first = int(rng.bounded(n));
+            const int last = std::min(n - 1, first + 12 + int(rng.bounded(step % 3 == 0 ? n : 3000)));
+            const int perColumn = 12 + int(rng.bounded(step % 2 ? 40 : 400));
+            const int width = std::max(1, (last - first) / perColumn);
+            const Range range(first * 0.1, last * 0.1);
+            const KKeyColumns columns{range.first - 0.05 * rng.bounded(2), 60.0, width / (range.second - range.first)};
+            const Fetched f = FetchBoth(data, range, columns);
+            QVERIFY2(f.thinned == ReducePlainly(f.plain, columns),
+                     qPrintable(QString("step %1: samples %2 to %3, %4 columns").arg(step).arg(first).arg(last).arg(width)));
+            append(int(rng.bounded(40)));
+        }
+    }
+
     void columnsFallBackToEverySample_data()
     {
         QTest::addColumn<bool>("nanValue");
