@@ -90,6 +90,7 @@ GOALS = {
                                 and r["counters"].get("peak_x_store", 1e9) <= 1.2),
     "BM_FirstSampleAfterOpen": ("first <= 2 x a steady one", lambda r: r["counters"].get("x_steady", 1e9) <= 2),
     "BM_AppendStalls": ("slowest <= 5 x the median", lambda r: r["counters"].get("x_median", 1e9) <= 5),
+    "BM_ClearStore": ("< 16 ms", lambda r: r["large_s"] is not None and r["large_s"] < 0.016),
     # Many against few, taken by turns in one run ("x_few").
     "BM_NewSampleAgainstFew": ("<= 1.15 x 1,000's", lambda r: r["counters"].get("x_few", 1e9) <= 1.15),
     "BM_HistoryAppend": ("<= 1.2 x 1,000's", lambda r: r["counters"].get("x_few", 1e9) <= 1.2),
@@ -249,6 +250,8 @@ def label(key):
         "BM_FirstSampleAfterOpen": lambda: "one sample, whole path, the first after opening 1,000,000",
         "BM_OpenBesideTheWindow": lambda: "record file opened through the window: longest stall of the window",
         "BM_AppendStalls": lambda: "store: the slowest of %s appends" % format(int(arg(0)), ","),
+        "BM_ClearStore": lambda: "store emptied of its test: the window's time"
+                                 + (" at %s" % format(int(arg(0)), ",") if arg(0).isdigit() else ""),
         "BM_NewSampleAgainstFew": lambda: "one sample, whole path, %s vs 1,000 stored samples by turns"
                                           % format(int(arg(0)), ","),
         "BM_OpenStallAgainstFew": lambda: "record file opened through the window, %s vs 1,000 samples by turns: "

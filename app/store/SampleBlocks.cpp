@@ -6,12 +6,73 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <unistd.h>
 
 namespace {
+
+// The thread that unmaps the blocks of emptied lists. It lives as long as
+// the process: lists emptied as the program ends go with it.
+class Unmapper
+{
+public:
+    // Null when no thread could be started.
+    static Unmapper* Instance()
+    {
+        static Unmapper* const unmapper = Start();
+        return unmapper;
+    }
+
+    void Add(std::vector<void*> blocks, std::size_t blockBytes)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mJobs.push_back({std::move(blocks), blockBytes});
+        }
+        mWake.notify_one();
+    }
+
+private:
+    struct Job {
+        std::vector<void*> blocks;
+        std::size_t blockBytes;
+    };
+
+    static Unmapper* Start()
+    {
+        auto* unmapper = new Unmapper;
+        try {
+            std::thread([unmapper] { unmapper->Run(); }).detach();
+        } catch (const std::system_error&) {
+            delete unmapper;
+            return nullptr;
+        }
+        return unmapper;
+    }
+
+    [[noreturn]] void Run()
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock<std::mutex> lock(mMutex);
+                mWake.wait(lock, [this] { return !mJobs.empty(); });
+                job = std::move(mJobs.front());
+                mJobs.pop_front();
+            }
+            for (void* block : job.blocks)
+                ::munmap(block, job.blockBytes);
+        }
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    std::deque<Job> mJobs;
+};
 
 // Blocks made ready on a thread of its own: mapped, and every page written
 // once, so that the page faults of a new block (each one costly, in a
@@ -117,6 +178,16 @@ SampleBlocks::SampleBlocks()
     // The supply starts with the first list, so that a block stands ready
     // before the first record comes.
     BlockSupply::Instance();
+}
+
+void UnmapAside(std::vector<void*> blocks, std::size_t blockBytes)
+{
+    if (Unmapper* unmapper = Unmapper::Instance()) {
+        unmapper->Add(std::move(blocks), blockBytes);
+        return;
+    }
+    for (void* block : blocks)
+        ::munmap(block, blockBytes);
 }
 
 SampleTuple* ReadySampleBlock()

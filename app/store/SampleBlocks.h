@@ -9,6 +9,12 @@
 
 #include "SampleTypes.h"
 
+// Unmaps the blocks (each blockBytes long) on a thread of its own, in the
+// order given: the kernel takes its time over a long list (60 ms for the
+// blocks of ten million samples), which the window emptying its store need
+// not wait for.
+void UnmapAside(std::vector<void*> blocks, std::size_t blockBytes);
+
 // Items in blocks of a fixed size (2^Shift items a block): an append never
 // moves the items before it, so a list of weeks of samples (2^21 and more)
 // goes on growing at the same cost per item, with no room left over from
@@ -99,13 +105,15 @@ public:
         return removed;
     }
 
-    // Gives every block back.
+    // Gives every block back (unmapped aside: UnmapAside).
     void clear()
     {
-        for (T* block : mBlocks)
-            Release(block);
-        std::vector<T*>().swap(mBlocks);
         mSize = 0;
+        if (mBlocks.empty())
+            return;
+        std::vector<void*> blocks(mBlocks.begin(), mBlocks.end());
+        std::vector<T*>().swap(mBlocks);
+        UnmapAside(std::move(blocks), kBlockBytes);
     }
 
     void swap(MappedBlocks& other) noexcept

@@ -136,6 +136,26 @@ void BM_SummariseForCharts(benchmark::State& state)
     state.counters["B_per_sample"] = static_cast<double>(bytes) / static_cast<double>(n);
 }
 
+// The window's time to empty a store of the test it held (a new file, or
+// a record file opened over a long test): its memory goes back meanwhile.
+void BM_ClearStore(benchmark::State& state)
+{
+    auto clock = std::make_shared<StepClock>();
+    for (auto _ : state) {
+        state.PauseTiming();
+        SampleData data;
+        PrepareStore(data, clock, TestModeNormal);
+        for (int64_t i = 0; i < state.range(0); ++i)
+            data.AddSampleFromFile(i * 0.5, 220000.0 + i % 50000, 1000.0, 220.0, 0.99, 50.0, 0, 0, 0);
+        data.SummariseForCharts();
+        const auto t0 = std::chrono::steady_clock::now();
+        data.Clear();
+        const auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        state.ResumeTiming();
+    }
+}
+
 // One time text with milliseconds and one value text, for times across a
 // long test (a sample every 500 ms, up to 100 days in).
 void BM_Texts(benchmark::State& state)
@@ -150,6 +170,7 @@ void BM_Texts(benchmark::State& state)
 }
 } // namespace
 
+BENCHMARK(BM_ClearStore)->ArgName("samples")->Arg(1000)->Arg(1000000)->Arg(10000000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Texts)->ArgName("days")->Arg(0)->Arg(1)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_SummariseForCharts)->ArgName("samples")->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendStalls)->ArgName("appends")->Arg(1 << 21)->Iterations(1)->Unit(benchmark::kMillisecond);
