@@ -32,8 +32,15 @@ public:
         {
             std::lock_guard<std::mutex> lock(mMutex);
             mJobs.push_back({std::move(blocks), blockBytes});
+            ++mPending;
         }
-        mWake.notify_one();
+        mWake.notify_all();
+    }
+
+    void WaitIdle()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mWake.wait(lock, [this] { return mPending == 0; });
     }
 
 private:
@@ -64,14 +71,26 @@ private:
                 job = std::move(mJobs.front());
                 mJobs.pop_front();
             }
-            for (void* block : job.blocks)
+            // The pages are freed first, under the kernel's shared lock of
+            // the address space, while the window's own page faults go on;
+            // the unmap, which holds that lock alone, then has nothing left
+            // to free and is short.
+            for (void* block : job.blocks) {
+                ::madvise(block, job.blockBytes, MADV_DONTNEED);
                 ::munmap(block, job.blockBytes);
+            }
+            {
+                std::lock_guard<std::mutex> lock(mMutex);
+                --mPending;
+            }
+            mWake.notify_all();
         }
     }
 
     std::mutex mMutex;
     std::condition_variable mWake;
     std::deque<Job> mJobs;
+    int mPending = 0; // jobs added and not yet done
 };
 
 // Blocks made ready on a thread of its own: mapped, and every page written
@@ -188,6 +207,12 @@ void UnmapAside(std::vector<void*> blocks, std::size_t blockBytes)
     }
     for (void* block : blocks)
         ::munmap(block, blockBytes);
+}
+
+void WaitUnmapped()
+{
+    if (Unmapper* unmapper = Unmapper::Instance())
+        unmapper->WaitIdle();
 }
 
 SampleTuple* ReadySampleBlock()

@@ -14,6 +14,9 @@
 // blocks of ten million samples), which the window emptying its store need
 // not wait for.
 void UnmapAside(std::vector<void*> blocks, std::size_t blockBytes);
+// Returns once every block handed to UnmapAside so far is unmapped (for a
+// measurement that wants the memory back before it begins).
+void WaitUnmapped();
 
 // Items in blocks of a fixed size (2^Shift items a block): an append never
 // moves the items before it, so a list of weeks of samples (2^21 and more)

@@ -18,8 +18,13 @@ BenchPages::~BenchPages()
     loop.join();
 }
 
-void BenchWait(const std::function<bool()>& done)
+bool BenchWait(const std::function<bool()>& done)
 {
-    while (!done())
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
         std::this_thread::yield();
+    }
+    return true;
 }

@@ -23,5 +23,6 @@ struct BenchPages
     ~BenchPages();
 };
 
-// Spins until done() is true.
-void BenchWait(const std::function<bool()>& done);
+// Spins until done() is true: true then, false after a minute without it
+// (the benchmark then says so and stops rather than hang).
+bool BenchWait(const std::function<bool()>& done);

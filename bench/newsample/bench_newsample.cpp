@@ -378,6 +378,7 @@ void BM_OpenStallAgainstFew(benchmark::State& state)
         Store().Clear();
         window->Tables().RefreshModels();
         Settle();
+        WaitUnmapped();
     };
     std::vector<double> smallStalls, largeStalls, smallBusy, largeBusy;
     for (auto _ : state) {

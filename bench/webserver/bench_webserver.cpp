@@ -59,15 +59,21 @@ void BM_BroadcastSamplePushes(benchmark::State& state)
     }
     {
         BenchPages pages(clients, server->Port());
-        BenchWait([&] { return pages.connected.load() == clients; });
+        if (!BenchWait([&] { return pages.connected.load() == clients; }))
+            state.SkipWithError("the pages did not connect");
+        // The pusher builds from the store and sends through the server.
         auto pusher = WebsocketProcess::Instance();
+        pusher->Attach(SampleData::GetInstance(), server);
         long expected = 0;
         for (auto _ : state) {
             pusher->SendNewestSampleData();
             pusher->SendMinMaxAverageData();
             pusher->SendExceedLimit();
             expected += 3L * clients;
-            BenchWait([&] { return pages.received.load() >= expected; });
+            if (!BenchWait([&] { return pages.received.load() >= expected; })) {
+                state.SkipWithError("the pushes did not reach every page");
+                break;
+            }
         }
         state.SetItemsProcessed(expected);   // messages delivered
         server->Stop();
@@ -232,7 +238,8 @@ void BM_PushWhileDownloading(benchmark::State& state)
     std::vector<double> delays;
     {
         BenchPages page(1, server.Port());
-        BenchWait([&] { return page.connected.load() == 1; });
+        if (!BenchWait([&] { return page.connected.load() == 1; }))
+            state.SkipWithError("the page did not connect");
         std::atomic<bool> done {false};
         std::atomic<long> downloaded {0};
         const auto loadStart = std::chrono::steady_clock::now();
@@ -250,7 +257,10 @@ void BM_PushWhileDownloading(benchmark::State& state)
             const auto sent = std::chrono::steady_clock::now();
             server.Broadcast("{\"msgType\":\"Status\"}");
             ++expected;
-            BenchWait([&] { return page.received.load() >= expected; });
+            if (!BenchWait([&] { return page.received.load() >= expected; })) {
+                state.SkipWithError("the push did not reach the page");
+                break;
+            }
             delays.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
