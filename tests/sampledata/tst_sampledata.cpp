@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <unistd.h>
 #include <numeric>
 
 namespace {
@@ -452,6 +453,25 @@ void TestSampleData::clearGivesMemoryBack()
     QVERIFY(s.data.HeldBytes() >= 1000 * sizeof(SampleTuple));
     s.data.Clear();
     QCOMPARE(s.data.HeldBytes(), size_t(0));
+
+    // The blocks of a long list are unmapped beside the caller: the process
+    // holds their memory no longer once that is done.
+    const auto resident = [] {
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly))
+            return -1.0;
+        const QList<QByteArray> fields = statm.readAll().split(' ');
+        return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) : -1.0;
+    };
+    SampleBlocks blocks;
+    for (std::size_t i = 0; i < 10 * SampleBlocks::kBlockSize; ++i)
+        blocks.push_back(SampleTuple{});
+    const double before = resident();
+    QVERIFY(before > 0);
+    blocks.clear();
+    WaitUnmapped();
+    const double bytes = double(10 * SampleBlocks::kBlockBytes);
+    QVERIFY2(before - resident() > 0.8 * bytes, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(resident())));
 }
 
 // Records live in fixed-size blocks: an append never moves the records
