@@ -189,6 +189,8 @@ private:
     void noteModifiers(Qt::KeyboardModifiers modifiers);
     // Whole wheel notches in the accumulated delta; the rest is kept.
     int takeNotches(int& accumulated, int delta);
+    // Ctrl or Alt pressed (bHeld) or let go: the chart shows what they choose.
+    void noteModifierKey(QKeyEvent* event, bool bHeld);
 
     bool mPressed = false;
     QPoint mPressPos;

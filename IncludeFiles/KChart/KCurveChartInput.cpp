@@ -115,20 +115,20 @@ void KCurveChart::wheelEvent(QWheelEvent* event)
 
 void KCurveChart::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Control)
-        mCtrlHeld = true;
-    else if (event->key() == Qt::Key_Alt)
-        mAltHeld = true;
-    update();
-    event->accept();
+    noteModifierKey(event, true);
 }
 
 void KCurveChart::keyReleaseEvent(QKeyEvent* event)
 {
+    noteModifierKey(event, false);
+}
+
+void KCurveChart::noteModifierKey(QKeyEvent* event, bool bHeld)
+{
     if (event->key() == Qt::Key_Control)
-        mCtrlHeld = false;
+        mCtrlHeld = bHeld;
     else if (event->key() == Qt::Key_Alt)
-        mAltHeld = false;
+        mAltHeld = bHeld;
     update();
     event->accept();
 }

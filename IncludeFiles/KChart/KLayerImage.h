@@ -25,7 +25,6 @@ public:
     void Keep(const QImage& image);
     void Drop();
     bool IsNull() const { return mImage.isNull(); }
-    const QImage& Image() const { return mImage; }
 
     // Copies the rectangles (cut to the image), or the pixels the ink
     // holds, into an image of the same size and 32-bit format.

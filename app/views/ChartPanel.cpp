@@ -61,8 +61,8 @@ ChartPanel::ChartPanel(QVector<KCurveChart*> charts, const QAction* autoScaleY, 
         chart->setShowLegend(false);
     }
     ShowValueFormats();
-    for (const KCurveChart* chart : qAsConst(mCharts))
-        mAxisFactors.append(AxisFactor(chart->graphId()));
+    for (int iGraph : kGraphIds)
+        mAxisFactors.insert(iGraph, AxisFactor(iGraph));
 }
 
 QString ChartPanel::Title(int iGraph) const
@@ -97,13 +97,15 @@ void ChartPanel::ShowUnits()
     // the preview of its graph at once, which must not be converted again.
     QVector<Range> ranges;
     for (int i = 0; i < mCharts.size(); ++i) {
-        const double factor = AxisFactor(mCharts[i]->graphId());
+        const int iGraph = mCharts[i]->graphId();
+        const double change = AxisFactor(iGraph) / mAxisFactors.value(iGraph, 1.0);
         Range range = mCharts[i]->valueTicker()->range();
-        range.first *= factor / mAxisFactors[i];
-        range.second *= factor / mAxisFactors[i];
+        range.first *= change;
+        range.second *= change;
         ranges.append(range);
-        mAxisFactors[i] = factor;
     }
+    for (auto it = mAxisFactors.begin(); it != mAxisFactors.end(); ++it)
+        it.value() = AxisFactor(it.key());
     for (int i = 0; i < mCharts.size(); ++i) {
         KCurveChart* chart = mCharts[i];
         chart->valueTicker()->setRange(ranges[i]);
@@ -163,7 +165,6 @@ void ChartPanel::ShowOnMain(int index)
     KCurveChart* main = mCharts[Main];
     main->setShowLegend(preview->graphId() == kEnergyGraph);
     main->setGraphId(preview->graphId());
-    mAxisFactors[Main] = mAxisFactors[index];
     main->setTitle(preview->title());
     ShowValueFormats();
     main->keyTicker()->setRange(keyRange);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QObject>
 #include <QSharedPointer>
 #include <QVector>
@@ -78,9 +79,9 @@ private:
     void ShowValueFormats();
 
     QVector<KCurveChart*> mCharts;
-    // The factor (AxisFactor) each chart's value axis was drawn with, so
-    // that a change of unit carries its range over into the new unit.
-    QVector<double> mAxisFactors;
+    // The factor (AxisFactor) each graph's value axes were drawn with, so
+    // that a change of unit carries their ranges over into the new unit.
+    QHash<int, double> mAxisFactors;
     const QAction* mAutoScaleY;
     QSharedPointer<SampleData> mStore;
 };
