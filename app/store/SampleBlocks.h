@@ -165,6 +165,4 @@ class SampleBlocks : public MappedBlocks<SampleTuple, 16, &ReadySampleBlock>
 {
 public:
     SampleBlocks();
-    SampleBlocks(const SampleBlocks&) = delete;
-    SampleBlocks& operator=(const SampleBlocks&) = delete;
 };

@@ -74,12 +74,7 @@ std::size_t WholePlace(std::uint64_t ranks, bool high)
 
 int TrailingZeros(std::size_t i)
 {
-    int n = 0;
-    while (n < 63 && (i & 1) == 0) {
-        i >>= 1;
-        ++n;
-    }
-    return n;
+    return i != 0 ? __builtin_ctzll(i) : 63;
 }
 
 } // namespace
@@ -377,6 +372,7 @@ std::size_t SampleSummary::HeldBytes() const
     std::size_t bytes = 0;
     for (const Line& line : mLines) {
         bytes += line.ranks.size() * sizeof(std::uint64_t);
+        bytes += line.childRanks.size() * sizeof(std::uint16_t);
         for (const Chunks<Block>& level : line.levels)
             bytes += level.size() * sizeof(Block);
     }

@@ -114,12 +114,18 @@ bool RecordQueue::FlushWithin(int iMs)
 {
     QElapsedTimer timer;
     timer.start();
-    for (;;) {
+    for (bool bFirst = true;; bFirst = false) {
+        const int waiting = Waiting();
         if (Flush())
             return true;
         // Only a lock is worth waiting for; any other failure has said why.
         if (!mBusyFor.isValid())
             break;
+        if (bFirst) {
+            qInfo().noquote() << QStringLiteral("%1 reading(s) wait for the record file; waiting up to %2 ms for it")
+                                     .arg(waiting)
+                                     .arg(iMs);
+        }
         if (timer.elapsed() >= iMs) {
             qWarning().noquote() << QStringLiteral("record file still locked by another program after %1 ms (%2)")
                                         .arg(timer.elapsed())

@@ -275,16 +275,7 @@ QString TestControl::WaitingMessage(int iWaiting)
 
 bool TestControl::FinishWriting(int iWithinMs)
 {
-    const int waiting = mQueue.Waiting();
-    if (mQueue.Flush())
-        return true;
-    qInfo().noquote() << QStringLiteral("%1 reading(s) wait for the record file; waiting up to %2 ms for it")
-                             .arg(waiting)
-                             .arg(iWithinMs);
-    if (!mQueue.FlushWithin(iWithinMs))
-        return false;
-    qInfo().noquote() << QStringLiteral("the waiting readings and the test settings are written");
-    return true;
+    return mQueue.FlushWithin(iWithinMs);
 }
 
 void TestControl::RecordFileFailed(const QString& strReason)

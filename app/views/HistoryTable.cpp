@@ -75,10 +75,7 @@ HistoryTable::HistoryTable(QTableView* view, QKMarkScrollBar* scrollBar, History
         own->setValue(0);
         mScrollBar->setValue(mScrollBar->value() + value);
     });
-    connect(mScrollBar, &QScrollBar::valueChanged, this, [this](int value) {
-        MoveWindow();
-        emit Scrolled(value, mScrollBar->maximum());
-    });
+    connect(mScrollBar, &QScrollBar::valueChanged, this, [this] { MoveWindow(); });
     // The current row's record, kept while it is off the screen.
     connect(mView->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (mbMoving)

@@ -44,10 +44,6 @@ public:
     // The rows that fit whole on the screen.
     int PageRows() const;
 
-signals:
-    // The record at the top is value, of 0 to maximum.
-    void Scrolled(int value, int maximum);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -179,7 +179,6 @@ void TablePanel::FitToTexts()
     mHistory->horizontalHeader()->resizeSection(
         0, history.horizontalAdvance(SampleData::TimeToString(kLongestShownTime, true)) + kCellMargin);
     AlignAllColumns();
-    FitTitles();
 }
 
 void TablePanel::FitTitles()
@@ -231,7 +230,8 @@ void TablePanel::AlignAllColumns()
 {
     QHeaderView* header = mHistory->horizontalHeader();
     for (int i = 0; i < header->count(); ++i)
-        AlignColumn(i, header->sectionSize(i));
+        FollowColumn(i, header->sectionSize(i));
+    FitTitles();
 }
 
 void TablePanel::ShowQuantitiesOfMode(EnumTestMode mode)
@@ -265,6 +265,13 @@ void TablePanel::Retranslate()
 
 void TablePanel::AlignColumn(int logicalIndex, int newSize)
 {
+    FollowColumn(logicalIndex, newSize);
+    if (logicalIndex != 0)
+        FitTitles();
+}
+
+void TablePanel::FollowColumn(int logicalIndex, int newSize)
+{
     if (logicalIndex == 0) {
         int w = newSize;
         QHeaderView* rows = mHistory->verticalHeader();
@@ -276,7 +283,6 @@ void TablePanel::AlignColumn(int logicalIndex, int newSize)
     }
     mMinMax->setColumnWidth(logicalIndex - 1, newSize);
     mHeader->setColumnWidth(logicalIndex, newSize);
-    FitTitles();
 }
 
 void TablePanel::ClickHistory(const QModelIndex& index)

@@ -67,6 +67,9 @@ private:
     void SetQuantityShown(int q, bool bShow);
     // The header and statistics tables line up with the history again.
     void AlignAllColumns();
+    // The column's width in the tables that follow the history's, without
+    // fitting the titles (AlignColumn does both).
+    void FollowColumn(int logicalIndex, int newSize);
     // The column titles' height shows every title whole.
     void FitTitles();
 

@@ -747,6 +747,24 @@ private slots:
         QVERIFY(!Messages().join(QLatin1Char(' ')).contains(QStringLiteral("占用")));
     }
 
+    // Readings that wait for a locked file and then cannot be written (the
+    // file deleted meanwhile) are not reported written at the end.
+    void finishWritingFailureIsNoSuccess()
+    {
+        Start(0, TestModeNormal);
+        mMeter->Answer();
+        {
+            RecordFileReader reader(FilePath());
+            QVERIFY(reader.IsHolding());
+            Tick();
+            mTest->Stop(int(Reason::User));
+            QVERIFY(mTest->WaitingReadings() > 0);
+        }
+        QVERIFY(QFile::remove(FilePath()));
+        QVERIFY(!mTest->FinishWriting(3000));
+        QCOMPARE(mTest->WaitingReadings(), 0);
+    }
+
     // A start with readings of the test before still waiting for a locked
     // file is refused, then carried out once they are written.
     void startWaitsForLastTestsReadings()
