@@ -90,6 +90,46 @@ double KAxisTicker::getTickStep(const Range& range)
     return step;
 }
 
+bool KAxisTicker::twoRoundTicks(const Range& range, double& step, double& low, double& high) const
+{
+    // Only a short value axis, where the step leaves a single tick inside
+    // the range, which says nothing about the scale.
+    const double size = range.second - range.first;
+    if (mTickRoom >= kMaxTickCount || !(step > 0.0) || !std::isfinite(step) || !(size > 0.0))
+        return false;
+    const auto multiples = [&](double q, double& lo, double& hi) {
+        lo = std::ceil((range.first - mTickOrigin) / q - 1e-9);
+        hi = std::floor((range.second - mTickOrigin) / q + 1e-9);
+        return std::abs(lo) < kMaxTickIndex && std::abs(hi) < kMaxTickIndex;
+    };
+    double lo = 0.0;
+    double hi = 0.0;
+    if (!multiples(step, lo, hi) || hi - lo >= 1.0)
+        return false;
+    // The roundest values, multiples of the next nice steps down, of which
+    // two lie in the range at least a label's height apart: the lowest and
+    // the highest of them.
+    static const double kNice[] = {1.0, 2.0, 2.5, 5.0};
+    double q = step;
+    for (int i = 0; i < 12; ++i) {
+        double magnitude = 1.0;
+        const double mantissa = getMantissa(q, &magnitude);
+        const double* at = std::lower_bound(std::begin(kNice), std::end(kNice), mantissa * (1 - 1e-9));
+        q = (at == std::begin(kNice) ? 0.5 : *(at - 1)) * magnitude;
+        if (!multiples(q, lo, hi))
+            return false;
+        // Two round values too close for their labels: rounder ones further
+        // apart, multiples of a smaller step.
+        if (hi - lo >= 1.0 && (hi - lo) * q * mTightRoom >= size * (1 - 1e-9)) {
+            low = mTickOrigin + lo * q;
+            high = mTickOrigin + hi * q;
+            step = q;
+            return true;
+        }
+    }
+    return false;
+}
+
 double KAxisTicker::cleanMantissa(double input) const
 {
     double magnitude = 1.0;
@@ -218,8 +258,14 @@ QString KAxisTicker::getTickLabel(double tick, const QLocale& locale, QChar form
 void KAxisTicker::generate(const Range& range, const QLocale& locale, QChar formatChar, int precision,
                            QVector<double>& ticks, QVector<double>* subTicks, QVector<QString>* labels)
 {
-    const double tickStep = getTickStep(range);
-    ticks = createTickVector(tickStep, range);
+    double tickStep = getTickStep(range);
+    double low = 0.0;
+    double high = 0.0;
+    if (twoRoundTicks(range, tickStep, low, high)) {
+        ticks = {low, high};
+    } else {
+        ticks = createTickVector(tickStep, range);
+    }
     trimTicks(range, ticks, true);
     if (subTicks) {
         if (!ticks.isEmpty()) {
@@ -327,9 +373,11 @@ void KAxisTicker::setTickOrigin(double origin)
 
 void KAxisTicker::setTickRoom(int pixels)
 {
-    // A label's height and half again between two labels.
-    const int perTick = std::max(1, labelBox(mLabelFont, QStringLiteral("0")).height() * 3 / 2);
-    mTickRoom = std::max(1, pixels / perTick);
+    // A label's height and half again between two labels; at the closest,
+    // a label's height and a pixel.
+    const int labelHeight = labelBox(mLabelFont, QStringLiteral("0")).height();
+    mTickRoom = std::max(1, pixels / std::max(1, labelHeight * 3 / 2));
+    mTightRoom = std::max(1.0, double(pixels) / std::max(1, labelHeight + 1));
 }
 
 void KAxisTicker::setTickCount(int count)
@@ -359,7 +407,7 @@ void KAxisTicker::generateOwn()
     // settings stay the same (the value axis while the time axis follows
     // the newest sample) keeps what it generated.
     const Generation now{mRange,      ownerLocale(), mNumberFormat, mNumberPrecision, mTickCount, mTickRoom,
-                         mTickOrigin, mSubTicksOn,   mTickLabels,   mSettings};
+                         mTightRoom, mTickOrigin, mSubTicksOn,   mTickLabels,   mSettings};
     if (mGenerated && *mGenerated == now)
         return;
     generate(mRange, now.locale, mNumberFormat, mNumberPrecision, mTicks, mSubTicksOn ? &mSubTicks : nullptr,

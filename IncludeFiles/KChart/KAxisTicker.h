@@ -111,6 +111,11 @@ public:
     // The tick mathematics; each step is public so that it can be checked alone.
     virtual double getTickStep(const Range& range);
     virtual double cleanMantissa(double input) const;
+    // On a short value axis whose step leaves one tick in the range: the
+    // lowest and highest multiples of a rounder step below it that lie in
+    // the range with room for both labels, and that step. False where there
+    // are none.
+    bool twoRoundTicks(const Range& range, double& step, double& low, double& high) const;
     virtual double getMantissa(double input, double* magnitude = nullptr) const;
     virtual double pickClosest(double target, const QVector<double>& candidates) const;
     virtual QVector<double> createTickVector(double tickStep, const Range& range);
@@ -226,6 +231,7 @@ protected:
     int mAxisType;
     int mTickCount = 4;
     int mTickRoom = kMaxTickCount; // intervals the axis has room for
+    double mTightRoom = kMaxTickCount; // the same with labels packed closest
     double mTickOrigin = 0.0;
     Range mRange{0.0, 20.0};
     QChar mNumberFormat = QLatin1Char('g');
@@ -254,6 +260,7 @@ protected:
         int precision;
         int tickCount;
         int tickRoom;
+        double tightRoom;
         double tickOrigin;
         bool subTicks;
         bool labels;
@@ -261,7 +268,7 @@ protected:
         bool operator==(const Generation& o) const
         {
             return range == o.range && locale == o.locale && format == o.format && precision == o.precision
-                && tickCount == o.tickCount && tickRoom == o.tickRoom && tickOrigin == o.tickOrigin
+                && tickCount == o.tickCount && tickRoom == o.tickRoom && tightRoom == o.tightRoom && tickOrigin == o.tickOrigin
                 && subTicks == o.subTicks && labels == o.labels && settings == o.settings;
         }
     };

@@ -177,6 +177,48 @@ private slots:
         QVERIFY2(Near(ticker.getTickStep(range), step), qPrintable(QString::number(ticker.getTickStep(range))));
     }
 
+    // A value axis a few labels high (a small chart on a 1024 x 600 screen)
+    // still shows two labelled ticks where two labels fit one above the
+    // other, and never packs them closer than a label's height.
+    void shortAxisKeepsTwoTicks_data()
+    {
+        QTest::addColumn<double>("labels"); // the axis's length in label heights
+        QTest::addColumn<Range>("range");
+        QTest::addColumn<int>("atLeast");
+        QTest::newRow("voltage around 230") << 2.6 << Range(207, 253) << 2;
+        QTest::newRow("current from zero") << 2.0 << Range(-120, 920) << 2;
+        QTest::newRow("power factor") << 2.0 << Range(0.882, 1.078) << 2;
+        QTest::newRow("from one to one and a half") << 2.0 << Range(0.45, 1.55) << 2;
+        QTest::newRow("a flat line") << 2.6 << Range(229.5, 230.5) << 2;
+        QTest::newRow("room for one label") << 1.2 << Range(207, 253) << 1;
+        QTest::newRow("room enough") << 10.0 << Range(0, 250) << 4;
+    }
+    void shortAxisKeepsTwoTicks()
+    {
+        QFETCH(double, labels);
+        QFETCH(Range, range);
+        QFETCH(int, atLeast);
+        KAxisTicker ticker(KAxisTicker::ValueAxis, nullptr);
+        ticker.setNumberFormat('f', 0);
+        const int labelHeight = ticker.labelSize().height();
+        QVERIFY(labelHeight > 0);
+        const int pixels = qRound(labels * labelHeight);
+        ticker.setTickRoom(pixels);
+        ticker.setRange(range);
+        ticker.labelSize();
+        QVector<double> inside;
+        for (double tick : ticker.ticks())
+            if (tick >= range.first && tick <= range.second)
+                inside.append(tick);
+        QVERIFY2(inside.size() >= atLeast, qPrintable(QStringList(ticker.labels().toList()).join(' ')));
+        const QStringList texts = ticker.labels().toList();
+        QCOMPARE(QSet<QString>(texts.begin(), texts.end()).size(), texts.size());
+        for (int i = 1; i < inside.size(); ++i) {
+            const double apart = (inside[i] - inside[i - 1]) / (range.second - range.first) * pixels;
+            QVERIFY2(apart >= labelHeight, qPrintable(QString::number(apart)));
+        }
+    }
+
     void stepDecimals_data()
     {
         QTest::addColumn<double>("step");
