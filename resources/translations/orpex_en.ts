@@ -401,6 +401,10 @@ Time: %4</translation>
         <source>读取已取消</source>
         <translation>Reading cancelled</translation>
     </message>
+    <message>
+        <source>接收到无法识别的应答：%1个字节中没有数据头</source>
+        <translation>Received an answer that could not be understood: no data header in %1 bytes</translation>
+    </message>
 </context>
 <context>
     <name>ORPEX</name>
