@@ -856,6 +856,22 @@ Time: %4</translation>
         <source>没有可导出的样本</source>
         <translation>There are no samples to export</translation>
     </message>
+    <message>
+        <source>测试结束时间已写入记录文件</source>
+        <translation>The end time of the test has been written to the record file</translation>
+    </message>
+    <message>
+        <source>定时时间到，测试已停止</source>
+        <translation>Time is up, the test has stopped</translation>
+    </message>
+    <message>
+        <source>测试已停止</source>
+        <translation>The test has stopped</translation>
+    </message>
+    <message>
+        <source>%1，但结束时间未能写入记录文件：%2</source>
+        <translation>%1, but its end time could not be written to the record file: %2</translation>
+    </message>
 </context>
 <context>
     <name>ORPEXClass</name>
