@@ -48,6 +48,8 @@ using RecordRow = std::array<double, kStoredQuantities>;
 // the order of their IDs), every pause; each row once, straight from the
 // file. A file that turns out unreadable part way has been handed over in
 // part: the receiver keeps what it got apart until the reading succeeded.
+// A file another program changed while it was read is read again from its
+// start: Restart comes first, and what was handed over before is dropped.
 class RecordFileSink
 {
 public:
@@ -56,6 +58,7 @@ public:
     virtual void AddSample(const RecordRow& row) = 0;
     virtual void AddTriggerRecord(const RecordRow& row) = 0;
     virtual void AddInterrupt(const InterruptRecord& rec) = 0;
+    virtual void Restart() = 0;
 };
 
 // The record file (".ed"): an SQLite database holding one test: the device,

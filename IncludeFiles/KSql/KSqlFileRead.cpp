@@ -6,6 +6,8 @@
 #include "KSqlReader.h"
 #include "KSqlSchema.h"
 
+#include <QDebug>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -35,6 +37,12 @@ public:
     }
     void AddTriggerRecord(const RecordRow& row) override { mSink.AddTriggerRecord(row); }
     void AddInterrupt(const InterruptRecord& rec) override { mSink.AddInterrupt(rec); }
+    void Restart() override
+    {
+        mSink.Restart();
+        miRows = 0;
+        mControl.iRows.store(0, std::memory_order_relaxed);
+    }
 
 private:
     RecordFileSink& mSink;
@@ -49,13 +57,21 @@ int StopRequested(void* pControl)
     return static_cast<RecordFileReadControl*>(pControl)->bCancel.load() ? 1 : 0;
 }
 
+// What a reading waits for other programs: their locks, and the commits
+// that make it read again, all within KSqlFileRead::kLockWaitMs from its
+// start, unless it is stopped.
+struct ReadingWait {
+    RecordFileReadControl& control;
+    QElapsedTimer since;
+    bool Over() const { return control.bCancel.load() || since.elapsed() >= KSqlFileRead::kLockWaitMs; }
+};
+
 // Another program writing the file holds it locked for a moment: the reading
-// waits for it (on its own thread, nobody waits with it), until the lock has
-// lasted KSqlFileRead::kLockWaitMs or the reading is stopped.
-int WaitForLock(void* pControl, int iCalls)
+// waits for it (on its own thread, nobody waits with it).
+int WaitForLock(void* pWait, int)
 {
     constexpr int kStepMs = 10;
-    if (static_cast<RecordFileReadControl*>(pControl)->bCancel.load() || iCalls * kStepMs >= KSqlFileRead::kLockWaitMs)
+    if (static_cast<ReadingWait*>(pWait)->Over())
         return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
     return 1;
@@ -80,9 +96,10 @@ bool CountSamples(QSqlDatabase& db, qint64& iCount, QString& strErr)
 // programs' commits off; in a write-ahead log, where readers hold off nobody,
 // the write lock is taken. A connection that may not write only reads there,
 // and a commit it cannot hold off shows in the stamp. A stamp that moved
-// around the first read (another program committed just then) is taken
-// again.
-bool BeginSnapshot(QSqlDatabase& db, const QString& strFile, qint64& iTotal, QString& strStamp, QString& strErr)
+// around the first read (another program committed just then, or the lock
+// waited for ended in a commit) is taken again, as long as the wait lasts.
+bool BeginSnapshot(QSqlDatabase& db, const QString& strFile, const ReadingWait& wait, qint64& iTotal,
+                   QString& strStamp, QString& strErr)
 {
     sqlite3* handle = KSqlError::HandleOf(db);
     QSqlQuery mode(db);
@@ -93,8 +110,7 @@ bool BeginSnapshot(QSqlDatabase& db, const QString& strFile, qint64& iTotal, QSt
     const bool bWriteLock = mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0
                             && handle && sqlite3_db_readonly(handle, "main") == 0;
     mode.finish();
-    constexpr int kAttempts = 3;
-    for (int i = 0; i < kAttempts; ++i) {
+    do {
         const QString before = KSqlFileRead::Stamp(strFile);
         QSqlQuery begin(db);
         if (!begin.exec(bWriteLock ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"))) {
@@ -109,9 +125,48 @@ bool BeginSnapshot(QSqlDatabase& db, const QString& strFile, qint64& iTotal, QSt
         if (strStamp == before)
             return true;
         db.rollback();
-    }
+    } while (!wait.Over());
     strErr = KSqlFileRead::ChangedText();
     return false;
+}
+
+// One reading of the whole file, in one transaction: false, with the
+// reason in read.strErr, when it was not read; bChanged: because another
+// program changed the file while it was read.
+bool ReadOnce(QSqlDatabase& db, const QString& strFile, RecordFileSink& sink, const ReadingWait& wait,
+              RecordFileRead& read, bool& bChanged)
+{
+    bChanged = false;
+    qint64 iTotal = 0;
+    if (!BeginSnapshot(db, strFile, wait, iTotal, read.strStamp, read.strErr)) {
+        bChanged = read.strErr == KSqlFileRead::ChangedText();
+        return false;
+    }
+    wait.control.iTotal = iTotal;
+    // The pages are checked on a thread of their own while the rows are
+    // read; the rows count only once it has passed.
+    KSqlPageCheck check(strFile);
+    KSqlReader reader;
+    bool ok = reader.Read(db, sink);
+    if (ok) {
+        read.iPeakIdBase = reader.PeakIdBase();
+        read.keyRuns = reader.KeyRuns();
+    } else {
+        read.strErr = reader.Error();
+    }
+    // A damaged page says what the file is, whatever the reading met.
+    if (!check.Passed(read.strErr))
+        ok = false;
+    // A commit the transaction could not hold off (a connection that may
+    // not write, a file kept in a write-ahead log), or the file's journal
+    // files made, copied back or removed meanwhile.
+    if (ok && KSqlFileRead::Stamp(strFile) != read.strStamp) {
+        read.strErr = KSqlFileRead::ChangedText();
+        bChanged = true;
+        ok = false;
+    }
+    db.rollback();
+    return ok;
 }
 
 // A connection name of its own for each reading, whichever thread runs it.
@@ -165,12 +220,14 @@ RecordFileRead KSqlFileRead::Read(const QString& strFile, RecordFileSink& sink, 
     RecordFileReadControl& control = pControl ? *pControl : ownControl;
     RecordFileRead read;
     read.strFile = strFile;
+    ReadingWait wait{control, {}};
+    wait.since.start();
     const QString strName = ReadingConnection();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(KSqlSchema::kDriver, strName);
-        const auto followed = [&control](QSqlDatabase& opened) {
+        const auto followed = [&control, &wait](QSqlDatabase& opened) {
             if (sqlite3* handle = KSqlError::HandleOf(opened)) {
-                sqlite3_busy_handler(handle, &WaitForLock, &control);
+                sqlite3_busy_handler(handle, &WaitForLock, &wait);
                 sqlite3_progress_handler(handle, 1000, &StopRequested, &control);
             }
         };
@@ -178,33 +235,17 @@ RecordFileRead KSqlFileRead::Read(const QString& strFile, RecordFileSink& sink, 
         if (ok) {
             // The whole file is read in one transaction: settings, samples,
             // trigger records and pauses are of one moment, the one the
-            // stamp was taken at.
-            qint64 iTotal = 0;
-            ok = BeginSnapshot(db, strFile, iTotal, read.strStamp, read.strErr);
-            if (ok) {
-                control.iTotal = iTotal;
-                // The pages are checked on a thread of their own while the
-                // rows are read; the rows count only once it has passed.
-                KSqlPageCheck check(strFile);
-                CountingSink counted(sink, control);
-                KSqlReader reader;
-                ok = reader.Read(db, counted);
-                if (ok) {
-                    read.iPeakIdBase = reader.PeakIdBase();
-                    read.keyRuns = reader.KeyRuns();
-                } else {
-                    read.strErr = reader.Error();
-                }
-                // A damaged page says what the file is, whatever the reading met.
-                if (!check.Passed(read.strErr))
-                    ok = false;
-                // A commit the transaction could not hold off (a connection
-                // that may not write, a file kept in a write-ahead log).
-                if (ok && Stamp(strFile) != read.strStamp) {
-                    read.strErr = ChangedText();
-                    ok = false;
-                }
-                db.rollback();
+            // stamp was taken at. A file another program changed meanwhile
+            // is read again from its start, as committed now, while the
+            // wait lasts: what was handed over before is dropped.
+            CountingSink counted(sink, control);
+            bool bChanged = false;
+            ok = ReadOnce(db, strFile, counted, wait, read, bChanged);
+            while (!ok && bChanged && !wait.Over()) {
+                qDebug().noquote() << QStringLiteral("record file changed while it was read; read again: %1")
+                                          .arg(strFile);
+                counted.Restart();
+                ok = ReadOnce(db, strFile, counted, wait, read, bChanged);
             }
             if (sqlite3* handle = KSqlError::HandleOf(db)) {
                 sqlite3_busy_handler(handle, nullptr, nullptr);

@@ -3,11 +3,27 @@
 #include "KSql.h"
 #include "KSqlError.h"
 
+#include <QDebug>
+#include <QRegularExpression>
 #include <QSqlError>
+
+#include <cerrno>
 
 #include <sqlite3.h>
 
+namespace {
+// SQLite's result code where the check names one (a page it could not get),
+// else 0.
+int CodeIn(const QString& strResult)
+{
+    static const QRegularExpression code(QStringLiteral("error code=(\\d+)"));
+    const QRegularExpressionMatch match = code.match(strResult);
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+} // namespace
+
 KSqlPageCheck::KSqlPageCheck(const QString& strFile)
+    : mstrFile(strFile)
 {
     // The check only reads: read-only, so that closing it never
     // checkpoints a write-ahead log into a file that must stay as it is
@@ -57,6 +73,13 @@ bool KSqlPageCheck::Passed(QString& strErr)
         mThread.join();
     if (mResult == QLatin1String("ok"))
         return true;
+    // A page the disk would not give is no damage of the file: a sound file
+    // on a failing disk, or a disk that fails for a moment, says so.
+    if (((mResult.isEmpty() ? miCode : CodeIn(mResult)) & 0xff) == SQLITE_IOERR) {
+        qDebug().noquote() << QStringLiteral("record file check: %1").arg(mResult.isEmpty() ? mstrText : mResult);
+        strErr = KSqlError::OfErrno(EIO, mstrFile);
+        return false;
+    }
     strErr = mResult.isEmpty()
                  ? KSqlError::Of(QSqlError(mstrText, QString(), QSqlError::StatementError, QString::number(miCode)),
                                  nullptr)

@@ -24,7 +24,8 @@ public:
     KSqlPageCheck& operator=(const KSqlPageCheck&) = delete;
 
     // Waits for the check: true when every page passed, else strErr says
-    // what is wrong with the file, or why it could not be checked.
+    // what is wrong with the file, or why it could not be checked (a page
+    // that could not be read is an I/O error, not damage).
     bool Passed(QString& strErr);
 
 private:
@@ -32,6 +33,7 @@ private:
     // Keeps why the check could not run, and ends the connection.
     void Failed();
 
+    const QString mstrFile;
     sqlite3* mDb = nullptr;
     QString mResult; // the check's first row: "ok" or the damage found
     int miCode = 0;  // SQLite's result code where the check could not run

@@ -149,7 +149,8 @@ bool MeterLink::Exchange(QtKSerialPort& port, EnumProtocolType protocol, std::ve
         // Header, skipping stray bytes.
         QByteArray header;
         bool bHeader = false;
-        for (int stray = 0; stray <= kMaxStrayBytes; ++stray) {
+        int stray = 0;
+        for (; stray <= kMaxStrayBytes; ++stray) {
             header.clear();
             port.Read(header, 1);
             if (header.isEmpty()) {
@@ -171,6 +172,10 @@ bool MeterLink::Exchange(QtKSerialPort& port, EnumProtocolType protocol, std::ve
                 err = strGone;
                 return false;
             }
+            // Bytes came, but none of them began an answer: something
+            // answers that this program does not understand.
+            if (stray > 0)
+                err = tr("接收到无法识别的应答：%1个字节中没有数据头").arg(stray);
             continue;
         }
 

@@ -17,7 +17,8 @@ class StoreOfFile : public RecordFileSink
 {
 public:
     explicit StoreOfFile(const SampleData& program)
-        : mStore(program.NewEmptyStore())
+        : mEmpty(program.NewEmptyStore())
+        , mStore(program.NewEmptyStore())
     {
     }
 
@@ -49,11 +50,21 @@ public:
     {
         mStore->AddInterruptFromFile(rec.dbStart, rec.dbEnd, rec.dbGap, rec.iIndex);
     }
+    // The file is read again: a store as it was before the first reading,
+    // made on the reading thread and handed to the window's, as the first.
+    void Restart() override
+    {
+        mStore = mEmpty->NewEmptyStore();
+        mStore->moveToThread(mEmpty->thread());
+        mDevice = RecordDeviceInfo();
+    }
 
     const RecordDeviceInfo& Device() const { return mDevice; }
     SampleData& Store() { return *mStore; }
 
 private:
+    // The program's store as it was when the opening began, never filled.
+    std::unique_ptr<SampleData> mEmpty;
     std::unique_ptr<SampleData> mStore;
     RecordDeviceInfo mDevice;
 };

@@ -6,6 +6,18 @@
 
 #include "StoreFile.h"
 
+namespace {
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+
+// The times of the test settings, as the log names them.
+QString SettingsText(const RecordTestInfo& info)
+{
+    return QStringLiteral("start %1, end %2")
+        .arg(info.start.toString(kTimeFormat),
+             info.end.isValid() ? info.end.toString(kTimeFormat) : QStringLiteral("none"));
+}
+} // namespace
+
 RecordQueue::RecordQueue(SampleData& store, KSql& file, QObject* parent)
     : QObject(parent)
     , mStore(store)
@@ -14,6 +26,9 @@ RecordQueue::RecordQueue(SampleData& store, KSql& file, QObject* parent)
     mRetry.setSingleShot(true);
     mRetry.setInterval(kRetryMs);
     connect(&mRetry, &QTimer::timeout, this, [this] { Flush(); });
+    mSettingsRetry.setSingleShot(true);
+    mSettingsRetry.setInterval(kSettingsRetryMs);
+    connect(&mSettingsRetry, &QTimer::timeout, this, [this] { Flush(); });
 }
 
 void RecordQueue::AddReading(const SampleReading& reading)
@@ -21,6 +36,7 @@ void RecordQueue::AddReading(const SampleReading& reading)
     Item item;
     item.reading = reading;
     mItems.push_back(item);
+    mstrFile = mFile.GetFileName();
     Flush();
 }
 
@@ -30,12 +46,18 @@ void RecordQueue::AddInterrupt(const InterruptRecord& rec)
     item.bInterrupt = true;
     item.interrupt = rec;
     mItems.push_back(item);
+    mstrFile = mFile.GetFileName();
     Flush();
 }
 
 void RecordQueue::UpdateTestInfo()
 {
+    // Without a record file there is nothing to write them into; the next
+    // file opened brings its own.
+    if (!mFile.IsOpen())
+        return;
     mbTestInfo = true;
+    mstrFile = mFile.GetFileName();
     Flush();
 }
 
@@ -72,14 +94,13 @@ bool RecordQueue::Flush()
         if (!item.bInterrupt)
             emit SampleShown();
     }
+    // The settings are no sample: the test goes on without them.
+    bool bSettingsWritten = false;
     if (outcome == KSql::WriteOutcome::Written && mbTestInfo) {
-        const RecordTestInfo info = StoreFile::TestInfo(mStore);
-        // The settings are no sample: a failure is reported by the file and
-        // logged, and the test goes on.
-        if (mFile.WriteTogether([&] { return mFile.UpdateTestInfo(info); }) == KSql::WriteOutcome::Busy)
+        const KSql::WriteOutcome settings = CommitSettings();
+        bSettingsWritten = settings == KSql::WriteOutcome::Written;
+        if (settings == KSql::WriteOutcome::Busy)
             outcome = KSql::WriteOutcome::Busy;
-        else
-            mbTestInfo = false;
     }
     mbFlushing = false;
 
@@ -90,9 +111,7 @@ bool RecordQueue::Flush()
     }
     if (outcome == KSql::WriteOutcome::Failed) {
         const QString strReason = mFile.GetErr();
-        qWarning().noquote() << QStringLiteral("record file: %1 reading(s) not written, the test stops: %2")
-                                    .arg(mItems.size())
-                                    .arg(strReason);
+        LogWaiting(QStringLiteral("the record file failed: %1").arg(strReason), false);
         mItems.clear();
         mRetry.stop();
         mBusyFor.invalidate();
@@ -107,7 +126,36 @@ bool RecordQueue::Flush()
     }
     mRetry.stop();
     TellWaiting();
+    if (bSettingsWritten)
+        emit SettingsWritten();
     return !mbTestInfo;
+}
+
+KSql::WriteOutcome RecordQueue::CommitSettings()
+{
+    const RecordTestInfo info = StoreFile::TestInfo(mStore);
+    const KSql::WriteOutcome outcome = mFile.WriteTogether([&] { return mFile.UpdateTestInfo(info); });
+    if (outcome == KSql::WriteOutcome::Written) {
+        mbTestInfo = false;
+        mSettingsRetry.stop();
+        mSettingsRetry.setInterval(kSettingsRetryMs);
+        if (mbSettingsRefused)
+            qInfo().noquote() << "record file: the test settings are written after all";
+        mbSettingsRefused = false;
+    } else if (outcome == KSql::WriteOutcome::Failed) {
+        // Owed, not forgotten: a full disk may have room again later, and
+        // every write tries them too.
+        if (!mbSettingsRefused) {
+            qWarning().noquote() << QStringLiteral("record file: the test settings (%1) not written, tried again "
+                                                   "later: %2")
+                                        .arg(SettingsText(info), mFile.GetErr());
+        } else {
+            mSettingsRetry.setInterval(qMin(2 * mSettingsRetry.interval(), kSettingsRetryMaxMs));
+        }
+        mbSettingsRefused = true;
+        mSettingsRetry.start();
+    }
+    return outcome;
 }
 
 bool RecordQueue::FlushWithin(int iMs)
@@ -134,19 +182,21 @@ bool RecordQueue::FlushWithin(int iMs)
         }
         QThread::msleep(kRetryMs);
     }
-    LogWaiting();
+    // The program ends: what is left will never be written.
+    LogWaiting(QString(), true);
+    Forget();
     return false;
 }
 
-void RecordQueue::LogWaiting() const
+void RecordQueue::LogWaiting(const QString& strWhy, bool bSettings) const
 {
-    if (mItems.empty() && !mbTestInfo)
+    bSettings = bSettings && mbTestInfo;
+    if (mItems.empty() && !bSettings)
         return;
-    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
-    const QString file = mFile.GetFileName();
-    qWarning().noquote() << QStringLiteral("%1 reading(s) not written to %2%3")
+    qWarning().noquote() << QStringLiteral("%1 reading(s) not written to %2%3%4")
                                 .arg(mItems.size())
-                                .arg(file, mbTestInfo ? QStringLiteral(", nor the test settings") : QString());
+                                .arg(mstrFile, bSettings ? QStringLiteral(", nor the test settings") : QString(),
+                                     strWhy.isEmpty() ? QString() : QStringLiteral("; ") + strWhy);
     int i = 0;
     for (const Item& item : mItems) {
         ++i;
@@ -161,18 +211,16 @@ void RecordQueue::LogWaiting() const
         const std::array<double, 5>& v = item.reading.values;
         qWarning().noquote() << QStringLiteral("not written %1: reading of %2: %3 mV, %4 mA, %5 W, power factor %6, %7 Hz")
                                     .arg(i)
-                                    .arg(item.reading.at.toString(format))
+                                    .arg(item.reading.at.toString(kTimeFormat))
                                     .arg(v[0], 0, 'g', 12)
                                     .arg(v[1], 0, 'g', 12)
                                     .arg(v[2], 0, 'g', 12)
                                     .arg(v[3], 0, 'g', 12)
                                     .arg(v[4], 0, 'g', 12);
     }
-    if (mbTestInfo) {
-        const RecordTestInfo info = StoreFile::TestInfo(mStore);
-        qWarning().noquote() << QStringLiteral("not written: the test settings, start %1, end %2")
-                                    .arg(info.start.toString(format),
-                                         info.end.isValid() ? info.end.toString(format) : QStringLiteral("none"));
+    if (bSettings) {
+        qWarning().noquote()
+            << QStringLiteral("not written: the test settings, %1").arg(SettingsText(StoreFile::TestInfo(mStore)));
     }
 }
 
@@ -198,12 +246,18 @@ void RecordQueue::Busy()
 
 void RecordQueue::Drop()
 {
-    if (!mItems.empty())
-        qWarning().noquote()
-            << QStringLiteral("record file closed: %1 waiting reading(s) not written").arg(mItems.size());
+    LogWaiting(QStringLiteral("the record file was closed"), true);
+    Forget();
+}
+
+void RecordQueue::Forget()
+{
     mItems.clear();
     mbTestInfo = false;
+    mbSettingsRefused = false;
     mRetry.stop();
+    mSettingsRetry.stop();
+    mSettingsRetry.setInterval(kSettingsRetryMs);
     mBusyFor.invalidate();
     TellWaiting();
 }

@@ -52,12 +52,20 @@ TestControl::TestControl(QSharedPointer<SampleData> store, KSql* file, MeterRead
     });
     connect(&mQueue, &RecordQueue::WriteFailed, this, &TestControl::RecordFileFailed);
     connect(&mQueue, &RecordQueue::WaitingChanged, this, &TestControl::WaitingChanged);
+    // A stop whose end time the file did not take has said so: now it has.
+    connect(&mQueue, &RecordQueue::SettingsWritten, this, [this] {
+        if (!mbEndUnwritten)
+            return;
+        mbEndUnwritten = false;
+        emit Message(WindowText::tr("测试结束时间已写入记录文件"), MsgColorGreen, 8000);
+    });
     // Readings that wait for a record file that was closed or replaced have
     // nowhere to go.
     connect(mFile, &KSql::SignalOpenStatusChanged, this, [this](bool bOpen) {
         const int waiting = mQueue.Waiting();
         if (bOpen)
             return;
+        mbEndUnwritten = false;
         mQueue.Drop();
         if (waiting > 0)
             emit Message(WindowText::tr("记录文件已关闭，%1个等待写入的样本未能写入").arg(waiting), MsgColorRed, 8000);
@@ -121,6 +129,7 @@ void TestControl::Start(int iStartType, EnumTestMode mode, int iIntervalS, int i
     mStore->SetCalcElectricEnergy(bCalcEnergy);
     // A running test has no end yet: the end of the one before is not its.
     mStore->SetEndTime(QDateTime());
+    mbEndUnwritten = false;
     if (mode == TestModeTrigger) {
         mStore->SetIntervalTimeMs(kTriggerIntervalMs);
         mStore->SetTriggerDurationTimeMs(iTriggerDurationMs);
@@ -176,6 +185,18 @@ void TestControl::Stop(int iReason)
     mStore->SetEndTime(mStore->Clock().Now());
     mQueue.UpdateTestInfo();
     emit Stopped();
+    // An end the file did not take is owed: the stop says so, to stay until
+    // the file has taken it (a lock, waited out, in blue).
+    mbEndUnwritten = mQueue.SettingsWaiting();
+    if (mbEndUnwritten && StopReason(iReason) != StopReason::WriteFailed) {
+        const QString strStopped = StopReason(iReason) == StopReason::PortLost ? PortLostMessage()
+                                   : StopReason(iReason) == StopReason::CountDownEnded
+                                       ? WindowText::tr("定时时间到，测试已停止")
+                                       : WindowText::tr("测试已停止");
+        emit Message(WindowText::tr("%1，但结束时间未能写入记录文件：%2").arg(strStopped, mFile->GetErr()),
+                     mQueue.Locked() ? MsgColorBlue : MsgColorRed, 0);
+        return;
+    }
     // A stop leaves the count-down as it is: its label keeps its last text
     // (no time left once it ran out) until the count-down is set again or
     // a trigger test starts.

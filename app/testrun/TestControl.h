@@ -69,7 +69,9 @@ public:
     void Start(int iStartType, EnumTestMode mode, int iIntervalS, int iTriggerDurationMs, double dbTriggerCurrent,
                CountDownTuple countDown, bool bCalcEnergy);
     // Stops a running test for the reason (a StopReason's number); nothing
-    // happens when no test runs.
+    // happens when no test runs. An end time the record file does not take
+    // is no success: the stop says so until it is written (tried again
+    // while the file stays open, and at the end of the program).
     void Stop(int iReason);
     // What a test stopped by a lost port says; it stands until the next
     // message, or until a meter is connected again.
@@ -146,6 +148,7 @@ private:
     bool mbReadingAsked = false; // a reading of the running test is on its way
     int miShotsAsked = 0;        // readings of single shots on their way
     QString mstrStopReason;      // the reason of a record file that failed
+    bool mbEndUnwritten = false; // the last stop's end time is not in the file yet, and was told
     CountDownTuple mCountDown{0, 0, 0, 0};
     CountDownState mCountDownState = CountDownState::Off;
     qint64 mllCountDownDeadlineMs = 0; // on the store's monotonic clock

@@ -291,6 +291,7 @@ struct NoSink : RecordFileSink {
     void AddSample(const RecordRow&) override {}
     void AddTriggerRecord(const RecordRow&) override {}
     void AddInterrupt(const InterruptRecord&) override {}
+    void Restart() override {}
 };
 
 // Removing 200 checked rows spread over a file of n samples, as the history's

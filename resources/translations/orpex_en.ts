@@ -401,6 +401,10 @@ Time: %4</translation>
         <source>读取已取消</source>
         <translation>Reading cancelled</translation>
     </message>
+    <message>
+        <source>接收到无法识别的应答：%1个字节中没有数据头</source>
+        <translation>Received an answer that could not be understood: no data header in %1 bytes</translation>
+    </message>
 </context>
 <context>
     <name>ORPEX</name>
@@ -851,6 +855,22 @@ Time: %4</translation>
     <message>
         <source>没有可导出的样本</source>
         <translation>There are no samples to export</translation>
+    </message>
+    <message>
+        <source>测试结束时间已写入记录文件</source>
+        <translation>The end time of the test has been written to the record file</translation>
+    </message>
+    <message>
+        <source>定时时间到，测试已停止</source>
+        <translation>Time is up, the test has stopped</translation>
+    </message>
+    <message>
+        <source>测试已停止</source>
+        <translation>The test has stopped</translation>
+    </message>
+    <message>
+        <source>%1，但结束时间未能写入记录文件：%2</source>
+        <translation>%1, but its end time could not be written to the record file: %2</translation>
     </message>
 </context>
 <context>

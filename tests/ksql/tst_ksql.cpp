@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "KAppFolder.h"
+#include "FailingReads.h"
 #include "FileCallRecorder.h"
 #include "KSql.h"
 #include "KSqlFileRead.h"
@@ -56,6 +57,13 @@ struct Collected : RecordFileSink {
     void AddSample(const RecordRow& row) override { samples.push_back(row); }
     void AddTriggerRecord(const RecordRow& row) override { triggerRecords.push_back(row); }
     void AddInterrupt(const InterruptRecord& rec) override { interrupts.push_back(rec); }
+    int restarts = 0;
+    void Restart() override
+    {
+        const int n = restarts + 1;
+        *this = Collected();
+        restarts = n;
+    }
 };
 
 // Sample rows with the times 0 to n - 1, written in one transaction by
@@ -1050,9 +1058,11 @@ private slots:
             bool bWaitForIt = false;
             std::thread other;
             bool bCommitted = false;
+            bool bStarted = false;
             void AddSample(const RecordRow& row) override
             {
-                if (samples.empty()) {
+                if (!bStarted) {
+                    bStarted = true;
                     other = std::thread([this] { bCommitted = WriteAsOtherProgram(path, sql, 60000); });
                     // A reading that holds nobody off: the commit is in before
                     // the next row is read.
@@ -1071,12 +1081,13 @@ private slots:
         if (read.other.joinable())
             read.other.join();
         QVERIFY(read.bCommitted);
-        // A commit that came through during the reading is found by it; in
-        // a write-ahead log, a reading that may write holds the other
-        // program off from its first write until the whole file is read.
+        // A commit that came through during the reading is found by it, and
+        // the file is read again as committed; in a write-ahead log, a
+        // reading that may write holds the other program off from its first
+        // write until the whole file is read.
         if (read.bWaitForIt)
-            QVERIFY(!result.bRead);
-        else if (journal == QLatin1String("wal"))
+            QVERIFY(read.restarts > 0);
+        if (journal == QLatin1String("wal"))
             QVERIFY2(result.bRead, qPrintable(result.strErr));
         const bool bAdopted = result.bRead && mSql->AdoptFile(result);
         if (!bAdopted) {
@@ -1094,6 +1105,54 @@ private slots:
                 QCOMPARE(read.samples[size_t(i)][0], times[i].toDouble());
             QCOMPARE(read.test.iIntervalMs, Column(path, QStringLiteral("select intervalTimeMs from [testInfo]"))[0].toInt());
         }
+    }
+
+    // Another program holds a file kept in a write-ahead log locked when it
+    // is opened, then commits and closes it (copying its log into the file
+    // on the way): the opening, which waited for it, reads the file as
+    // committed and takes it over, instead of refusing it as changed.
+    void commitDuringTheOpensWait()
+    {
+        const QString path = MakeRecordFile();
+        QVERIFY(OnFile(path, [](QSqlDatabase& db) {
+            InsertRows(db, 2000);
+            Run(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+        }));
+        QProcess other;
+        other.start(QStringLiteral("python3"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("import sqlite3, sys, time\n"
+                                    "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                    "c.execute('BEGIN IMMEDIATE')\n"
+                                    "c.execute('insert into data(time) values(-1)')\n"
+                                    "print('holding', flush=True)\n"
+                                    "time.sleep(1.5)\n"
+                                    "c.execute('COMMIT')\n"
+                                    "c.close()\n"),
+                     path});
+        QVERIFY(other.waitForStarted(10000));
+        QVERIFY(QTest::qWaitFor([&other] { return other.canReadLine(); }, 30000));
+        QVERIFY(other.readLine().startsWith("holding"));
+
+        // The other program has closed the file before the reading ends.
+        struct AfterTheOther : Collected {
+            QProcess* other = nullptr;
+            void AddSample(const RecordRow& row) override
+            {
+                if (other->state() != QProcess::NotRunning)
+                    other->waitForFinished(30000);
+                Collected::AddSample(row);
+            }
+        } read;
+        read.other = &other;
+        const RecordFileRead result = KSqlFileRead::Read(path, read);
+        QVERIFY(other.state() == QProcess::NotRunning || other.waitForFinished(30000));
+        QCOMPARE(other.exitCode(), 0);
+        QVERIFY2(result.bRead, qPrintable(result.strErr));
+        QCOMPARE(read.samples.size(), size_t(2001));
+        QCOMPARE(read.samples.back()[0], -1.0);
+        QVERIFY2(mSql->AdoptFile(result), qPrintable(mSql->GetErr()));
+        QCOMPARE(mSql->GetFileName(), path);
     }
 
     // A file whose write-ahead log holds pages past the end of the file
@@ -1652,6 +1711,51 @@ private slots:
         QVERIFY(!mSql->OpenFile(path, read));
         QVERIFY2(mSql->GetErr().startsWith(QString::fromUtf8("记录文件已损坏：")), qPrintable(mSql->GetErr()));
         QVERIFY(!mSql->IsOpen());
+    }
+
+    // A sound file on a disk that fails to read one of its pages (that of
+    // the pauses, which only the reading of the records and the page check
+    // look at): checking or opening it says the disk failed, not that the
+    // file is damaged; read again once the disk gives it, it opens.
+    void readErrorIsNoDamage_data()
+    {
+        QTest::addColumn<bool>("open"); // else only checked
+        QTest::newRow("checked") << false;
+        QTest::newRow("opened") << true;
+    }
+
+    void readErrorIsNoDamage()
+    {
+        QFETCH(bool, open);
+        const QString path = MakeRecordFile();
+        qint64 page = 0;
+        qint64 pageSize = 0;
+        QVERIFY(OnFile(path, [&](QSqlDatabase& db) {
+            InsertRows(db, 100);
+            Run(db, QStringLiteral("insert into [interrupt] values(1, 2, 1, 0)"));
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("PRAGMA page_size")) && q.next())
+                pageSize = q.value(0).toLongLong();
+            if (q.exec(QStringLiteral("select rootpage from sqlite_master where name='interrupt'")) && q.next())
+                page = q.value(0).toLongLong();
+        }));
+        QVERIFY(page > 1 && pageSize > 0);
+        QVERIFY(NewFile());
+        const QString before = mSql->GetFileName();
+
+        const auto attempt = [&](Collected& read) { return open ? mSql->OpenFile(path, read) : mSql->CheckFile(path); };
+        Collected read;
+        FailingReads::Fail(path, (page - 1) * pageSize, page * pageSize);
+        const bool bFailing = attempt(read);
+        FailingReads::Heal();
+        QVERIFY(!bFailing);
+        QCOMPARE(mSql->GetErr(), QString::fromUtf8("读写文件时发生I/O错误：%1").arg(path));
+        QCOMPARE(mSql->GetFileName(), before);
+
+        Collected again;
+        QVERIFY2(attempt(again), qPrintable(mSql->GetErr()));
+        if (open)
+            QCOMPARE(again.interrupts.size(), size_t(1));
     }
 
     // A new file that cannot be opened once it was made (something not a

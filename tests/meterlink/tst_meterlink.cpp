@@ -125,8 +125,11 @@ private slots:
         // A reading that succeeds leaves no error text behind.
         QTest::newRow("stray bytes before the header") << QByteArray("\x01\x55", 2) << false << -1 << 0 << true
                                                        << "" << 1;
+        // Bytes that never begin an answer are not taken for silence.
         QTest::newRow("endless stray bytes") << QByteArray(500, '\x55') << false << -1 << 0 << false
-                                             << "接收到数据头不正确" << 5;
+                                             << "接收到无法识别的应答：65个字节中没有数据头" << 5;
+        QTest::newRow("only garbage") << QByteArray("garbage", 7) << false << 0 << 0 << false
+                                      << "接收到无法识别的应答：7个字节中没有数据头" << 5;
         QTest::newRow("wrong checksum") << QByteArray() << true << -1 << 0 << false << "数据校验码错误" << 5;
         QTest::newRow("split under the gap") << QByteArray() << false << -1 << 40 << true << "" << 1;
         QTest::newRow("truncated frame") << QByteArray() << false << 12 << 0 << false << "接收数据长度不对" << 5;

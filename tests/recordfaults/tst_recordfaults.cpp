@@ -46,13 +46,14 @@ QJsonObject Msg(const QString& type, QJsonObject fields = {})
     return fields;
 }
 
-// A normal test, one sample a second, without count-down.
-QJsonObject StartRequest(int iStartType)
+// A normal test, one sample a second (or every iIntervalS), without
+// count-down.
+QJsonObject StartRequest(int iStartType, int iIntervalS = 1)
 {
     return Msg(QStringLiteral("modalStartTestSet-StartNewTest"),
                {{QStringLiteral("selected"), 0},
                 {QStringLiteral("btnType"), iStartType},
-                {QStringLiteral("interval"), 1},
+                {QStringLiteral("interval"), iIntervalS},
                 {QStringLiteral("day"), 0},
                 {QStringLiteral("hour"), 0},
                 {QStringLiteral("minute"), 0},
@@ -282,6 +283,18 @@ void VerifyShownAreStored(const Session& s, const RecordFileContent& file)
     }
 }
 
+// Fills the disk the folder is on with a file of its own ("filler").
+bool FillDisk(const QString& folder)
+{
+    QFile filler(folder + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    return true;
+}
+
 bool SetImmutable(const QString& path, bool bOn)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -358,11 +371,7 @@ private slots:
         switch (fault) {
         case Fault::DiskFull:
             if (bSmallDisk) {
-                QFile filler(folder + QStringLiteral("/filler"));
-                QVERIFY(filler.open(QIODevice::WriteOnly));
-                const QByteArray block(4096, 'f');
-                while (filler.write(block) == block.size() && filler.flush()) {
-                }
+                QVERIFY(FillDisk(folder));
                 break;
             }
             Q_FALLTHROUGH();
@@ -521,6 +530,103 @@ private slots:
             QCOMPARE(log.count(QRegularExpression(QStringLiteral("not written \\d+: reading of "))), waiting);
             QCOMPARE(log.count(QStringLiteral("not written: the test settings, start ")), 1);
         }
+    }
+
+    // A stop on a full disk: the end time cannot be written. The stop says
+    // so in red, on the pages too, and never that it succeeded; the end
+    // time is written as soon as the disk has room again, while the program
+    // runs or at its end, and what never got in is logged as a warning.
+    void endTimeOnAFullDisk_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("room again while the program runs") << "room";
+        QTest::newRow("room again, then the program ends") << "room, end";
+        QTest::newRow("the disk still full at the end") << "end";
+    }
+
+    void endTimeOnAFullDisk()
+    {
+        QFETCH(QString, then);
+        Session s;
+        const QString folder = s.RecordFolder();
+        // A small disk of its own for the record files, when this test may
+        // mount one; else a file size limit stands in for it (which the
+        // program's log cannot grow past either).
+        bool bSmallDisk = false;
+        if (mbOwnMounts) {
+            QVERIFY(QDir().mkpath(folder));
+            bSmallDisk = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=1m,mode=0777") == 0;
+        }
+        QVERIFY2(s.Start(), qPrintable(s.error));
+        const QString path = s.RecordFile();
+        QVERIFY(!path.isEmpty());
+        // No further sample comes before the stop.
+        int from = s.page.Messages().size();
+        s.page.Send(StartRequest(2, 600));
+        QVERIFY2(!s.WaitForStatus(1, 1, 1, 20000, from).isEmpty(), qPrintable(s.error));
+        QVERIFY2(s.WaitForSamples(1, 30000), qPrintable(s.program.Log().right(2000)));
+
+        const rlimit limit{1024, 1024};
+        if (bSmallDisk)
+            QVERIFY(FillDisk(folder));
+        else
+            QVERIFY2(::prlimit(pid_t(s.program.ProcessId()), RLIMIT_FSIZE, &limit, nullptr) == 0, std::strerror(errno));
+        const auto room = [&] {
+            QFile::remove(folder + QStringLiteral("/filler"));
+            const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+            if (!bSmallDisk)
+                ::prlimit(pid_t(s.program.ProcessId()), RLIMIT_FSIZE, &unlimited, nullptr);
+        };
+        from = s.page.Messages().size();
+        s.page.Send(Msg(QStringLiteral("toolbar-btnStopTest")));
+        QVERIFY2(!s.WaitForStatus(1, 0, 1, 20000, from).isEmpty(), qPrintable(s.error));
+        const QString notWritten = QStringLiteral("测试已停止，但结束时间未能写入记录文件：");
+        const QJsonObject said = s.RedMessage(notWritten, 30000, from);
+        QVERIFY2(!said.isEmpty(), qPrintable(s.program.Log().right(3000)));
+        QVERIFY(said.value(QStringLiteral("msg")).toString().size() > notWritten.size());
+        QCOMPARE(said.value(QStringLiteral("timeoutMs")).toInt(-1), 0);
+        qInfo().noquote() << (bSmallDisk ? "on a 1 MiB disk:" : "") << said.value(QStringLiteral("msg")).toString();
+        for (const QJsonObject& m : s.page.OfType(QStringLiteral("statusBarMsg")))
+            QVERIFY(m.value(QStringLiteral("msg")).toString() != QStringLiteral("测试停止成功"));
+        QCOMPARE(EndTimeOf(path), QString());
+
+        if (then == QLatin1String("room")) {
+            const int before = s.page.Messages().size();
+            room();
+            const QJsonObject written = s.page.WaitFor(
+                QStringLiteral("statusBarMsg"),
+                [](const QJsonObject& m) {
+                    return m.value(QStringLiteral("msg")).toString() == QStringLiteral("测试结束时间已写入记录文件")
+                           && m.value(QStringLiteral("color")).toInt() == 1;
+                },
+                120000, before);
+            QVERIFY2(!written.isEmpty(), qPrintable(s.program.Log().right(3000)));
+            QVERIFY(!EndTimeOf(path).isEmpty());
+        } else if (then == QLatin1String("room, end")) {
+            room();
+        }
+        s.program.Terminate();
+        QVERIFY2(s.program.EndedCleanly(60000), qPrintable(s.program.Log().right(3000)));
+        const QString log = s.program.Log();
+        if (then == QLatin1String("end")) {
+            room();
+            QCOMPARE(EndTimeOf(path), QString());
+            if (bSmallDisk) {
+                const QStringList lines = log.split(QStringLiteral("\n")).filter(
+                    QStringLiteral("not written: the test settings, start "));
+                QCOMPARE(lines.size(), 1);
+                QVERIFY2(lines[0].contains(QStringLiteral(" Warning ")), qPrintable(lines[0]));
+            }
+        } else {
+            QVERIFY2(!EndTimeOf(path).isEmpty(), qPrintable(log.right(3000)));
+            QVERIFY2(!log.contains(QStringLiteral("not written: the test settings")), qPrintable(log.right(3000)));
+        }
+        const RecordFileContent file = ReadRecordFile(path);
+        QVERIFY2(file.error.isEmpty(), qPrintable(file.error));
+        QCOMPARE(file.integrity, QStringLiteral("ok"));
+        QCOMPARE(file.data.size(), s.Shown().size());
+        if (bSmallDisk)
+            ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
     }
 
     // "Clear and start" while another program reads the file: refused with

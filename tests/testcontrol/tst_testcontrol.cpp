@@ -3,6 +3,9 @@
 #include <deque>
 #include <memory>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include "FakeClock.h"
 #include "KSql.h"
 #include "MeterPort.h"
@@ -57,6 +60,51 @@ private:
     int miAsked = 0;
 };
 
+} // namespace
+
+namespace {
+// Files of this process cannot grow while it lasts (a write error, as on a
+// full disk): the record file's journal cannot be written.
+class NoFileGrowth
+{
+public:
+    NoFileGrowth()
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &mOld);
+        const rlimit none{0, mOld.rlim_max};
+        mbOn = ::setrlimit(RLIMIT_FSIZE, &none) == 0;
+    }
+    ~NoFileGrowth() { Lift(); }
+    bool IsOn() const { return mbOn; }
+    void Lift()
+    {
+        if (mbOn)
+            ::setrlimit(RLIMIT_FSIZE, &mOld);
+        mbOn = false;
+    }
+
+private:
+    rlimit mOld{};
+    bool mbOn = false;
+};
+
+// The warnings logged while a WarningsCollected lasts.
+QStringList g_warnings;
+void CollectWarnings(QtMsgType type, const QMessageLogContext&, const QString& strMsg)
+{
+    if (type == QtWarningMsg)
+        g_warnings << strMsg;
+}
+class WarningsCollected
+{
+public:
+    WarningsCollected() { g_warnings.clear(); }
+    ~WarningsCollected() { qInstallMessageHandler(mPrevious); }
+
+private:
+    QtMessageHandler mPrevious = qInstallMessageHandler(CollectWarnings);
+};
 } // namespace
 
 // Test control on its own: no window, a meter that answers when the test
@@ -729,7 +777,8 @@ private slots:
     }
 
     // Settings the file refuses (their table gone) are no lock: the test
-    // goes on, and nothing is left waiting for them at the end.
+    // goes on, no reading is left waiting for them, and the end time that
+    // never got in is not reported written at the end.
     void refusedSettingsLeaveNothingWaiting()
     {
         Start(0, TestModeNormal);
@@ -743,7 +792,7 @@ private slots:
         QCOMPARE(Rows(FilePath(), QStringLiteral("data")), 2);
         mTest->Stop(int(Reason::User));
         QCOMPARE(mTest->WaitingReadings(), 0);
-        QVERIFY(mTest->FinishWriting(3000));
+        QVERIFY(!mTest->FinishWriting(3000));
         QVERIFY(!Messages().join(QLatin1Char(' ')).contains(QStringLiteral("占用")));
     }
 
@@ -802,6 +851,47 @@ private slots:
         QCOMPARE(mTest->WaitingReadings(), 0);
         QCOMPARE(Messages(), QStringList{QStringLiteral("记录文件已关闭，2个等待写入的样本未能写入")});
         QCOMPARE(Store()->Count(), 1);
+    }
+
+    // Readings that wait for a locked record file and then have nowhere to
+    // go (the file replaced on the disk meanwhile, or another file opened)
+    // are logged reading by reading, each with its time and values.
+    void readingsNotWrittenLoggedEach_data()
+    {
+        QTest::addColumn<bool>("replaced"); // else closed
+        QTest::newRow("file replaced during the lock") << true;
+        QTest::newRow("another file opened during the lock") << false;
+    }
+
+    void readingsNotWrittenLoggedEach()
+    {
+        QFETCH(bool, replaced);
+        Start(0, TestModeNormal);
+        mMeter->Answer();
+        const QString path = FilePath();
+        const WarningsCollected collected;
+        {
+            RecordFileReader reader(path);
+            QVERIFY(reader.IsHolding());
+            Tick(321);
+            Tick(654);
+            QCOMPARE(mTest->WaitingReadings(), 2);
+            if (replaced) {
+                const QString other = path + QStringLiteral(".other");
+                QVERIFY(QFile::copy(path, other));
+                QVERIFY(QFile::remove(path) && QFile::rename(other, path));
+            }
+        }
+        if (replaced)
+            QTRY_VERIFY_WITH_TIMEOUT(!mTest->IsRunning(), 10000);
+        else
+            File()->CloseFile();
+        QCOMPARE(mTest->WaitingReadings(), 0);
+        const QStringList lines =
+            g_warnings.filter(QRegularExpression(QStringLiteral("^not written \\d+: reading of ")));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].contains(QStringLiteral(" 321 mA")) && lines[1].contains(QStringLiteral(" 654 mA")),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
     }
 
     // A write that fails for good (the file deleted or replaced under the
@@ -1040,6 +1130,73 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(endTime(), mClock->Now(), 10000);
         QCOMPARE(Store()->EndTime(), mClock->Now());
+    }
+
+    // A stop whose end time the file does not take (a write error) says so
+    // in red to stay, never that it succeeded; the end is written once the
+    // file takes it, and that is said too. One that never gets in is logged
+    // as a warning when the program ends.
+    void stopWhoseEndIsNotWritten_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<QString>("stopped");
+        QTest::addColumn<bool>("healed"); // the file takes writes again before the end
+        QTest::newRow("user, file heals") << int(Reason::User) << "测试已停止" << true;
+        QTest::newRow("count-down, file heals") << int(Reason::CountDownEnded) << "定时时间到，测试已停止" << true;
+        QTest::newRow("port lost, file heals") << int(Reason::PortLost) << TestControl::PortLostMessage() << true;
+        QTest::newRow("user, program ends first") << int(Reason::User) << "测试已停止" << false;
+    }
+
+    void stopWhoseEndIsNotWritten()
+    {
+        QFETCH(int, reason);
+        QFETCH(QString, stopped);
+        QFETCH(bool, healed);
+        Start(0, TestModeNormal);
+        mMeter->Answer();
+        mClock->Advance(3500);
+        const auto endTime = [this] {
+            const QStringList cells = Column(FilePath(), QStringLiteral("select endTime from [testInfo]"));
+            return cells.isEmpty() ? QDateTime() : QDateTime::fromString(cells[0], Qt::ISODateWithMs);
+        };
+        // Each message's level and time-out.
+        QStringList levels;
+        connect(mTest.get(), &TestControl::Message, this, [&levels](QString, StatusBarMsgColor level, int iTimeoutMs) {
+            levels << QStringLiteral("%1/%2").arg(int(level)).arg(iTimeoutMs);
+        });
+        mEvents.clear();
+        NoFileGrowth noGrowth;
+        QVERIFY(noGrowth.IsOn());
+        mTest->Stop(reason);
+        QVERIFY(!mTest->IsRunning());
+        const QString said = QStringLiteral("%1，但结束时间未能写入记录文件：").arg(stopped);
+        QCOMPARE(Messages().size(), 1);
+        QVERIFY2(Messages()[0].startsWith(said) && Messages()[0].size() > said.size(), qPrintable(Messages()[0]));
+        QCOMPARE(levels, QStringList{QStringLiteral("%1/0").arg(int(MsgColorRed))});
+
+        if (!healed) {
+            bool bFinished = true;
+            {
+                const WarningsCollected collected;
+                bFinished = mTest->FinishWriting(3000);
+            }
+            noGrowth.Lift();
+            QVERIFY(!bFinished);
+            QVERIFY2(g_warnings.filter(QStringLiteral("not written: the test settings, start ")).size() == 1,
+                     qPrintable(g_warnings.join(QLatin1Char('\n'))));
+            QCOMPARE(endTime(), QDateTime());
+            return;
+        }
+        // Tried again with the next write, or on its own while the file
+        // stays open.
+        QTest::qWait(2 * RecordQueue::kSettingsRetryMs);
+        QCOMPARE(endTime(), QDateTime());
+        noGrowth.Lift();
+        QTRY_COMPARE_WITH_TIMEOUT(endTime(), mClock->Now(), 4 * RecordQueue::kSettingsRetryMaxMs);
+        QCOMPARE(Messages().size(), 2);
+        QCOMPARE(Messages()[1], QStringLiteral("测试结束时间已写入记录文件"));
+        QCOMPARE(levels.last(), QStringLiteral("%1/8000").arg(int(MsgColorGreen)));
+        QVERIFY(mTest->FinishWriting(3000));
     }
 
     void clearAndShoot()
