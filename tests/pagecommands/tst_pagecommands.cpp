@@ -1156,6 +1156,23 @@ private slots:
         QCOMPARE(LastStatus(), QStringLiteral("没有找到串口设备"));
     }
 
+    // A message that names no command is refused to no page: a page hears
+    // only why a command it sent was refused.
+    void noCommandNoRefusal_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("msgType a number") << "{\"msgType\":5}";
+        QTest::newRow("msgType null") << "{\"msgType\":null}";
+        QTest::newRow("no msgType") << "{\"GotoPage\":1}";
+    }
+    void noCommandNoRefusal()
+    {
+        QFETCH(QString, text);
+        const auto sent = ExchangeSent(text);
+        QCOMPARE(sent.second, QStringList());
+        QVERIFY(!Types(sent.first).contains(QStringLiteral("commandRefused")));
+    }
+
     // The history pages divide the records the pages show: the trigger
     // records in a trigger test (2 here, besides 100 samples), the samples
     // otherwise. A page number without its page is refused; a page size
