@@ -395,9 +395,11 @@ private slots:
             << "unlisted connected" << QString::fromUtf8("不存在，未重新连接设备Meter") << 9600;
         QTest::newRow("no port stored") << "none" << QString() << 9600;
         // No baud rate stored: no device to reconnect, whether or not its
-        // port is listed.
+        // port is listed; a meter connected now is given up all the same,
+        // since the file's device settings apply.
         QTest::newRow("baud 0, listed port answers") << "answers" << QString() << 0;
         QTest::newRow("baud 0, port not listed") << "unlisted" << QString() << 0;
+        QTest::newRow("baud 0, other meter connected") << "answers connected" << QString() << 0;
     }
 
     void reconnect()
@@ -415,7 +417,7 @@ private slots:
         mPorts = ([&] {
             return bUnlisted ? QStringList{QStringLiteral("ttyS9")} : QStringList{port};
         });
-        if (kind == QLatin1String("unlisted connected")) {
+        if (kind.endsWith(QLatin1String(" connected"))) {
             int iBaud = 9600;
             QString strErr;
             QVERIFY2(mStore->ConnectDevice(sim.SlavePath(), ProtocolType1, iBaud, QStringLiteral("Other"), strErr),
@@ -438,7 +440,7 @@ private slots:
         QCOMPARE(mStore->PortName(), bConnected ? port : QString());
         QCOMPARE(QtKSerialPort::GetInstance()->isOpen(), bConnected);
         QCOMPARE(sim.Requests() > 0, bConnected || (kind == QLatin1String("silent") && baud > 0)
-                                         || kind == QLatin1String("unlisted connected"));
+                                         || kind.endsWith(QLatin1String(" connected")));
         // The stored device's catalogue entry and scaling apply either way.
         QCOMPARE(mStore->DeviceName(), QStringLiteral("Meter"));
         QCOMPARE(mStore->ProtocolType(), ProtocolType3);
