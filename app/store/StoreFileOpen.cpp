@@ -75,12 +75,14 @@ namespace {
 bool Reconnect(SampleData& store, const RecordDeviceInfo& device, const std::function<QStringList()>& ports,
                bool bNow)
 {
-    if (device.strPort.isEmpty() || device.iBaud <= 0 || device.strDevice.isEmpty())
+    // A file that names a device has its device settings applied next: the
+    // meter connected now is given up, whether or not the file's device is
+    // reconnected, so that another meter does not go on being read with them.
+    if (device.strDevice.isEmpty())
         return false;
-    // The meter connected now is given up either way: the file's device
-    // settings are applied next, and another meter must not go on being
-    // read with them.
     store.CloseSerialPort();
+    if (device.strPort.isEmpty() || device.iBaud <= 0)
+        return false;
     QString strErr;
     if (!ports || !ports().contains(device.strPort)) {
         strErr = StoreFile::tr("串口%1不存在，未重新连接设备%2").arg(device.strPort, device.strDevice);

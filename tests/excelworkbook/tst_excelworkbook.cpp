@@ -262,6 +262,7 @@ private slots:
     void replacesTarget();
     void inTheBackground_data();
     void inTheBackground();
+    void smallWorkbookAtOnce_data();
     void smallWorkbookAtOnce();
 
 private:
@@ -837,18 +838,51 @@ void TestExcelWorkbook::inTheBackground()
     QCOMPARE(Value(history, Ref(1, kSamples + 1)).toDouble(), 220.0);
 }
 
-// A workbook of a few records is written inside Start.
+void TestExcelWorkbook::smallWorkbookAtOnce_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("samples");
+    QTest::addColumn<int>("triggerRecords");
+    QTest::addColumn<bool>("atOnce");
+    const int n = ExcelExport::RecordsAtOnce;
+    QTest::newRow("three samples") << int(TestModeNormal) << 3 << 0 << true;
+    QTest::newRow("as many samples as written at once") << int(TestModeNormal) << n << 0 << true;
+    QTest::newRow("as many records as written at once, trigger test") << int(TestModeTrigger) << n - 10 << 10 << true;
+    QTest::newRow("one sample more") << int(TestModeNormal) << n + 1 << 0 << false;
+}
+
+// A workbook of at most RecordsAtOnce records (samples and trigger records)
+// is written whole inside Start; one of a record more is written while the
+// event loop turns.
 void TestExcelWorkbook::smallWorkbookAtOnce()
 {
-    Store s(TestModeNormal);
-    s.ThreeSamples();
+    QFETCH(int, mode);
+    QFETCH(int, samples);
+    QFETCH(int, triggerRecords);
+    QFETCH(bool, atOnce);
+    Store s(static_cast<EnumTestMode>(mode));
+    if (samples == 3)
+        s.ThreeSamples();
+    else
+        for (int i = 0; i < samples; ++i)
+            s.Sample(i, 220000.0, 500.0);
+    for (int i = 0; i < triggerRecords; ++i)
+        s.Peak(i * 2.0, 230000.0, 900.0);
     const QString target = mDir->filePath(QStringLiteral("small.xlsx"));
     ExcelExport job(s.data, target);
     QSignalSpy finished(&job, &ExcelExport::Finished);
     job.Start();
+    QCOMPARE(finished.size(), atOnce ? 1 : 0);
+    if (!atOnce)
+        QVERIFY(finished.wait(120000));
     QCOMPARE(finished.size(), 1);
-    QVERIFY(finished.at(0).at(0).toBool());
+    QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(finished.at(0).at(2).toString()));
     QCOMPARE(Entries(mDir->path()), QStringList{"small.xlsx"});
+    Book book;
+    QVERIFY2(book.Load(target), qPrintable(book.error));
+    QCOMPARE(MaxRow(book.Sheet(QStringLiteral("历史记录"))), samples + 1);
+    if (triggerRecords > 0)
+        QCOMPARE(MaxRow(book.Sheet(QStringLiteral("触发记录"))), triggerRecords + 1);
 }
 
 QTEST_GUILESS_MAIN(TestExcelWorkbook)

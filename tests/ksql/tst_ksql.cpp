@@ -12,6 +12,8 @@
 #include "TestRecordFile.h"
 #include "TestSupport.h"
 
+#include <sqlite3.h>
+
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -89,6 +91,86 @@ RecordTestInfo NormalTest()
     test.mode = TestModeNormal;
     return test;
 }
+
+// Another program that keeps a record file open in its write-ahead log: it
+// copies the log into the file only when told to, also not when it closes.
+class LogKeeper
+{
+public:
+    explicit LogKeeper(const QString& path)
+    {
+        mbOpen = sqlite3_open_v2(path.toUtf8().constData(), &mDb, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+                 && sqlite3_db_config(mDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK
+                 && Exec("PRAGMA wal_autocheckpoint=0");
+    }
+    ~LogKeeper() { sqlite3_close(mDb); }
+    LogKeeper(const LogKeeper&) = delete;
+    LogKeeper& operator=(const LogKeeper&) = delete;
+    bool IsOpen() const { return mbOpen; }
+    bool Exec(const char* sql) { return sqlite3_exec(mDb, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    // Copies the whole log into the file; the log stays, to be written over
+    // from its beginning by the next commit.
+    bool CheckpointAll()
+    {
+        int logFrames = -1;
+        int copied = -2;
+        return sqlite3_wal_checkpoint_v2(mDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied) == SQLITE_OK
+               && logFrames > 0 && copied == logFrames;
+    }
+
+private:
+    sqlite3* mDb = nullptr;
+    bool mbOpen = false;
+};
+
+// Another program commits sql to a record file at one moment of a reading
+// that may not write: when the first statement on such a connection that
+// reads the samples has given its first row. Every connection opened while
+// this lives is watched.
+class CommitAtFirstSampleRead
+{
+public:
+    CommitAtFirstSampleRead(QString path, QString sql)
+        : mPath(std::move(path))
+        , mSql(std::move(sql))
+    {
+        sActive = this;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&Watch));
+    }
+    ~CommitAtFirstSampleRead()
+    {
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&Watch));
+        sActive = nullptr;
+    }
+    CommitAtFirstSampleRead(const CommitAtFirstSampleRead&) = delete;
+    CommitAtFirstSampleRead& operator=(const CommitAtFirstSampleRead&) = delete;
+    bool Committed() const { return mbCommitted; }
+
+private:
+    static int Watch(sqlite3* db, char**, const sqlite3_api_routines*)
+    {
+        sqlite3_trace_v2(db, SQLITE_TRACE_ROW, &Row, db);
+        return SQLITE_OK;
+    }
+    static int Row(unsigned, void* db, void* statement, void*)
+    {
+        CommitAtFirstSampleRead* self = sActive;
+        if (!self || self->mbDone || sqlite3_db_readonly(static_cast<sqlite3*>(db), "main") != 1)
+            return 0;
+        const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+        if (!sql || !std::strstr(sql, "from [data]"))
+            return 0;
+        self->mbDone = true;
+        self->mbCommitted = WriteAsOtherProgram(self->mPath, self->mSql);
+        return 0;
+    }
+
+    static inline CommitAtFirstSampleRead* sActive = nullptr;
+    const QString mPath;
+    const QString mSql;
+    bool mbDone = false;
+    bool mbCommitted = false;
+};
 } // namespace
 
 class TestKSql : public QObject
@@ -958,6 +1040,12 @@ private slots:
         // stays as it was.
         QTest::newRow("a row added, only in the write-ahead log") << "wal row";
         QTest::newRow("a row updated in place, size and time put back") << "in place";
+        // The file and the log's header as they were: only the log's size
+        // and time tell.
+        QTest::newRow("a row added to a write-ahead log holding a commit") << "wal grows";
+        // The log copied into the file before the reading, then written over
+        // from its beginning: new salts, the same size, its time put back.
+        QTest::newRow("the write-ahead log started over, size and time put back") << "wal restart";
     }
     void adoptOnlyTheFileRead()
     {
@@ -965,8 +1053,17 @@ private slots:
         const QString path = MakeRecordFile();
         const QString other = MakeRecordFile();
         QVERIFY(OnFile(path, [](QSqlDatabase& db) { Run(db, "insert into [data] values(1,2,3,4,5,6,7,8,9)"); }));
-        if (change == QLatin1String("wal row"))
+        if (change.startsWith(QLatin1String("wal")))
             QVERIFY(OnFile(path, [](QSqlDatabase& db) { Run(db, "PRAGMA journal_mode=WAL"); }));
+        std::unique_ptr<LogKeeper> keeper;
+        if (change == QLatin1String("wal grows")) {
+            QVERIFY(WriteAsOtherProgram(path, QStringLiteral("update [testInfo] set intervalTimeMs=1000"), 0, true));
+        } else if (change == QLatin1String("wal restart")) {
+            keeper = std::make_unique<LogKeeper>(path);
+            QVERIFY(keeper->IsOpen());
+            QVERIFY(keeper->Exec("update [testInfo] set intervalTimeMs=1000"));
+            QVERIFY(keeper->CheckpointAll());
+        }
         QVERIFY(NewFile());
         const QString before = mSql->GetFileName();
 
@@ -975,7 +1072,32 @@ private slots:
         std::thread([&] { result = KSqlFileRead::Read(path, read); }).join();
         QVERIFY2(result.bRead, qPrintable(result.strErr));
         QCOMPARE(read.samples.size(), size_t(1));
-        if (change == QLatin1String("wal row")) {
+        if (keeper || change == QLatin1String("wal grows")) {
+            const QString log = path + QStringLiteral("-wal");
+            const QByteArray name = QFile::encodeName(log);
+            struct stat st {};
+            QCOMPARE(::stat(name.constData(), &st), 0);
+            const QFileInfo file(path);
+            const QByteArray fileBytes = FileBytes(path);
+            const QByteArray head = FileBytes(log).left(32);
+            QCOMPARE(head.size(), 32);
+            if (keeper)
+                QVERIFY(keeper->Exec("update [testInfo] set intervalTimeMs=2000"));
+            else
+                QVERIFY(WriteAsOtherProgram(path, QStringLiteral("insert into [data] values(2,2,3,4,5,6,7,8,9)"), 0, true));
+            keeper.reset();
+            QCOMPARE(FileBytes(path), fileBytes);
+            QCOMPARE(QFileInfo(path).lastModified(), file.lastModified());
+            if (change == QLatin1String("wal grows")) {
+                QCOMPARE(FileBytes(log).left(32), head);
+                QVERIFY(QFileInfo(log).size() > qint64(st.st_size));
+            } else {
+                QVERIFY(FileBytes(log).left(32) != head);
+                QCOMPARE(QFileInfo(log).size(), qint64(st.st_size));
+                const timespec times[2] = {st.st_atim, st.st_mtim};
+                QCOMPARE(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+            }
+        } else if (change == QLatin1String("wal row")) {
             const qint64 size = QFileInfo(path).size();
             QVERIFY(WriteAsOtherProgram(path, QStringLiteral("insert into [data] values(2,2,3,4,5,6,7,8,9)"), 0, true));
             QCOMPARE(QFileInfo(path).size(), size);
@@ -1153,6 +1275,36 @@ private slots:
         QCOMPARE(read.samples.back()[0], -1.0);
         QVERIFY2(mSql->AdoptFile(result), qPrintable(mSql->GetErr()));
         QCOMPARE(mSql->GetFileName(), path);
+    }
+
+    // A reading that may not write holds nobody off a file kept in a
+    // write-ahead log: another program's commit that comes between the
+    // reading's first count of the samples and its stamp makes it count
+    // again or refuse the file; the file is never read without that commit
+    // and then taken over as if it held nothing more.
+    void commitBetweenTheCountAndTheStamp()
+    {
+        constexpr int kRows = 100;
+        const QString path = MakeRecordFile();
+        QVERIFY(OnFile(path, [&](QSqlDatabase& db) {
+            InsertRows(db, kRows);
+            Run(db, "update [version] set intVersion=20000, strVersion='2.0.0'");
+            Run(db, "PRAGMA journal_mode=WAL");
+        }));
+        Collected read;
+        RecordFileRead result;
+        {
+            CommitAtFirstSampleRead commit(path, QStringLiteral("insert into [data](time) values(-1)"));
+            result = KSqlFileRead::Read(path, read);
+            QVERIFY(commit.Committed());
+        }
+        if (!result.bRead) {
+            QCOMPARE(result.strErr, KSqlFileRead::ChangedText());
+            return;
+        }
+        QVERIFY2(mSql->AdoptFile(result), qPrintable(mSql->GetErr()));
+        QCOMPARE(int(read.samples.size()), Rows(path, QStringLiteral("data")));
+        QCOMPARE(int(read.samples.size()), kRows + 1);
     }
 
     // A file whose write-ahead log holds pages past the end of the file

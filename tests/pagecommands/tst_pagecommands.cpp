@@ -16,6 +16,7 @@
 #include "KSql.h"
 #include "MeterPort.h"
 #include "PageCommands.h"
+#include "PageProtocol.h"
 #include "SampleData.h"
 #include "StartChoices.h"
 #include "StoreFile.h"
@@ -59,6 +60,21 @@ std::string Key(int q, const char* suffix)
 QString Msg(const char* type)
 {
     return QStringLiteral("{\"msgType\":\"%1\"}").arg(QLatin1String(type));
+}
+
+// A page message with one number.
+QString Msg(const char* type, const char* field, qint64 value)
+{
+    return QStringLiteral("{\"msgType\":\"%1\",\"%2\":%3}")
+        .arg(QLatin1String(type), QLatin1String(field))
+        .arg(value);
+}
+
+// The one history page among the texts; null when there is not exactly one.
+Json::Value HistoryPage(const QStringList& texts)
+{
+    const QStringList pages = texts.filter(QStringLiteral("\"msgType\":\"pageSampleData\""));
+    return pages.size() == 1 ? Parse(pages.first()) : Json::Value();
 }
 
 QString ToText(const Json::Value& v)
@@ -1138,6 +1154,93 @@ private slots:
         mPorts.clear();
         QCOMPARE(Types(Exchange(Msg("toolbar-btnSearchDevice"))), QStringList{QStringLiteral("commandRefused")});
         QCOMPARE(LastStatus(), QStringLiteral("没有找到串口设备"));
+    }
+
+    // A message that names no command is refused to no page: a page hears
+    // only why a command it sent was refused.
+    void noCommandNoRefusal_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("msgType a number") << "{\"msgType\":5}";
+        QTest::newRow("msgType null") << "{\"msgType\":null}";
+        QTest::newRow("no msgType") << "{\"GotoPage\":1}";
+    }
+    void noCommandNoRefusal()
+    {
+        QFETCH(QString, text);
+        const auto sent = ExchangeSent(text);
+        QCOMPARE(sent.second, QStringList());
+        QVERIFY(!Types(sent.first).contains(QStringLiteral("commandRefused")));
+    }
+
+    // The history pages divide the records the pages show: the trigger
+    // records in a trigger test (2 here, besides 100 samples), the samples
+    // otherwise. A page number without its page is refused; a page size
+    // that leaves the page shown without records goes back to the newest.
+    void paging_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("rows");  // a page's rows before the message
+        QTest::addColumn<int>("index"); // the page shown before it
+        QTest::addColumn<QString>("msg");
+        QTest::addColumn<int>("indexAfter"); // -1: refused
+        const int normal = TestModeNormal;
+        const int trigger = TestModeTrigger;
+        const auto go = [](qint64 number) { return Msg(PageMsg::GotoPage, "GotoPage", number); };
+        const auto rows = [](qint64 count) { return Msg(PageMsg::RowsPerPage, "RowsPerPage", count); };
+        QTest::newRow("trigger test, page 2 of 2") << trigger << 1 << 0 << go(2) << 1;
+        QTest::newRow("trigger test, page 5 of 2") << trigger << 1 << 0 << go(5) << -1;
+        QTest::newRow("normal test, page 5 of 100") << normal << 1 << 0 << go(5) << 4;
+        QTest::newRow("trigger test, 2 rows: page 2 gone") << trigger << 1 << 1 << rows(2) << 0;
+        QTest::newRow("34 rows: 3 pages, page 4 gone") << normal << 10 << 3 << rows(34) << 0;
+        QTest::newRow("33 rows: 4 pages, page 4 stays") << normal << 10 << 3 << rows(33) << 3;
+    }
+    void paging()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, rows);
+        QFETCH(int, index);
+        QFETCH(QString, msg);
+        QFETCH(int, indexAfter);
+        StoredTest(EnumTestMode(mode), 100);
+        if (mode == TestModeTrigger) {
+            for (int i = 0; i < 2; ++i)
+                Store().AddPeakFromFile(i * 10, 230000, 900, 200, 1, 50, 0, 0, 0);
+        }
+        PageSession& session = mPages->Session();
+        int previous = 0;
+        QVERIFY(session.SetRowsPerPage(rows, 100, previous));
+        session.SetPageIndex(index);
+
+        const auto sent = ExchangeSent(msg);
+        if (indexAfter < 0) {
+            QCOMPARE(Types(sent.second), QStringList{QStringLiteral("commandRefused")});
+            QCOMPARE(QString::fromStdString(Parse(sent.second.first())["reason"].asString()), QStringLiteral("页码错误"));
+            QCOMPARE(session.PageIndex(), index);
+            return;
+        }
+        QCOMPARE(session.PageIndex(), indexAfter);
+        QCOMPARE(HistoryPage(sent.first)["newPageIndex"].asInt(), indexAfter);
+    }
+
+    // The records replaced by fewer (another record file opened): the page
+    // shown before is past their pages, and every page gets the newest.
+    void replacedRecordsShownFromTheNewestPage()
+    {
+        StoredTest(TestModeNormal, 100);
+        QVERIFY(mPages->Session().GotoPage(3, 100));
+        StoredTest(TestModeNormal, 10);
+        mSink.sent.clear();
+        mPath->ShowReplacedStore(CommandPath::StoreChange::OpenedFile);
+        QStringList texts;
+        for (const RecordingSink::Sent& sent : mSink.sent) {
+            QCOMPARE(sent.page, std::uint64_t(0));
+            texts << sent.text;
+        }
+        const Json::Value page = HistoryPage(texts);
+        QCOMPARE(page["newPageIndex"].asInt(), 0);
+        QCOMPARE(int(page["data"].size()), 10);
+        QCOMPARE(mPages->Session().PageIndex(), 0);
     }
 
     // A page's Cancel stops the long work under way, whichever side began

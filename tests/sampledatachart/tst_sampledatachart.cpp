@@ -417,6 +417,31 @@ private slots:
             QVERIFY(f.thinned[i] == f.plain[i] || (std::isnan(f.thinned[i].y()) && std::isnan(f.plain[i].y())));
     }
 
+    // What the summary says it holds is what its lists hold: of each
+    // quantity drawn, an 8-byte word of ranks for each block of 16 samples,
+    // a 2-byte word of its blocks' ranks for each block of 64, and a 24-byte
+    // extreme for each block of 64, 256, 1,024, ... samples.
+    void summaryBytes_data()
+    {
+        QTest::addColumn<int>("samples");
+        QTest::newRow("none") << 0;
+        QTest::newRow("short of a block of 64") << 63;
+        QTest::newRow("one block of 64") << 64;
+        QTest::newRow("100,000") << 100000;
+    }
+    void summaryBytes()
+    {
+        QFETCH(int, samples);
+        SampleData data;
+        FillRandom(data, samples, 3, 0);
+        data.SummariseForCharts();
+        const std::size_t n = std::size_t(samples);
+        std::size_t perQuantity = n / 16 * 8 + n / 64 * 2;
+        for (std::size_t block = 64; block <= n; block *= 4)
+            perQuantity += n / block * 24;
+        QCOMPARE(data.SummaryBytes(), std::size_t(TupleEInvalidEnergy - TupleVoltage + 1) * perQuantity);
+    }
+
     void columnsOfEnergyLinesAndModes()
     {
         SampleData data;

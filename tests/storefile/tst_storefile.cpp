@@ -385,20 +385,28 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("report");
-        QTest::newRow("listed port answers") << "answers" << QString();
-        QTest::newRow("listed port silent") << "silent" << QString::fromUtf8("重新连接设备Meter失败：");
-        QTest::newRow("port not listed") << "unlisted" << QString::fromUtf8("不存在，未重新连接设备Meter");
+        QTest::addColumn<int>("baud"); // as stored
+        QTest::newRow("listed port answers") << "answers" << QString() << 9600;
+        QTest::newRow("listed port silent") << "silent" << QString::fromUtf8("重新连接设备Meter失败：") << 9600;
+        QTest::newRow("port not listed") << "unlisted" << QString::fromUtf8("不存在，未重新连接设备Meter") << 9600;
         // The meter connected now is not the file's: it must not go on being
         // read with the file's scaling.
         QTest::newRow("port not listed, other meter connected")
-            << "unlisted connected" << QString::fromUtf8("不存在，未重新连接设备Meter");
-        QTest::newRow("no port stored") << "none" << QString();
+            << "unlisted connected" << QString::fromUtf8("不存在，未重新连接设备Meter") << 9600;
+        QTest::newRow("no port stored") << "none" << QString() << 9600;
+        // No baud rate stored: no device to reconnect, whether or not its
+        // port is listed; a meter connected now is given up all the same,
+        // since the file's device settings apply.
+        QTest::newRow("baud 0, listed port answers") << "answers" << QString() << 0;
+        QTest::newRow("baud 0, port not listed") << "unlisted" << QString() << 0;
+        QTest::newRow("baud 0, other meter connected") << "answers connected" << QString() << 0;
     }
 
     void reconnect()
     {
         QFETCH(QString, kind);
         QFETCH(QString, report);
+        QFETCH(int, baud);
         MeterSim sim;
         QVERIFY(sim.Start());
         sim.SetRaw({22000, 500, 10000, 1000, 500});
@@ -409,7 +417,7 @@ private slots:
         mPorts = ([&] {
             return bUnlisted ? QStringList{QStringLiteral("ttyS9")} : QStringList{port};
         });
-        if (kind == QLatin1String("unlisted connected")) {
+        if (kind.endsWith(QLatin1String(" connected"))) {
             int iBaud = 9600;
             QString strErr;
             QVERIFY2(mStore->ConnectDevice(sim.SlavePath(), ProtocolType1, iBaud, QStringLiteral("Other"), strErr),
@@ -418,8 +426,9 @@ private slots:
         const QString path = MakeRecordFile();
         OnFile(path, [&](QSqlDatabase& db) {
             QSqlQuery q(db);
-            q.prepare(QStringLiteral("update [deviceInfo] set commName=?, baudRate=9600, deviceName='Meter', protocol=3"));
+            q.prepare(QStringLiteral("update [deviceInfo] set commName=?, baudRate=?, deviceName='Meter', protocol=3"));
             q.addBindValue(port);
+            q.addBindValue(baud);
             q.exec();
         });
         QSignalSpy failed(mStore.data(), &SampleData::SignalReconnectFailed);
@@ -427,10 +436,11 @@ private slots:
         QCOMPARE(failed.count(), report.isEmpty() ? 0 : 1);
         if (!report.isEmpty())
             QVERIFY2(failed[0][0].toString().contains(report), qPrintable(failed[0][0].toString()));
-        QCOMPARE(mStore->PortName(), kind == QLatin1String("answers") ? port : QString());
-        QCOMPARE(QtKSerialPort::GetInstance()->isOpen(), kind == QLatin1String("answers"));
-        QCOMPARE(sim.Requests() > 0, kind == QLatin1String("answers") || kind == QLatin1String("silent")
-                                         || kind == QLatin1String("unlisted connected"));
+        const bool bConnected = kind == QLatin1String("answers") && baud > 0;
+        QCOMPARE(mStore->PortName(), bConnected ? port : QString());
+        QCOMPARE(QtKSerialPort::GetInstance()->isOpen(), bConnected);
+        QCOMPARE(sim.Requests() > 0, bConnected || (kind == QLatin1String("silent") && baud > 0)
+                                         || kind.endsWith(QLatin1String(" connected")));
         // The stored device's catalogue entry and scaling apply either way.
         QCOMPARE(mStore->DeviceName(), QStringLiteral("Meter"));
         QCOMPARE(mStore->ProtocolType(), ProtocolType3);

@@ -1064,6 +1064,32 @@ private slots:
         QCOMPARE(clients.front()->ws->closeCode(), QWebSocketProtocol::CloseCodeNormal);
     }
 
+    // The cap on a page's unsent output holds back what piles up behind a
+    // page that does not read: a message longer than the cap, to a page with
+    // nothing unsent, goes out whole, and the page stays.
+    void longMessageToAnIdlePage()
+    {
+        uWS::uHttpWebSocket server;
+        uWS::uHttpWebSocket::Limits limits;
+        limits.pendingWrite = 64 * 1024;
+        server.SetLimits(limits);
+        QVERIFY(server.Start("127.0.0.1", PortBlock(16), Root(), "websocket.html"));
+        Client page(server.Port());
+        QTRY_VERIFY_WITH_TIMEOUT(page.Open(), 20000);
+        const auto clients = [&server] {
+            const std::vector<int> counts = server.ClientsPerWorker();
+            return std::accumulate(counts.begin(), counts.end(), 0);
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(clients(), 1, 20000);
+        const std::string text(16 * limits.pendingWrite, 'b');
+        QVERIFY(server.Broadcast(text));
+        QTRY_COMPARE_WITH_TIMEOUT(page.texts.size(), 1, 20000);
+        QCOMPARE(page.texts.first(), QString::fromStdString(text));
+        QVERIFY(server.Broadcast("after"));
+        QTRY_COMPARE_WITH_TIMEOUT(page.texts.size(), 2, 20000);
+        QVERIFY(page.Open());
+    }
+
     void oversizedMessageClosesOnlyItsConnection_data()
     {
         QTest::addColumn<quint64>("frameSize");

@@ -320,6 +320,41 @@ private slots:
         builder["commentStyle"] = "None";
         QCOMPARE(QString::fromStdString(Json::writeString(builder, root) + "\n"), QString::fromStdString(fast));
     }
+
+    // A test the charts do not draw (single shots) reaches the page's chart
+    // whole up to 4 shots a pixel column: every shot of every quantity, in
+    // the stored unit.
+    void chartHistoryOfSingleShots_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("shots");
+        const int fewest = WebsocketProcess::kMinChartColumns;
+        QTest::newRow("one shot") << fewest << 1;
+        QTest::newRow("4 a column, the narrowest chart") << fewest << 4 * fewest;
+        QTest::newRow("4 a column") << 100 << 400;
+    }
+    void chartHistoryOfSingleShots()
+    {
+        QFETCH(int, columns);
+        QFETCH(int, shots);
+        Store().SetTestMode(TestModeOneShot);
+        for (int i = 0; i < shots; ++i)
+            Stored(i * 2.5, 230000 + i, 500, 110, 0.96, 50);
+        Pusher().SendChartHistory(0, columns);
+        const QStringList got = Received();
+        QCOMPARE(got.size(), 1);
+        Json::Value root;
+        QVERIFY(Json::Reader().parse(got[0].toStdString(), root));
+        QCOMPARE(root["msgType"].asString(), std::string("chartHistory"));
+        QCOMPARE(root["index"].asInt(), shots - 1);
+        const Json::Value& voltage = root["voltage"];
+        QCOMPARE(int(voltage.size()), 2 * shots);
+        for (int i = 0; i < shots; ++i) {
+            QCOMPARE(voltage[2 * i].asDouble(), i * 2.5);
+            QCOMPARE(voltage[2 * i + 1].asDouble(), 230000.0 + i);
+        }
+        QCOMPARE(int(root["Frequency"].size()), 2 * shots);
+    }
 };
 
 QTEST_MAIN(TestWebsocketProcess)
