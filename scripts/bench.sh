@@ -59,7 +59,7 @@ results, names = sys.argv[1], sys.argv[2:]
 SMALL = {1000, 10000}
 LARGE = 1000000
 # Benchmarks whose first argument is not a number of samples.
-NO_SIZE = {"BM_MarkScrollBarPaint", "BM_Report"}
+NO_SIZE = {"BM_MarkScrollBarPaint", "BM_Report", "BM_LoopAlone"}
 FLAT = ("flat: 1,000,000 <= 1.5 x", lambda r: r["ratio"] is not None and r["ratio"] <= 1.5)
 STALL = ("window stall < 100 ms", lambda r: max(r["counters"].get("longestStallMs", 1e9),
                                                 r.get("small_counters", {}).get("longestStallMs", 0)) < 100)
@@ -270,6 +270,7 @@ def label(key):
         "BM_ReadStartupSettings": lambda: "settings read at start-up",
         "BM_NewSample": lambda: "one sample, whole path: store, file, tables, charts, 10 pages",
         "BM_Report": lambda: "PDF report of %s samples" % format(int(arg(0)), ","),
+        "BM_LoopAlone": lambda: "an event loop with nothing to do, %s s: the machine's own stall" % arg(0),
         "BM_AddSample": lambda: "store: one sample, " + {"1": "normal", "3": "trigger"}.get(arg(1), "") + " test",
         "BM_OneSample": lambda: "window tables: one sample" + (", repainted" if arg(1) == "1" else ", no repaint"),
         "BM_ScrollHistory": lambda: "history table scrolled one screen",

@@ -529,6 +529,13 @@ bool KCurveChart::SaveImageFile(const QString& fileName, QSize size)
     }
     if (fileName.isEmpty())
         return false;
+    return RenderImage(size).save(fileName);
+}
+
+QImage KCurveChart::RenderImage(QSize size)
+{
+    if (!size.isValid() || size.isEmpty())
+        return QImage();
     // Drawn into an image of its own, with line renderers of its own; the
     // axes' mapping is put back afterwards, so the widget's picture, its plot
     // area and the clickable lines stay those of the widget.
@@ -546,5 +553,5 @@ bool KCurveChart::SaveImageFile(const QString& fileName, QSize size)
     }
     mKeyTicker->setMapping(keyMapping);
     mValueTicker->setMapping(valueMapping);
-    return image.save(fileName);
+    return image;
 }

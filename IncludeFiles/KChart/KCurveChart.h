@@ -69,6 +69,9 @@ public:
     // Renders the chart at the given pixel size into an image file (format
     // from the suffix). The widget's own picture and mapping stay as they were.
     bool SaveImageFile(const QString& fileName, QSize size);
+    // The chart drawn at that pixel size, as SaveImageFile saves it; a null
+    // image for an empty size.
+    QImage RenderImage(QSize size);
 
     // The chart as last painted (32-bit RGB).
     const QImage& chartImage() const { return mImage; }

@@ -1,6 +1,7 @@
 #include "KPdf.h"
 
 #include "KPdfPages.h"
+#include "KPdfProgram.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -8,8 +9,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -20,9 +19,8 @@
 #include <cstdio>
 
 #ifdef Q_OS_LINUX
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <pthread.h>
+#include <sched.h>
 #endif
 
 namespace {
@@ -82,22 +80,18 @@ QString CreateTemporaryBeside(const QString& strTarget)
     return QString();
 }
 
-// The conversion is background work: its thread (the stamping) and the
-// programs it starts, which take its priority along, give way to the window's
-// thread. The window's thread shares the CPU time of its process group with
-// them; at the same priority a converter's busy threads kept it waiting for
-// a tenth of a second and more on a loaded machine.
-void LowerThreadPriority()
+// The conversion's own thread (joining and stamping) is batch work, as its
+// programs are (KPdfProgram): its full share of the processor, while the
+// window's thread goes first when it wakes up. Not a lower priority: a
+// thread of the program's own that others wait for (its memory, the log)
+// must not be left waiting behind a busy machine.
+void MakeBatchThread()
 {
 #ifdef Q_OS_LINUX
-    // Ten steps below the thread it was started from, at most to the lowest.
-    constexpr int kLower = 10;
-    constexpr int kLowest = 19;
-    const auto tid = static_cast<id_t>(syscall(SYS_gettid));
-    errno = 0;
-    const int current = getpriority(PRIO_PROCESS, tid);
-    if (errno != 0 || setpriority(PRIO_PROCESS, tid, std::min(kLowest, current + kLower)) != 0)
-        qDebug() << "The converter's priority stays as it was";
+    sched_param param{};
+    param.sched_priority = 0;
+    if (pthread_setschedparam(pthread_self(), SCHED_BATCH, &param) != 0)
+        qDebug() << "The converter's thread stays as it was";
 #endif
 }
 
@@ -106,6 +100,27 @@ void LowerThreadPriority()
 KPdf::KPdf(QObject* parent)
     : QObject(parent)
 {
+}
+
+KPdf::Target KPdf::CheckTarget(const QString& strPdf)
+{
+    const QFileInfo target(strPdf);
+    if (target.exists() && !target.isFile())
+        return Target::NotAFile;
+    if (!QFileInfo(target.absolutePath()).isDir())
+        return Target::NoFolder;
+    // The same file the conversion's result is first written to.
+    const QString probe = CreateTemporaryBeside(strPdf);
+    if (probe.isEmpty())
+        return Target::FolderNotWritable;
+    QFile::remove(probe);
+    if (target.exists()) {
+        // Opened for appending and closed: nothing of it changes.
+        QFile file(strPdf);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return Target::FileNotWritable;
+    }
+    return Target::Writable;
 }
 
 KPdf::~KPdf()
@@ -177,7 +192,7 @@ bool KPdf::Start(const QStringList& htmls, const QString& header, const QString&
         return true;
     }
     mThread = QThread::create([this, htmls, header, footer, pdf] {
-        LowerThreadPriority();
+        MakeBatchThread();
         mbThreadResult = Convert(htmls, header, footer, pdf);
     });
     QThread* thread = mThread;
@@ -299,17 +314,12 @@ bool KPdf::RunProgram(const QStringList& args, const QString& strInput, int iDon
 {
     if (mbCancel)
         return false;
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // The program reads its arguments (paths, title) in the locale's encoding.
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(Program(), args, QIODevice::ReadOnly);
-    if (!process.waitForStarted(30000)) {
-        qWarning() << "Error:" << Program() << "cannot be started:" << process.errorString();
+    KPdfProgram process;
+    QString err;
+    // Offscreen, and reading its arguments (paths, title) as UTF-8.
+    if (!process.Start(Program(), args, {QStringLiteral("QT_QPA_PLATFORM=offscreen"), QStringLiteral("LC_ALL=C.UTF-8")},
+                       err)) {
+        qWarning() << "Error:" << Program() << "cannot be started:" << err;
         return false;
     }
 
@@ -356,23 +366,20 @@ bool KPdf::RunProgram(const QStringList& args, const QString& strInput, int iDon
     timer.start();
     bool bTimedOut = false;
     bool bCancelled = false;
-    while (process.state() != QProcess::NotRunning) {
+    for (;;) {
         const qint64 left = TimeoutMs() - timer.elapsed();
         bTimedOut = left <= 0;
         bCancelled = mbCancel;
         if (bTimedOut || bCancelled) {
-            process.kill();
-            process.waitForFinished(5000);
+            process.Kill();
             break;
         }
         // A Cancel is seen within this time.
-        const int wait = static_cast<int>(qMin<qint64>(left, 50));
-        if (!process.waitForReadyRead(wait))
-            process.waitForFinished(wait);
-        pending += process.readAll();
-        consume(false);
+        const bool bMore = process.Read(pending, static_cast<int>(qMin<qint64>(left, 50)));
+        consume(!bMore);
+        if (!bMore)
+            break;
     }
-    pending += process.readAll();
     consume(true);
 
     if (bCancelled) {
@@ -383,9 +390,9 @@ bool KPdf::RunProgram(const QStringList& args, const QString& strInput, int iDon
         qWarning() << "Error:" << strInput << "took longer than" << TimeoutMs() << "ms; the conversion was ended";
         return false;
     }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (!process.Succeeded()) {
         // The program can leave a usable-looking file behind; it is not used.
-        qWarning() << "Error:" << strInput << "could not be converted, exit code" << process.exitCode();
+        qWarning() << "Error:" << strInput << "could not be converted, exit code" << process.ExitCode();
         return false;
     }
     return true;

@@ -22,11 +22,13 @@ class QThread;
 // The PDF is written to a temporary file beside the target and renamed onto
 // it, so a failed conversion never leaves a file under the target's name.
 //
-// Start runs the conversion on a thread of its own, at a lower priority that
-// the programs it starts take along, so the window goes on:
+// Start runs the conversion on a thread of its own, so the window goes on:
 // progress and the outcome come back as signals to the thread that started
-// it. Cancel ends the running program (and the joining) and leaves no file
-// under the target's name. One conversion runs at a time.
+// it. That thread and the programs (KPdfProgram) are batch work: a thread
+// that wakes up (the window's) goes first, while a busy machine does not
+// stretch the report more than its share. Cancel ends the running program
+// (and the joining) and leaves no file under the target's name. One
+// conversion runs at a time.
 class KPdf : public QObject
 {
     Q_OBJECT
@@ -42,6 +44,18 @@ public:
         StepStamp,   // header, footer and number stamped on page iDone of iTotal
         StepWrite,   // the whole document written, iDone of iTotal (100) percent
     };
+
+    // Whether a PDF can be written to a path, as the conversion writes it (a
+    // temporary file beside it, renamed onto it): asked before a conversion,
+    // so that a place that cannot be written is refused before the work.
+    enum class Target {
+        Writable,
+        NoFolder,          // the folder it would go into is not there
+        FolderNotWritable, // nothing can be made in that folder
+        NotAFile,          // a folder (or other non-file) has the name
+        FileNotWritable,   // a file of that name that may not be changed
+    };
+    static Target CheckTarget(const QString& strPdf);
 
     // The program's converter; tests make converters of their own.
     static KPdf* GetInstance();

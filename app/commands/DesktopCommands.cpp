@@ -40,11 +40,6 @@ bool Accepted(int result)
 {
     return result == QDialog::Accepted;
 }
-
-QString NoProgramFor(const QString& strFile)
-{
-    return WindowText::tr("没有可以打开它的程序，文件保存在：%1").arg(QDir::toNativeSeparators(strFile));
-}
 } // namespace
 
 DesktopCommands::DesktopCommands(CommandPath& path, TestControl& test, FileCommands& files,
@@ -156,15 +151,22 @@ void DesktopCommands::ExportExcel()
     // gets it as a download instead.
     QPointer<DesktopCommands> self(this);
     mFiles.ExportExcel(strFile, [self, strFile](bool bWritten) {
-        if (!bWritten)
-            return;
-        KModal::OpenUrl(QUrl::fromLocalFile(strFile), [self, strFile](bool bOpened) {
-            // Nothing on the desktop opens it: the user is told where it is.
-            if (!bOpened && self)
-                self->mPath.ShowMessage(NoProgramFor(strFile), MsgColorBlue, 0);
-        });
+        if (bWritten && self)
+            self->OpenWritten(strFile);
     });
     mSettings.SaveLastSaveFile(strFile);
+}
+
+void DesktopCommands::OpenWritten(const QString& strFile)
+{
+    QPointer<DesktopCommands> self(this);
+    KModal::OpenUrl(QUrl::fromLocalFile(strFile), [self, strFile](bool bOpened) {
+        // Nothing on the desktop opens it: the user is told where it is.
+        if (!bOpened && self)
+            self->mPath.ShowMessage(
+                WindowText::tr("没有可以打开它的程序，文件保存在：%1").arg(QDir::toNativeSeparators(strFile)),
+                MsgColorBlue, 0);
+    });
 }
 
 void DesktopCommands::SetLimits()
@@ -209,8 +211,15 @@ void DesktopCommands::Print()
 {
     if (mPath.Refused(&A::bPrint) || mFiles.RefusedEmpty(true))
         return;
-    // The dialog writes the report itself, as long work of the command path.
-    WidgetPrintSet dialog(false, PrintParts{mStore, &mSettings, mSeams.converter}, mWindow);
+    // The dialog writes the report itself, as long work of the command path;
+    // a written report opens as a written workbook does.
+    PrintParts parts{mStore, &mSettings, mSeams.converter};
+    QPointer<DesktopCommands> self(this);
+    parts.open = [self](const QString& strPdf) {
+        if (self)
+            self->OpenWritten(strPdf);
+    };
+    WidgetPrintSet dialog(false, std::move(parts), mWindow);
     mFiles.FollowReport(dialog);
     KModal::Exec(&dialog);
 }

@@ -53,6 +53,11 @@ public:
     void TellRunning(bool bRun);
 
 private:
+    // A file the user had written (a workbook, a report) opened with the
+    // desktop's program; where none takes it, the status bar says where the
+    // file is and keeps saying it.
+    void OpenWritten(const QString& strFile);
+
     CommandPath& mPath;
     TestControl& mTest;
     FileCommands& mFiles;

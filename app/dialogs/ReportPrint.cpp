@@ -14,6 +14,8 @@ namespace {
 // Building the files is the first tenth of the progress; the conversion is
 // the rest.
 constexpr int kBuildPercent = 10;
+// How often the files written behind the building are looked at.
+constexpr int kWaitMs = 5;
 } // namespace
 
 ReportPrint::ReportPrint(std::unique_ptr<ReportDocument> document, KPdf& converter, QString strPdf, QObject* parent)
@@ -84,7 +86,7 @@ void ReportPrint::Continue()
     while (result == ReportDocument::Result::More && slice.elapsed() < SliceMs) {
         result = document.Next(err);
         // A long piece waits for a slice of its own.
-        if (document.NextIsLong())
+        if (document.NextIsLong() || document.Waiting())
             break;
     }
     if (result == ReportDocument::Result::Failed) {
@@ -100,7 +102,8 @@ void ReportPrint::Continue()
     if (mbFinished) // cancelled by a receiver of the progress
         return;
     if (result == ReportDocument::Result::More) {
-        mContinue.start();
+        // The images still being written are looked at now and then.
+        mContinue.start(document.Waiting() ? kWaitMs : 0);
         return;
     }
     emit Built();

@@ -33,6 +33,10 @@ struct PrintParts {
     int iPreviewDelayMs = 1000;
     // PDF pages of history converted by one run of the converter.
     int iHistoryPagesPerChunk = 40;
+    // Desktop: what is done with a written PDF once the user was told (the
+    // window opens it with the desktop's program, or says where it is);
+    // none: it is left where it is.
+    std::function<void(const QString& strPdf)> open = nullptr;
 };
 
 // The print settings dialog: logo, header and footer lines, title, which
@@ -80,6 +84,11 @@ public:
     void LoadLogo(QString strPath, bool bShowError);
     // iType is a StatusBarMsgColor level (1 success, 3 error).
     void ShowMsg(QString strMsg, int iType);
+    // Why a PDF cannot be written to strPdf; empty when it can. Asked before
+    // a print builds anything. The text names the whole path, or (for a
+    // page, which must not learn the server's folders) its folder's name
+    // and the file's.
+    static QString WhyNotWritable(const QString& strPdf, bool bWholePath);
     // {日期} / {DATE}: today's date; {设备类型} / {DeviceType}: the device's name.
     QString ReplacePlaceholders(QString strText);
     void AutoPrint(QString strPdfPath);

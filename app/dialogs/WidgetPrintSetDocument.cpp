@@ -109,6 +109,7 @@ ReportDocument::ReportDocument(Inputs inputs, const SampleData& store, QString s
     , mStore(store)
     , mstrWork(std::move(strWorkFolder))
     , miPagesPerChunk(std::max(1, iPagesPerChunk))
+    , mImageFiles(std::make_unique<ReportImages>())
 {
     // The history's size is known from the start, so the progress only
     // moves forward.
@@ -119,9 +120,9 @@ ReportDocument::ReportDocument(Inputs inputs, const SampleData& store, QString s
 
 int ReportDocument::PiecesTotal() const
 {
-    // The folder, the charts, the first page, the history's pages and the
-    // header and footer.
-    return 1 + mIn.charts.size() + 1 + miPages + 1;
+    // The folder, the charts, the first page, the history's pages, the
+    // header and footer, and the chart images written.
+    return 1 + mIn.charts.size() + 1 + miPages + 1 + 1;
 }
 
 ReportDocument::Result ReportDocument::Next(QString& strErr)
@@ -153,6 +154,15 @@ ReportDocument::Result ReportDocument::Next(QString& strErr)
         break;
     case Stage::Headings:
         bOk = WriteHeadings(strErr);
+        mStage = Stage::Images;
+        break;
+    case Stage::Images:
+        if (mImageFiles->Busy())
+            return Result::More;
+        if (mImageFiles->Failed()) {
+            strErr = WidgetPrintSet::tr("曲线图片保存失败打开失败！");
+            bOk = false;
+        }
         mStage = Stage::Done;
         break;
     case Stage::Done:
@@ -237,7 +247,7 @@ bool ReportDocument::SaveChart(QString& strErr)
     KCurveChart* chart = mIn.charts.at(i);
     const bool bWide = count % 2 == 1 && i == count - 1;
     const QString path = QDir(mstrWork).filePath(QStringLiteral("%1.png").arg(chart->graphId()));
-    if (!chart->SaveImageFile(path, bWide ? QSize(1000, 300) : QSize(500, 300))) {
+    if (!mImageFiles->Add(chart->RenderImage(bWide ? QSize(1000, 300) : QSize(500, 300)), path)) {
         strErr = WidgetPrintSet::tr("曲线图片保存失败打开失败！");
         return false;
     }
@@ -436,9 +446,16 @@ bool ReportDocument::CloseChunk(QString& strErr)
     return bWritten;
 }
 
+bool ReportDocument::Waiting() const
+{
+    return mStage == Stage::Images && mImageFiles->Busy();
+}
+
 void ReportDocument::RemoveFiles()
 {
     mChunk.close();
+    // No image is being written into the folder any more.
+    mImageFiles = std::make_unique<ReportImages>();
     for (const QStringList& files : {mCopies, mImages, mFiles.mains, QStringList{mFiles.strHeader, mFiles.strFooter}}) {
         for (const QString& path : files) {
             if (!path.isEmpty())

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "ReportImages.h"
 #include "SampleTypes.h"
 #include "WidgetPrintSet.h"
 
@@ -18,7 +19,9 @@ class SampleData;
 // each call of Next makes one piece (the folder, a chart image, the first
 // page's title, summary and statistics, one page of the history, the header
 // and footer), so that the print dialog can hand its thread back between
-// pieces and the window goes on. What the report needs of the store besides
+// pieces and the window goes on. The chart images are drawn here and
+// encoded into their files behind (ReportImages); the document is done once
+// they are written. What the report needs of the store besides
 // its records (units, decimals, limits, statistics, titles) is taken with
 // the first page: a unit or limit changed while the history is written does
 // not reach half of it. The records are read in place; the store must keep
@@ -62,6 +65,9 @@ public:
     {
         return mStage == Stage::Prepare || mStage == Stage::Charts || mStage == Stage::FirstPage;
     }
+    // The pieces are made; the chart images, written behind (ReportImages),
+    // are still being written: the next piece may be asked for later.
+    bool Waiting() const;
     // Pieces made of all; history pages written of all.
     int PiecesDone() const { return miDone; }
     int PiecesTotal() const;
@@ -101,7 +107,7 @@ private:
     QStringList SummaryLines() const;
     void FillHeadings(QString& text) const;
 
-    enum class Stage { Prepare, Charts, FirstPage, History, Headings, Done };
+    enum class Stage { Prepare, Charts, FirstPage, History, Headings, Images, Done };
 
     Inputs mIn;
     const SampleData& mStore;
@@ -114,6 +120,7 @@ private:
     QString mstrLeftFooter;
     QString mstrRightFooter;
     QStringList mImages;
+    std::unique_ptr<ReportImages> mImageFiles;
     QStringList mCopies; // what the templates brought along, and the logo
     bool mbMadeFolder = false;
     std::vector<int> mColumns;

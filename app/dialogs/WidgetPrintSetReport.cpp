@@ -15,12 +15,11 @@
 #include "WidgetPrintSetDocument.h"
 
 #include <QDate>
-#include <QPointer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 #include <array>
@@ -116,6 +115,13 @@ void WidgetPrintSet::on_BtnPrint_clicked()
         if (pdf.isEmpty())
             return;
     }
+    // A place that cannot be written is refused before the report is made,
+    // not after its conversion.
+    const QString why = WhyNotWritable(pdf, !m_bAutoPrint);
+    if (!why.isEmpty()) {
+        ShowMsg(why, 3);
+        return;
+    }
 
     in.strTemplateFolder = templateFolder;
     in.strTitle = ui->lineEditMainTitle->text();
@@ -143,19 +149,42 @@ void WidgetPrintSet::on_BtnPrint_clicked()
                                 *mParts.converter, pdf, this);
     connect(job, &ReportPrint::Progress, this, &WidgetPrintSet::ShowProgress);
     connect(job, &ReportPrint::Built, this, &WidgetPrintSet::SaveSetting);
-    connect(job, &ReportPrint::Finished, this, &WidgetPrintSet::PrintFinished);
+    // Queued: whoever runs the print (the command path) hears of its end
+    // first, so the busy state and its progress in the status bar are over
+    // before the outcome is told in a box that waits for the user.
+    connect(job, &ReportPrint::Finished, this, &WidgetPrintSet::PrintFinished, Qt::QueuedConnection);
     mJob = job;
     ShowPrinting(true);
-    QString why;
+    QString refused;
     if (mRunner)
-        why = mRunner(*job);
+        refused = mRunner(*job);
     else
         job->Start();
-    if (!why.isEmpty()) {
+    if (!refused.isEmpty()) {
         delete job;
         ShowPrinting(false);
-        ShowMsg(why, 3);
+        ShowMsg(refused, 3);
     }
+}
+
+QString WidgetPrintSet::WhyNotWritable(const QString& strPdf, bool bWholePath)
+{
+    const QFileInfo info(strPdf);
+    const QString strShown = bWholePath ? QDir::toNativeSeparators(info.absoluteFilePath())
+                                        : info.dir().dirName() + QLatin1Char('/') + info.fileName();
+    switch (KPdf::CheckTarget(strPdf)) {
+    case KPdf::Target::Writable:
+        return QString();
+    case KPdf::Target::NoFolder:
+        return tr("保存PDF的文件夹不存在：%1").arg(strShown);
+    case KPdf::Target::FolderNotWritable:
+        return tr("无法在这个文件夹中写入文件，PDF不能保存到：%1").arg(strShown);
+    case KPdf::Target::NotAFile:
+        return tr("已有同名的文件夹，PDF不能保存为：%1").arg(strShown);
+    case KPdf::Target::FileNotWritable:
+        return tr("文件是只读的，不能覆盖：%1").arg(strShown);
+    }
+    return QString();
 }
 
 void WidgetPrintSet::SlotPdfProgress(int iProgress)
@@ -201,12 +230,8 @@ void WidgetPrintSet::PrintFinished(bool bOk, bool bCancelled, const QString& str
         accept();
         return;
     }
-    QPointer<WidgetPrintSet> self(this);
-    KModal::OpenUrl(QUrl::fromLocalFile(pdf), [self, pdf](bool bOpened) {
-        // Nothing on the desktop opens it: the user is told where it is.
-        if (!bOpened && self)
-            self->ShowMsg(tr("没有可以打开它的程序，文件保存在：%1").arg(QDir::toNativeSeparators(pdf)), 0);
-    });
+    if (mParts.open)
+        mParts.open(pdf);
 }
 
 void WidgetPrintSet::ShowPrinting(bool bPrinting)

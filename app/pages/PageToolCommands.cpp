@@ -283,6 +283,12 @@ void PageCommands::Print(const Json::Value& msg)
     if (mFiles.RefusedEmpty(true))
         return;
     const QString path = DownloadPath(PageSession::ReportFolder, name);
+    // Refused now, not after the report was made.
+    const QString why = WidgetPrintSet::WhyNotWritable(path, false);
+    if (!why.isEmpty()) {
+        mPath.ShowMessage(why, MsgColorRed);
+        return;
+    }
     delete mSession.pPrevWebPrintDialog;
     mSession.pPrevWebPrintDialog = nullptr;
     mPath.ShowMessage(WindowText::tr("开始打印"), MsgColorGreen);

@@ -12,15 +12,19 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTextStream>
+#include <QTimer>
 #include <QTranslator>
 
 #include <sys/resource.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "KFonts.h"
 #include "KModal.h"
@@ -61,6 +65,13 @@ void FillStore(int n)
     }
 }
 
+// The machine's load, the 1-minute average.
+double LoadAverage()
+{
+    double load[1] = {0.0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1.0;
+}
+
 double MaxRssMb(int who)
 {
     rusage usage{};
@@ -93,6 +104,8 @@ void BM_Report(benchmark::State& state)
 
     int pages = 0;
     qint64 stallMs = 0;
+    LoopStall::Gap gap;
+    double tookS = 0.0;
     for (auto _ : state) {
         WidgetPrintSet dialog(false, Parts(settings));
         dialog.findChild<QCheckBox*>(QStringLiteral("checkBoxEnergyChart"))->setChecked(true);
@@ -104,10 +117,16 @@ void BM_Report(benchmark::State& state)
         QEventLoop loop;
         QObject::connect(&dialog, &WidgetPrintSet::PrintEnded, &loop, &QEventLoop::quit);
         LoopStall stall;
+        QLabel* progress = dialog.findChild<QLabel*>(QStringLiteral("labelProgress"));
+        stall.SetPhase([progress] { return progress->text(); });
+        QElapsedTimer took;
+        took.start();
         dialog.findChild<QPushButton*>(QStringLiteral("BtnPrint"))->click();
         if (dialog.IsPrinting())
             loop.exec();
         stallMs = stall.LongestMs();
+        gap = stall.LongestGap();
+        tookS = took.elapsed() / 1000.0;
         pages = KPdfPages::PageCount(pdf);
         if (pages <= 0) {
             state.SkipWithError(qPrintable(QStringLiteral("no report: ") + message));
@@ -120,6 +139,15 @@ void BM_Report(benchmark::State& state)
     state.counters["chunks"] = std::max(1, (historyPages + pagesPerChunk - 1) / pagesPerChunk);
     state.counters["rowsPerChunk"] = WidgetPrintSet::HistoryRowsPerPage * pagesPerChunk;
     state.counters["longestStallMs"] = static_cast<double>(stallMs);
+    // What filled the longest gap: the window thread's own work, its wait for
+    // a processor, and the rest (asleep in a call, the timer's lateness).
+    state.counters["stallBusyMs"] = gap.busyMs;
+    state.counters["stallQueuedMs"] = gap.queuedMs;
+    state.counters["reportS"] = tookS;
+    state.counters["load1"] = LoadAverage();
+    state.SetLabel(qPrintable(QStringLiteral("gap %1 ms from \"%2\" to \"%3\"")
+                                  .arg(gap.ms)
+                                  .arg(gap.strBefore, gap.strAfter)));
     state.counters["peakMB"] = MaxRssMb(RUSAGE_SELF);
     state.counters["converterPeakMB"] = MaxRssMb(RUSAGE_CHILDREN);
     state.counters["sPerPage"] =
@@ -135,6 +163,28 @@ void BM_Report(benchmark::State& state)
     KModal::SetHandler(KModal::Handler{});
 }
 
+// The same measure of an event loop with nothing to do, for as long: what
+// the machine alone does to the window's thread at its present load, for
+// comparison with the stall beside a report.
+void BM_LoopAlone(benchmark::State& state)
+{
+    LoopStall::Gap gap;
+    qint64 stallMs = 0;
+    for (auto _ : state) {
+        LoopStall stall;
+        QEventLoop loop;
+        QTimer::singleShot(static_cast<int>(state.range(0)) * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        stallMs = stall.LongestMs();
+        gap = stall.LongestGap();
+    }
+    state.counters["longestStallMs"] = static_cast<double>(stallMs);
+    state.counters["stallBusyMs"] = gap.busyMs;
+    state.counters["stallQueuedMs"] = gap.queuedMs;
+    state.counters["load1"] = LoadAverage();
+}
+
+BENCHMARK(BM_LoopAlone)->Arg(30)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_Report)->Arg(200)->Arg(10000)->Arg(100000)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 } // namespace

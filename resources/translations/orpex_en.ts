@@ -1825,8 +1825,20 @@ Time: %4</translation>
         <translation>Report cancelled</translation>
     </message>
     <message>
-        <source>没有可以打开它的程序，文件保存在：%1</source>
-        <translation>No program here can open it; the file is at: %1</translation>
+        <source>保存PDF的文件夹不存在：%1</source>
+        <translation>The folder to save the PDF in does not exist: %1</translation>
+    </message>
+    <message>
+        <source>无法在这个文件夹中写入文件，PDF不能保存到：%1</source>
+        <translation>Nothing can be written in this folder; the PDF cannot be saved as: %1</translation>
+    </message>
+    <message>
+        <source>已有同名的文件夹，PDF不能保存为：%1</source>
+        <translation>A folder of that name exists; the PDF cannot be saved as: %1</translation>
+    </message>
+    <message>
+        <source>文件是只读的，不能覆盖：%1</source>
+        <translation>The file is read-only and cannot be replaced: %1</translation>
     </message>
 </context>
 <context>

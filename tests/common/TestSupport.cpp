@@ -11,6 +11,41 @@
 #include <clocale>
 #include <cstdlib>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+bool SetImmutable(const QString& strPath, bool bOn)
+{
+    const int fd = ::open(QFile::encodeName(strPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = bOn ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool SetReadOnly(const QString& strPath, bool bReadOnly)
+{
+    const bool bFolder = QFileInfo(strPath).isDir();
+    QFile::Permissions permissions = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    if (bFolder)
+        permissions |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    if (!bReadOnly)
+        permissions |= QFile::WriteOwner;
+    if (::geteuid() == 0 && !bReadOnly && !SetImmutable(strPath, false))
+        return false;
+    if (!QFile::setPermissions(strPath, permissions))
+        return false;
+    return ::geteuid() != 0 || !bReadOnly || SetImmutable(strPath, true);
+}
+
 bool CopyTree(const QString& strFrom, const QString& strTo)
 {
     QDir from(strFrom);

@@ -25,6 +25,15 @@ private:
 // heading, so that a failure seen once can still be read.
 void ShowLogIfFailed(const QString& strWhat, const QString& strLog);
 
+// The file system's immutable flag of a file or folder: nobody, the
+// superuser included, may change it or what a folder holds. False when it
+// cannot be set here.
+bool SetImmutable(const QString& strPath, bool bOn);
+// A file or folder that whoever runs the test may not write, or writable
+// again: read-only permissions, and for the superuser (whom permissions do
+// not hold back) the immutable flag too. False when it cannot be made so.
+bool SetReadOnly(const QString& strPath, bool bReadOnly);
+
 // Copies a folder tree; returns false on the first failure.
 bool CopyTree(const QString& strFrom, const QString& strTo);
 

@@ -18,6 +18,7 @@
 #include "HistoryViewModel.h"
 #include "KCurveChart.h"
 #include "KMenu.h"
+#include "KPdf.h"
 #include "KModal.h"
 #include "KSql.h"
 #include "MeterSim.h"
@@ -34,6 +35,7 @@
 #include "TestSupport.h"
 #include "WidgetAbout.h"
 #include "WidgetLimit.h"
+#include "WidgetPrintSet.h"
 #include "WidgetSearchDevice.h"
 #include "WidgetUnit.h"
 #include "WebsocketProcess.h"
@@ -111,6 +113,12 @@ class TestOrpexFiles : public QObject
     QStringList mListedPorts;
     // Whether a program of the desktop takes what is opened.
     bool mbOpens = true;
+    // The report's converter: writes nothing and succeeds.
+    KPdf mConverter;
+    // Each message box, and whether the status bar still showed long work
+    // meanwhile.
+    QStringList mBoxes;
+    QList<bool> mBoxesBesideWork;
 
     Ui_ORPEXClass& Ui() { return mRig.window->Ui(); }
     KCurveChart* Chart(int i) { return mRig.window->Charts().Charts().at(i); }
@@ -205,6 +213,8 @@ private slots:
         // The meter's pseudo-terminal is not listed, unless a test lists it:
         // an opened file does not reconnect the device it names.
         mRig.seams.ports = [this] { return mListedPorts; };
+        mConverter.SetConverter([](const QStringList&, const QString&, const QString&, const QString&) { return true; });
+        mRig.seams.converter = &mConverter;
     }
 
     void init()
@@ -252,6 +262,13 @@ private slots:
             return mbOpens;
         };
         handler.beep = [] {};
+        mBoxes.clear();
+        mBoxesBesideWork.clear();
+        handler.message = [this](QMessageBox::Icon, const QString&, const QString& strText) {
+            mBoxes << strText;
+            const QWidget* work = mRig.window->findChild<QWidget*>(QStringLiteral("workProgress"));
+            mBoxesBesideWork << (work && !work->isHidden());
+        };
         KModal::SetHandler(handler);
         mRig.OpenWindow();
     }
@@ -890,6 +907,38 @@ private slots:
         QCOMPARE(mDialogs, QStringList{QStringLiteral("WidgetPrintSet")});
         QCOMPARE(mDialogParents[0], mRig.window.get());
         QCOMPARE(Store()->Count(), 3);
+    }
+
+    // A report the desktop wrote is opened as a workbook is: where no
+    // program takes it, the status bar says where it is. The report's
+    // progress has left the status bar before its outcome is told.
+    void printOpensTheReport_data()
+    {
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("opened") << true;
+        QTest::newRow("nothing opens it") << false;
+    }
+    void printOpensTheReport()
+    {
+        QFETCH(bool, opens);
+        mbOpens = opens;
+        ShowThreeSamples();
+        const QString before = Message();
+        mstrChosen = mRig.folder->FilePath(QStringLiteral("report.pdf"));
+        mExec = [](QDialog* dialog) {
+            dialog->findChild<QPushButton*>(QStringLiteral("BtnPrint"))->click();
+            (void)QTest::qWaitFor([dialog] { return !static_cast<WidgetPrintSet*>(dialog)->IsPrinting(); }, 60000);
+            return int(QDialog::Rejected);
+        };
+
+        Ui().action_Print->trigger();
+
+        QCOMPARE(mBoxes, QStringList{QStringLiteral("保存成功！")});
+        QCOMPARE(mBoxesBesideWork, QList<bool>{false});
+        QCOMPARE(mOpened, QList<QUrl>{QUrl::fromLocalFile(mstrChosen)});
+        QCOMPARE(Message(), opens ? before
+                                  : QStringLiteral("没有可以打开它的程序，文件保存在：%1")
+                                        .arg(QDir::toNativeSeparators(mstrChosen)));
     }
 
     void setLimit_data()

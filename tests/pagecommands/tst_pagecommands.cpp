@@ -1117,6 +1117,31 @@ private slots:
         QVERIFY(!mPages->Session().pWebPrintDialog);
     }
 
+    // A report the web folder cannot take is refused to the page that asked,
+    // before anything is printed, naming the download folder only.
+    void printRefusesUnwritablePlace_data()
+    {
+        QTest::addColumn<bool>("lockFolder");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("read-only folder") << true << "无法在这个文件夹中写入文件，PDF不能保存到：PDFReport/r.pdf";
+        QTest::newRow("a folder of that name") << false << "已有同名的文件夹，PDF不能保存为：PDFReport/r.pdf";
+    }
+    void printRefusesUnwritablePlace()
+    {
+        QFETCH(bool, lockFolder);
+        QFETCH(QString, reason);
+        const QString folder = mFolder->FilePath(QStringLiteral("wwwRoot/PDFReport"));
+        QVERIFY(QDir().mkpath(lockFolder ? folder : folder + QStringLiteral("/r.pdf")));
+        const std::shared_ptr<void> unlock(nullptr, [&](void*) { SetReadOnly(folder, false); });
+        if (lockFolder)
+            QVERIFY(SetReadOnly(folder, true));
+        const auto sent = ExchangeSent(QStringLiteral("{\"msgType\":\"modalPrintSet-print\",\"fileName\":\"r.pdf\"}"));
+        QCOMPARE(Types(sent.second), QStringList{QStringLiteral("commandRefused")});
+        QCOMPARE(QString::fromStdString(Parse(sent.second.first())["reason"].asString()), reason);
+        QCOMPARE(mStatuses, QStringList{reason});
+        QVERIFY(!mPages->Session().pWebPrintDialog);
+    }
+
     // The print dialog tells the pages the logo's file name, never where it
     // lies on the desktop's disk, whichever separator the stored path uses.
     void printDialogNamesTheLogoOnly_data()
