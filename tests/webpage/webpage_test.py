@@ -229,7 +229,8 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
     def samples():
         n0 = js(drv, "return window.orpexPage.chartPoints();")
         wait_for(lambda: js(drv, "return window.orpexPage.chartPoints();") >= n0 + 3, 60, "three new chart points")
-        volt = drv.find_element(By.CSS_SELECTOR, '#values .val[data-key="voltage"] .num').text
+        # Read in one step: each sample renders the values anew.
+        volt = js(drv, "return document.querySelector('#values .val[data-key=\"voltage\"] .num').textContent;")
         assert abs(float(volt) - 220.0) < 1.0, "newest voltage %s" % volt
         paths = js(drv, "return document.querySelectorAll('#chart .u-over').length;")
         assert paths == 1, "the chart is drawn"
