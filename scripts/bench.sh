@@ -59,7 +59,7 @@ results, names = sys.argv[1], sys.argv[2:]
 SMALL = {1000, 10000}
 LARGE = 1000000
 # Benchmarks whose first argument is not a number of samples.
-NO_SIZE = {"BM_MarkScrollBarPaint", "BM_Report", "BM_LoopAlone"}
+NO_SIZE = {"BM_MarkScrollBarPaint", "BM_Report", "BM_LoopAlone", "BM_GreetingFanOut"}
 FLAT = ("flat: 1,000,000 <= 1.5 x", lambda r: r["ratio"] is not None and r["ratio"] <= 1.5)
 STALL = ("window stall < 100 ms", lambda r: max(r["counters"].get("longestStallMs", 1e9),
                                                 r.get("small_counters", {}).get("longestStallMs", 0)) < 100)
@@ -81,6 +81,12 @@ GOALS = {
     "BM_PageFloodLargeTexts": ("gap <= 1 s + 250 ms, p99 < 250 ms",
                                lambda r: r["large_s"] is not None and r["large_s"] <= 1.25
                                and r["counters"].get("p99_ms", 1e9) < 250),
+    # What one page's requests cost the others: nothing.
+    "BM_RefusalFlood": ("log < 1 MB/min, no status to the other page",
+                        lambda r: r["counters"].get("log_MB_per_min", 1e9) < 1
+                        and r["counters"].get("pushes_to_other_per_s", 1e9) == 0),
+    "BM_GreetingFanOut": ("nothing to the other page",
+                          lambda r: r["counters"].get("other_msgs_per_greeting", 1e9) == 0),
     "BM_ExportExcel": ("< 15 s, < 50 MB above the store",
                        lambda r: r["large_s"] is not None and r["large_s"] < 15
                        and r["counters"].get("peak_above_store_MB", 1e9) < 50),
@@ -281,6 +287,9 @@ def label(key):
                                          "20 slow 100 MB downloads",
         "BM_PageFloodLargeTexts": lambda: "page-flood sample gap, 1 s test: 6 texts of 16 MiB (JSON arrays of "
                                           "8 million zeros)",
+        "BM_RefusalFlood": lambda: "one page repeats a refused command as fast as answered, 10 s, another page "
+                                   "watching",
+        "BM_GreetingFanOut": lambda: "a page's greeting, 10,000 samples at %s rows a page" % format(int(arg(0)), ","),
     }.get(fn)
     if key.startswith("KCurveChart vs QCustomPlot"):
         at = rows[key]["at"]
@@ -383,6 +392,14 @@ for key in order:
         extra = " (busy %.3g / %.3g ms)" % (c.get("few_busy_ms", 0), c["busy_ms"])
     if fn == "BM_AddSample" and c.get("bytes/sample"):
         extra = " (%.0f B/sample)" % c["bytes/sample"]
+    if fn == "BM_RefusalFlood" and "log_MB_per_min" in c:
+        shown = "log %.3g MB/min" % c["log_MB_per_min"]
+        extra = ", %.3g status/s to the other page (%.0f refusals/s)" % (
+            c.get("pushes_to_other_per_s", 0), c.get("refusals_per_s", 0))
+    if fn == "BM_GreetingFanOut" and "other_KB_per_greeting" in c:
+        shown = "%.3g KB to the other page" % c["other_KB_per_greeting"]
+        extra = " (%.0f messages), %.3g KB to the greeting page" % (
+            c.get("other_msgs_per_greeting", 0), c.get("own_KB_per_greeting", 0))
     if "longestStallMs" in r["counters"]:
         stalls = [c["longestStallMs"] for c in (r.get("small_counters", {}), r["counters"]) if "longestStallMs" in c]
         extra = " (stall %s ms)" % " / ".join("%.0f" % v for v in stalls)

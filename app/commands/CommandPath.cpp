@@ -89,8 +89,15 @@ bool CommandPath::Refused(bool ActionStates::*action)
     const QString strWhy = WhyRefused(action);
     if (strWhy.isEmpty())
         return false;
-    ShowMessage(strWhy, MsgColorRed);
+    Refuse(strWhy);
     return true;
+}
+
+void CommandPath::Refuse(const QString& strWhy)
+{
+    if (mRefusalTaker && mRefusalTaker(strWhy))
+        return;
+    ShowMessage(strWhy, MsgColorRed);
 }
 
 bool CommandPath::AskToContinue(bool ActionStates::*action, const QString& strQuestion, Default byDefault)

@@ -56,7 +56,7 @@ public:
     Facts FactsOfNow() const;
     ActionStates States() const;
 
-    // True, after a red message saying why, when the action is disabled now.
+    // True, after saying why (Refuse), when the action is disabled now.
     bool Refused(bool ActionStates::*action);
     // Why the action is disabled now; empty when it is allowed. Shows nothing.
     // While a test runs, the reason names the command that waits for its end
@@ -75,6 +75,13 @@ public:
     bool AcceptedAndAllowed(bool bAccepted, bool ActionStates::*action);
 
     void ShowMessage(const QString& strMessage, StatusBarMsgColor level, int iTimeoutMs = 8000);
+    // Why a command is refused (nothing of it was done): shown in red, or,
+    // when the refusal taker takes it, told only to whoever gave the
+    // command there (a page). Every refusal of every command comes here.
+    void Refuse(const QString& strWhy);
+    // True when it has told the refusal to whoever gave the command now.
+    using RefusalTaker = std::function<bool(const QString& strWhy)>;
+    void SetRefusalTaker(RefusalTaker taker) { mRefusalTaker = std::move(taker); }
     // The shown test is emptied, the store, the views and the pages, before
     // something else fills them.
     void ClearShownTest() { emit ClearRequested(); }
@@ -126,6 +133,7 @@ signals:
 
 private:
     FactsNow mFacts;
+    RefusalTaker mRefusalTaker;
     QWidget* mDialogParent;
     Work mWork = Work::None;
     QPointer<LongWork> mRunning; // the work Run runs

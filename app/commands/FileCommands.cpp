@@ -146,7 +146,7 @@ bool FileCommands::RefusedEmpty(bool bReport)
     const QString strWhy = WhyNothingToExport(bReport);
     if (strWhy.isEmpty())
         return false;
-    mPath.ShowMessage(strWhy, MsgColorRed);
+    mPath.Refuse(strWhy);
     return true;
 }
 

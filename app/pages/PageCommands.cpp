@@ -45,6 +45,12 @@ PageCommands::PageCommands(CommandPath& path, TestControl& test, FileCommands& f
     connect(&mTest, &TestControl::Message, this,
             [this](const QString& strMsg, StatusBarMsgColor level, int) { NoteMessage(strMsg, level); });
     connect(&mPath, &CommandPath::StoreReplaced, this, &PageCommands::ShowReplacedStore);
+    mPath.SetRefusalTaker([this](const QString& strWhy) { return TakeRefusal(strWhy); });
+}
+
+PageCommands::~PageCommands()
+{
+    mPath.SetRefusalTaker({});
 }
 
 const std::vector<PageCommands::Route>& PageCommands::Routes()
@@ -161,7 +167,7 @@ void PageCommands::Receive(const QString& strMsg, quint64 page)
         if (error.bValue) {
             // A value the command does not take: refused as the desktop's
             // dialogs refuse it.
-            mPath.ShowMessage(error.strWhy, MsgColorRed);
+            mPath.Refuse(error.strWhy);
         } else {
             failure(QT_TRANSLATE_NOOP("ORPEX", "Web消息解析失败2。"),
                     QStringLiteral("json exception:") + error.strWhy + QStringLiteral(".  json:"));
@@ -186,43 +192,66 @@ void PageCommands::NoteMessage(const QString& strMsg, StatusBarMsgColor level)
         mHandling->strWhy = strMsg;
 }
 
+bool PageCommands::TakeRefusal(const QString& strWhy)
+{
+    if (!mHandling || mHandling->page == 0)
+        return false;
+    if (mHandling->strWhy.isEmpty())
+        mHandling->strWhy = strWhy;
+    // The page is answered (Receive); the log hears of it within the bound
+    // of the lines pages cause, however fast a page repeats the command.
+    if (mSession.MayLogFailure(mHandling->page)) {
+        qDebug().noquote() << QStringLiteral("page %1: %2 refused: %3")
+                                  .arg(mHandling->page)
+                                  .arg(QString::fromStdString(mHandling->command), QtKLog::Excerpt(strWhy));
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Greeting, dialog relay, stop and language
 // ---------------------------------------------------------------------------
 
-void PageCommands::Hello(const Json::Value&)
+quint64 PageCommands::Asking() const
 {
-    emit Greeted();
-    WebsocketProcess* web = &mPusher;
-    web->SendHello();
-    web->SendCompany(mSettings.IsShowCompany());
-    const CommandPath::Facts facts = mPath.FactsOfNow();
-    web->SendStatus(facts.bPort, facts.bRun, facts.bFile, facts.bBusy);
-    web->SendLanguageChange(mLanguageIndex());
-    SendTestState();
-    if (!mSession.ModalMsg().empty())
-        web->SendText(mSession.ModalMsg());
+    return mHandling ? mHandling->page : 0;
 }
 
-void PageCommands::SendTestState()
+// The whole state, to the page that greets: the others have it.
+void PageCommands::Hello(const Json::Value&)
+{
+    const quint64 page = Asking();
+    emit Greeted(page);
+    WebsocketProcess* web = &mPusher;
+    web->SendHello(page);
+    web->SendCompany(mSettings.IsShowCompany(), page);
+    const CommandPath::Facts facts = mPath.FactsOfNow();
+    web->SendStatus(facts.bPort, facts.bRun, facts.bFile, facts.bBusy, page);
+    web->SendLanguageChange(mLanguageIndex(), page);
+    SendTestState(page);
+    if (page != 0 && !mSession.ModalMsg(page).empty())
+        web->SendToPage(page, mSession.ModalMsg(page));
+}
+
+void PageCommands::SendTestState(quint64 page)
 {
     WebsocketProcess* web = &mPusher;
-    web->SendModeChanged();
-    web->SendCalcElectricEnergyChanged();
-    web->SendUnitPrecision();
-    web->SendLimit();
-    web->SendRowsPerPage(mSession.RowsPerPage(), mSession.PageIndex());
-    SendHistoryPage();
-    web->SendNewestSampleData();
-    web->SendMinMaxAverageData();
-    web->SendExceedLimit();
+    web->SendModeChanged(page);
+    web->SendCalcElectricEnergyChanged(page);
+    web->SendUnitPrecision(page);
+    web->SendLimit(page);
+    web->SendRowsPerPage(mSession.RowsPerPage(), mSession.PageIndex(), page);
+    SendHistoryPage(page);
+    web->SendNewestSampleData(page);
+    web->SendMinMaxAverageData(page);
+    web->SendExceedLimit(page);
 }
 
 void PageCommands::ShowReplacedStore()
 {
     // The history page shown may be past the new records' last one.
     mSession.ChangePage(mSession.PageIndex(), RecordCount());
-    SendTestState();
+    SendTestState(0);
     mPusher.SendChartHistory(0, mSession.ChartColumns());
 }
 
@@ -231,19 +260,22 @@ void PageCommands::ChartHistory(const Json::Value& msg)
     const int iColumns = PageFields::IntIn(msg, "columns", WebsocketProcess::kMinChartColumns,
                                            WebsocketProcess::kMaxChartColumns);
     mSession.SetChartColumns(iColumns);
-    mPusher.SendChartHistory(mHandling ? mHandling->page : 0, iColumns);
+    mPusher.SendChartHistory(Asking(), iColumns);
 }
 
 void PageCommands::OpenModal(std::string strText)
 {
-    mSession.SetModalMsg(strText);
-    mPusher.SendText(std::move(strText));
+    const quint64 page = Asking();
+    if (page != 0)
+        mSession.SetModalMsg(page, strText);
+    mPusher.SendToPage(page, std::move(strText));
 }
 
 void PageCommands::CloseModal()
 {
-    mPusher.SendModalClose();
-    mSession.ClearModalMsg();
+    const quint64 page = Asking();
+    mPusher.SendModalClose(page);
+    mSession.ClearModalMsg(page);
 }
 
 void PageCommands::ModalClose(const Json::Value&)
@@ -288,38 +320,44 @@ qint64 PageCommands::RecordCount() const
     return mStore->Count(mStore->TestMode() != TestModeTrigger);
 }
 
-void PageCommands::SendHistoryPage()
+void PageCommands::SendHistoryPage(quint64 page)
 {
-    mPusher.SendPageSampleData(mSession.PageIndex(), mSession.RowsPerPage());
+    mPusher.SendPageSampleData(mSession.PageIndex(), mSession.RowsPerPage(), page);
 }
 
+// A history page goes to the page that asked for it; the index is kept as
+// the one a page that greets begins with.
 void PageCommands::PageChanged(const Json::Value& msg)
 {
     // Any index is kept: one outside the pages shows no records.
     mSession.SetPageIndex(PageFields::Int(msg, "newPageIndex"));
-    SendHistoryPage();
+    SendHistoryPage(Asking());
 }
 
 void PageCommands::GotoPage(const Json::Value& msg)
 {
     if (!mSession.GotoPage(PageFields::Int(msg, "GotoPage"), RecordCount())) {
-        mPath.ShowMessage(WindowText::tr("页码错误"), MsgColorRed);
+        mPath.Refuse(WindowText::tr("页码错误"));
         return;
     }
-    SendHistoryPage();
+    SendHistoryPage(Asking());
 }
 
 void PageCommands::SetRowsPerPage(const Json::Value& msg)
 {
     const int iRows = PageFields::Int(msg, "RowsPerPage");
+    const bool bChanged = iRows != mSession.RowsPerPage();
     int iPreviousIndex = 0;
     if (!mSession.SetRowsPerPage(iRows, RecordCount(), iPreviousIndex)) {
-        mPath.ShowMessage(WindowText::tr("每页行数不能小于0"), MsgColorRed);
+        mPath.Refuse(WindowText::tr("每页行数不能小于0"));
         return;
     }
-    // The page learns a corrected index from the history page that follows.
-    mPusher.SendRowsPerPage(iRows, iPreviousIndex);
-    SendHistoryPage();
+    // The size is every page's: a new one goes to all of them, the one in
+    // force back to the page that asked. The page learns a corrected index
+    // from the history page that follows.
+    const quint64 page = bChanged ? 0 : Asking();
+    mPusher.SendRowsPerPage(iRows, iPreviousIndex, page);
+    SendHistoryPage(page);
 }
 
 // ---------------------------------------------------------------------------

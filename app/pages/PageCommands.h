@@ -32,11 +32,15 @@ class WebsocketProcess;
 // input, whose every field is read and checked before anything is applied.
 // The commands themselves are test control's and the file commands', which
 // the desktop uses too; each is checked against its action state through the
-// command path first. Every answer is broadcast to all pages; a command that
-// is refused or fails is also answered to the page that sent it, with the
-// reason and the field it concerns, so that the page shows it in its dialog.
-// When the store's records were replaced (a file opened, a new file, a new
-// device), every page gets the test anew without asking.
+// command path first. A page's request is answered to that page (the
+// greeting, a history page, a dialog and its close); what changes the
+// program's state is told to every page. A command that is refused is
+// answered to the page that sent it alone, with the reason and the field it
+// concerns, so that the page shows it in its dialog, and logged within the
+// bound of the lines pages cause; one that fails is told to every page, and
+// its reason also to the sender. When the store's records were replaced (a
+// file opened, a new file, a new device), every page gets the test anew
+// without asking.
 //
 // PageCommands.cpp holds the receipt, the route table, the greeting, the
 // paging and the dialog relay; PageToolCommands.cpp the tool bar's commands.
@@ -52,6 +56,7 @@ public:
     PageCommands(CommandPath& path, TestControl& test, FileCommands& files, QSharedPointer<SampleData> store,
                  KSql* file, StoreSettings& settings, WebsocketProcess& pusher, WindowSeams seams, QString strWebRoot,
                  std::function<int()> languageIndex, QWidget* dialogParent, QObject* parent = nullptr);
+    ~PageCommands() override;
 
     // One page message, the whole text a page sent, and the page's number
     // (0: a text of no page, answered by broadcasts only).
@@ -76,7 +81,8 @@ public:
 
 signals:
     // A page greeted: it has been reached, the page address is not needed.
-    void Greeted();
+    // What only this page is to hear besides goes to `page` (0: every page).
+    void Greeted(quint64 page);
     void LanguageRequested(int index);
 
 private:
@@ -125,18 +131,27 @@ private:
     // work, as the reason for `command`.
     void DialogStatus(const QString& strMsg, int iType, quint64 page, const char* command);
     // A status message shown while a page's command is carried out: the
-    // first red one is the reason the command was refused or failed.
+    // first red one is the reason the command failed.
     void NoteMessage(const QString& strMsg, StatusBarMsgColor level);
+    // A refusal of the command path (CommandPath::Refuse) while a page's
+    // command is carried out: the reason for that page alone, logged within
+    // the pages' bound. False when no page's command is (a text of no page:
+    // the status bar says it, as for the desktop).
+    bool TakeRefusal(const QString& strWhy);
+    // The page whose message is carried out now (0: none, or a text of no
+    // page).
+    quint64 Asking() const;
     // After the store's records were replaced: the test as the greeting
     // gives it, and the chart's whole test, to every page.
     void ShowReplacedStore();
     // The state of the test, in the greeting's order, from the test mode to
-    // the limit violations.
-    void SendTestState();
+    // the limit violations, to the page (0: every page).
+    void SendTestState(quint64 page);
 
-    // Opens a dialog on every page and keeps its text for pages that greet
-    // later. CloseModal closes it on every page and forgets it: called for a
-    // page's close button and by every branch that carries a dialog out.
+    // Opens a dialog on the page that asked for it, and keeps its text for
+    // that page's next greeting. CloseModal closes it there and forgets it:
+    // called for the page's close button and by every branch that carries a
+    // dialog out.
     void OpenModal(std::string strText);
     void CloseModal();
     // The path of a download in its folder of the web root (made when
@@ -145,7 +160,8 @@ private:
     // The records the history pages divide: trigger records in a trigger
     // test, samples otherwise.
     qint64 RecordCount() const;
-    void SendHistoryPage();
+    // The history page in force, to the page (0: every page).
+    void SendHistoryPage(quint64 page);
 
     CommandPath& mPath;
     TestControl& mTest;

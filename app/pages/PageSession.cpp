@@ -46,3 +46,21 @@ bool PageSession::MayShowFailure(quint64 page)
         it = now - it->second >= kFailureGapMs ? mLastFailureMs.erase(it) : std::next(it);
     return mLastFailureMs.emplace(page, now).second;
 }
+
+const std::string& PageSession::ModalMsg(quint64 page) const
+{
+    static const std::string none;
+    const auto it = mModalMsgs.find(page);
+    return it == mModalMsgs.end() ? none : it->second.second;
+}
+
+void PageSession::SetModalMsg(quint64 page, std::string text)
+{
+    mModalMsgs[page] = {++mllModalsOpened, std::move(text)};
+    if (mModalMsgs.size() <= kDialogsKept)
+        return;
+    const auto oldest = std::min_element(mModalMsgs.begin(), mModalMsgs.end(), [](const auto& a, const auto& b) {
+        return a.second.first < b.second.first;
+    });
+    mModalMsgs.erase(oldest);
+}

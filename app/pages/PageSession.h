@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 #include <QtGlobal>
 
+#include <map>
 #include <string>
 #include <unordered_map>
 
@@ -11,9 +12,9 @@
 class WidgetPrintSet;
 class WidgetSearchDevice;
 
-// What the page handler remembers between page messages, shared by every
-// connected page: the history paging, the dialog shown on the pages, and the
-// desktop dialogs that run for a page. Lives with the main window; a new
+// What the page handler remembers between page messages: the history
+// paging, shared by every connected page; the dialog each page has open; and
+// the desktop dialogs that run for a page. Lives with the main window; a new
 // window starts with a fresh one.
 class PageSession
 {
@@ -47,11 +48,14 @@ public:
     // beyond the new last page goes back to 0.
     bool SetRowsPerPage(qint64 rows, qint64 records, int& previousIndex);
 
-    // The complete text of the dialog last opened on the pages; empty when
-    // none is open.
-    const std::string& ModalMsg() const { return mstrModalMsg; }
-    void SetModalMsg(std::string text) { mstrModalMsg = std::move(text); }
-    void ClearModalMsg() { mstrModalMsg.clear(); }
+    // The complete text of the dialog the page has open (opened at its
+    // request); empty when it has none. The dialogs of the kDialogsKept
+    // pages that opened one last are kept: the server does not say when a
+    // page has gone.
+    const std::string& ModalMsg(quint64 page) const;
+    void SetModalMsg(quint64 page, std::string text);
+    void ClearModalMsg(quint64 page) { mModalMsgs.erase(page); }
+    static constexpr size_t kDialogsKept = 64;
 
     // A page sent a text that is no message (or a malformed one): true when
     // the pages are to be told, at most once a second for each page.
@@ -77,7 +81,9 @@ public:
 private:
     int miRowsPerPage = DefaultRowsPerPage;
     int miPageIndex = 0;
-    std::string mstrModalMsg;
+    // By page, in the order they opened their dialogs.
+    std::map<quint64, std::pair<quint64, std::string>> mModalMsgs;
+    quint64 mllModalsOpened = 0;
     int miChartColumns = 600;
     QElapsedTimer mClock;
     std::unordered_map<quint64, qint64> mLastFailureMs; // by page

@@ -140,6 +140,9 @@ void PageCommands::ExportExcel(const Json::Value& msg)
 {
     const QString name =
         PageFields::FileName(msg, "excelName", QStringLiteral(".xlsx"), WindowText::tr("Excel名称不能为空"));
+    // Refused with the dialog still open, as the print is.
+    if (mFiles.RefusedEmpty(false))
+        return;
     const QString path = DownloadPath(PageSession::ExcelFolder, name);
     CloseModal();
     mFiles.ExportExcel(path, [this, name](bool bWritten) {
@@ -277,7 +280,7 @@ void PageCommands::Print(const Json::Value& msg)
     }
     const QString name = PageFields::FileName(msg, "fileName", QStringLiteral(".pdf"), WindowText::tr("PDF名称不能为空"));
     if (mSession.pWebPrintDialog) {
-        mPath.ShowMessage(WindowText::tr("正在打印中。。。"), MsgColorRed);
+        mPath.Refuse(WindowText::tr("正在打印中。。。"));
         return;
     }
     if (mFiles.RefusedEmpty(true))
@@ -301,7 +304,7 @@ void PageCommands::Print(const Json::Value& msg)
     mSession.pWebPrintDialog = dialog;
     dialog->ApplySetting(values);
     connect(dialog, &QDialog::finished, this, [this, name](int result) { PrintFinished(result, name); });
-    const quint64 page = mHandling ? mHandling->page : 0;
+    const quint64 page = Asking();
     connect(dialog, &WidgetPrintSet::StatusMsg, this,
             [this, page](const QString& strMsg, int iType) { DialogStatus(strMsg, iType, page, PageMsg::Print); });
     dialog->AutoPrint(path);
@@ -334,7 +337,7 @@ void PageCommands::SearchDialog(const Json::Value&)
 {
     const QStringList ports = mSeams.ports ? mSeams.ports() : QStringList();
     if (ports.isEmpty()) {
-        mPath.ShowMessage(WindowText::tr("没有找到串口设备"), MsgColorRed);
+        mPath.Refuse(WindowText::tr("没有找到串口设备"));
         return;
     }
     mSettings.ReadDeviceConfig();
@@ -349,7 +352,7 @@ void PageCommands::SearchDevice(const Json::Value& msg)
     PageFields::Int(msg, "deviceType");
     PageFields::Int(msg, "deviceIndex");
     if (mSession.pWebSearchDialog) {
-        mPath.ShowMessage(WindowText::tr("正在搜索设备中。。。"), MsgColorRed);
+        mPath.Refuse(WindowText::tr("正在搜索设备中。。。"));
         return;
     }
     delete mSession.pPrevWebSearchDialog;
@@ -362,7 +365,7 @@ void PageCommands::SearchDevice(const Json::Value& msg)
     mSession.pWebSearchDialog = dialog;
     dialog->SetTestRunning(mPath.FactsOfNow().bRun);
     connect(dialog, &QDialog::finished, this, &PageCommands::SearchFinished);
-    const quint64 page = mHandling ? mHandling->page : 0;
+    const quint64 page = Asking();
     connect(dialog, &WidgetSearchDevice::StatusMsg, this, [this, page](const QString& strMsg, int iType) {
         DialogStatus(strMsg, iType, page, PageMsg::SearchDevice);
     });

@@ -183,10 +183,11 @@ void WebsocketProcess::SendText(std::string text)
         mSink->Broadcast(std::move(text));
 }
 
-void WebsocketProcess::SendStatus(bool bSerialOpen, bool bOnTest, bool bFileOpen, bool bBusy)
+void WebsocketProcess::SendStatus(bool bSerialOpen, bool bOnTest, bool bFileOpen, bool bBusy, quint64 page)
 {
-    SendText(PageMsg::Head(PageMsg::Status) + ", \"SerialOpenStatus\":" + Flag(bSerialOpen) + ", \"IsOnTest\":" + Flag(bOnTest)
-             + ", \"FileIsOpen\":" + Flag(bFileOpen) + ", \"IsBusy\":" + Flag(bBusy) + "}");
+    SendToPage(page, PageMsg::Head(PageMsg::Status) + ", \"SerialOpenStatus\":" + Flag(bSerialOpen)
+                         + ", \"IsOnTest\":" + Flag(bOnTest) + ", \"FileIsOpen\":" + Flag(bFileOpen)
+                         + ", \"IsBusy\":" + Flag(bBusy) + "}");
 }
 
 void WebsocketProcess::SendWorkProgress(int iPercent, const QString& strText)
@@ -195,33 +196,35 @@ void WebsocketProcess::SendWorkProgress(int iPercent, const QString& strText)
              + JsonString(strText) + "}");
 }
 
-void WebsocketProcess::SendStatusBarMsg(QString strMsg, int iColor, int iTimeoutMs)
+void WebsocketProcess::SendStatusBarMsg(QString strMsg, int iColor, int iTimeoutMs, quint64 page)
 {
-    SendText(PageMsg::Head(PageMsg::StatusBarMsg) + ", \"msg\":" + JsonString(strMsg) + ", \"color\":" + std::to_string(iColor)
-             + ", \"timeoutMs\":" + std::to_string(iTimeoutMs) + "}");
+    SendToPage(page, PageMsg::Head(PageMsg::StatusBarMsg) + ", \"msg\":" + JsonString(strMsg)
+                         + ", \"color\":" + std::to_string(iColor) + ", \"timeoutMs\":" + std::to_string(iTimeoutMs)
+                         + "}");
 }
 
-void WebsocketProcess::SendLanguageChange(int iLanguageIndex)
+void WebsocketProcess::SendLanguageChange(int iLanguageIndex, quint64 page)
 {
-    SendText(PageMsg::Head(PageMsg::LanguageChange) + ",\"languageIndex\":" + std::to_string(iLanguageIndex) + "}");
+    SendToPage(page,
+               PageMsg::Head(PageMsg::LanguageChange) + ",\"languageIndex\":" + std::to_string(iLanguageIndex) + "}");
 }
 
-void WebsocketProcess::SendModeChanged()
-{
-    if (!mStore)
-        return;
-    SendText(PageMsg::Head(PageMsg::ModeChanged) + ", \"mode\":" + std::to_string(mStore->TestMode()) + "}");
-}
-
-void WebsocketProcess::SendCalcElectricEnergyChanged()
+void WebsocketProcess::SendModeChanged(quint64 page)
 {
     if (!mStore)
         return;
-    SendText(PageMsg::Head(PageMsg::CalcElectricEnergyChanged) + ", \"calcElectricEnergy\":"
-             + Flag(mStore->IsCalcElectricEnergy()) + "}");
+    SendToPage(page, PageMsg::Head(PageMsg::ModeChanged) + ", \"mode\":" + std::to_string(mStore->TestMode()) + "}");
 }
 
-void WebsocketProcess::SendUnitPrecision()
+void WebsocketProcess::SendCalcElectricEnergyChanged(quint64 page)
+{
+    if (!mStore)
+        return;
+    SendToPage(page, PageMsg::Head(PageMsg::CalcElectricEnergyChanged) + ", \"calcElectricEnergy\":"
+                         + Flag(mStore->IsCalcElectricEnergy()) + "}");
+}
+
+void WebsocketProcess::SendUnitPrecision(quint64 page)
 {
     if (!mStore)
         return;
@@ -233,10 +236,10 @@ void WebsocketProcess::SendUnitPrecision()
         Member(text, key, "-auto", Flag(store->IsAutoUnit(q)));
         Member(text, key, "-precision", std::to_string(store->Precision(q)));
     }
-    SendText(text + "}");
+    SendToPage(page, text + "}");
 }
 
-void WebsocketProcess::SendLimit()
+void WebsocketProcess::SendLimit(quint64 page)
 {
     if (!mStore)
         return;
@@ -248,10 +251,10 @@ void WebsocketProcess::SendLimit()
         Member(text, key, "-lower", JsonNumber(limit.first));
         Member(text, key, "-upper", JsonNumber(limit.second));
     }
-    SendText(text + "}");
+    SendToPage(page, text + "}");
 }
 
-void WebsocketProcess::SendNewestSampleData()
+void WebsocketProcess::SendNewestSampleData(quint64 page)
 {
     if (!mStore)
         return;
@@ -260,22 +263,22 @@ void WebsocketProcess::SendNewestSampleData()
     int index = 0;
     SampleTuple record;
     if (store->LastRecord(index, record, !bTrigger))
-        SendRecord(PageMsg::NewestSampleData, index, record);
+        SendRecord(PageMsg::NewestSampleData, index, record, page);
     if (bTrigger && store->LastRecord(index, record, true))
-        SendRecord(PageMsg::NewestSampleDataNormal, index, record);
+        SendRecord(PageMsg::NewestSampleDataNormal, index, record, page);
 }
 
-void WebsocketProcess::SendRecord(std::string strMsgType, int iIndex, SampleTuple& record)
+void WebsocketProcess::SendRecord(std::string strMsgType, int iIndex, SampleTuple& record, quint64 page)
 {
     std::string text = "{\"msgType\":" + JsonString(strMsgType) + ",\"index\":" + std::to_string(iIndex);
     for (int q = TupleTime; q < TupleCount; ++q) {
         const double value = SampleData::RecordValueOriginal(record, q);
         Member(text, SampleData::TupleKey(q), "", JsonExact(value));
     }
-    SendText(text + "}");
+    SendToPage(page, text + "}");
 }
 
-void WebsocketProcess::SendMinMaxAverageData()
+void WebsocketProcess::SendMinMaxAverageData(quint64 page)
 {
     if (!mStore)
         return;
@@ -291,14 +294,15 @@ void WebsocketProcess::SendMinMaxAverageData()
         Member(text, key, "-max-val", JsonExact(mm.second.second));
         Member(text, key, "-average-val", JsonExact(store->AverageOriginal(index)));
     }
-    SendText(text + "}");
+    SendToPage(page, text + "}");
 }
 
-void WebsocketProcess::SendExceedLimit()
+void WebsocketProcess::SendExceedLimit(quint64 page)
 {
     if (!mStore)
         return;
-    SendText(PageMsg::Head(PageMsg::ExceedLimit) + ",\"count\":" + std::to_string(mStore->ExceedRecordCount()) + "}");
+    SendToPage(page,
+               PageMsg::Head(PageMsg::ExceedLimit) + ",\"count\":" + std::to_string(mStore->ExceedRecordCount()) + "}");
 }
 
 void WebsocketProcess::SendClearData()
@@ -308,7 +312,7 @@ void WebsocketProcess::SendClearData()
     SendText(PageMsg::Head(PageMsg::ClearData) + ",\"count\":" + std::to_string(mStore->ExceedRecordCount()) + "}");
 }
 
-void WebsocketProcess::SendPageSampleData(int iPageIndex, int iRowsPerPage)
+void WebsocketProcess::SendPageSampleData(int iPageIndex, int iRowsPerPage, quint64 page)
 {
     if (!mStore)
         return;
@@ -317,28 +321,28 @@ void WebsocketProcess::SendPageSampleData(int iPageIndex, int iRowsPerPage)
     root["newPageIndex"] = iPageIndex;
     mStore->HistoryPageToJson(iPageIndex, iRowsPerPage, root);
     NullNonFinite(root);
-    SendText(JsonCompact(root));
+    SendToPage(page, JsonCompact(root));
 }
 
-void WebsocketProcess::SendModalClose()
+void WebsocketProcess::SendModalClose(quint64 page)
 {
-    SendText(PageMsg::Plain(PageMsg::ModalClose));
+    SendToPage(page, PageMsg::Plain(PageMsg::ModalClose));
 }
 
-void WebsocketProcess::SendHello()
+void WebsocketProcess::SendHello(quint64 page)
 {
-    SendText(PageMsg::Plain(PageMsg::Hello));
+    SendToPage(page, PageMsg::Plain(PageMsg::Hello));
 }
 
-void WebsocketProcess::SendCompany(bool bShow)
+void WebsocketProcess::SendCompany(bool bShow, quint64 page)
 {
-    SendText(PageMsg::Plain(bShow ? PageMsg::ShowCompany : PageMsg::HideCompany));
+    SendToPage(page, PageMsg::Plain(bShow ? PageMsg::ShowCompany : PageMsg::HideCompany));
 }
 
-void WebsocketProcess::SendRowsPerPage(int iRows, int iPageIndex)
+void WebsocketProcess::SendRowsPerPage(int iRows, int iPageIndex, quint64 page)
 {
-    SendText(PageMsg::Head(PageMsg::RowsPerPage) + ",\"RowsPerPage\":" + std::to_string(iRows)
-             + ",\"PageIndex\":" + std::to_string(iPageIndex) + RangesMember(PageRanges::Pager()) + "}");
+    SendToPage(page, PageMsg::Head(PageMsg::RowsPerPage) + ",\"RowsPerPage\":" + std::to_string(iRows)
+                         + ",\"PageIndex\":" + std::to_string(iPageIndex) + RangesMember(PageRanges::Pager()) + "}");
 }
 
 void WebsocketProcess::SendDownload(const char* folder, const QString& strName)
@@ -423,7 +427,9 @@ std::string WebsocketProcess::SearchDialogMessage(const QStringList& ports, cons
 
 void WebsocketProcess::SendToPage(quint64 page, std::string text)
 {
-    if (mSink)
+    if (page == 0)
+        SendText(std::move(text));
+    else if (mSink)
         mSink->SendTo(page, std::move(text));
 }
 

@@ -38,28 +38,31 @@ public:
     virtual ~WebsocketProcess() = default;
     void Attach(QSharedPointer<SampleData> store, KPageSink* sink);
 
+    // Every operation that takes `page` sends to that page alone, to every
+    // page when it is 0: a change of the program's state goes to all, the
+    // answer to a page's request to the page that asked.
     void SendText(std::string text);
-    void SendStatus(bool bSerialOpen, bool bOnTest, bool bFileOpen, bool bBusy);
+    void SendStatus(bool bSerialOpen, bool bOnTest, bool bFileOpen, bool bBusy, quint64 page = 0);
     // Long work's progress: percent and the window's words for it.
     void SendWorkProgress(int iPercent, const QString& strText);
-    void SendStatusBarMsg(QString strMsg, int iColor, int iTimeoutMs);
-    void SendLanguageChange(int iLanguageIndex);
-    void SendModeChanged();
-    void SendCalcElectricEnergyChanged();
-    void SendUnitPrecision();
-    void SendLimit();
-    void SendNewestSampleData();
-    void SendRecord(std::string strMsgType, int iIndex, SampleTuple& record);
-    void SendMinMaxAverageData();
-    void SendExceedLimit();
+    void SendStatusBarMsg(QString strMsg, int iColor, int iTimeoutMs, quint64 page = 0);
+    void SendLanguageChange(int iLanguageIndex, quint64 page = 0);
+    void SendModeChanged(quint64 page = 0);
+    void SendCalcElectricEnergyChanged(quint64 page = 0);
+    void SendUnitPrecision(quint64 page = 0);
+    void SendLimit(quint64 page = 0);
+    void SendNewestSampleData(quint64 page = 0);
+    void SendRecord(std::string strMsgType, int iIndex, SampleTuple& record, quint64 page = 0);
+    void SendMinMaxAverageData(quint64 page = 0);
+    void SendExceedLimit(quint64 page = 0);
     void SendClearData();
-    void SendPageSampleData(int iPageIndex, int iRowsPerPage);
-    void SendModalClose();
+    void SendPageSampleData(int iPageIndex, int iRowsPerPage, quint64 page = 0);
+    void SendModalClose(quint64 page = 0);
     // The greeting's own messages.
-    void SendHello();
-    void SendCompany(bool bShow);
+    void SendHello(quint64 page = 0);
+    void SendCompany(bool bShow, quint64 page = 0);
     // The history's page size and the page shown.
-    void SendRowsPerPage(int iRows, int iPageIndex);
+    void SendRowsPerPage(int iRows, int iPageIndex, quint64 page = 0);
     // A file the pages may download: its folder of the web root and its name.
     void SendDownload(const char* folder, const QString& strName);
 

@@ -85,14 +85,14 @@ void TestControl::Start(int iStartType, EnumTestMode mode, int iIntervalS, int i
     const EnumTestMode stored = mStore->TestMode();
     const bool bKeepsRecords = startType == StartType::Start || startType == StartType::Continue;
     if (bKeepsRecords && !mStore->IsEmpty() && stored != mode) {
-        emit Message(StartChoices::Refusal(stored, mode, iStartType), MsgColorRed, 8000);
+        emit Refused(StartChoices::Refusal(stored, mode, iStartType));
         return;
     }
     // Samples that cannot be stored are not taken: the record file must be
     // open before a test starts (a new one is made by StartType::NewFile),
     // and take a write.
     if (startType != StartType::NewFile && !mFile->IsOpen()) {
-        emit Message(WindowText::tr("没有打开的记录文件，无法开始测试"), MsgColorRed, 8000);
+        emit Refused(WindowText::tr("没有打开的记录文件，无法开始测试"));
         return;
     }
     if (!NothingWaiting() || (startType != StartType::NewFile && !FileWritable()))
@@ -315,8 +315,7 @@ bool TestControl::NothingWaiting()
     if (mQueue.Waiting() == 0)
         return true;
     // They belong to the test before; a new one would mix with them.
-    emit Message(WindowText::tr("记录文件被其他程序占用，还有%1个样本等待写入，请稍后再试").arg(mQueue.Waiting()),
-                 MsgColorRed, 8000);
+    emit Refused(WindowText::tr("记录文件被其他程序占用，还有%1个样本等待写入，请稍后再试").arg(mQueue.Waiting()));
     return false;
 }
 
@@ -325,13 +324,13 @@ bool TestControl::FileWritable()
     // A record file of a newer version is only shown: no samples go into it.
     const QString strShownOnly = mFile->ReadOnlyReason();
     if (!strShownOnly.isEmpty()) {
-        emit Message(WindowText::tr("不能在此文件上测试：%1").arg(strShownOnly), MsgColorRed, 8000);
+        emit Refused(WindowText::tr("不能在此文件上测试：%1").arg(strShownOnly));
         return false;
     }
     // A file that is only locked for the moment takes the samples later.
     if (mFile->CheckWritable() != KSql::WriteOutcome::Failed)
         return true;
-    emit Message(WindowText::tr("记录文件无法写入：%1").arg(mFile->GetErr()), MsgColorRed, 8000);
+    emit Refused(WindowText::tr("记录文件无法写入：%1").arg(mFile->GetErr()));
     return false;
 }
 

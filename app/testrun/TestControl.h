@@ -106,6 +106,10 @@ public:
 
 signals:
     void Message(QString strMessage, StatusBarMsgColor level, int iTimeoutMs);
+    // A start or shot refused before anything of it was done, and why; the
+    // window passes it to the command path (CommandPath::Refuse), which says
+    // it to whoever asked.
+    void Refused(QString strWhy);
     // The shown test is to be emptied, the store and every view (start types
     // 0 and 1, a single shot that clears).
     void ClearRequested();
@@ -125,9 +129,9 @@ private:
     qint64 CountDownRemainingMs() const;
     void ReadingArrived(quint64 llTicket, const MeterReading& reading);
     void RecordFileFailed(const QString& strReason);
-    // Nothing waits for the record file, or a red message says why not.
+    // Nothing waits for the record file, or the refusal says why not.
     bool NothingWaiting();
-    // The record file takes a write now, or a red message says why not.
+    // The record file takes a write now, or the refusal says why not.
     bool FileWritable();
     // The record file's samples deleted, or a red message says why not.
     bool FileCleared();

@@ -372,6 +372,7 @@ void ORPEX::InitCommands()
     });
 
     connect(mTest, &TestControl::Message, this, message);
+    connect(mTest, &TestControl::Refused, mPath, &CommandPath::Refuse);
     connect(mTest, &TestControl::ClearRequested, this, &ORPEX::SlotClear);
     connect(mTest, &TestControl::SampleAdded, this, &ORPEX::ShowNewSample);
     connect(mTest, &TestControl::Started, this, &ORPEX::ShowStartedTest);
@@ -406,16 +407,16 @@ void ORPEX::InitWebServer(KQrCode& qr)
     mAddress = new PageAddress(ui.action_QrCode, bStarted, server->Port(), mSeams.addresses, qr, this);
     connect(mPages, &PageCommands::Greeted, mAddress, &PageAddress::CloseDialog);
     // A page that comes later sees the start's problem too, after its
-    // greeting's answers.
-    connect(mPages, &PageCommands::Greeted, this, [this] {
+    // greeting's answers; the pages that heard it already are not told again.
+    connect(mPages, &PageCommands::Greeted, this, [this](quint64 page) {
         if (!mstrStartProblem.isEmpty())
-            mPusher->SendStatusBarMsg(StatusBarView::Bounded(mstrStartProblem), MsgColorRed, 0);
+            mPusher->SendStatusBarMsg(StatusBarView::Bounded(mstrStartProblem), MsgColorRed, 0, page);
         // And why there is neither meter nor record file, while there is none.
         const CommandPath::Facts facts = mPath->FactsOfNow();
         if (facts.bPort || facts.bFile)
             mstrStartStepProblem.clear();
         if (!mstrStartStepProblem.isEmpty())
-            mPusher->SendStatusBarMsg(StatusBarView::Bounded(mstrStartStepProblem), MsgColorRed, 0);
+            mPusher->SendStatusBarMsg(StatusBarView::Bounded(mstrStartStepProblem), MsgColorRed, 0, page);
     }, Qt::QueuedConnection);
     connect(mAddress, &PageAddress::Message, this, [this](QString strMsg, StatusBarMsgColor level, int iTimeoutMs) {
         SlotStatusBarMessage(strMsg, level, iTimeoutMs);

@@ -761,10 +761,20 @@ void TestAcceptance::badInput()
         // let the previous row's second pass first.
         QTest::qWait(1100);
         s.page.Send(QString::fromUtf8(input));
-        const QJsonObject m = s.page.WaitFor(
-            QStringLiteral("statusBarMsg"),
-            [&](const QJsonObject& msg) { return msg.value(QStringLiteral("msg")).toString() == said; }, 20000, from);
-        QVERIFY2(!m.isEmpty(), qPrintable(s.program.Log().right(1500)));
+        // A text that is no message is told in the status line; a command
+        // refused for its value, to its page alone.
+        const auto told = [&] {
+            const QVector<QJsonObject>& got = s.page.Messages();
+            for (int i = from; i < got.size(); ++i) {
+                const QString type = got[i].value(QStringLiteral("msgType")).toString();
+                if ((type == QLatin1String("statusBarMsg") && got[i].value(QStringLiteral("msg")).toString() == said)
+                    || (type == QLatin1String("commandRefused")
+                        && got[i].value(QStringLiteral("reason")).toString() == said))
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY2(QTest::qWaitFor(told, 20000), qPrintable(s.program.Log().right(1500)));
     } else {
         const QByteArray answer = RawHttp(s.program.WebPort(), input);
         QVERIFY2(!answer.contains("TOPSECRET") && !answer.contains("root:"), answer.constData());

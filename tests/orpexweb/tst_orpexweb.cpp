@@ -68,6 +68,7 @@ class TestOrpexWeb : public QObject
     std::unique_ptr<ORPEX> mWindow;
     std::unique_ptr<TestPageClient> mPage;
     QStringList mHandled;      // page messages the window has handled
+    quint64 mPageId = 0;       // the server's number of the test's page, once it has sent a text
     QList<QDialog*> mExecuted; // dialogs run through KModal::Exec
 
     static SampleData& Store() { return *SampleData::GetInstance(); }
@@ -92,13 +93,20 @@ class TestOrpexWeb : public QObject
         // Queued after the window's own connection, so a message seen here
         // has been handled by the window.
         connect(QtuHttpWebSocket::GetInstance(), &QtuHttpWebSocket::SignalWebMsg, mWindow.get(),
-                [this](QString text) { mHandled << text; });
+                [this](QString text, quint64 page) {
+                    mHandled << text;
+                    mPageId = page;
+                });
     }
 
     void ConnectPage()
     {
         mPage = std::make_unique<TestPageClient>();
         QVERIFY(mPage->Open(QtuHttpWebSocket::GetInstance()->Port()));
+        // A type the program passes over: the server's number of the page.
+        mPageId = 0;
+        Exchange(QStringLiteral("{\"msgType\":\"numbered\"}"));
+        QVERIFY(mPageId != 0);
     }
 
     // Everything the pages receive until the marker sent last; status-bar
@@ -355,7 +363,7 @@ private slots:
         int previous = 0;
         QVERIFY(mWindow->WebSession().SetRowsPerPage(10, 45, previous));
         QVERIFY(mWindow->WebSession().GotoPage(3, 45));
-        mWindow->WebSession().SetModalMsg("{\"msgType\":\"toolbar-btnLimitSet\"}");
+        mWindow->WebSession().SetModalMsg(mPageId, "{\"msgType\":\"toolbar-btnLimitSet\"}");
         g_log.clear();
 
         const QStringList got = Exchange(text);
@@ -371,10 +379,9 @@ private slots:
         }
 
         const char* prefixes[] = {"", "json parse failed. json:", "json exception:", "json exception. json:"};
-        if (failure == 0) {
+        if (failure <= 0) {
+            // A refusal is the page's alone (the answer above).
             QCOMPARE(LastStatus(), QString());
-        } else if (failure < 0) {
-            QCOMPARE(LastStatus(), reason);
         } else {
             QCOMPARE(LastStatus(), QStringLiteral("Web消息解析失败%1。").arg(failure));
             bool bLogged = false;
@@ -385,7 +392,7 @@ private slots:
         // Nothing changed.
         QCOMPARE(mWindow->WebSession().RowsPerPage(), 10);
         QCOMPARE(mWindow->WebSession().PageIndex(), 2);
-        QCOMPARE(mWindow->WebSession().ModalMsg(), std::string("{\"msgType\":\"toolbar-btnLimitSet\"}"));
+        QCOMPARE(mWindow->WebSession().ModalMsg(mPageId), std::string("{\"msgType\":\"toolbar-btnLimitSet\"}"));
     }
 
     // --- Greeting ------------------------------------------------------------
@@ -403,7 +410,7 @@ private slots:
         QFETCH(QString, modal);
         AddSamples(records);
         QVERIFY(StoreFile::NewFile(*SampleData::GetInstance(), *KSql::GetInstance()));
-        mWindow->WebSession().SetModalMsg(modal.toStdString());
+        mWindow->WebSession().SetModalMsg(mPageId, modal.toStdString());
         int previous = 0;
         mWindow->WebSession().SetRowsPerPage(20, records, previous);
 
@@ -448,17 +455,17 @@ private slots:
         QVERIFY(!dialog->isVisible());
     }
 
-    // A dialog that a page closed is not shown again to a page that greets.
+    // A dialog that the page closed is not shown again when it greets.
     void modalClose()
     {
         const std::string question = "{\"msgType\":\"toolbar-btnNewFile-question\"}";
-        mWindow->WebSession().SetModalMsg(question);
+        mWindow->WebSession().SetModalMsg(mPageId, question);
         QCOMPARE(Exchange(QStringLiteral("{\"msgType\":\"hello\"}")).last(), QString::fromStdString(question));
         QCOMPARE(Exchange(QStringLiteral("{\"msgType\":\"modal-btnClose\"}")),
                  QStringList{QStringLiteral("{\"msgType\":\"modal-btnClose\"}")});
-        QVERIFY(mWindow->WebSession().ModalMsg().empty());
+        QVERIFY(mWindow->WebSession().ModalMsg(mPageId).empty());
         QCOMPARE(Type(Exchange(QStringLiteral("{\"msgType\":\"hello\"}")).last()), QStringLiteral("exceedLimit"));
-        // With no dialog open, the close still reaches every page.
+        // With no dialog open, the close still reaches the page.
         QCOMPARE(Exchange(QStringLiteral("{\"msgType\":\"modal-btnClose\"}")),
                  QStringList{QStringLiteral("{\"msgType\":\"modal-btnClose\"}")});
     }
@@ -553,7 +560,7 @@ private slots:
         if (index < 0) {
             QCOMPARE(Types(got), QStringList{QStringLiteral("commandRefused")});
             QCOMPARE(QString::fromStdString(Parse(got.first())["reason"].asString()), QStringLiteral("页码错误"));
-            QCOMPARE(LastStatus(), QStringLiteral("页码错误"));
+            QCOMPARE(LastStatus(), QString());
             QCOMPARE(mWindow->WebSession().PageIndex(), before);
         } else {
             QCOMPARE(got.size(), 1);
@@ -594,7 +601,8 @@ private slots:
         const QStringList got = Exchange(Paging("btnSetHistoryRowsPerPage", "RowsPerPage", rows));
         if (indexAfter < 0) {
             QCOMPARE(Types(got), QStringList{QStringLiteral("commandRefused")});
-            QCOMPARE(LastStatus(), QStringLiteral("每页行数不能小于0"));
+            QCOMPARE(QString::fromStdString(Parse(got.first())["reason"].asString()), QStringLiteral("每页行数不能小于0"));
+            QCOMPARE(LastStatus(), QString());
             QCOMPARE(mWindow->WebSession().RowsPerPage(), 10);
             QCOMPARE(mWindow->WebSession().PageIndex(), indexBefore);
             return;

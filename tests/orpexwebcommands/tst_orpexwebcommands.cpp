@@ -319,7 +319,8 @@ private slots:
         QFETCH(QString, status);
         const QStringList got =
             Exchange(QStringLiteral("{\"msgType\":\"modal-btnExportExcel-confirm\",\"excelName\":\"%1\"}").arg(name));
-        QCOMPARE(LastStatus(), status);
+        // A refusal is the asking page's alone: no page's status line shows it.
+        QCOMPARE(LastStatus(), file.isEmpty() ? QString() : status);
         const QDir folder(QDir(mRig.folder->FilePath(QStringLiteral("wwwRoot"))).filePath(QStringLiteral("exportExcel")));
         if (file.isEmpty()) {
             // Only the reason, to the page that asked, beside the name's field.
@@ -363,8 +364,9 @@ private slots:
         QVERIFY(first);
         QVERIFY(first->findChild<QLineEdit*>(QStringLiteral("lineEditLogoPath"))->text() != "/etc/hostname");
 
-        QCOMPARE(Types(Exchange(request.arg(QStringLiteral("second")))), QStringList{QStringLiteral("commandRefused")});
-        QCOMPARE(LastStatus(), QStringLiteral("正在打印中。。。"));
+        const QStringList second = Exchange(request.arg(QStringLiteral("second")));
+        QCOMPARE(Types(second), QStringList{QStringLiteral("commandRefused")});
+        QCOMPARE(QString::fromStdString(Parse(second.first())["reason"].asString()), QStringLiteral("正在打印中。。。"));
 
         const QString download = mPage->WaitForType(QStringLiteral("downLoadFile"));
         QVERIFY(!download.isEmpty());
@@ -414,8 +416,10 @@ private slots:
         request["deviceIndex"] = 0;
         QCOMPARE(Types(Exchange(ToText(request))), QStringList{QStringLiteral("modal-btnClose")});
         QCOMPARE(LastStatus(), QStringLiteral("开始搜索设备"));
-        Exchange(ToText(request));
-        QCOMPARE(LastStatus(), QStringLiteral("正在搜索设备中。。。"));
+        // The first search's own news may come meanwhile.
+        const QStringList second = Exchange(ToText(request)).filter(QStringLiteral("\"commandRefused\""));
+        QCOMPARE(second.size(), 1);
+        QCOMPARE(QString::fromStdString(Parse(second.first())["reason"].asString()), QStringLiteral("正在搜索设备中。。。"));
         QTRY_VERIFY_WITH_TIMEOUT(!mRig.window->WebSession().pWebSearchDialog, 30000);
         Drain();
         QVERIFY2(mStatusPushes.contains(QStringLiteral("搜索设备成功")), qPrintable(mStatusPushes.join(',')));

@@ -13,6 +13,7 @@
 #include "FileCommands.h"
 #include "KModal.h"
 #include "KPageSink.h"
+#include "PageLogLimit.h"
 #include "KSql.h"
 #include "MeterPort.h"
 #include "PageCommands.h"
@@ -172,31 +173,38 @@ class TestPageCommands : public QObject
     std::unique_ptr<TestControl> mTest;
     std::unique_ptr<FileCommands> mFiles;
     std::unique_ptr<PageCommands> mPages;
+    std::unique_ptr<PageLogLimit> mLogLimit; // a test's own bound of log lines, outlived by nothing that logs
     bool mbPort = true;
     QStringList mPorts;
-    QStringList mStatuses; // every status message, in order
+    QStringList mStatuses; // every status message shown, in order
+    QStringList mReasons;  // why the page's commands were refused or failed, as it was told
 
     SampleData& Store() { return *mStore; }
     static KSql* File() { return KSql::GetInstance(); }
     QString LastStatus() const { return mStatuses.isEmpty() ? QString() : mStatuses.last(); }
+    QString LastReason() const { return mReasons.isEmpty() ? QString() : mReasons.last(); }
 
     // Sends one page message from the page kPage and gives what the pages
     // received for it, once the readings it asked for have arrived.
     QStringList Exchange(const QString& text) { return ExchangeSent(text).first; }
-    // The same, with what went to that page alone.
-    std::pair<QStringList, QStringList> ExchangeSent(const QString& text)
+    // The same, with what went to that page alone; `page` sends it instead.
+    std::pair<QStringList, QStringList> ExchangeSent(const QString& text, quint64 page = kPage)
     {
         mSink.sent.clear();
         mStatuses.clear();
-        mPages->Receive(text, kPage);
+        mReasons.clear();
+        mPages->Receive(text, page);
         (void)QTest::qWaitFor([this] { return mMeter->Waiting() == 0; }, 30000);
         QCoreApplication::processEvents();
         QStringList all;
         QStringList toPage;
         for (const RecordingSink::Sent& s : mSink.sent) {
             all << s.text;
-            if (s.page == kPage)
+            if (s.page == page) {
                 toPage << s.text;
+                if (Type(s.text) == QLatin1String("commandRefused"))
+                    mReasons << QString::fromStdString(Parse(s.text)["reason"].asString());
+            }
         }
         return {all, toPage};
     }
@@ -287,6 +295,7 @@ private slots:
         const auto status = [this](QString strMsg, StatusBarMsgColor, int) { mStatuses << strMsg; };
         connect(mPath.get(), &CommandPath::Message, this, status);
         connect(mTest.get(), &TestControl::Message, this, status);
+        connect(mTest.get(), &TestControl::Refused, mPath.get(), &CommandPath::Refuse);
         const auto clear = [this] {
             Store().Clear();
             mPusher->SendClearData();
@@ -317,6 +326,7 @@ private slots:
     {
         mTest->Stop(int(TestControl::StopReason::User));
         mPages.reset();
+        mLogLimit.reset();
         mFiles.reset();
         mTest.reset();
         mPath.reset();
@@ -410,13 +420,16 @@ private slots:
         const auto sent = ExchangeSent(message);
         const QStringList got = Types(sent.first);
         if (!opens.isEmpty()) {
-            QVERIFY2(got.contains(opens), qPrintable(got.join(',')));
-            QCOMPARE(mPages->Session().ModalMsg().empty(), false);
+            // On the page that asked for it, kept for that page alone.
+            QVERIFY2(Types(sent.second).contains(opens), qPrintable(got.join(',')));
+            QCOMPARE(mPages->Session().ModalMsg(kPage).empty(), false);
+            QVERIFY(mPages->Session().ModalMsg(kPage + 1).empty());
         } else {
             for (const QString& t : got)
                 QVERIFY2(!t.startsWith(QLatin1String("toolbar-btn")), qPrintable(t));
         }
-        if (!status.isEmpty())
+        const QStringList refusals{kRefusedRunning, kNewFileRunning, kExportRunning, kPrintRunning, kSearchRunning};
+        if (!status.isEmpty() && !refusals.contains(status))
             QCOMPARE(LastStatus(), status);
         QCOMPARE(mTest->IsRunning(), runningAfter);
         if (modeAfter >= 0)
@@ -425,9 +438,11 @@ private slots:
             QVERIFY(Store().Count() >= iBefore);
         if (modeAfter == TestModeOneShot)
             QCOMPARE(Store().Count(), 1);
-        const QStringList refusals{kRefusedRunning, kNewFileRunning, kExportRunning, kPrintRunning, kSearchRunning};
         if (refusals.contains(status)) { // nothing was made for the pages either
-            // The page that sent the command is told why, as the desktop says it.
+            // The page that sent the command is told why, as the desktop says
+            // it; no other page, nor the status line, hears of it.
+            QCOMPARE(Types(sent.first), QStringList{QStringLiteral("commandRefused")});
+            QVERIFY2(mStatuses.isEmpty(), qPrintable(mStatuses.join(',')));
             QCOMPARE(Types(sent.second), QStringList{QStringLiteral("commandRefused")});
             const Json::Value reply = Parse(sent.second.first());
             QCOMPARE(QString::fromStdString(reply["command"].asString()), Type(message));
@@ -466,7 +481,7 @@ private slots:
         const auto sent = ExchangeSent(message);
         for (const QString& t : Types(sent.first))
             QVERIFY2(!t.startsWith(QLatin1String("toolbar-btn")) && t != QLatin1String("downLoadFile"), qPrintable(t));
-        QCOMPARE(LastStatus(), status);
+        QVERIFY(!mStatuses.contains(status));
         QCOMPARE(Types(sent.second), QStringList{QStringLiteral("commandRefused")});
         QCOMPARE(QString::fromStdString(Parse(sent.second.first())["reason"].asString()), status);
         // The print's dialog refused to begin and closed itself.
@@ -519,7 +534,7 @@ private slots:
                                          [](const QString& t) { return t.startsWith(QLatin1String("toolbar-btn")); });
         QVERIFY2(bOpened == status.isEmpty(), qPrintable(got.join(',')));
         if (!status.isEmpty())
-            QCOMPARE(LastStatus(), status);
+            QCOMPARE(LastReason(), status);
         QVERIFY(!mTest->IsRunning());
     }
 
@@ -770,12 +785,18 @@ private slots:
         QFETCH(QString, reason);
         const auto sent = ExchangeSent(StartMsg(extra));
         const bool bStarted = field.isEmpty();
-        QVERIFY2(mStatuses.contains(status) && (bStarted || LastStatus() == status), qPrintable(mStatuses.join(',')));
+        // A refusal is the page's alone; a message that could not be read
+        // shows in the status line as well.
+        if (!bStarted && status == reason)
+            QVERIFY2(!mStatuses.contains(reason), qPrintable(mStatuses.join(',')));
+        else
+            QVERIFY2(mStatuses.contains(status) && (bStarted || LastStatus() == status), qPrintable(mStatuses.join(',')));
         QCOMPARE(mTest->IsRunning(), bStarted);
-        QCOMPARE(Types(sent.first).contains(QStringLiteral("modal-btnClose")), bStarted);
-        // Only the page that sent it is answered so.
-        QCOMPARE(sent.second.size(), bStarted ? 0 : 1);
-        QCOMPARE(sent.first.filter(QStringLiteral("commandRefused")).size(), sent.second.size());
+        // The page's dialog closes when the test starts; a refusal is the
+        // only answer otherwise, and to that page only.
+        QCOMPARE(Types(sent.second), bStarted ? QStringList{QStringLiteral("modal-btnClose")}
+                                              : QStringList{QStringLiteral("commandRefused")});
+        QCOMPARE(sent.first.filter(QStringLiteral("commandRefused")).size(), bStarted ? 0 : 1);
         if (!bStarted) {
             const Json::Value reply = Parse(sent.second.first());
             QCOMPARE(reply["command"].asString(), std::string("modalStartTestSet-StartNewTest"));
@@ -843,7 +864,7 @@ private slots:
             return;
         }
         const QString reason = StartChoices::Refusal(stored, chosen, startType);
-        QCOMPARE(LastStatus(), reason);
+        QVERIFY(!mStatuses.contains(reason));
         QCOMPARE(Types(sent.second), QStringList{QStringLiteral("commandRefused")});
         QCOMPARE(QString::fromStdString(Parse(sent.second.first())["reason"].asString()), reason);
         QCOMPARE(Parse(sent.second.first())["field"].asString(), std::string("btnType"));
@@ -880,7 +901,7 @@ private slots:
         // Out of the dialog's range: nothing changes.
         Exchange(QStringLiteral(
             "{\"msgType\":\"modalCountDownQuestion-confirm\",\"day\":0,\"hour\":0,\"minute\":60,\"second\":0}"));
-        QCOMPARE(LastStatus(), QStringLiteral("请输入 0 - 59 范围内的数值"));
+        QCOMPARE(LastReason(), QStringLiteral("请输入 0 - 59 范围内的数值"));
         QCOMPARE(Exchange(Msg("toolbar-btnTestTimer")), shown);
     }
 
@@ -996,21 +1017,21 @@ private slots:
         QTest::addColumn<int>("quantity");
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QString>("value");
+        // What the status line shows: a refusal is the page's alone.
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("reason");
         const QString failed = QStringLiteral("Web消息解析失败2。");
         const QString order = QStringLiteral("电流 下限值不能大于上限值！");
-        QTest::newRow("lower above upper") << int(TupleCurrent) << "-lower" << "900" << order << "current-lower" << order;
+        QTest::newRow("lower above upper") << int(TupleCurrent) << "-lower" << "900" << "" << "current-lower" << order;
         QTest::newRow("text") << int(TupleFrequency) << "-upper" << "\"60\"" << failed << "Frequency-upper"
                               << "json字段(Frequency-upper)的值不是double类型";
         QTest::newRow("null") << int(TuplePower) << "-upper" << "null" << failed << "power-upper"
                               << "json中power-upper字段不存在";
-        QTest::newRow("1e308 V") << int(TupleVoltage) << "-upper" << "1e308" << kLimitRange << "voltage-upper"
-                                 << kLimitRange;
-        QTest::newRow("-1e308 A") << int(TupleCurrentSum) << "-lower" << "-1e308" << kLimitRange << "CurrentSum-lower"
+        QTest::newRow("1e308 V") << int(TupleVoltage) << "-upper" << "1e308" << "" << "voltage-upper" << kLimitRange;
+        QTest::newRow("-1e308 A") << int(TupleCurrentSum) << "-lower" << "-1e308" << "" << "CurrentSum-lower"
                                   << kLimitRange;
-        QTest::newRow("power beyond its field") << int(TuplePower) << "-upper" << "99999999999999" << kLimitRange
+        QTest::newRow("power beyond its field") << int(TuplePower) << "-upper" << "99999999999999" << ""
                                                 << "power-upper" << kLimitRange;
         QTest::newRow("missing") << int(TupleCurrentSum) << "-upper" << "" << failed << "CurrentSum-upper"
                                  << "json中CurrentSum-upper字段不存在";
@@ -1174,11 +1195,128 @@ private slots:
         QCOMPARE(QString::fromStdString(set[1]["val"].asString()), QStringLiteral("/not/a/path/but/a/title"));
     }
 
+    // A page's requests are answered to that page alone; what changes the
+    // program's state goes to every page.
+    void answersToTheAskingPage_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("toAll"); // types sent to every page; the rest go to the asking page
+        QTest::newRow("greeting") << Msg("hello") << QStringList();
+        QTest::newRow("history page") << QStringLiteral("{\"msgType\":\"pageChanged\",\"newPageIndex\":0}")
+                                      << QStringList();
+        QTest::newRow("page number") << QStringLiteral("{\"msgType\":\"btnGotoPage\",\"GotoPage\":1}") << QStringList();
+        QTest::newRow("page size in force")
+            << QStringLiteral("{\"msgType\":\"btnSetHistoryRowsPerPage\",\"RowsPerPage\":30}") << QStringList();
+        QTest::newRow("new page size") << QStringLiteral("{\"msgType\":\"btnSetHistoryRowsPerPage\",\"RowsPerPage\":50}")
+                                       << QStringList{QStringLiteral("btnSetHistoryRowsPerPage"),
+                                                      QStringLiteral("pageSampleData")};
+        QTest::newRow("limit dialog") << Msg("toolbar-btnLimitSet") << QStringList();
+        QTest::newRow("start dialog") << Msg("toolbar-btnStartNewTest") << QStringList();
+        QTest::newRow("new file question") << Msg("toolbar-btnNewFile") << QStringList();
+        QTest::newRow("dialog closed") << Msg("modal-btnClose") << QStringList();
+        QTest::newRow("count-down set")
+            << QStringLiteral("{\"msgType\":\"modalCountDownQuestion-confirm\",\"day\":0,\"hour\":0,\"minute\":1,"
+                              "\"second\":0}")
+            << QStringList();
+        QTest::newRow("limits changed") << QString() << QStringList{QStringLiteral("limit")};
+    }
+
+    void answersToTheAskingPage()
+    {
+        QFETCH(QString, message);
+        QFETCH(QStringList, toAll);
+        if (message.isEmpty()) {
+            Json::Value v = CurrentLimits();
+            v[Key(TupleVoltage, "-upper")] = 250000.0;
+            message = ToText(v);
+        }
+        const QStringList got = Types(ExchangeSent(message).first);
+        QVERIFY(!got.isEmpty());
+        for (const QString& type : toAll)
+            QVERIFY2(got.contains(type), qPrintable(got.join(',')));
+        for (const RecordingSink::Sent& sent : mSink.sent) {
+            const bool bToAll = toAll.contains(Type(sent.text));
+            QVERIFY2(sent.page == (bToAll ? 0 : kPage), qPrintable(QString::number(sent.page) + ' ' + sent.text.left(60)));
+        }
+    }
+
+    // Each page has its own dialog: another page's greeting does not show
+    // it, another page's close does not close it, and a dialog carried out
+    // is not shown again.
+    void dialogsPerPage()
+    {
+        const quint64 other = kPage + 1;
+        Exchange(Msg("toolbar-btnLimitSet"));
+        ExchangeSent(Msg("toolbar-btnTestTimer"), other);
+        QCOMPARE(Type(QString::fromStdString(mPages->Session().ModalMsg(kPage))), QStringLiteral("toolbar-btnLimitSet"));
+        QCOMPARE(Type(QString::fromStdString(mPages->Session().ModalMsg(other))), QStringLiteral("toolbar-btnTestTimer"));
+        // A greeting shows the page its own dialog again, last.
+        const QStringList greeted = ExchangeSent(Msg("hello"), other).second;
+        QVERIFY(!greeted.isEmpty());
+        QCOMPARE(Type(greeted.last()), QStringLiteral("toolbar-btnTestTimer"));
+        QCOMPARE(ExchangeSent(Msg("modal-btnClose"), other).second, QStringList{Msg("modal-btnClose")});
+        QCOMPARE(mSink.sent.size(), size_t(1));
+        QVERIFY(mPages->Session().ModalMsg(other).empty());
+        QVERIFY(!mPages->Session().ModalMsg(kPage).empty());
+        // Carried out: closed on the page and forgotten.
+        QCOMPARE(ExchangeSent(ToText(CurrentLimits())).second, QStringList{Msg("modal-btnClose")});
+        QVERIFY(mPages->Session().ModalMsg(kPage).empty());
+        QCOMPARE(Type(Exchange(Msg("hello")).last()), QStringLiteral("exceedLimit"));
+
+        // The server does not say when a page has gone: the dialogs of the
+        // pages that opened one last are kept, the oldest goes first.
+        PageSession session;
+        for (quint64 page = 1; page <= PageSession::kDialogsKept; ++page)
+            session.SetModalMsg(page, "dialog");
+        session.SetModalMsg(1, "opened again");
+        session.SetModalMsg(1000, "one more");
+        QCOMPARE(session.ModalMsg(1), std::string("opened again"));
+        QVERIFY(session.ModalMsg(2).empty());
+        QCOMPARE(session.ModalMsg(3), std::string("dialog"));
+        QCOMPARE(session.ModalMsg(1000), std::string("one more"));
+    }
+
+    // A page that repeats a refused command as fast as it can: every refusal
+    // is answered to it, none is shown in the status line (so none goes to
+    // the other pages), and the log takes no more of them than the bound of
+    // lines one page may cause in a second; another page's refusal is still
+    // logged. A text of no page is refused in the status line, as the
+    // desktop's commands are.
+    void refusalsBoundInTheLog()
+    {
+        mLogLimit = std::make_unique<PageLogLimit>([] { return qint64(0); }); // one second that never ends
+        mPages->Session().SetLogLimit(*mLogLimit);
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& strLine) { logged << strLine; });
+        const QString refused = QStringLiteral("{\"msgType\":\"btnGotoPage\",\"GotoPage\":999999}");
+        const QString why = QStringLiteral("页码错误");
+        const int n = 3 * PageLogLimit::kPageLines;
+        QStringList shown;
+        int iAnswered = 0;
+        for (int i = 0; i < n; ++i) {
+            iAnswered += ExchangeSent(refused).second.filter(QStringLiteral("\"commandRefused\"")).size();
+            shown << mStatuses;
+        }
+        const int iLogged = logged.filter(why).size();
+        ExchangeSent(refused, kPage + 1);
+        const int iLoggedOther = logged.filter(why).size() - iLogged;
+        ExchangeSent(refused, 0);
+        shown << mStatuses;
+        qInstallMessageHandler(previous);
+        QCOMPARE(iAnswered, n);
+        QCOMPARE(LastReason(), QString());
+        QCOMPARE(iLogged, PageLogLimit::kPageLines);
+        QCOMPARE(iLoggedOther, 1);
+        QCOMPARE(shown, QStringList{why});
+    }
+
     void searchWithoutPorts()
     {
         mPorts.clear();
         QCOMPARE(Types(Exchange(Msg("toolbar-btnSearchDevice"))), QStringList{QStringLiteral("commandRefused")});
-        QCOMPARE(LastStatus(), QStringLiteral("没有找到串口设备"));
+        QCOMPARE(LastReason(), QStringLiteral("没有找到串口设备"));
     }
 
     // A message that names no command is refused to no page: a page hears

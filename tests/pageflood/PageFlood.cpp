@@ -1,6 +1,7 @@
 #include "PageFlood.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
@@ -312,4 +313,15 @@ PageFloodResult RunPageFlood(const PageFloodSetup& setup)
     for (int i = 1; i < content.data.size(); ++i)
         result.dbLargestGapS = std::max(result.dbLargestGapS, content.data[i][0] - content.data[i - 1][0]);
     return result;
+}
+
+qint64 FolderBytes(const QString& path)
+{
+    qint64 bytes = 0;
+    QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        bytes += it.fileInfo().size();
+    }
+    return bytes;
 }

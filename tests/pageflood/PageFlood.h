@@ -39,3 +39,6 @@ struct PageFloodResult
 };
 
 PageFloodResult RunPageFlood(const PageFloodSetup& setup);
+
+// The bytes of the files in a folder and below it (a log folder's growth).
+qint64 FolderBytes(const QString& path);

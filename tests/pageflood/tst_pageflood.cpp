@@ -1,26 +1,10 @@
 #include <QtTest>
 
-#include <QDirIterator>
 #include <QJsonObject>
 
 #include "PageFlood.h"
 #include "ProgramRun.h"
 #include "TestSupport.h"
-
-namespace {
-
-qint64 FolderBytes(const QString& path)
-{
-    qint64 bytes = 0;
-    QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        bytes += it.fileInfo().size();
-    }
-    return bytes;
-}
-
-} // namespace
 
 // The whole program as a user runs it, while its web server is loaded the
 // way a crowd of phones or a hostile page would load it: sampling keeps its

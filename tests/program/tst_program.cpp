@@ -13,6 +13,7 @@
 
 #include "KSql.h"
 #include "MeterSim.h"
+#include "PageLogLimit.h"
 #include "TestPageClient.h"
 #include "TestSupport.h"
 #include "WidgetSave.h"
@@ -319,6 +320,32 @@ QByteArray GetPage(int iPort)
     return QByteArray();
 }
 
+// The texts of the type a page holds, from index from on.
+int CountOfType(const TestPageClient& page, const QString& strType, int from = 0)
+{
+    int n = 0;
+    const QStringList& held = page.Held();
+    for (int i = from; i < held.size(); ++i)
+        n += TestPageJson::Type(held[i]) == strType ? 1 : 0;
+    return n;
+}
+
+// The status-bar pushes a page holds whose text holds strText.
+int StatusPushesWith(const TestPageClient& page, const QString& strText)
+{
+    QStringList held = page.Held();
+    return TestPageJson::TakeStatusPushes(held).filter(strText).size();
+}
+
+// A page asks for a history page and has its answer: whatever the program
+// sent it before is in its hands.
+bool Synced(TestPageClient& page)
+{
+    const int before = CountOfType(page, QStringLiteral("pageSampleData"));
+    page.Send(QStringLiteral("{\"msgType\":\"pageChanged\",\"newPageIndex\":0}"));
+    return QTest::qWaitFor([&] { return CountOfType(page, QStringLiteral("pageSampleData")) > before; }, kWaitMs);
+}
+
 } // namespace
 
 class TestProgram : public QObject
@@ -509,6 +536,7 @@ private slots:
             {"device: silent meter", {}, LastDevice::Meter, QString(), {}, mSilentMeter.SlavePath(),
              {QStringLiteral("ORPEX_METER_TIMEOUT_MS=%1").arg(kSilentMeterTimeoutMs)}},
             {"late page: absent port", {}, LastDevice::AbsentPort},
+            {"pages: absent port", {}, LastDevice::AbsentPort},
             {"shared folder: first", {}, LastDevice::Meter, QString(), {}, mSharedMeter.SlavePath()},
             // The temporary folder of the program (the converter's files) is
             // one of the run's own, named relative to the application folder.
@@ -699,6 +727,84 @@ private slots:
         if (run == QLatin1String("shared folder: second")) {
             QVERIFY2(RunNamed(QStringLiteral("shared folder: first")).TerminateCleanly(why), qPrintable(why));
         }
+    }
+
+    // A page's greeting is answered to that page, with the start's problem
+    // after it: the pages that greeted before are not sent it all again.
+    void greetingAnsweredToItsPage()
+    {
+        Run& r = RunNamed(QStringLiteral("pages: absent port"));
+        const QString problem = QStringLiteral("打开串口失败");
+        QVERIFY2(r.WaitForLog(problem), qPrintable(r.Log()));
+        QVERIFY(WaitUntil([&] { return r.WebPort() > 0; }));
+        TestPageClient first;
+        TestPageClient second;
+        QVERIFY(first.Open(r.WebPort()));
+        QVERIFY(second.Open(r.WebPort()));
+        const auto greet = [&](TestPageClient& page, int n) {
+            // One at a time: a greeting repeated while one waits counts once.
+            for (int i = 0; i < n; ++i) {
+                const int before = StatusPushesWith(page, problem);
+                page.Send(QStringLiteral("{\"msgType\":\"hello\"}"));
+                if (!QTest::qWaitFor([&] { return StatusPushesWith(page, problem) > before; }, kWaitMs))
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(greet(first, 1));
+        const int greetings = 20;
+        QVERIFY(greet(second, greetings));
+        QVERIFY(Synced(first));
+        QCOMPARE(CountOfType(second, QStringLiteral("hello")), greetings);
+        QCOMPARE(CountOfType(second, QStringLiteral("limit")), greetings);
+        QCOMPARE(StatusPushesWith(second, problem), greetings);
+        // The first page heard its own greeting only.
+        QCOMPARE(CountOfType(first, QStringLiteral("hello")), 1);
+        QCOMPARE(CountOfType(first, QStringLiteral("limit")), 1);
+        QCOMPARE(CountOfType(first, QStringLiteral("pageSampleData")), 2);
+        QCOMPARE(StatusPushesWith(first, problem), 1);
+    }
+
+    // A page that sends a refused command again and again is told why each
+    // time; no other page hears of it, and the log takes no more lines of it
+    // than the bound of lines one page may cause.
+    void refusedCommandsToTheirPage()
+    {
+        Run& r = RunNamed(QStringLiteral("pages: absent port"));
+        QVERIFY(WaitUntil([&] { return r.WebPort() > 0; }));
+        TestPageClient flooding;
+        TestPageClient watching;
+        QVERIFY(flooding.Open(r.WebPort()));
+        QVERIFY(watching.Open(r.WebPort()));
+        QVERIFY(Synced(watching));
+        // No record: every page number is refused.
+        const QString why = QStringLiteral("页码错误");
+        const QString refused = QStringLiteral("{\"msgType\":\"btnGotoPage\",\"GotoPage\":999999}");
+        const int rounds = 10;
+        const int perRound = 50;
+        QElapsedTimer flood;
+        flood.start();
+        for (int i = 0; i < rounds; ++i) {
+            for (int j = 0; j < perRound; ++j)
+                flooding.Send(refused);
+            QVERIFY2(QTest::qWaitFor([&] { return CountOfType(flooding, QStringLiteral("commandRefused")) == (i + 1) * perRound; },
+                                     kWaitMs),
+                     qPrintable(QString::number(CountOfType(flooding, QStringLiteral("commandRefused")))));
+        }
+        const qint64 llFloodMs = flood.elapsed();
+        QVERIFY(Synced(watching));
+        for (const QString& text : flooding.Held()) {
+            if (TestPageJson::Type(text) == QLatin1String("commandRefused"))
+                QCOMPARE(QString::fromStdString(TestPageJson::Parse(text)["reason"].asString()), why);
+        }
+        QCOMPARE(StatusPushesWith(watching, why), 0);
+        QCOMPARE(StatusPushesWith(flooding, why), 0);
+        // The lines past the bound are counted in one line of their own.
+        QVERIFY2(r.WaitForLog(QStringLiteral("log lines caused by pages and not written")), qPrintable(r.Log().right(3000)));
+        const int iLines = r.Log().count(why);
+        const qint64 llBound = PageLogLimit::kPageLines * (llFloodMs / 1000 + 2);
+        QVERIFY2(iLines <= llBound, qPrintable(QStringLiteral("%1 lines in %2 ms").arg(iLines).arg(llFloodMs)));
+        QVERIFY(iLines > 0);
     }
 
     // Told to end (SIGTERM) while a page's export or report runs, the program

@@ -195,6 +195,7 @@ private slots:
         });
         connect(mTest.get(), &TestControl::Message, this,
                 [this](QString strMsg, StatusBarMsgColor, int) { mEvents << strMsg; });
+        connect(mTest.get(), &TestControl::Refused, this, [this](QString strWhy) { mEvents << strWhy; });
         QVERIFY(StoreFile::NewFile(*SampleData::GetInstance(), *KSql::GetInstance()));
     }
 

@@ -255,14 +255,6 @@ def viewport(drv, width, height):
         "width": width, "height": height, "deviceScaleFactor": 1, "mobile": width < 700})
 
 
-def dismiss_replayed_dialog(drv):
-    # A greeting shows every page the dialog last opened, even one already
-    # carried out; cancelling it makes the program forget it.
-    time.sleep(0.5)
-    if not dialog_closed(drv):
-        close_dialog(drv)
-
-
 def shot(drv, out_dir, name, width, height, scroll_top=True):
     viewport(drv, width, height)
     if scroll_top:

@@ -9,8 +9,8 @@ import os
 import sqlite3
 import time
 
-from pagetest import (By, Program, click, desktop_texts, dialog_closed, dismiss_replayed_dialog, expect_dialog, js,
-                      open_page, set_value, state, viewport, wait_for)
+from pagetest import (By, Program, click, desktop_texts, dialog_closed, expect_dialog, js, open_page, set_value,
+                      state, viewport, wait_for)
 
 FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "texts", "shown_texts.json")
 
@@ -39,7 +39,6 @@ def run_steps(drv, steps, bin_dir, work, first_port):
         url = program.start(first_port, meter_args=["--mode", "trigger", "--idle", "1", "--high", "12"])
         viewport(drv, 360, 740)
         open_page(drv, url)
-        dismiss_replayed_dialog(drv)
         wait_for(lambda: state(drv, "serialOpen"), 60, "the meter connected")
 
         def texts():

@@ -7,9 +7,9 @@ at phone size and runs a whole test through the page: load and greeting, the
 tool bar against the window's own rule, every form refusing what the desktop
 dialog refuses (and the program's reasons shown in the dialog), a normal test
 with live samples and a growing chart, a limit and its coloured violation,
-history paging, a second page that sees the first page's dialog and its
-close, stop, workbook export and download, a dropped connection that
-reconnects, and the language. Then, against record files opened from the
+history paging, a second page whose dialogs are its own (the first page's
+dialog and its close never reach it), stop, workbook export and download, a
+dropped connection that reconnects, and the language. Then, against record files opened from the
 program's command line: the page's row numbers, times, statistics and count
 equal the desktop's (an empty file's too), and a page opened on a long test
 charts the whole test. Last, on a meter that triggers again and again: the
@@ -30,7 +30,7 @@ import traceback
 import urllib.request
 
 from pagetest import (By, CHROMEDRIVER, CHROMIUM, Program, Step, chart_info, check_time_ticks, click,
-                      dialog_closed, dismiss_replayed_dialog, expect_dialog, js, make_driver, shot, cannot_run, state,
+                      dialog_closed, expect_dialog, js, make_driver, shot, cannot_run, state,
                       set_value, viewport, wait_for)
 import webpage_forms
 import webpage_numbers
@@ -229,7 +229,8 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
     def samples():
         n0 = js(drv, "return window.orpexPage.chartPoints();")
         wait_for(lambda: js(drv, "return window.orpexPage.chartPoints();") >= n0 + 3, 60, "three new chart points")
-        volt = drv.find_element(By.CSS_SELECTOR, '#values .val[data-key="voltage"] .num').text
+        # Read in one step: each sample renders the values anew.
+        volt = js(drv, "return document.querySelector('#values .val[data-key=\"voltage\"] .num').textContent;")
         assert abs(float(volt) - 220.0) < 1.0, "newest voltage %s" % volt
         paths = js(drv, "return document.querySelectorAll('#chart .u-over').length;")
         assert paths == 1, "the chart is drawn"
@@ -373,26 +374,35 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
             drv.get(url)
             wait_for(lambda: js(drv, "return window.orpexPage && window.orpexPage.connected();"), 60,
                      "the second page's greeting")
-            dismiss_replayed_dialog(drv)
             if steps.passed(PICK):
                 view = chart_info(drv)["view"]
                 assert view == "power", "the chart's quantity is kept for the next page (%s)" % view
+            # Every count-down dialog and every close the second page is sent.
+            js(drv, """var O = window.Orpex, open = O.openCountDown, close = O.closeModal;
+                       window.seen = { countDown: 0, closed: 0 };
+                       O.openCountDown = function (m) { window.seen.countDown++; return open(m); };
+                       O.closeModal = function () { window.seen.closed++; return close(); };""")
             drv.switch_to.window(first)
-            wait_for(lambda: dialog_closed(drv), 60, "the replayed dialog to close on the first page")
             click(drv, "btnTimer")
             expect_dialog(drv, "toolbar-btnTestTimer")
             drv.switch_to.window(second)
-            expect_dialog(drv, "toolbar-btnTestTimer")
+            click(drv, "btnLimit")
+            expect_dialog(drv, "toolbar-btnLimitSet")
             drv.switch_to.window(first)
             click(drv, "dlgCancel")
             wait_for(lambda: dialog_closed(drv), 60, "the first page's dialog to close")
             drv.switch_to.window(second)
+            click(drv, "dlgCancel")
             wait_for(lambda: dialog_closed(drv), 60, "the second page's dialog to close")
+            # Its own close came after the first page's: it was sent neither
+            # that dialog nor its close.
+            seen = js(drv, "return window.seen;")
+            assert seen == {"countDown": 0, "closed": 1}, "the first page's dialog reached the second: %r" % seen
         finally:
             drv.switch_to.window(second)
             drv.close()
             drv.switch_to.window(first)
-    steps.run("a second page sees the first page's dialog and its close", second_page, after=[HELLO])
+    steps.run("each page has its own dialogs", second_page, after=[HELLO])
 
     def stop():
         click(drv, "btnStop")
@@ -428,7 +438,6 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
         assert "conn-ok" in drv.find_element(By.ID, "conn").get_attribute("class")
         if steps.passed(HELLO):
             wait_for(lambda: state(drv, "hellos") > hellos, 60, "the greeting after the reconnection")
-            dismiss_replayed_dialog(drv)
     steps.run("a dropped connection reconnects by itself", reconnect)
 
     def language():

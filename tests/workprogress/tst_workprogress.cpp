@@ -81,16 +81,17 @@ class TestWorkProgress : public QObject
         return mPage->Received([] { WebsocketProcess::Instance()->SendText("end"); });
     }
     // The busy flag of the last "Status" in texts; -1 without one.
-    // Sends a page message and gives the last status-bar text it brought.
+    // Sends a page message and gives the reason the page was told it was
+    // refused.
     QString Refusal(const QString& text)
     {
         Drain();
         mPage->Send(text);
-        const auto shown = [](const QString& t) {
-            return Type(t) == QLatin1String("statusBarMsg") ? QString::fromStdString(Parse(t)["msg"].asString())
-                                                            : QString();
+        const auto why = [](const QString& t) {
+            return Type(t) == QLatin1String("commandRefused") ? QString::fromStdString(Parse(t)["reason"].asString())
+                                                              : QString();
         };
-        return shown(mPage->WaitForLast([&](const QString& t) { return !shown(t).isEmpty(); }, 10000));
+        return why(mPage->WaitForLast([&](const QString& t) { return !why(t).isEmpty(); }, 10000));
     }
 
     // The window's report converter, the test's own.
