@@ -32,6 +32,12 @@ void QtuHttpWebSocket::OnTooLong(uWS::WebSocket<uWS::SERVER>* ws, std::uint64_t 
     }
 }
 
+void QtuHttpWebSocket::OnPageClosed(std::uint64_t page, const std::string& address, const char* why)
+{
+    if (mLogLimit.Admit(page))
+        qDebug().noquote() << QStringLiteral("page %1 from %2 closed: %3").arg(page).arg(QString::fromStdString(address), QLatin1String(why));
+}
+
 void QtuHttpWebSocket::OnMessage(uWS::WebSocket<uWS::SERVER>* ws, char* message, size_t length, uWS::OpCode)
 {
     if (!message || length == 0)

@@ -25,9 +25,9 @@
 //
 // A text longer than a page message may be (Limits::pageText) is refused on
 // the worker as soon as its length is known, before any of it is kept: the
-// page is told why (RefusalText) and closed (1009), and the log gets a line,
-// within the pages' bound of log lines (LogLimit), which the window's
-// handling of page messages shares.
+// page is told why (RefusalText) and closed (1009). That, and every other
+// page the server closes, gets a line in the log, within the pages' bound of
+// log lines (LogLimit), which the window's handling of page messages shares.
 class QtuHttpWebSocket : public QObject, public uWS::uHttpWebSocket
 {
     Q_OBJECT
@@ -68,6 +68,7 @@ signals:
 protected:
     void OnMessage(uWS::WebSocket<uWS::SERVER>* ws, char* message, size_t length, uWS::OpCode opCode) override;
     void OnTooLong(uWS::WebSocket<uWS::SERVER>* ws, std::uint64_t length) override;
+    void OnPageClosed(std::uint64_t page, const std::string& address, const char* why) override;
 
 private:
     QtuHttpWebSocket() = default;

@@ -134,14 +134,6 @@ bool UpgradeAllowed(HttpRequest& req)
     return false;   // "null" and other opaque origins
 }
 
-// A page that may not stay gets the close frame with the reason, and is then
-// dropped: it holds nothing while its peer answers (or does not).
-void Refuse(WebSocket<SERVER>* ws, int code, const char* reason)
-{
-    ws->close(code, reason, std::strlen(reason));
-    ws->terminate();
-}
-
 // Each WebSocket of the group gets the close frame (1000) and is then dropped
 // without waiting for the peer's answer, so a silent peer cannot hold a stop.
 template <bool isServer>
@@ -377,11 +369,11 @@ void uHttpWebSocket::Connected(HubSlot& slot, WebSocket<SERVER>* ws, HttpRequest
     // again later) would say it better, but clients that know only the codes
     // of RFC 6455 itself take it for a protocol error.
     if (!UpgradeAllowed(req))
-        Refuse(ws, 1008, "origin not allowed");
+        ClosePage(ws, 1008, "origin not allowed", true);
     else if (StillFlooding(connection->address))
-        Refuse(ws, 1008, kTooManyMessages);
+        ClosePage(ws, 1008, kTooManyMessages, true);
     else if (open > mLimits.pages)
-        Refuse(ws, 1008, "too many pages");
+        ClosePage(ws, 1008, "too many pages", true);
 }
 
 bool uHttpWebSocket::OverCap(uS::Socket* socket, size_t size) const

@@ -89,8 +89,9 @@ public:
         int messageMs = 5000;
         // Every page is pinged this often. One from which nothing at all came
         // since the last ping, not even the answer, is dropped: a page whose
-        // link went down is gone within two of these.
-        int pingMs = 10000;
+        // link went down is gone within two of these. Browsers answer from
+        // their network layer, whatever the page's script is doing.
+        int pingMs = 30000;
         // Files up to this size are read and answered at once; larger ones
         // are sent in chunks as the connection takes them.
         size_t wholeFile = 1048576;
@@ -122,6 +123,10 @@ protected:
     // kept, and the page is closed (1009) once this returns. The base tells
     // it nothing.
     virtual void OnTooLong(WebSocket<SERVER>* ws, std::uint64_t length);
+    // The server closes (or drops) the page with this number from this
+    // address, for the reason given (the close frame's). On a worker; the
+    // base does nothing.
+    virtual void OnPageClosed(std::uint64_t page, const std::string& address, const char* why);
     void WorkThread();
 
     // Received messages of one page handed on and not yet taken. Shared, so
@@ -156,6 +161,10 @@ private:
     // Worker only: a page that connected is refused (closed at once, with
     // the reason) when it may not stay; otherwise it gets its number.
     void Connected(HubSlot& slot, WebSocket<SERVER>* ws, HttpRequest& req);
+    // Worker only: closes the page with the reason (1008), or drops it when a
+    // close frame would not arrive (code 0), and says so (OnPageClosed).
+    // refuse: the page is dropped once its close frame is out.
+    void ClosePage(WebSocket<SERVER>* ws, int code, const char* why, bool refuse = false);
     // True when a page from this address was closed for sending too much
     // and what it sent still waits; NoteFlooder remembers such a page.
     bool StillFlooding(const std::string& address);

@@ -1,6 +1,8 @@
 #include "uHttpWebSocket.h"
 #include "uHttpWebSocketInternal.h"
 
+#include <cstring>
+
 // What the server allows one page: the messages it may have waiting for the
 // GUI thread (its own bound, and its share of the server's), how long one of
 // its messages may take to come, and how long it may stay silent.
@@ -39,7 +41,7 @@ bool uHttpWebSocket::AdmitReceived(WebSocket<SERVER>* ws, size_t length, std::sh
     ReleaseReceived(*page, length);
     NoteFlooder(connection->address, page);
     page.reset();
-    ws->close(1008, kTooManyMessages, sizeof kTooManyMessages - 1);
+    ClosePage(ws, 1008, kTooManyMessages);
     return false;
 }
 
@@ -106,20 +108,38 @@ void uHttpWebSocket::SweepPages(HubSlot& slot, Clock::time_point now)
         else
             ping.push_back(ws);
     });
-    static const char kSlow[] = "message too slow";
     for (WebSocket<SERVER>* ws : slow)
-        ws->close(1008, kSlow, sizeof kSlow - 1);
+        ClosePage(ws, 1008, "message too slow");
     // Nothing came since the last ping: the link is gone, a close frame
     // would not arrive either.
     for (WebSocket<SERVER>* ws : silent)
-        ws->terminate();
+        ClosePage(ws, 0, "no answer to a ping");
     for (WebSocket<SERVER>* ws : ping) {
         IncomingFrames::Unanswered(ws) = 1;
         SendOwn(ws, "", 0, OpCode::PING);
     }
 }
 
+void uHttpWebSocket::ClosePage(WebSocket<SERVER>* ws, int code, const char* why, bool refuse)
+{
+    const Connection* c = Connection::Of(ws);
+    if (c)
+        OnPageClosed(c->backlog->page, c->address, why);
+    if (code == 0) {
+        ws->terminate();
+        return;
+    }
+    ws->close(code, why, std::strlen(why));
+    // A page refused as it connects holds nothing while its peer answers.
+    if (refuse)
+        ws->terminate();
+}
+
 void uHttpWebSocket::OnTooLong(WebSocket<SERVER>*, std::uint64_t)
+{
+}
+
+void uHttpWebSocket::OnPageClosed(std::uint64_t, const std::string&, const char*)
 {
 }
 

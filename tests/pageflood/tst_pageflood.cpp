@@ -321,7 +321,7 @@ private slots:
         std::vector<bool> gone(count, false);
         QElapsedTimer t;
         t.start();
-        for (int at = 0; std::count(gone.begin(), gone.end(), true) < count && t.elapsed() < 90000; ++at) {
+        for (int at = 0; std::count(gone.begin(), gone.end(), true) < count && t.elapsed() < 150000; ++at) {
             QTest::qWait(1000);   // the witness answers the pings meanwhile
             for (int i = 0; i < count; ++i) {
                 if (gone[i])
@@ -342,6 +342,9 @@ private slots:
         QVERIFY(witness.IsOpen());
         witness.Send(kHello);
         QVERIFY(!witness.WaitFor(QStringLiteral("hello"), 30000).isEmpty());
+        // The log says which page went, from where and why.
+        const QString why = trickle ? QStringLiteral("message too slow") : QStringLiteral("no answer to a ping");
+        QVERIFY(program.Log().contains(QStringLiteral(" from 127.0.1.0 closed: ") + why));
         program.Stop();
     }
 

@@ -1510,6 +1510,7 @@ private slots:
         limits.pageMessages = 20;
         CountingServer server(limits, PortBlock(38), Root());
         QVERIFY(server.started);
+        LogCapture log;
         const QByteArray text = RawPage::Encode(1, "{\"msgType\":\"junk\"}");
         const auto closedFlooding = [](RawPage& page) {
             const RawPage::Frame f = page.Next();
@@ -1533,6 +1534,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(server.got, 22, 20000);
         QCOMPARE(later.Next(200).opcode, -1);
         QVERIFY(!later.ended);
+        // Both closes are in the log, with the address.
+        QCOMPARE(log.Lines().filter(QStringLiteral(" from 127.0.0.2 closed: too many messages")).size(), 2);
     }
 
     void tooLongTextRefusedOnTheWorker_data()
