@@ -57,7 +57,17 @@ uws_patch(WebSocket.cpp "/* give back a large buffer */"
 # its fragments pass the limit, as a single oversized frame is closed.
 uws_patch(WebSocket.cpp "/* fragment limit */"
   "webSocket->fragmentBuffer.append(data, length);\n            if (!remainingBytes && fin) {"
-  "webSocket->fragmentBuffer.append(data, length);\n            /* fragment limit */ if (webSocket->fragmentBuffer.length() > group->maxPayload) { forceClose(webSocketState, 1009); return true; }\n            if (!remainingBytes && fin) {")
+  "webSocket->fragmentBuffer.append(data, length);\n            /* fragment limit */ if (webSocket->fragmentBuffer.length() > group->maxPayload) { tooBig(webSocketState, webSocket->fragmentBuffer.length()); return true; }\n            if (!remainingBytes && fin) {")
+
+# A message over the limit closes its connection (1009, below). The server may
+# want to tell the page why first: a handler of the group hears of it, with the
+# length the frame claimed (or what its fragments came to), before the close.
+uws_patch(Group.h "/* too big handler */"
+  "    std::function<void(HttpSocket<isServer> *, HttpRequest)> httpUpgradeHandler;\n"
+  "    std::function<void(HttpSocket<isServer> *, HttpRequest)> httpUpgradeHandler;\n    /* too big handler */ std::function<void(WebSocket<isServer> *, uint64_t)> tooBigHandler;\n")
+uws_patch(Group.h "/* too big handler: set */"
+  "    void onHttpUpgrade(std::function<void(HttpSocket<isServer> *, HttpRequest)> handler);\n"
+  "    void onHttpUpgrade(std::function<void(HttpSocket<isServer> *, HttpRequest)> handler);\n    /* too big handler: set */ void onTooBig(std::function<void(WebSocket<isServer> *, uint64_t)> handler) { tooBigHandler = handler; }\n")
 
 # The library drops an HTTP connection that sent no request for one to two
 # seconds, even while its answer is still being written: a download larger than
@@ -77,14 +87,19 @@ uws_patch(Group.cpp "/* idle while written */"
 #   digits, at most the message limit.
 # - A request line that is not HTTP (binary garbage, TLS spoken to a plain port,
 #   HTTP/0.9 or HTTP/2) was cut at a fixed offset and answered as if it had
-#   asked for the default page. It must be a method of letters, one space, a
-#   target (a path, "*" or an absolute URL) without blanks, one space and
-#   "HTTP/1.0" or "HTTP/1.1".
+#   asked for the default page. It must be a method of capital letters (methods
+#   are case-sensitive, RFC 9110 9.1: "get" is no GET), one space, a target (a
+#   path, "*" or an absolute URL) without blanks, one space and "HTTP/1.0" or
+#   "HTTP/1.1". The parser wrote every header name in lower case in place, the
+#   method with them, so the method's case is left alone until it is checked.
 # - A request line without any space ("GARBAGE", an empty line) never parsed
 #   as a request at all: it was kept waiting for more until the idle timer
 #   dropped the connection. It is refused as soon as its line is complete. One
 #   empty line before a request line is passed over (RFC 9112, 2.2).
 # - Two Host header lines: the first won. RFC 9112 (3.2) requires a 400.
+# - Two Content-Length lines with different values: the first framed the body,
+#   which a proxy in front may have framed by the other (request smuggling).
+#   RFC 9112 (6.3) requires a 400.
 uws_patch(HTTPSocket.cpp "/* request checks */"
   "namespace uWS {\n"
   "namespace uWS {\n
@@ -100,7 +115,7 @@ uws_patch(HTTPSocket.cpp "/* request checks */"
 static bool httpRequestLine(const Header &line) {
     if (!line.keyLength || line.key[line.keyLength] != ' ' || line.value != line.key + line.keyLength + 1) return false;
     for (unsigned int i = 0; i < line.keyLength; i++) {
-        if (line.key[i] < 'a' || line.key[i] > 'z') return false;
+        if (line.key[i] < 'A' || line.key[i] > 'Z') return false;
     }
     if (line.valueLength < 10 || memcmp(line.value + line.valueLength - 9, \" HTTP/1.\", 8)
         || (line.value[line.valueLength - 1] != '0' && line.value[line.valueLength - 1] != '1')) return false;
@@ -126,11 +141,51 @@ static int hostLines(Header *headers) {
     return n;
 }
 
+static Header trimmed(Header h) {
+    while (h.valueLength && (h.value[h.valueLength - 1] == ' ' || h.value[h.valueLength - 1] == '\\t')) h.valueLength--;
+    return h;
+}
+
+// Content-Length lines that differ: which one frames the body is a guess.
+static bool contentLengthsDiffer(Header *headers) {
+    Header first = {nullptr, nullptr, 0, 0};
+    for (Header *h = headers + 1; *h; h++) {
+        if (h->keyLength != 14 || strncmp(h->key, \"content-length\", 14)) continue;
+        Header t = trimmed(*h);
+        if (!first) {
+            first = t;
+        } else if (t.valueLength != first.valueLength || memcmp(t.value, first.value, t.valueLength)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+static const char badRequestText[] = \"HTTP/1.1 400 Bad Request\\r\\nContent-Length: 0\\r\\nConnection: close\\r\\n\\r\\n\";
+static const char upgradeRequiredText[] = \"HTTP/1.1 426 Upgrade Required\\r\\nSec-WebSocket-Version: 13\\r\\nContent-Length: 0\\r\\nConnection: close\\r\\n\\r\\n\";
+
+// The answer to a WebSocket handshake that RFC 6455 (4.2.1, 4.4) refuses, or
+// null: the method must be GET over HTTP/1.1, the key 16 bytes in base64 and
+// the version 13. The request line's version is behind the target.
+static const char *handshakeRefusal(HttpRequest &req, Header *requestLine) {
+    if (requestLine->keyLength != 3 || strncmp(requestLine->key, \"get\", 3) || requestLine->value[requestLine->valueLength + 8] != '1') {
+        return badRequestText;
+    }
+    Header secKey = trimmed(req.getHeader(\"sec-websocket-key\", 17));
+    Header version = trimmed(req.getHeader(\"sec-websocket-version\", 21));
+    if (!secKey || secKey.valueLength != 24 || !version) {
+        return badRequestText;
+    }
+    if (version.valueLength != 2 || strncmp(version.value, \"13\", 2)) {
+        return upgradeRequiredText;
+    }
+    return nullptr;
+}
+
 template <bool isServer>
-static void badRequest(HttpSocket<isServer> *httpSocket, HttpResponse *res) {
-    static const char text[] = \"HTTP/1.1 400 Bad Request\\r\\nContent-Length: 0\\r\\nConnection: close\\r\\n\\r\\n\";
+static void badRequest(HttpSocket<isServer> *httpSocket, HttpResponse *res, const char *text = badRequestText) {
     res->hasHead = true;
-    res->end(text, sizeof(text) - 1);
+    res->end(text, strlen(text));
     httpSocket->cork(false);
     httpSocket->terminate();
 }
@@ -138,7 +193,7 @@ static void badRequest(HttpSocket<isServer> *httpSocket, HttpResponse *res) {
 // A request refused before it has a response of its own: one is queued behind
 // the answers the connection still owes.
 template <bool isServer>
-static void refuseRequest(HttpSocket<isServer> *httpSocket) {
+static void refuseRequest(HttpSocket<isServer> *httpSocket, const char *text = badRequestText) {
     HttpResponse *res = HttpResponse::allocateResponse(httpSocket);
     if (httpSocket->outstandingResponsesTail) {
         httpSocket->outstandingResponsesTail->next = res;
@@ -146,16 +201,22 @@ static void refuseRequest(HttpSocket<isServer> *httpSocket) {
         httpSocket->outstandingResponsesHead = res;
     }
     httpSocket->outstandingResponsesTail = res;
-    badRequest(httpSocket, res);
+    badRequest(httpSocket, res, text);
 }
 ")
 uws_patch(HTTPSocket.cpp "/* refuse bad request line */"
   "                headers->valueLength = std::max<int>(0, headers->valueLength - 9);\n"
-  "                /* refuse bad request line */ if (!httpRequestLine(*headers) || hostLines(headers) > 1) {
+  "                /* refuse bad request line */ if (!httpRequestLine(*headers) || hostLines(headers) > 1 || contentLengthsDiffer(headers)) {
                     refuseRequest(httpSocket);
                     return httpSocket;
                 }
+                for (unsigned int i = 0; i < headers->keyLength; i++) {
+                    headers->key[i] |= 32;
+                }
                 headers->valueLength -= 9;\n")
+uws_patch(HTTPSocket.cpp "/* method as sent */"
+  "        for (headers->key = buffer; (*buffer != ':') & (*buffer > 32); *(buffer++) |= 32);\n"
+  "        for (headers->key = buffer; (*buffer != ':') & (*buffer > 32); buffer++) {\n            /* method as sent */ if (i) *buffer |= 32;\n        }\n")
 uws_patch(HTTPSocket.cpp "/* one empty line */"
   "        char *lastCursor = cursor;\n        if ((cursor = getHeaders(cursor, end, headers, MAX_HEADERS))) {\n"
   "        char *lastCursor = cursor;
@@ -178,6 +239,20 @@ uws_patch(HTTPSocket.cpp "/* request line without space */"
 uws_patch(HTTPSocket.cpp "/* refuse bad content length */"
   "                        Header contentLength;\n"
   "                        Header contentLength;\n                        /* refuse bad content length */ if ((contentLength = req.getHeader(\"content-length\", 14)) && !plainContentLength(contentLength, Group<SERVER>::from(httpSocket)->maxPayload)) {\n                            badRequest(httpSocket, res);\n                            return httpSocket;\n                        }\n")
+
+# A WebSocket handshake was accepted whatever its method, HTTP version and
+# WebSocket version, and a handshake without a proper key was dropped without an
+# answer. RFC 6455 (4.2.1, 4.4) asks for a GET over HTTP/1.1 with a 16-byte key
+# and version 13: otherwise 400, and 426 naming version 13 for another version;
+# the connection is closed after either. The client's Sec-WebSocket-Protocol was
+# echoed as if the server spoke it: the page asks for none and the server
+# speaks none, so none is named in the answer.
+uws_patch(HTTPSocket.cpp "/* handshake checks */"
+  "                if (req.getHeader(\"upgrade\", 7)) {\n                    if (Group<SERVER>::from(httpSocket)->httpUpgradeHandler) {"
+  "                if (req.getHeader(\"upgrade\", 7)) {\n                    /* handshake checks */ if (const char *refusal = handshakeRefusal(req, headers)) {\n                        refuseRequest(httpSocket, refusal);\n                        return httpSocket;\n                    }\n                    if (Group<SERVER>::from(httpSocket)->httpUpgradeHandler) {")
+uws_patch(HTTPSocket.cpp "/* no sub-protocol */"
+  "subprotocol.value, subprotocol.valueLength, &perMessageDeflate"
+  "/* no sub-protocol */ nullptr, 0, &perMessageDeflate")
 
 # What a socket still has to write is kept in a queue of messages the library
 # never measures. Count its bytes (with each message's bookkeeping), so a cap on
@@ -216,10 +291,10 @@ uws_patch(WebSocketProtocol.h "/* clients mask */"
 # close frame is sent and nothing more is read from the peer.
 uws_patch(WebSocket.h "/* close codes */"
   "    static void forceClose(WebSocketState<isServer> *webSocketState) {\n        WebSocket<isServer> *webSocket = static_cast<WebSocket<isServer> *>(webSocketState);\n        webSocket->terminate();\n    }\n"
-  "    /* close codes */ static void forceClose(WebSocketState<isServer> *webSocketState, int code = 1002) {\n        WebSocket<isServer> *webSocket = static_cast<WebSocket<isServer> *>(webSocketState);\n        if (!webSocket->isShuttingDown()) {\n            webSocket->close(code);\n        }\n    }\n")
+  "    /* close codes */ static void forceClose(WebSocketState<isServer> *webSocketState, int code = 1002) {\n        WebSocket<isServer> *webSocket = static_cast<WebSocket<isServer> *>(webSocketState);\n        if (!webSocket->isClosed() && !webSocket->isShuttingDown()) {\n            webSocket->close(code);\n        }\n    }\n    static void tooBig(WebSocketState<isServer> *webSocketState, uint64_t length) {\n        WebSocket<isServer> *webSocket = static_cast<WebSocket<isServer> *>(webSocketState);\n        if (!webSocket->isClosed() && !webSocket->isShuttingDown() && Group<isServer>::from(webSocket)->tooBigHandler) {\n            Group<isServer>::from(webSocket)->tooBigHandler(webSocket, length);\n        }\n        std::string().swap(webSocket->fragmentBuffer);\n        forceClose(webSocketState, 1009);\n    }\n")
 uws_patch(WebSocket.h "/* too big */"
   "        return length > Group<isServer>::from(webSocket)->maxPayload;\n"
-  "        /* too big */ if (length > Group<isServer>::from(webSocket)->maxPayload) {\n            forceClose(webSocketState, 1009);\n            return true;\n        }\n        return false;\n")
+  "        /* too big */ if (length > Group<isServer>::from(webSocket)->maxPayload) {\n            tooBig(webSocketState, length);\n            return true;\n        }\n        return false;\n")
 
 # Undefined behaviour that a sanitizer build of the server's tests finds in the
 # library (scripts/ubsan-server.sh):

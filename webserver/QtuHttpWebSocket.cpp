@@ -3,8 +3,6 @@
 #include <QDebug>
 #include <QElapsedTimer>
 
-#include "QtKLog.h"
-
 QtuHttpWebSocket* QtuHttpWebSocket::GetInstance()
 {
     static QtuHttpWebSocket instance;
@@ -17,32 +15,33 @@ QtuHttpWebSocket::~QtuHttpWebSocket()
     Stop();
 }
 
-void QtuHttpWebSocket::Refuse(uWS::WebSocket<uWS::SERVER>* ws, const char* message, size_t length)
+void QtuHttpWebSocket::OnTooLong(uWS::WebSocket<uWS::SERVER>* ws, std::uint64_t length)
 {
     const size_t limit = GetLimits().pageText;
     const std::uint64_t page = PageOf(ws);
     if (mLogLimit.Admit(page)) {
-        qDebug().noquote() << QStringLiteral("page %1 sent a text of %2 bytes, longer than a page message may be (%3): "
-                                             "refused. text:")
-                                      .arg(page)
-                                      .arg(length)
-                                      .arg(limit)
-                                  + QtKLog::Excerpt(QByteArray::fromRawData(message, static_cast<int>(length)));
+        qDebug().noquote() << QStringLiteral("page %1 began a text of %2 bytes, longer than a page message may be (%3): "
+                                             "refused, the page closed")
+                                  .arg(page)
+                                  .arg(length)
+                                  .arg(limit);
     }
     if (const RefusalText text = mRefusalText) {
-        const std::string answer = text(length, limit);
+        const std::string answer = text(static_cast<size_t>(length), limit);
         SendOwn(ws, answer.data(), answer.size());
     }
+}
+
+void QtuHttpWebSocket::OnPageClosed(std::uint64_t page, const std::string& address, const char* why)
+{
+    if (mLogLimit.Admit(page))
+        qDebug().noquote() << QStringLiteral("page %1 from %2 closed: %3").arg(page).arg(QString::fromStdString(address), QLatin1String(why));
 }
 
 void QtuHttpWebSocket::OnMessage(uWS::WebSocket<uWS::SERVER>* ws, char* message, size_t length, uWS::OpCode)
 {
     if (!message || length == 0)
         return;
-    if (length > GetLimits().pageText) {
-        Refuse(ws, message, length);
-        return;
-    }
     std::shared_ptr<Backlog> page;
     if (!AdmitReceived(ws, length, page))
         return;

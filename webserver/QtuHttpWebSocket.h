@@ -24,9 +24,10 @@
 // busy GUI thread is closed.
 //
 // A text longer than a page message may be (Limits::pageText) is refused on
-// the worker, before it is decoded or handed on: the page is told why
-// (RefusalText) and the log gets a line, within the pages' bound of log
-// lines (LogLimit), which the window's handling of page messages shares.
+// the worker as soon as its length is known, before any of it is kept: the
+// page is told why (RefusalText) and closed (1009). That, and every other
+// page the server closes, gets a line in the log, within the pages' bound of
+// log lines (LogLimit), which the window's handling of page messages shares.
 class QtuHttpWebSocket : public QObject, public uWS::uHttpWebSocket
 {
     Q_OBJECT
@@ -49,8 +50,8 @@ public:
     // None by default (every text is handed on); may change while pages send.
     void SetMergeKey(MergeKey key) { mMergeKey = key; }
 
-    // The answer to a page whose text of `length` bytes was refused for
-    // passing `limit`. Called on the server's workers. None by default (the
+    // The answer to a page whose text of `length` bytes (or more) was
+    // refused for passing `limit`. Called on the server's workers. None by default (the
     // page is told nothing); may change while pages send.
     using RefusalText = std::string (*)(size_t length, size_t limit);
     void SetRefusalText(RefusalText text) { mRefusalText = text; }
@@ -66,6 +67,8 @@ signals:
 
 protected:
     void OnMessage(uWS::WebSocket<uWS::SERVER>* ws, char* message, size_t length, uWS::OpCode opCode) override;
+    void OnTooLong(uWS::WebSocket<uWS::SERVER>* ws, std::uint64_t length) override;
+    void OnPageClosed(std::uint64_t page, const std::string& address, const char* why) override;
 
 private:
     QtuHttpWebSocket() = default;
@@ -81,9 +84,6 @@ private:
     // On the GUI thread: hands on one batch and, when texts are left, asks
     // for the next turn.
     void HandOnBatch();
-
-    // On a worker: a text too long for a page message.
-    void Refuse(uWS::WebSocket<uWS::SERVER>* ws, const char* message, size_t length);
 
     std::atomic<MergeKey> mMergeKey {nullptr};
     std::atomic<RefusalText> mRefusalText {nullptr};

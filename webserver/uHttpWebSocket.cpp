@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -92,8 +93,6 @@ std::string RequestHost(HttpRequest& req)
 using namespace detail;
 
 namespace {
-
-const unsigned int kMaxPayload = 16777216;   // 16 MiB per WebSocket message
 
 // The number of the next page that connects, to any server of the process.
 std::atomic<std::uint64_t> gNextPage {1};
@@ -209,14 +208,18 @@ void uHttpWebSocket::WorkThread()
     ++mRunningCount;
     auto slot = std::make_shared<HubSlot>();
     slot->owner = this;
-    slot->hub = std::make_shared<Hub>(0, false, kMaxPayload);
+    // No message longer than a page text is ever gathered.
+    const unsigned int maxPayload = static_cast<unsigned int>(
+        std::clamp<size_t>(mLimits.pageText, 1, std::numeric_limits<unsigned int>::max()));
+    slot->hub = std::make_shared<Hub>(0, false, maxPayload);
     Hub& hub = *slot->hub;
     slot->wake = new Async(hub.getLoop());
     slot->wake->setData(slot.get());
     slot->wake->start(&uHttpWebSocket::OnWakeUp);
     slot->sweep = new Timer(hub.getLoop());
     slot->sweep->setData(slot.get());
-    const int sweepMs = std::clamp(mLimits.stallMs / 4, 50, 1000);
+    const int sweepMs = std::clamp(std::min({mLimits.stallMs, mLimits.messageMs, mLimits.pingMs}) / 4, 50, 1000);
+    slot->nextPing = Clock::now() + std::chrono::milliseconds(mLimits.pingMs);
     slot->sweep->start(&uHttpWebSocket::OnSweep, sweepMs, sweepMs);
     slot->pump = new Timer(hub.getLoop());
     slot->pump->setData(slot.get());
@@ -224,33 +227,19 @@ void uHttpWebSocket::WorkThread()
 
     HubSlot* s = slot.get();
     hub.onMessage([this](WebSocket<SERVER>* ws, char* message, size_t length, OpCode opCode) {
+        if (Connection* c = Connection::Of(ws))
+            ++c->messages;
         OnMessage(ws, message, length, opCode);
     });
+    hub.getDefaultGroup<SERVER>().onTooBig([this](WebSocket<SERVER>* ws, std::uint64_t length) { OnTooLong(ws, length); });
     hub.onHttpRequest([this](HttpResponse* res, HttpRequest req, char* data, size_t length, size_t remaining) {
         OnHttpRequest(res, req, data, length, remaining);
     });
-    hub.onConnection([s](WebSocket<SERVER>* ws, HttpRequest req) {
-        ++s->clients;
-        ws->setUserData(new std::shared_ptr<Backlog>(std::make_shared<Backlog>(gNextPage++)));
-        // An upgrade sent behind a download that is still going out: the
-        // connection is no page.
-        if (s->Forget(ws->getFd())) {
-            ws->terminate();
-            return;
-        }
-        // The library has already answered the handshake; a page of another
-        // site, or one reached under a name that is not this machine's, is
-        // closed here (1008, policy violation), before any of its messages is
-        // read or any broadcast reaches it.
-        if (!UpgradeAllowed(req)) {
-            static const char kReason[] = "origin not allowed";
-            ws->close(1008, kReason, sizeof kReason - 1);
-            ws->terminate();
-        }
-    });
-    hub.onDisconnection([s](WebSocket<SERVER>* ws, int, char*, size_t) {
+    hub.onConnection([this, s](WebSocket<SERVER>* ws, HttpRequest req) { Connected(*s, ws, req); });
+    hub.onDisconnection([this, s](WebSocket<SERVER>* ws, int, char*, size_t) {
         --s->clients;
-        delete static_cast<std::shared_ptr<Backlog>*>(ws->getUserData());
+        --mOpenPages;
+        delete Connection::Of(ws);
         ws->setUserData(nullptr);
     });
     hub.onDisconnection([](WebSocket<CLIENT>*, int, char*, size_t) {});
@@ -354,40 +343,43 @@ void uHttpWebSocket::OnSweep(Timer* timer)
         http->terminate();
     for (WebSocket<SERVER>* ws : pages)
         ws->terminate();
+    slot->owner->SweepPages(*slot, now);
+}
+
+void uHttpWebSocket::Connected(HubSlot& slot, WebSocket<SERVER>* ws, HttpRequest& req)
+{
+    ++slot.clients;
+    const int open = ++mOpenPages;
+    auto* connection = new Connection;
+    connection->backlog = std::make_shared<Backlog>(gNextPage++);
+    connection->address = ws->getAddress().address;
+    ws->setUserData(connection);
+    // An upgrade sent behind a download that is still going out: the
+    // connection is no page.
+    if (slot.Forget(ws->getFd())) {
+        ws->terminate();
+        return;
+    }
+    // The library has already answered the handshake. Closed here, before
+    // any of its messages is read or any broadcast reaches it: a page of
+    // another site, or one reached under a name that is not this machine's
+    // (1008, policy violation); a page from where one was closed for
+    // sending too much, while what that one sent still waits (a new page
+    // would come with a budget of its own); a page past the bound. 1013 (try
+    // again later) would say it better, but clients that know only the codes
+    // of RFC 6455 itself take it for a protocol error.
+    if (!UpgradeAllowed(req))
+        ClosePage(ws, 1008, "origin not allowed", true);
+    else if (StillFlooding(connection->address))
+        ClosePage(ws, 1008, kTooManyMessages, true);
+    else if (open > mLimits.pages)
+        ClosePage(ws, 1008, "too many pages", true);
 }
 
 bool uHttpWebSocket::OverCap(uS::Socket* socket, size_t size) const
 {
     const size_t pending = PendingWrites::Bytes(socket);
     return pending != 0 && pending + size > mLimits.pendingWrite;
-}
-
-bool uHttpWebSocket::AdmitReceived(WebSocket<SERVER>* ws, size_t length, std::shared_ptr<Backlog>& page)
-{
-    auto* held = static_cast<std::shared_ptr<Backlog>*>(ws->getUserData());
-    if (!held)
-        return false;
-    page = *held;
-    const int pageMessages = ++page->messages;
-    const size_t pageBytes = page->bytes += length;
-    const int totalMessages = ++mWaiting.messages;
-    const size_t totalBytes = mWaiting.bytes += length;
-    if (pageMessages <= mLimits.pageMessages && pageBytes <= mLimits.pageBytes
-        && totalMessages <= mLimits.totalMessages && totalBytes <= mLimits.totalBytes)
-        return true;
-    ReleaseReceived(*page, length);
-    page.reset();
-    static const char kReason[] = "too many messages";
-    ws->close(1008, kReason, sizeof kReason - 1);
-    return false;
-}
-
-void uHttpWebSocket::ReleaseReceived(Backlog& page, size_t length)
-{
-    --page.messages;
-    page.bytes -= length;
-    --mWaiting.messages;
-    mWaiting.bytes -= length;
 }
 
 void uHttpWebSocket::StopHub(HubSlot& slot)
@@ -494,12 +486,5 @@ void uHttpWebSocket::SendOwn(WebSocket<SERVER>* ws, const char* text, size_t len
     else
         ws->send(text, length, opCode);
 }
-
-std::uint64_t uHttpWebSocket::PageOf(WebSocket<SERVER>* ws)
-{
-    const auto* held = static_cast<std::shared_ptr<Backlog>*>(ws->getUserData());
-    return held ? (*held)->page : 0;
-}
-
 
 } // namespace uWS

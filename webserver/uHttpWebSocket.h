@@ -3,12 +3,14 @@
 #include <uWS.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace uWS {
@@ -53,6 +55,9 @@ public:
     // What one client may make the server hold for it. Set before Start.
     struct Limits
     {
+        // Open pages at most: one more is closed as soon as it connects
+        // (1008, "too many pages"), and its page says so.
+        int pages = 64;
         // Unsent output a connection may hold besides the answer being
         // written; checked before every write.
         size_t pendingWrite = 16777216;
@@ -60,7 +65,13 @@ public:
         // dropped (a download or a page that stopped reading).
         int stallMs = 60000;
         // Received messages handed to the GUI thread and not yet taken, for
-        // one page and for the whole server.
+        // one page and for the whole server. Half of each total is shared
+        // out among the pages: a page always may hold its share (a half of
+        // the total divided by `pages`), whatever the others hold; beyond its
+        // share, only while all pages together hold less than the other
+        // half. A page past either bound is closed (1008, "too many
+        // messages"), and its address may not connect again while what it
+        // sent still waits.
         int pageMessages = 1000;
         size_t pageBytes = 33554432;
         int totalMessages = 10000;
@@ -68,10 +79,19 @@ public:
         // The longest text a page may send. The largest page message, the
         // print form with its settings, takes about 1 KB besides its 13
         // texts: this leaves each of them room for 1,500 Chinese characters.
-        // A longer text is refused on the worker and never handed on
-        // (QtuHttpWebSocket); the library closes a connection whose message
-        // passes 16 MiB.
+        // It is the library's own limit: a longer message is never gathered;
+        // its page is told why (OnTooLong) and closed (1009).
         size_t pageText = 65536;
+        // A message (or a control frame) that a page has begun and not
+        // finished within this time closes the page (1008, "message too
+        // slow"): a page cannot hold a connection with a message it never
+        // ends.
+        int messageMs = 5000;
+        // Every page is pinged this often. One from which nothing at all came
+        // since the last ping, not even the answer, is dropped: a page whose
+        // link went down is gone within two of these. Browsers answer from
+        // their network layer, whatever the page's script is doing.
+        int pingMs = 30000;
         // Files up to this size are read and answered at once; larger ones
         // are sent in chunks as the connection takes them.
         size_t wholeFile = 1048576;
@@ -92,11 +112,21 @@ public:
     // their bytes.
     int WaitingMessages() const { return mWaiting.messages; }
     size_t WaitingBytes() const { return mWaiting.bytes; }
+    // Pages connected to any worker.
+    int OpenPages() const { return mOpenPages; }
 
 protected:
     void OnHttpRequest(HttpResponse* res, HttpRequest req, char* data, size_t length, size_t remaining);
     // The base sends a non-empty message back to its sender.
     virtual void OnMessage(WebSocket<SERVER>* ws, char* message, size_t length, OpCode opCode);
+    // A page began a message longer than Limits::pageText: nothing of it is
+    // kept, and the page is closed (1009) once this returns. The base tells
+    // it nothing.
+    virtual void OnTooLong(WebSocket<SERVER>* ws, std::uint64_t length);
+    // The server closes (or drops) the page with this number from this
+    // address, for the reason given (the close frame's). On a worker; the
+    // base does nothing.
+    virtual void OnPageClosed(std::uint64_t page, const std::string& address, const char* why);
     void WorkThread();
 
     // Received messages of one page handed on and not yet taken. Shared, so
@@ -126,7 +156,21 @@ protected:
 private:
     struct HubSlot;
     struct Stream;
+    struct Connection;
     enum class Verdict;
+    // Worker only: a page that connected is refused (closed at once, with
+    // the reason) when it may not stay; otherwise it gets its number.
+    void Connected(HubSlot& slot, WebSocket<SERVER>* ws, HttpRequest& req);
+    // Worker only: closes the page with the reason (1008), or drops it when a
+    // close frame would not arrive (code 0), and says so (OnPageClosed).
+    // refuse: the page is dropped once its close frame is out.
+    void ClosePage(WebSocket<SERVER>* ws, int code, const char* why, bool refuse = false);
+    // True when a page from this address was closed for sending too much
+    // and what it sent still waits; NoteFlooder remembers such a page.
+    bool StillFlooding(const std::string& address);
+    void NoteFlooder(const std::string& address, const std::shared_ptr<Backlog>& backlog);
+    // Pages whose message is overdue, and pages that did not answer a ping.
+    void SweepPages(HubSlot& slot, std::chrono::steady_clock::time_point now);
     static void OnWakeUp(Async* wake);
     static void OnSweep(Timer* timer);
     static void OnPump(Timer* timer);
@@ -159,6 +203,11 @@ private:
     Limits mLimits;
     std::vector<std::string> mDownloadFolders;
     Backlog mWaiting;   // of all pages
+    std::atomic<int> mOpenPages {0};
+    // The backlogs of pages closed for sending too much, by their address:
+    // that address may not connect again while one of them still waits.
+    std::mutex mFloodMutex;
+    std::unordered_map<std::string, std::weak_ptr<Backlog>> mFlooders;
 
     // Start-up: workers report whether they listen; a stop that comes before
     // a worker registered its hub is seen by the worker itself.

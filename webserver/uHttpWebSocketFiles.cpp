@@ -261,6 +261,9 @@ std::string uHttpWebSocket::Head(const std::string& relative, size_t length) con
             break;
         }
     }
+    // No other site may show the page (or any file of it) inside a frame of
+    // its own, where a click meant for that site would drive the program.
+    head += "X-Frame-Options: DENY\r\nContent-Security-Policy: frame-ancestors 'none'\r\n";
     head += "Content-Length: ";
     head += std::to_string(length);
     head += "\r\n\r\n";

@@ -60,6 +60,26 @@ struct OutputMark
 
 using Clock = std::chrono::steady_clock;
 
+// Why a page that sent more than it may was closed (1008).
+constexpr char kTooManyMessages[] = "too many messages";
+
+// What the library knows of the frames a page is sending and of its pings.
+// It keeps them protected; this view only reads them (and sets the ping mark,
+// as the library's own pinging does).
+struct IncomingFrames : WebSocket<SERVER>
+{
+    // True while a message, or a control frame, has begun and not ended.
+    static bool InMessage(WebSocket<SERVER>* ws)
+    {
+        const WebSocketState<SERVER>::State& s = static_cast<WebSocketState<SERVER>*>(ws)->state;
+        return !s.wantsHead || s.spillLength != 0 || !(ws->*(&IncomingFrames::fragmentBuffer)).empty()
+               || ws->*(&IncomingFrames::controlTipLength) != 0;
+    }
+    // Set when a ping goes out; the library clears it whenever anything
+    // comes from the peer.
+    static unsigned char& Unanswered(WebSocket<SERVER>* ws) { return ws->*(&IncomingFrames::hasOutstandingPong); }
+};
+
 // The hub slot of the worker running on this thread (an HTTP request comes
 // to the handler without it).
 extern thread_local void* tWorkerSlot;
@@ -128,6 +148,22 @@ struct uHttpWebSocket::Stream
     }
 };
 
+// What the server keeps of one page, as the user data of its WebSocket.
+// Worker only, but for the backlog.
+struct uHttpWebSocket::Connection
+{
+    std::shared_ptr<Backlog> backlog;
+    std::string address;             // the peer's, without the port
+    std::uint64_t messages = 0;      // whole messages received
+    // A message the sweep found begun, and the messages received by then:
+    // while no further one comes, it is the same message.
+    bool begun = false;
+    std::uint64_t messagesWhenBegun = 0;
+    detail::Clock::time_point begunAt;
+
+    static Connection* Of(WebSocket<SERVER>* ws) { return static_cast<Connection*>(ws->getUserData()); }
+};
+
 // One worker's hub with the queue of tasks handed to it from other threads.
 struct uHttpWebSocket::HubSlot
 {
@@ -148,7 +184,8 @@ struct uHttpWebSocket::HubSlot
     uHttpWebSocket* owner = nullptr;
     std::shared_ptr<Hub> hub;
     Async* wake = nullptr;        // owned by the loop; closed by the worker
-    Timer* sweep = nullptr;       // looks for stalled output; worker only
+    Timer* sweep = nullptr;       // looks for stalled output and overdue pages; worker only
+    detail::Clock::time_point nextPing;   // worker only
     std::unordered_map<const uS::Socket*, Progress> progress;   // worker only
     // Downloads in progress by connection descriptor, those to go on at the
     // next turn of the loop, and the buffer chunks are read into. Worker only.

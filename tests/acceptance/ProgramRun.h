@@ -34,6 +34,10 @@ public:
     bool Open(int iPort, int iTimeoutMs = 30000);
     void Close();
     bool IsOpen() const { return mSocket.state() == QAbstractSocket::ConnectedState; }
+    // How the program closed the connection (QWebSocket's code 1000 and an
+    // empty reason while it is open).
+    int CloseCode() const { return mSocket.closeCode(); }
+    QString CloseReason() const { return mSocket.closeReason(); }
     void Send(const QString& text);
     void Send(const QJsonObject& msg);
     const QVector<QJsonObject>& Messages() const { return mMessages; }

@@ -46,6 +46,9 @@ public:
     // The same for the last message of the type.
     QString WaitForType(const QString& strType, int iTimeoutMs = 30000, const std::function<void()>& onLook = {});
     void Send(const QString& text) { mSocket.sendTextMessage(text); }
+    bool IsOpen() const { return mSocket.state() == QAbstractSocket::ConnectedState; }
+    // How the program closed the connection (1000 while it is open).
+    int CloseCode() const { return mSocket.closeCode(); }
     // Writes what was sent to the connection now, without the event loop.
     void Flush() { mSocket.flush(); }
 

@@ -689,24 +689,13 @@ private slots:
         QVERIFY2(handled.indexOf(command) <= 1, qPrintable(QString::number(handled.indexOf(command))));
     }
 
-    void parseFailuresBounded_data()
-    {
-        QTest::addColumn<int>("size");
-        QTest::addColumn<int>("count");
-        QTest::addColumn<bool>("reachesWindow");
-        QTest::newRow("no message") << 300 << 300 << true;
-        QTest::newRow("too long for a message") << 1024 * 1024 << 20 << false;
-    }
     // A text that is no message, again and again: the pages are told at most
     // once a second for each page, and the log takes at most ten lines a
-    // second of each page, each with the text's beginning. A text too long
-    // for a page message never reaches the window: its page is told why,
-    // each time, and the log lines are bounded alike.
+    // second of each page, each with the text's beginning.
     void parseFailuresBounded()
     {
-        QFETCH(int, size);
-        QFETCH(int, count);
-        QFETCH(bool, reachesWindow);
+        const int size = 300;
+        const int count = 300;
         const QString garbage(size, QLatin1Char('x'));
         const QString marker = QStringLiteral("{\"msgType\":\"modal-btnClose\"}");
         Drain();
@@ -723,10 +712,10 @@ private slots:
         mPage->Send(marker);
         QTRY_VERIFY_WITH_TIMEOUT(mHandled.contains(marker), 30000);
         const qint64 seconds = clock.elapsed() / 1000 + 1;
-        const QStringList got = Drain();
-        QCOMPARE(mHandled.size(), reachesWindow ? count + 1 : 1);
+        Drain();   // the status pushes
+        QCOMPARE(mHandled.size(), count + 1);
         const QStringList lines = Logged();
-        const int failures = lines.filter(reachesWindow ? QStringLiteral("json parse failed") : QStringLiteral("refused. text:")).size();
+        const int failures = lines.filter(QStringLiteral("json parse failed")).size();
         QVERIFY(failures >= 1);
         QVERIFY2(failures <= PageLogLimit::kPageLines * seconds, qPrintable(QString::number(failures)));
         qint64 logged = 0;
@@ -734,18 +723,37 @@ private slots:
             logged += line.toUtf8().size();
         QVERIFY2(logged < 400 * (PageLogLimit::kPageLines + 2) * seconds, qPrintable(QString::number(logged)));
         const int shown = mStatusPushes.count(QStringLiteral("Web消息解析失败1。"));
-        if (reachesWindow) {
-            QVERIFY(shown >= 1);
-            QVERIFY2(shown <= seconds, qPrintable(QString::number(mStatusPushes.size())));
-        } else {
-            QCOMPARE(shown, 0);
-            const QStringList refused = got.filter(QStringLiteral("\"commandRefused\""));
-            QCOMPARE(refused.size(), count);
-            QCOMPARE(Parse(refused.first())["reason"].asString(),
-                     QStringLiteral("页面消息太长（%1字节），最多65536字节，未处理").arg(size).toStdString());
-        }
+        QVERIFY(shown >= 1);
+        QVERIFY2(shown <= seconds, qPrintable(QString::number(mStatusPushes.size())));
         // The lines not written are counted in one line, a second later.
         QTRY_VERIFY_WITH_TIMEOUT(!Logged().filter(QStringLiteral("not written")).isEmpty(), 10000);
+    }
+
+    // A text too long for a page message never reaches the window, nor is it
+    // gathered: its page is told why and closed (1009), the log has a line
+    // of it, and the other pages are not touched.
+    void tooLongTextClosesItsPage()
+    {
+        const int size = 300000;   // one frame: its header tells the length
+        TestPageClient other;
+        QVERIFY(other.Open(QtuHttpWebSocket::GetInstance()->Port()));
+        {
+            QMutexLocker lock(&g_logMutex);
+            g_log.clear();
+        }
+        mHandled.clear();
+        mPage->Send(QString(size, QLatin1Char('x')));
+        QTRY_VERIFY_WITH_TIMEOUT(!mPage->IsOpen(), 30000);
+        QCOMPARE(mPage->CloseCode(), int(QWebSocketProtocol::CloseCodeTooMuchData));
+        const QStringList refused = mPage->Held().filter(QStringLiteral("\"commandRefused\""));
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(Parse(refused.first())["reason"].asString(),
+                 QStringLiteral("页面消息太长（%1字节），最多65536字节，未处理").arg(size).toStdString());
+        const QString marker = QStringLiteral("{\"msgType\":\"modal-btnClose\"}");
+        other.Send(marker);
+        QTRY_VERIFY_WITH_TIMEOUT(mHandled.contains(marker), 30000);
+        QCOMPARE(mHandled, QStringList{marker});
+        QCOMPARE(Logged().filter(QStringLiteral("longer than a page message may be")).size(), 1);
     }
 
     // --- Replaced records ---------------------------------------------------------

@@ -119,7 +119,8 @@ QString ZerosArray(int bytes)
     return text;
 }
 
-// The resident memory of a process, in MiB (0 when it cannot be read).
+} // namespace
+
 double ResidentMiB(qint64 pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -131,6 +132,8 @@ double ResidentMiB(qint64 pid)
     }
     return 0.0;
 }
+
+namespace {
 
 QJsonObject Msg(const QString& type, QJsonObject fields = {})
 {
@@ -233,17 +236,21 @@ PageFloodResult RunPageFlood(const PageFloodSetup& setup)
         return result;
     }
 
-    // The page that sends the texts far too long for a page message.
-    PageClient heavy;
-    if (setup.iLargeTexts > 0 && !heavy.Open(program.WebPort())) {
-        result.error = QStringLiteral("the page with the large texts did not connect");
-        return result;
+    // The pages that send the texts far too long for a page message, one
+    // each: the first closes a page.
+    std::vector<std::unique_ptr<PageClient>> heavy;
+    for (int i = 0; i < setup.iLargeTexts; ++i) {
+        heavy.push_back(std::make_unique<PageClient>());
+        if (!heavy.back()->Open(program.WebPort())) {
+            result.error = QStringLiteral("a page with a large text did not connect");
+            return result;
+        }
     }
     const double dbRssBefore = ResidentMiB(program.ProcessId());
     if (setup.iLargeTexts > 0) {
         const QString text = ZerosArray(setup.iLargeTextBytes);
-        for (int i = 0; i < setup.iLargeTexts; ++i)
-            heavy.Send(text);
+        for (const auto& page : heavy)
+            page->Send(text);
     }
 
     std::atomic<bool> stop{false};
@@ -275,11 +282,16 @@ PageFloodResult RunPageFlood(const PageFloodSetup& setup)
     for (std::thread& t : load)
         t.join();
     if (setup.iLargeTexts > 0) {
+        // Told why, then closed as a message too big (1009).
         const auto refused = [&heavy] {
             int n = 0;
-            for (const QJsonObject& m : heavy.Messages()) {
-                if (m.value(QStringLiteral("msgType")).toString() == QLatin1String("commandRefused")
-                    && !m.value(QStringLiteral("reason")).toString().isEmpty())
+            for (const auto& page : heavy) {
+                bool told = false;
+                for (const QJsonObject& m : page->Messages()) {
+                    told = told || (m.value(QStringLiteral("msgType")).toString() == QLatin1String("commandRefused")
+                                    && !m.value(QStringLiteral("reason")).toString().isEmpty());
+                }
+                if (told && !page->IsOpen() && page->CloseCode() == 1009)
                     ++n;
             }
             return n;

@@ -17,9 +17,9 @@ struct PageFloodSetup
     int iDownloads = 20;
     qint64 llDownloadBytes = 100LL << 20;  // the file they download
     int iDownloadBytesPerSecond = 2 << 20; // each
-    // Texts of a JSON array of zeros, each of this size, sent at once by a
-    // page of their own when the load starts: each is answered with why it
-    // was refused.
+    // Texts of a JSON array of zeros, each of this size, sent by a page of
+    // its own when the load starts: each page is told why its text was
+    // refused and closed.
     int iLargeTexts = 0;
     int iLargeTextBytes = 16 << 20;
 };
@@ -31,7 +31,7 @@ struct PageFloodResult
     double dbIntervalS = 1.0;
     double dbLargestGapS = 0.0;    // between consecutive samples in the record file
     QVector<double> roundTripsMs;  // of the monitoring page's commands
-    int iLargeRefused = 0;         // large texts answered with a reason
+    int iLargeRefused = 0;         // large texts answered with a reason and their page closed (1009)
     double dbRssGrowthMiB = 0.0;   // the program's resident memory, from before the load to its end
 
     // The 99th percentile of the round trips (0 without any).
@@ -42,3 +42,6 @@ PageFloodResult RunPageFlood(const PageFloodSetup& setup);
 
 // The bytes of the files in a folder and below it (a log folder's growth).
 qint64 FolderBytes(const QString& path);
+
+// The resident memory of a process, in MiB (0 when it cannot be read).
+double ResidentMiB(qint64 pid);

@@ -22,6 +22,7 @@ import argparse
 import json
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -98,6 +99,24 @@ def main():
 
 
 # ---- The steps --------------------------------------------------------------
+
+# The page's words for a connection closed as one page too many (texts.js).
+TEXT_TOO_MANY_PAGES = {"zh": "打开的页面太多", "en": "too many pages are open"}
+
+
+def raw_page(port):
+    """A WebSocket connection on a plain socket, held open without a word."""
+    s = socket.create_connection(("127.0.0.1", port), timeout=20)
+    s.sendall(("GET / HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n" % port).encode())
+    head = b""
+    while b"\r\n\r\n" not in head:
+        got = s.recv(4096)
+        assert got, "the program ended the connection before its answer"
+        head += got
+    assert head.startswith(b"HTTP/1.1 101"), head[:40]
+    return s
+
 
 # Each button of the page's tool bar and the window's action whose state it
 # takes (app/commands/ActionStates.h): enabled, and shown (None: always shown).
@@ -439,6 +458,31 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
         if steps.passed(HELLO):
             wait_for(lambda: state(drv, "hellos") > hellos, 60, "the greeting after the reconnection")
     steps.run("a dropped connection reconnects by itself", reconnect)
+
+    def past_the_bound():
+        # Plain WebSocket connections take every place the program has for
+        # pages (64, this page's among them); a page opened now is closed at
+        # once and says why, and connects once places come free.
+        port = int(url.rstrip("/").rsplit(":", 1)[1])
+        held = [raw_page(port) for _ in range(70)]
+        first = drv.current_window_handle
+        drv.switch_to.new_window("tab")
+        try:
+            drv.get(url)
+            why = TEXT_TOO_MANY_PAGES[js(drv, "return window.orpexPage.state.lang;")]
+            wait_for(lambda: why in drv.find_element(By.ID, "conn").text, 60, "the reason shown")
+            assert "conn-down" in drv.find_element(By.ID, "conn").get_attribute("class")
+            ctx["bound"] = shot(drv, out_dir, "too-many-pages", 360, 740)
+            for s in held:
+                s.close()
+            held = []
+            wait_for(lambda: js(drv, "return window.orpexPage.connected();"), 60, "the page connected")
+        finally:
+            for s in held:
+                s.close()
+            drv.close()
+            drv.switch_to.window(first)
+    steps.run("a page past the bound of pages says why", past_the_bound, after=[LOAD])
 
     def language():
         click(drv, "btnLang")

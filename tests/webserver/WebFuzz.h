@@ -45,14 +45,25 @@ inline std::string EncodeFrame(uint8_t first, const std::string& payload, bool m
 }
 
 // A TCP connection to 127.0.0.1:port, or -1; receiveBuffer, when not 0, is
-// set before connecting (so the window stays that small).
-inline int ConnectLoopback(int port, int receiveBuffer = 0)
+// set before connecting (so the window stays that small). from, when not 0,
+// is the loopback address (127.x.y.z, host order) it comes from, as if from
+// a machine of its own.
+inline int ConnectLoopback(int port, int receiveBuffer = 0, uint32_t from = 0)
 {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
     if (receiveBuffer)
         setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (from) {
+        sockaddr_in source {};
+        source.sin_family = AF_INET;
+        source.sin_addr.s_addr = htonl(from);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
     sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));

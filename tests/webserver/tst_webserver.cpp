@@ -21,6 +21,7 @@
 #include "KNetLayer.h"
 #include "PageLogLimit.h"
 #include "QtuHttpWebSocket.h"
+#include "RawPage.h"
 #include "TestSupport.h"
 #include "WebFuzz.h"
 
@@ -90,148 +91,6 @@ HttpAnswer Get(int port, const QByteArray& url)
 {
     return RawRequest(port, "GET " + url + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
 }
-
-// A plain TCP client with a small receive buffer that reads only when told.
-struct RawClient
-{
-    int fd = -1;
-    bool ended = false;   // the server closed the connection
-
-    explicit RawClient(int port) : fd(webfuzz::ConnectLoopback(port, 64 * 1024)) {}
-    ~RawClient()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    bool Send(const QByteArray& bytes) const
-    {
-        return fd >= 0 && ::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL) == bytes.size();
-    }
-    // Reads until the body bytes after the first head reach bodySize (or
-    // done says so), the connection ends, or nothing comes for 20 s.
-    QByteArray ReadUntil(qint64 bodySize, const std::function<bool(const QByteArray&)>& done = nullptr)
-    {
-        const timeval wait {20, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-        QByteArray data;
-        char buf[65536];
-        for (;;) {
-            const ssize_t got = ::recv(fd, buf, sizeof buf, 0);
-            if (got <= 0) {
-                ended = got == 0 || errno == ECONNRESET;
-                break;
-            }
-            data.append(buf, static_cast<int>(got));
-            const int headEnd = data.indexOf("\r\n\r\n");
-            if (done ? done(data) : headEnd >= 0 && data.size() - headEnd - 4 >= bodySize)
-                break;
-        }
-        return data;
-    }
-};
-
-// A WebSocket page on a plain socket, for what a browser would never send.
-struct RawPage : RawClient
-{
-    struct Frame
-    {
-        int opcode = -1;   // -1: none came
-        QByteArray payload;
-        int CloseCode() const
-        {
-            return payload.size() >= 2 ? (static_cast<uchar>(payload[0]) << 8) | static_cast<uchar>(payload[1]) : -1;
-        }
-    };
-    QByteArray in;   // received and not yet taken
-
-    using RawClient::RawClient;
-
-    // Sends the upgrade with these headers (left out when empty); true when
-    // the server switched protocols.
-    bool Upgrade(const QByteArray& host, const QByteArray& origin = QByteArray())
-    {
-        QByteArray req = "GET / HTTP/1.1\r\n";
-        if (!host.isEmpty())
-            req += "Host: " + host + "\r\n";
-        if (!origin.isEmpty())
-            req += "Origin: " + origin + "\r\n";
-        req += "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-               "Sec-WebSocket-Version: 13\r\n\r\n";
-        if (!Send(req))
-            return false;
-        while (in.indexOf("\r\n\r\n") < 0)
-            if (!Fill(20000))
-                return false;
-        const bool switched = in.startsWith("HTTP/1.1 101");
-        in.remove(0, in.indexOf("\r\n\r\n") + 4);
-        return switched;
-    }
-
-    // A client frame; masked unless told otherwise. claimed: the length the
-    // header states, when it is to differ from the payload's.
-    static QByteArray Encode(int opcode, const QByteArray& payload, bool masked = true, qint64 claimed = -1)
-    {
-        const quint64 n = claimed < 0 ? static_cast<quint64>(payload.size()) : static_cast<quint64>(claimed);
-        const char key[4] = {0x11, 0x22, 0x33, 0x44};
-        return QByteArray::fromStdString(
-            webfuzz::EncodeFrame(static_cast<uint8_t>(0x80 | opcode), payload.toStdString(), masked, n, key));
-    }
-
-    // Reads what comes within ms; false when nothing came or the server ended.
-    bool Fill(int ms)
-    {
-        pollfd p {fd, POLLIN, 0};
-        if (fd < 0 || poll(&p, 1, ms) <= 0)
-            return false;
-        char buf[65536];
-        const ssize_t got = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-        if (got <= 0) {
-            ended = true;
-            return false;
-        }
-        in.append(buf, static_cast<int>(got));
-        return true;
-    }
-
-    // The next whole frame from the server within ms.
-    Frame Next(int ms = 20000)
-    {
-        QElapsedTimer t;
-        t.start();
-        for (;;) {
-            const int size = in.size() - mAt;
-            const uchar* b = reinterpret_cast<const uchar*>(in.constData()) + mAt;
-            if (size >= 2) {
-                qint64 n = b[1] & 0x7F;
-                int head = 2;
-                if (n == 126 && size >= 4) {
-                    n = (b[2] << 8) | b[3];
-                    head = 4;
-                } else if (n == 127 && size >= 10) {
-                    n = 0;
-                    for (int i = 2; i < 10; ++i)
-                        n = (n << 8) | b[i];
-                    head = 10;
-                }
-                if ((n < 126 || head > 2) && size >= head + n) {
-                    Frame f {b[0] & 0x0F, in.mid(mAt + head, static_cast<int>(n))};
-                    mAt += head + static_cast<int>(n);
-                    if (mAt == in.size() || mAt > (1 << 20)) {
-                        in.remove(0, mAt);
-                        mAt = 0;
-                    }
-                    return f;
-                }
-            }
-            const qint64 left = ms - t.elapsed();
-            if (left <= 0 || !Fill(static_cast<int>(left)))
-                return Frame();
-        }
-    }
-
-private:
-    int mAt = 0;   // where the next frame starts in `in`
-};
 
 // Captures what the process writes to standard output while alive.
 class StdoutCapture
@@ -321,6 +180,42 @@ struct Client
         ws->open(req);
     }
     bool Open() const { return ws->state() == QAbstractSocket::ConnectedState; }
+};
+
+// The process's Qt server started with these limits, counting the texts that
+// reach this thread, the GUI thread. While this thread runs no events, it
+// takes none of them, so what waits for it comes to rest. The default limits
+// are back when it goes.
+struct CountingServer
+{
+    QtuHttpWebSocket* server = QtuHttpWebSocket::GetInstance();
+    int got = 0;
+    bool started = false;
+    QMetaObject::Connection counting;
+
+    CountingServer(const uWS::uHttpWebSocket::Limits& limits, int port, const std::string& root)
+    {
+        server->SetLimits(limits);
+        started = server->Start("127.0.0.1", port, root, "websocket.html");
+        counting = QObject::connect(server, &QtuHttpWebSocket::SignalWebMsg, [this] { ++got; });
+    }
+    ~CountingServer()
+    {
+        QObject::disconnect(counting);
+        server->Stop();
+        server->SetLimits(uWS::uHttpWebSocket::Limits());
+    }
+    int Port() const { return server->Port(); }
+    // True once this many texts wait, and no other came a moment later.
+    bool WaitingSettles(int expected) const
+    {
+        QElapsedTimer t;
+        t.start();
+        while (server->WaitingMessages() != expected && t.elapsed() < 20000)
+            QThread::msleep(5);
+        QThread::msleep(100);
+        return server->WaitingMessages() == expected;
+    }
 };
 
 }
@@ -568,6 +463,11 @@ private slots:
         const HttpAnswer a = Get(mHttp->Port(), url);
         QCOMPARE(a.statusLine, status);
         QCOMPARE(a.headers.value("content-type"), type);
+        // No other site may frame what is served.
+        if (status == "HTTP/1.1 200 OK") {
+            QCOMPARE(a.headers.value("x-frame-options"), QByteArray("DENY"));
+            QCOMPARE(a.headers.value("content-security-policy"), QByteArray("frame-ancestors 'none'"));
+        }
         QCOMPARE(a.headers.value("content-length"), QByteArray::number(body.size()));
         QCOMPARE(a.body, body);
     }
@@ -664,7 +564,9 @@ private slots:
         const QByteArray bad = "HTTP/1.1 400 Bad Request";
         QTest::newRow("GET") << QByteArray("GET /app.js HTTP/1.1") << ok;
         QTest::newRow("HTTP/1.0") << QByteArray("GET /app.js HTTP/1.0") << ok;
-        QTest::newRow("method in lower case") << QByteArray("get /app.js HTTP/1.1") << ok;
+        // Methods are case-sensitive: "get" is none the server knows.
+        QTest::newRow("method in lower case") << QByteArray("get /app.js HTTP/1.1") << bad;
+        QTest::newRow("method in mixed case") << QByteArray("Get /app.js HTTP/1.1") << bad;
         QTest::newRow("absolute URL") << QByteArray("GET http://127.0.0.1/app.js HTTP/1.1")
                                       << QByteArray("HTTP/1.1 404 Not Found");
         QTest::newRow("OPTIONS *") << QByteArray("OPTIONS * HTTP/1.1") << ok;
@@ -907,14 +809,18 @@ private slots:
         QTest::newRow("2^31") << QByteArray("POST") << QByteArray("2147483648") << true;
         QTest::newRow("minus one") << QByteArray("POST") << QByteArray("-1") << true;
         QTest::newRow("minus five, PUT") << QByteArray("PUT") << QByteArray("-5") << true;
-        QTest::newRow("one over the limit") << QByteArray("POST") << QByteArray("16777217") << true;
+        QTest::newRow("one over the limit") << QByteArray("POST") << QByteArray("65537") << true;
         QTest::newRow("2^64 + 5") << QByteArray("POST") << QByteArray("18446744073709551621") << true;
         QTest::newRow("hex") << QByteArray("POST") << QByteArray("0x10") << true;
         QTest::newRow("plus sign") << QByteArray("POST") << QByteArray("+5") << true;
         QTest::newRow("two numbers") << QByteArray("POST") << QByteArray("5 5") << true;
         QTest::newRow("empty") << QByteArray("POST") << QByteArray("") << true;
         QTest::newRow("on a GET") << QByteArray("GET") << QByteArray("-1") << true;
-        QTest::newRow("at the limit") << QByteArray("POST") << QByteArray("16777216") << false;
+        QTest::newRow("at the limit") << QByteArray("POST") << QByteArray("65536") << false;
+        // Which of two lengths frames the body is a guess (request smuggling).
+        QTest::newRow("two different") << QByteArray("POST") << QByteArray("3\r\nContent-Length: 4") << true;
+        QTest::newRow("two different, GET") << QByteArray("GET") << QByteArray("3\r\nContent-Length: 30") << true;
+        QTest::newRow("two the same") << QByteArray("POST") << QByteArray("3\r\nContent-Length: 3") << false;
         QTest::newRow("zero") << QByteArray("POST") << QByteArray("0") << false;
         QTest::newRow("trailing blank") << QByteArray("POST") << QByteArray("3 ") << false;
     }
@@ -1094,7 +1000,7 @@ private slots:
     {
         QTest::addColumn<quint64>("frameSize");
         QTest::newRow("one frame") << quint64(32 * 1024 * 1024);
-        QTest::newRow("fragments") << quint64(256 * 1024);
+        QTest::newRow("fragments") << quint64(16 * 1024);
     }
     void oversizedMessageClosesOnlyItsConnection()
     {
@@ -1106,7 +1012,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(big.Open() && other.Open(), 20000);
         big.ws->setOutgoingFrameSize(frameSize);
         // The largest message passes (and comes back from the echoing base).
-        const int limit = 16 * 1024 * 1024;
+        const int limit = static_cast<int>(server.GetLimits().pageText);
         big.ws->sendBinaryMessage(QByteArray(limit, 'x'));
         QTRY_COMPARE_WITH_TIMEOUT(big.binarySizes, QList<int>({limit}), 20000);
         big.ws->sendTextMessage(QString(limit + 1, QLatin1Char('x')));
@@ -1180,6 +1086,194 @@ private slots:
         }
     }
 
+    void handshakeChecked_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("status");
+        const QByteArray get = "GET / HTTP/1.1\r\n";
+        const QByteArray lines = "Host: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n";
+        const QByteArray key = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+        const QByteArray v13 = "Sec-WebSocket-Version: 13\r\n";
+        const QByteArray ok = "HTTP/1.1 101 Switching Protocols";
+        const QByteArray bad = "HTTP/1.1 400 Bad Request";
+        const QByteArray version = "HTTP/1.1 426 Upgrade Required";
+        QTest::newRow("proper") << get + lines + key + v13 << ok;
+        QTest::newRow("sub-protocols asked") << get + lines + key + v13 + "Sec-WebSocket-Protocol: chat, x\r\n" << ok;
+        QTest::newRow("HTTP/1.0") << "GET / HTTP/1.0\r\n" + lines + key + v13 << bad;
+        QTest::newRow("POST") << "POST / HTTP/1.1\r\n" + lines + key + v13 << bad;
+        QTest::newRow("get in lower case") << "get / HTTP/1.1\r\n" + lines + key + v13 << bad;
+        QTest::newRow("no version") << get + lines + key << bad;
+        QTest::newRow("no key") << get + lines + v13 << bad;
+        QTest::newRow("short key") << get + lines + "Sec-WebSocket-Key: c2hvcnQ=\r\n" + v13 << bad;
+        QTest::newRow("version 8") << get + lines + key + "Sec-WebSocket-Version: 8\r\n" << version;
+        QTest::newRow("versions 13 and 8") << get + lines + key + "Sec-WebSocket-Version: 13, 8\r\n" << version;
+    }
+    // A handshake that RFC 6455 refuses is answered 400 (426 naming version
+    // 13 for another version) and its connection closed; an accepted one
+    // names no sub-protocol, which the server does not speak.
+    void handshakeChecked()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, status);
+        uWS::uHttpWebSocket server;
+        QVERIFY(server.Start("127.0.0.1", PortBlock(33), Root(), "websocket.html"));
+        RawPage page(server.Port());
+        QVERIFY(page.Send(request + "\r\n"));
+        while (page.in.indexOf("\r\n\r\n") < 0)
+            QVERIFY(page.Fill(20000));
+        const QByteArray head = page.in.left(page.in.indexOf("\r\n\r\n") + 2);
+        page.in.remove(0, head.size() + 2);
+        QVERIFY2(head.startsWith(status + "\r\n"), head.constData());
+        QVERIFY2(!head.toLower().contains("sec-websocket-protocol"), head.constData());
+        if (status.contains("426"))
+            QVERIFY2(head.contains("\r\nSec-WebSocket-Version: 13\r\n"), head.constData());
+        if (status.contains("101")) {
+            server.Broadcast("pushed");
+            QCOMPARE(page.Next().payload, QByteArray("pushed"));
+        } else {
+            QVERIFY2(head.contains("\r\nConnection: close\r\n"), head.constData());
+            while (page.Fill(20000)) {
+            }
+            QVERIFY(page.ended);
+            QVERIFY2(page.in.isEmpty(), page.in.left(40).constData());
+        }
+    }
+
+    // One page more than the bound is told why and closed at once; the
+    // pages within it are not touched, and a place that comes free is taken.
+    void pageBound()
+    {
+        uWS::uHttpWebSocket server;
+        uWS::uHttpWebSocket::Limits limits;
+        limits.pages = 3;
+        server.SetLimits(limits);
+        QVERIFY(server.Start("127.0.0.1", PortBlock(34), Root(), "websocket.html"));
+        std::vector<std::unique_ptr<Client>> pages;
+        for (int i = 0; i < limits.pages; ++i)
+            pages.push_back(std::make_unique<Client>(server.Port()));
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(pages.begin(), pages.end(), [](const auto& c) { return c->Open(); }), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.OpenPages(), limits.pages, 20000);
+        for (int round = 0; round < 2; ++round) {
+            RawPage extra(server.Port());
+            QVERIFY(extra.Upgrade("127.0.0.1"));
+            const RawPage::Frame f = extra.Next();
+            QCOMPARE(f.opcode, 8);
+            QCOMPARE(f.CloseCode(), 1008);
+            QCOMPARE(f.payload.mid(2), QByteArray("too many pages"));
+            extra.Next(20000);
+            QVERIFY(extra.ended);
+        }
+        QCOMPARE(server.OpenPages(), limits.pages);
+        server.Broadcast("still here");
+        for (const auto& c : pages)
+            QTRY_COMPARE_WITH_TIMEOUT(c->texts, QStringList({QStringLiteral("still here")}), 20000);
+        pages.back()->ws->close();
+        QTRY_COMPARE_WITH_TIMEOUT(server.OpenPages(), limits.pages - 1, 20000);
+        Client again(server.Port());
+        QTRY_VERIFY_WITH_TIMEOUT(again.Open(), 20000);
+        server.Broadcast("welcome");
+        QTRY_COMPARE_WITH_TIMEOUT(again.texts, QStringList({QStringLiteral("welcome")}), 20000);
+        QVERIFY(again.Open());
+    }
+
+    void unfinishedMessageCloses_data()
+    {
+        QTest::addColumn<QByteArray>("begin");        // sent at once
+        QTest::addColumn<QList<QByteArray>>("then");  // one piece every 100 ms
+        QTest::addColumn<bool>("closed");
+        const auto bytes = [](const QByteArray& b) {
+            QList<QByteArray> one;
+            for (char c : b)
+                one << QByteArray(1, c);
+            return one;
+        };
+        const QByteArray text = RawPage::Encode(1, QByteArray(200, 't'));
+        const char key[4] = {1, 2, 3, 4};
+        const QByteArray firstPart = QByteArray::fromStdString(webfuzz::EncodeFrame(0x01, "part", true, 4, key));
+        QTest::newRow("a text, a byte at a time") << QByteArray() << bytes(text) << true;
+        QTest::newRow("a text's payload, a byte at a time") << text.left(8) << bytes(text.mid(8)) << true;
+        QTest::newRow("a ping, a byte at a time") << QByteArray() << bytes(RawPage::Encode(9, QByteArray(100, 'p'))) << true;
+        QTest::newRow("a message's first part, then pings") << firstPart << QVector<QByteArray>(200, RawPage::Encode(9, "p")).toList()
+                                                       << true;
+        QTest::newRow("whole messages") << QByteArray() << QVector<QByteArray>(40, RawPage::Encode(1, "m")).toList() << false;
+    }
+    // A page that begins a message and does not finish it in time is closed
+    // (1008): a connection cannot be held with a message that never ends.
+    void unfinishedMessageCloses()
+    {
+        QFETCH(QByteArray, begin);
+        QFETCH(QList<QByteArray>, then);
+        QFETCH(bool, closed);
+        uWS::uHttpWebSocket server;
+        uWS::uHttpWebSocket::Limits limits;
+        limits.messageMs = 1000;
+        limits.pingMs = 600000;   // a raw page answers no ping
+        server.SetLimits(limits);
+        QVERIFY(server.Start("127.0.0.1", PortBlock(35), Root(), "websocket.html"));
+        RawPage page(server.Port());
+        QVERIFY(page.Upgrade("127.0.0.1"));
+        QVERIFY(page.Send(begin));
+        RawPage::Frame close;
+        for (const QByteArray& piece : then) {
+            RawPage::Frame f;
+            while ((f = page.Next(100)).opcode != -1 && f.opcode != 8) {
+            }
+            if (f.opcode == 8) {
+                close = f;
+                break;
+            }
+            QVERIFY(page.Send(piece));
+        }
+        if (!closed) {
+            QVERIFY2(close.opcode == -1, close.payload.constData());
+            QVERIFY(page.Send(RawPage::Encode(1, "still here")));
+            RawPage::Frame f;
+            while ((f = page.Next()).opcode == 1 && f.payload == "m") {
+            }
+            QCOMPARE(f.payload, QByteArray("still here"));
+            return;
+        }
+        while (close.opcode == -1) {
+            const RawPage::Frame f = page.Next();
+            QVERIFY(f.opcode != -1);
+            if (f.opcode == 8)
+                close = f;
+        }
+        QCOMPARE(close.CloseCode(), 1008);
+        QCOMPARE(close.payload.mid(2), QByteArray("message too slow"));
+    }
+
+    // A page from which nothing at all comes, not even the answer to a ping
+    // (its link went down), is dropped; one that answers stays, however
+    // quiet it is.
+    void silentPageDropped()
+    {
+        uWS::uHttpWebSocket server;
+        uWS::uHttpWebSocket::Limits limits;
+        limits.pingMs = 300;
+        server.SetLimits(limits);
+        QVERIFY(server.Start("127.0.0.1", PortBlock(36), Root(), "websocket.html"));
+        Client answering(server.Port());
+        QTRY_VERIFY_WITH_TIMEOUT(answering.Open(), 20000);
+        RawPage silent(server.Port());
+        QVERIFY(silent.Upgrade("127.0.0.1"));
+        QTRY_COMPARE_WITH_TIMEOUT(server.OpenPages(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.OpenPages(), 1, 30000);
+        // It was pinged; then its connection ended, without a close frame
+        // that would not have arrived anyway.
+        int pings = 0;
+        RawPage::Frame f;
+        while ((f = silent.Next()).opcode == 9)
+            ++pings;
+        QCOMPARE(f.opcode, -1);
+        QVERIFY(silent.ended);
+        QVERIFY(pings >= 1);
+        // The page that answers stays through many rounds.
+        QTest::qWait(3000);
+        QVERIFY(answering.Open());
+        QCOMPARE(server.OpenPages(), 1);
+    }
+
     void protocolErrorsGetCloseCodes_data()
     {
         QTest::addColumn<QByteArray>("frame");
@@ -1188,7 +1282,9 @@ private slots:
         QTest::newRow("reserved opcode") << RawPage::Encode(3, "x") << 1002;
         QTest::newRow("long ping") << RawPage::Encode(9, QByteArray(126, 'p')) << 1002;
         QTest::newRow("continuation first") << RawPage::Encode(0, "x") << 1002;
-        QTest::newRow("over the limit") << RawPage::Encode(2, QByteArray(), true, 16777217) << 1009;
+        // Longer than a page text: refused as soon as the length is read.
+        QTest::newRow("over the limit") << RawPage::Encode(2, QByteArray(), true, 65537) << 1009;
+        QTest::newRow("16 MiB") << RawPage::Encode(1, QByteArray(4096, 'x'), true, 16777200) << 1009;
         QTest::newRow("claims 2^63") << RawPage::Encode(2, QByteArray(), true, Q_INT64_C(0x7FFFFFFFFFFFFFFF)) << 1009;
     }
     void protocolErrorsGetCloseCodes()
@@ -1292,12 +1388,14 @@ private slots:
         QTest::addColumn<int>("delivered");
         const int many = 1 << 30;
         QTest::newRow("one page floods") << 1 << 300 << 19 << 50 << many << 10000 << many << 50;
-        QTest::newRow("pages together") << 3 << 45 << 19 << 50 << many << 100 << many << 100;
+        // Half of the totals is shared out among the pages (64 of them by
+        // default): pages past their shares fill the other half.
+        QTest::newRow("pages together") << 3 << 45 << 19 << 50 << many << 100 << many << 50;
         QTest::newRow("one page's bytes") << 1 << 300 << 1000 << 10000 << 50000 << 10000 << many << 50;
         // Each page under its own caps, all of them together over the
         // server's: what waits for the GUI thread stays within its bytes.
-        QTest::newRow("pages' bytes together") << 3 << 45 << 1000 << 10000 << 50000 << 10000 << 100000 << 100;
-        QTest::newRow("many pages' bytes together") << 20 << 10 << 1000 << 10000 << 50000 << 10000 << 100000 << 100;
+        QTest::newRow("pages' bytes together") << 3 << 45 << 1000 << 10000 << 50000 << 10000 << 100000 << 50;
+        QTest::newRow("many pages' bytes together") << 20 << 10 << 1000 << 10000 << 50000 << 10000 << 100000 << 50;
     }
     void messageFloodDropsThePage()
     {
@@ -1309,40 +1407,32 @@ private slots:
         QFETCH(int, totalLimit);
         QFETCH(int, totalBytes);
         QFETCH(int, delivered);
-        QtuHttpWebSocket* server = QtuHttpWebSocket::GetInstance();
         uWS::uHttpWebSocket::Limits limits;
         limits.pageMessages = pageLimit;
         limits.pageBytes = static_cast<size_t>(pageBytes);
         limits.totalMessages = totalLimit;
         limits.totalBytes = static_cast<size_t>(totalBytes);
-        server->SetLimits(limits);
-        QVERIFY(server->Start("127.0.0.1", PortBlock(21), Root(), "websocket.html"));
-        int got = 0;
-        auto c = connect(server, &QtuHttpWebSocket::SignalWebMsg, this, [&got] { ++got; });
+        CountingServer counting(limits, PortBlock(21), Root());
+        QVERIFY(counting.started);
+        QtuHttpWebSocket* server = counting.server;
+        int& got = counting.got;
         // The GUI thread (this one) is busy while the pages send: it only
         // looks at what waits for it, one page after the other, so that the
         // caps are met in a known order.
-        const auto settled = [server](int expected) {
-            QElapsedTimer t;
-            t.start();
-            while (server->WaitingMessages() != expected && t.elapsed() < 20000)
-                QThread::msleep(5);
-            QThread::msleep(100);   // nothing more comes
-            return server->WaitingMessages() == expected;
-        };
         const int perPageCap = std::min(pageLimit, pageBytes / size);
         const QByteArray text = "{\"msgType\":\"hello\"}" + QByteArray(size - 19, ' ');
         std::vector<std::unique_ptr<RawPage>> raw;
         int expected = 0;
         for (int p = 0; p < pages; ++p) {
-            raw.push_back(std::make_unique<RawPage>(server->Port()));
+            // Each from a machine of its own.
+            raw.push_back(std::make_unique<RawPage>(server->Port(), 0x7F000001u + static_cast<uint32_t>(p)));
             QVERIFY(raw.back()->Upgrade("127.0.0.1"));
             QByteArray burst;
             for (int i = 0; i < perPage; ++i)
                 burst += RawPage::Encode(1, text);
             QVERIFY(raw.back()->Send(burst));
             expected = std::min(expected + std::min(perPage, perPageCap), delivered);
-            QVERIFY2(settled(expected), qPrintable(QString::number(server->WaitingMessages())));
+            QVERIFY2(counting.WaitingSettles(expected), qPrintable(QString::number(server->WaitingMessages())));
             QVERIFY(server->WaitingBytes() <= static_cast<size_t>(totalBytes));
         }
         QCOMPARE(server->WaitingBytes(), static_cast<size_t>(delivered) * static_cast<size_t>(size));
@@ -1368,9 +1458,84 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(quiet.Open(), 20000);
         quiet.ws->sendTextMessage(QStringLiteral("after"));
         QTRY_COMPARE_WITH_TIMEOUT(got, delivered + 1, 20000);
-        disconnect(c);
-        QVERIFY(server->Stop());
-        server->SetLimits(uWS::uHttpWebSocket::Limits());
+    }
+
+    // Pages that flood fill the half of the totals that is not shared out;
+    // a page within its share is still taken, whatever the others hold, and
+    // each flooding page is closed for what it sent itself.
+    void quietPageKeepsItsShare()
+    {
+        uWS::uHttpWebSocket::Limits limits;
+        limits.pages = 4;
+        limits.pageMessages = 30;
+        limits.totalMessages = 80;   // a share of 10 for each page, 40 for the pages past theirs
+        CountingServer server(limits, PortBlock(37), Root());
+        QVERIFY(server.started);
+        const auto burst = [](int count, const QByteArray& text) {
+            QByteArray b;
+            for (int i = 0; i < count; ++i)
+                b += RawPage::Encode(1, text);
+            return b;
+        };
+        std::vector<std::unique_ptr<RawPage>> flooders;
+        const int held[] = {30, 40, 50};   // its own 30; then 10 more to the half; then a share
+        for (int i = 0; i < 3; ++i) {
+            flooders.push_back(std::make_unique<RawPage>(server.Port(), 0x7F000002u + static_cast<uint32_t>(i)));
+            QVERIFY(flooders.back()->Upgrade("127.0.0.1"));
+            QVERIFY(flooders.back()->Send(burst(40, "{\"msgType\":\"junk\"}")));
+            QVERIFY2(server.WaitingSettles(held[i]), qPrintable(QString::number(server.server->WaitingMessages())));
+        }
+        RawPage quiet(server.Port(), 0x7F000010u);
+        QVERIFY(quiet.Upgrade("127.0.0.1"));
+        QVERIFY(quiet.Send(burst(8, "{\"msgType\":\"hello\"}")));
+        QVERIFY2(server.WaitingSettles(58), qPrintable(QString::number(server.server->WaitingMessages())));
+        for (const auto& f : flooders) {
+            const RawPage::Frame frame = f->Next();
+            QCOMPARE(frame.CloseCode(), 1008);
+            QCOMPARE(frame.payload.mid(2), QByteArray("too many messages"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(server.got, 58, 20000);
+        QVERIFY(quiet.Send(RawPage::Encode(1, "{\"msgType\":\"hello\"}")));
+        QTRY_COMPARE_WITH_TIMEOUT(server.got, 59, 20000);
+        const RawPage::Frame none = quiet.Next(200);
+        QVERIFY2(none.opcode == -1 && !quiet.ended, none.payload.constData());
+    }
+
+    // A page closed for flooding that comes back while what it sent still
+    // waits is closed at once: it gets no new budget of its own. Another
+    // machine is welcome meanwhile, and so is it once its texts are taken.
+    void flooderGetsNoFreshBudget()
+    {
+        uWS::uHttpWebSocket::Limits limits;
+        limits.pageMessages = 20;
+        CountingServer server(limits, PortBlock(38), Root());
+        QVERIFY(server.started);
+        LogCapture log;
+        const QByteArray text = RawPage::Encode(1, "{\"msgType\":\"junk\"}");
+        const auto closedFlooding = [](RawPage& page) {
+            const RawPage::Frame f = page.Next();
+            return f.CloseCode() == 1008 && f.payload.mid(2) == "too many messages";
+        };
+        RawPage flooder(server.Port(), 0x7F000002u);
+        QVERIFY(flooder.Upgrade("127.0.0.1"));
+        QVERIFY(flooder.Send(text.repeated(30)));
+        QVERIFY(closedFlooding(flooder));
+        QCOMPARE(server.server->WaitingMessages(), 20);   // this thread has taken nothing
+        RawPage again(server.Port(), 0x7F000002u);
+        QVERIFY(again.Upgrade("127.0.0.1"));
+        QVERIFY(closedFlooding(again));
+        RawPage other(server.Port(), 0x7F000003u);
+        QVERIFY(other.Upgrade("127.0.0.1"));
+        QVERIFY(other.Send(text));
+        QTRY_COMPARE_WITH_TIMEOUT(server.got, 21, 20000);
+        RawPage later(server.Port(), 0x7F000002u);
+        QVERIFY(later.Upgrade("127.0.0.1"));
+        QVERIFY(later.Send(text));
+        QTRY_COMPARE_WITH_TIMEOUT(server.got, 22, 20000);
+        QCOMPARE(later.Next(200).opcode, -1);
+        QVERIFY(!later.ended);
+        // Both closes are in the log, with the address.
+        QCOMPARE(log.Lines().filter(QStringLiteral(" from 127.0.0.2 closed: too many messages")).size(), 2);
     }
 
     void tooLongTextRefusedOnTheWorker_data()
@@ -1385,8 +1550,9 @@ private slots:
         QTest::newRow("64 KiB") << 0 << 65536 << false << false;
         QTest::newRow("16 MiB") << 0 << 16 * 1024 * 1024 << false << true;
     }
-    // A text longer than a page message may be never reaches the GUI thread:
-    // the page is told why and stays connected, and the log gets one line.
+    // A text longer than a page message may be never reaches the GUI thread,
+    // nor is it gathered: the page is told why and closed (1009), and the log
+    // gets one line.
     void tooLongTextRefusedOnTheWorker()
     {
         QFETCH(int, limit);
@@ -1407,27 +1573,30 @@ private slots:
         LogCapture log;
         Client page(server->Port());
         QTRY_VERIFY_WITH_TIMEOUT(page.Open(), 20000);
+        // In one frame, so that its header tells the whole length.
+        page.ws->setOutgoingFrameSize(static_cast<quint64>(size));
         const QByteArray text(size, 'x');
         if (binary)
             page.ws->sendBinaryMessage(text);
         else
             page.ws->sendTextMessage(QString::fromLatin1(text));
         page.ws->sendTextMessage(QStringLiteral("next"));
-        QTRY_VERIFY_WITH_TIMEOUT(got.contains(QStringLiteral("next")), 30000);
-        disconnect(c);
-        const QString answer = QStringLiteral("refused %1 of %2").arg(size).arg(server->GetLimits().pageText);
         if (refused) {
-            QCOMPARE(got, QStringList({QStringLiteral("next")}));
-            QTRY_COMPARE_WITH_TIMEOUT(page.texts, QStringList({answer}), 20000);
-            const QStringList lines = log.Lines().filter(QStringLiteral("refused. text:"));
+            QTRY_VERIFY_WITH_TIMEOUT(page.closed, 30000);
+            QCOMPARE(page.ws->closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+            QCOMPARE(page.texts, QStringList({QStringLiteral("refused %1 of %2").arg(size).arg(server->GetLimits().pageText)}));
+            QTest::qWait(200);
+            QVERIFY2(got.isEmpty(), qPrintable(got.join(',')));
+            const QStringList lines = log.Lines().filter(QStringLiteral("longer than a page message may be"));
             QCOMPARE(lines.size(), 1);
             QVERIFY2(lines[0].contains(QStringLiteral("text of %1 bytes").arg(size)), qPrintable(lines[0]));
-            QVERIFY2(lines[0].size() < 400, qPrintable(lines[0].left(400)));
         } else {
+            QTRY_VERIFY_WITH_TIMEOUT(got.contains(QStringLiteral("next")), 30000);
             QCOMPARE(got, QStringList({QString(20, QLatin1Char('x')), QStringLiteral("next")}));
             QVERIFY(page.texts.isEmpty());
+            QVERIFY(page.Open());
         }
-        QVERIFY(page.Open());
+        disconnect(c);
         QVERIFY(server->Stop());
         server->SetRefusalText(nullptr);
         server->SetLimits(uWS::uHttpWebSocket::Limits());

@@ -6,15 +6,24 @@
   var S = O.S, $ = O.$, t = O.t, KEYS = O.KEYS, M = O.MSG;
 
   // ---- Connection ---------------------------------------------------------
-  var ws = null, retryDelay = 1000, retryTimer = null, countdownTimer = null;
+  var ws = null, retryDelay = 1000, retryTimer = null, countdownTimer = null, closeWhy = '';
+  // Why the program closed the connection: the key of a text of the page's
+  // own for the reasons it knows, else the program's words ('' for none).
+  var CLOSE_CODES = { 1009: 'closedTooLong' };
+  var CLOSE_REASONS = {
+    'too many pages': 'closedTooManyPages', 'too many messages': 'closedTooManyMessages', 'message too slow': 'closedTooSlow'
+  };
+  function closeReason(ev) {
+    return CLOSE_CODES[ev.code] || CLOSE_REASONS[ev.reason] || String(ev.reason || '');
+  }
   function wsUrl() { return (location.protocol === 'https:' ? 'wss://' : 'ws://') + (location.host || '127.0.0.1:3000') + '/'; }
-  function setConn(cls, text) { var c = $('conn'); c.className = 'conn ' + cls; c.textContent = text; }
+  function setConn(cls, text) { var c = $('conn'); c.className = 'conn ' + cls; c.textContent = text; c.title = text; }
   function connect() {
     clearTimeout(retryTimer); clearInterval(countdownTimer);
     setConn('conn-wait', t(S.greeted ? 'reconnecting' : 'connecting'));
     try { ws = new WebSocket(wsUrl()); } catch (e) { scheduleReconnect(); return; }
     ws.onopen = function () {
-      S.connected = true; retryDelay = 1000;
+      S.connected = true; retryDelay = 1000; closeWhy = '';
       setConn('conn-ok', t('online'));
       send({ msgType: M.Hello });
       // The chart shows the whole test, not only what arrives from now on.
@@ -22,7 +31,8 @@
       O.updateToolbar();
     };
     ws.onmessage = function (ev) { var m; try { m = JSON.parse(ev.data); } catch (e) { return; } handle(m); };
-    ws.onclose = function () {
+    ws.onclose = function (ev) {
+      closeWhy = closeReason(ev);
       // A dialog belongs to the program: after a drop, the greeting shows it again.
       if (S.connected) O.closeModal();
       ws = null; S.connected = false;
@@ -33,8 +43,9 @@
   function scheduleReconnect() {
     clearTimeout(retryTimer); clearInterval(countdownTimer);
     var left = Math.round(retryDelay / 1000);
-    setConn('conn-down', t('offline', left));
-    countdownTimer = setInterval(function () { left = Math.max(0, left - 1); setConn('conn-down', t('offline', left)); }, 1000);
+    var down = function () { setConn('conn-down', closeWhy ? t('offlineWhy', left, t(closeWhy)) : t('offline', left)); };
+    down();
+    countdownTimer = setInterval(function () { left = Math.max(0, left - 1); down(); }, 1000);
     retryTimer = setTimeout(connect, retryDelay);
     retryDelay = Math.min(retryDelay * 2, 5000);
   }

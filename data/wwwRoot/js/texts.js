@@ -13,6 +13,8 @@
   var TEXT = {
     zh: {
       connecting: '正在连接…', online: '已连接', offline: '连接断开，%1 秒后重连…', reconnecting: '正在重连…',
+      offlineWhy: '连接断开（%2），%1 秒后重连…', closedTooManyPages: '打开的页面太多', closedTooLong: '页面消息太长',
+      closedTooManyMessages: '页面消息太多', closedTooSlow: '页面消息发送太慢',
       start: '开始测试', stop: '停止测试', oneShot: '单次测试', newFile: '新建文件', countDown: '倒计时',
       limits: '上下限', units: '单位精度', export: '导出Excel', print: '打印报告', search: '搜索设备',
       newest: '最新数据', chart: '实时曲线', stats: '统计', history: '历史数据',
@@ -48,6 +50,8 @@
     },
     en: {
       connecting: 'Connecting…', online: 'Connected', offline: 'Disconnected, retrying in %1 s…', reconnecting: 'Reconnecting…',
+      offlineWhy: 'Disconnected (%2), retrying in %1 s…', closedTooManyPages: 'too many pages are open',
+      closedTooLong: 'a message was too long', closedTooManyMessages: 'too many messages', closedTooSlow: 'a message came too slowly',
       start: 'Start test', stop: 'Stop test', oneShot: 'Single shot', newFile: 'New file', countDown: 'Count-down',
       limits: 'Limits', units: 'Units', export: 'Export Excel', print: 'Print report', search: 'Search device',
       newest: 'Newest sample', chart: 'Live chart', stats: 'Statistics', history: 'History',
