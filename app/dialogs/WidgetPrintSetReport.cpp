@@ -4,6 +4,7 @@
 #include "WidgetPrintSet.h"
 #include "ui_WidgetPrintSet.h"
 
+#include "FileNameRule.h"
 #include "KAppFolder.h"
 #include "KCurveChart.h"
 #include "KModal.h"
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
@@ -115,6 +117,12 @@ void WidgetPrintSet::on_BtnPrint_clicked()
                                    QStringLiteral("PDF (*.pdf)"));
         if (pdf.isEmpty())
             return;
+    }
+    // The rule every file name the program takes follows, the pages' too.
+    const QString strNameProblem = FileNameRule::Problem(QFileInfo(pdf).fileName());
+    if (!strNameProblem.isEmpty()) {
+        ShowMsg(strNameProblem, 3);
+        return;
     }
 
     in.strTemplateFolder = templateFolder;
