@@ -108,7 +108,9 @@ def shown_reason(drv, field):
 
 
 def sent(drv):
-    return len(state(drv, "sent"))
+    """The types the page sent last: a list of bounded length, which changes
+    with every message sent."""
+    return state(drv, "sent")
 
 
 def check_forms(drv, forms, by_program=False):
@@ -128,18 +130,22 @@ def check_forms(drv, forms, by_program=False):
             values = js(drv, "return Array.from(document.querySelectorAll('#modalBody input[type=text]'))"
                              ".map(function (e) { return [e.id, e.value]; });")
             fill(drv, field, text)
-            n = sent(drv)
+            # The types sent last (a list of bounded length: it changes with
+            # every message sent).
+            before = state(drv, "sent")
             click(drv, confirm)
             if by_program:
                 wait_for(lambda: shown_reason(drv, field) == {"bad": True, "reason": want}, 60,
                          "the program's reason for %s %r in %s" % (field, text, dialog))
-                assert sent(drv) == n + 1, "%s %r in %s was not asked of the program" % (field, text, dialog)
+                assert state(drv, "sent") != before, "%s %r in %s was not asked of the program" % (
+                    field, text, dialog)
                 assert dialog_open(drv, dialog), "the dialog closed after %s %r" % (field, text)
             else:
                 got = shown_reason(drv, field)
                 assert got == {"bad": True, "reason": want}, "%s %r in %s: %r, want %r" % (
                     field, text, dialog, got, want)
-                assert sent(drv) == n, "%s %r in %s was sent: %r" % (field, text, dialog, state(drv, "sent")[-3:])
+                assert state(drv, "sent") == before, "%s %r in %s was sent: %r" % (
+                    field, text, dialog, state(drv, "sent")[-3:])
                 assert js(drv, "return document.activeElement.id;") == field, "the bad field takes the focus"
             # Back as the program sent it: the mark goes as the field is edited.
             for fid, value in values:

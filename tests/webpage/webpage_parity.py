@@ -64,11 +64,14 @@ def run_steps(drv, steps, url, after):
         limits = state(drv, "limits")
         click(drv, "btnLimit")
         expect_dialog(drv, "toolbar-btnLimitSet")
-        fields = js(drv, "return Array.from(document.querySelectorAll('#modalBody .qrow'))"
-                         ".filter(function (r) { return r.offsetParent !== null; })"
-                         ".map(function (r) { return r.querySelector('input').id; });")
-        assert fields == ["lim_%s-lower" % k for k in ("voltage", "current", "power", "powerFactor", "Frequency",
-                                                         "EValidEnergy", "ETheoryEnergy", "EInvalidEnergy")], fields
+        fields = js(drv, "return Array.from(document.querySelectorAll('#modalBody .qrow input'))"
+                         ".filter(function (e) { return e.offsetParent !== null; })"
+                         ".map(function (e) { return e.id; });")
+        if not fields or fields[0] != "lim_voltage-lower":
+            close_dialog(drv)
+        assert fields == ["lim_%s-%s" % (k, end) for k in ("voltage", "current", "power", "powerFactor", "Frequency",
+                                                             "EValidEnergy", "ETheoryEnergy", "EInvalidEnergy")
+                          for end in ("lower", "upper")], fields
         webpage_forms.fill(drv, "lim_product", "page product")
         webpage_forms.fill(drv, "lim_voltage-lower", "1")
         webpage_forms.fill(drv, "lim_voltage-upper", "3")
@@ -109,10 +112,18 @@ def run_steps(drv, steps, url, after):
             wait_for(lambda: dialog_closed(drv), 60, "the limit dialog to close")
     steps.run("the limit dialog has the desktop's fields and named limit sets", limit_sets, after=after)
 
+    def export(name):
+        click(drv, "btnExport")
+        expect_dialog(drv, "toolbar-btnExportExcel-question")
+        webpage_forms.fill(drv, "excelName", name)
+        click(drv, "dlgConfirm")
+        wait_for(lambda: link_text(drv) == name + ".xlsx", 120, "the page's own link to " + name)
+
     def downloads():
         viewport(drv, 390, 844)
         first = drv.current_window_handle
-        mine = link_text(drv)
+        mine = "first-page.xlsx"
+        export("first-page")
         drv.switch_to.new_window("window")
         try:
             viewport(drv, 390, 844)
@@ -122,11 +133,7 @@ def run_steps(drv, steps, url, after):
             time.sleep(0.5)
             if not dialog_closed(drv):
                 close_dialog(drv)
-            click(drv, "btnExport")
-            expect_dialog(drv, "toolbar-btnExportExcel-question")
-            webpage_forms.fill(drv, "excelName", "second-page")
-            click(drv, "dlgConfirm")
-            wait_for(lambda: link_text(drv) == "second-page.xlsx", 120, "the second page's own link")
+            export("second-page")
         finally:
             drv.close()
             drv.switch_to.window(first)
@@ -135,7 +142,6 @@ def run_steps(drv, steps, url, after):
         assert link_text(drv) == mine, "the first page shows %r, had %r" % (link_text(drv), mine)
         # Asking for a new report, the page drops its old link at once: a
         # report that is then cancelled, or fails, leaves none standing.
-        assert mine, "the first page has a link of its own from before"
         click(drv, "btnPrint")
         expect_dialog(drv, "toolbar-btnPrintReport")
         webpage_forms.fill(drv, "pdfName", "cancelled")

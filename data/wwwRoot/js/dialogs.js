@@ -81,7 +81,9 @@
     var v = Number(s);
     if (!isFinite(v)) return no(rule.notNumber);
     var dec = rule.decimals || 0;
-    if (decimalsIn(s) > dec || (dec === 0 && /[eE]/.test(s))) return no(dec === 0 ? rule.notWhole : rule.tooManyDecimals);
+    // The field's own reason, which for a whole number is "no whole number".
+    if (decimalsIn(s) > dec || (dec === 0 && /[eE]/.test(s)))
+      return no(rule.tooManyDecimals !== undefined ? rule.tooManyDecimals : dec === 0 ? rule.notWhole : undefined);
     if ((rule.min !== undefined && v < rule.min) || (rule.max !== undefined && v > rule.max))
       return no(rule.outOfRange);
     return { value: v };
