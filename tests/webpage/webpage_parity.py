@@ -167,13 +167,24 @@ def run_steps(drv, steps, url, after):
             wait_for(lambda: webpage_forms.shown_reason(drv, "pgGoto") == {"bad": False, "reason": None}, 60,
                      "the page field's reason to go after " + what)
 
+        def status_text():
+            return drv.find_element(By.ID, "statusMsg").text
+
         refuse_goto()
         for _ in range(2):
-            # A file with samples asks first; an empty one does not.
-            js(drv, "document.getElementById('statusMsg').textContent = '';")
-            click(drv, "btnNewFile")
-            wait_for(lambda: not dialog_closed(drv) or "新建文件成功" in drv.find_element(By.ID, "statusMsg").text,
-                     60, "the new-file question or the new file")
+            # A file with samples asks first; an empty one does not. A
+            # command the program refused (the cancelled report's end may
+            # still be under way) is given again.
+            for attempt in range(3):
+                js(drv, "document.getElementById('statusMsg').textContent = '';")
+                click(drv, "btnNewFile")
+                try:
+                    wait_for(lambda: not dialog_closed(drv) or "新建文件成功" in status_text(), 20,
+                             "the new-file question or the new file")
+                    break
+                except AssertionError:
+                    if attempt == 2:
+                        raise AssertionError("no new file: %r" % status_text())
             if not dialog_closed(drv):
                 click(drv, "dlgConfirm")
             wait_for(lambda: "新建文件成功" in drv.find_element(By.ID, "statusMsg").text, 60, "the new file")
