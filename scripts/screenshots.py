@@ -10,7 +10,9 @@ normal test, waits for the samples, and writes into the output folder:
   window-en.png     the same in English
   window-1024x600.png, window-1024x600-en.png
                     the main window at 1024 x 600, in both languages
-  page-phone.png    the live page at phone size (360 x 740)
+  page-phone.png    the live page at phone size (390 x 844)
+  page-limits-phone.png
+                    the page's limit dialog on the phone
   page-desktop.png  the live page at desktop size (1280 x 800)
   qrcode.png        the QR-code dialog of the tool bar
   report.png        page 1 of a PDF report printed through the page
@@ -257,12 +259,20 @@ def shoot_pages(port, out, work, points):
         # The page's chart shows the power, like the window's large chart.
         page_test.click(drv, "chartPick-power")
         page_test.js(drv, "window.scrollTo(0, 0);")
-        for name, width, height in (("page-desktop.png", 1280, 800), ("page-phone.png", 360, 740)):
+        for name, width, height in (("page-desktop.png", 1280, 800), ("page-phone.png", 390, 844)):
             page_test.viewport(drv, width, height)
             settle(2.5)
             path = os.path.join(out, name)
             drv.save_screenshot(path)
             print("screenshots: %s" % path, flush=True)
+        # The limit dialog on the phone: the desktop's fields and limit sets.
+        page_test.click(drv, "btnLimit")
+        page_test.expect_dialog(drv, "toolbar-btnLimitSet", 15)
+        settle(1.0)
+        path = os.path.join(out, "page-limits-phone.png")
+        drv.save_screenshot(path)
+        print("screenshots: %s" % path, flush=True)
+        page_test.click(drv, "dlgCancel")
     finally:
         drv.quit()
 

@@ -1,40 +1,11 @@
 // action-states: prints the tool bar's rule, ActionStates::For, for all
-// sixteen combinations of its four facts as JSON. The web page keeps a mirror of the
-// rule; its test reads this table, so the page is checked against the
-// window's own rule and the two cannot drift apart unnoticed.
+// sixteen combinations of its four facts as JSON. The web page gets the states
+// with each "Status"; its test reads this table to drive the page's tool bar.
 #include "ActionStates.h"
 
 #include <cstdio>
 
 namespace {
-
-struct Member
-{
-    const char* name;
-    bool ActionStates::*field;
-};
-
-const Member kMembers[] = {
-    {"bNew", &ActionStates::bNew},
-    {"bOpen", &ActionStates::bOpen},
-    {"bSave", &ActionStates::bSave},
-    {"bSaveAs", &ActionStates::bSaveAs},
-    {"bExportExcel", &ActionStates::bExportExcel},
-    {"bPrint", &ActionStates::bPrint},
-    {"bSearch", &ActionStates::bSearch},
-    {"bStartVisible", &ActionStates::bStartVisible},
-    {"bStartEnabled", &ActionStates::bStartEnabled},
-    {"bStopVisible", &ActionStates::bStopVisible},
-    {"bOneShot", &ActionStates::bOneShot},
-    {"bTimer", &ActionStates::bTimer},
-    {"bSetLimit", &ActionStates::bSetLimit},
-    {"bSetUnit", &ActionStates::bSetUnit},
-    {"bClose", &ActionStates::bClose},
-    {"bRemoveRows", &ActionStates::bRemoveRows},
-};
-// A state added to the rule must be added above, or the table would leave it out.
-static_assert(sizeof(ActionStates) == sizeof kMembers / sizeof kMembers[0] * sizeof(bool),
-              "every member of ActionStates is listed in kMembers");
 
 const char* Json(bool b)
 {
@@ -51,8 +22,8 @@ int main()
         const ActionStates states = ActionStates::For(port, run, file, busy);
         std::printf("%s\n  {\"port\": %s, \"run\": %s, \"file\": %s, \"busy\": %s, \"states\": {", i ? "," : "",
                     Json(port), Json(run), Json(file), Json(busy));
-        for (const Member& m : kMembers)
-            std::printf("%s\"%s\": %s", &m == kMembers ? "" : ", ", m.name, Json(states.*m.field));
+        for (const ActionStates::Member& m : ActionStates::kMembers)
+            std::printf("%s\"%s\": %s", &m == ActionStates::kMembers ? "" : ", ", m.name, Json(states.*m.field));
         std::printf("}}");
     }
     std::printf("\n]\n");

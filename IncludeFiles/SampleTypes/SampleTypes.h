@@ -31,6 +31,31 @@ enum EnumTestMode {
     TestModeCurrentSum = 4
 };
 
+// Whether the views show quantity q (SampleTupleIndex) in a test of the mode,
+// with energy calculated or not: the one rule of the desktop's tables and
+// charts and of the pages, which get the list with the mode. Time, voltage
+// and current always; power, power factor and frequency outside a
+// current-sum test, the current sum only in one; the three energies while
+// energy is calculated.
+constexpr bool IsQuantityShown(EnumTestMode mode, bool bEnergy, int q)
+{
+    const bool bSum = mode == TestModeCurrentSum;
+    switch (q) {
+    case TuplePower:
+    case TuplePowerFactor:
+    case TupleFrequency:
+        return !bSum;
+    case TupleEValidEnergy:
+    case TupleETheoryEnergy:
+    case TupleEInvalidEnergy:
+        return bEnergy;
+    case TupleCurrentSum:
+        return bSum;
+    default:
+        return q >= TupleTime && q < TupleCount;
+    }
+}
+
 // Scaling variant of the meter's answer (chosen per device).
 enum EnumProtocolType {
     ProtocolType1 = 1,

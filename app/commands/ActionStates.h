@@ -56,4 +56,32 @@ struct ActionStates
         s.bRemoveRows = bStore;
         return s;
     }
+
+    // Every state by the name the pages know it by, in this order.
+    struct Member
+    {
+        const char* name;
+        bool ActionStates::*field;
+    };
+    static constexpr Member kMembers[] = {
+        {"bNew", &ActionStates::bNew},
+        {"bOpen", &ActionStates::bOpen},
+        {"bSave", &ActionStates::bSave},
+        {"bSaveAs", &ActionStates::bSaveAs},
+        {"bExportExcel", &ActionStates::bExportExcel},
+        {"bPrint", &ActionStates::bPrint},
+        {"bSearch", &ActionStates::bSearch},
+        {"bStartVisible", &ActionStates::bStartVisible},
+        {"bStartEnabled", &ActionStates::bStartEnabled},
+        {"bStopVisible", &ActionStates::bStopVisible},
+        {"bOneShot", &ActionStates::bOneShot},
+        {"bTimer", &ActionStates::bTimer},
+        {"bSetLimit", &ActionStates::bSetLimit},
+        {"bSetUnit", &ActionStates::bSetUnit},
+        {"bClose", &ActionStates::bClose},
+        {"bRemoveRows", &ActionStates::bRemoveRows},
+    };
 };
+// A state added to the rule must be named above, or the pages would not get it.
+static_assert(sizeof(ActionStates) == sizeof ActionStates::kMembers / sizeof ActionStates::kMembers[0] * sizeof(bool),
+              "every member of ActionStates is listed in kMembers");

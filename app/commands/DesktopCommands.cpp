@@ -8,6 +8,7 @@
 
 #include "CommandPath.h"
 #include "FileCommands.h"
+#include "FileNameRule.h"
 #include "KAppFolder.h"
 #include "KModal.h"
 #include "KSql.h"
@@ -39,6 +40,13 @@ QString WithSuffix(const QString& strPath, const QString& strSuffix)
 bool Accepted(int result)
 {
     return result == QDialog::Accepted;
+}
+
+// Why the chosen file's name breaks the rule every file name the program
+// takes follows, the pages' too; empty when it does not (or none was chosen).
+QString NameProblem(const QString& strFile)
+{
+    return strFile.isEmpty() ? QString() : FileNameRule::Problem(QFileInfo(strFile).fileName());
 }
 } // namespace
 
@@ -127,6 +135,11 @@ bool DesktopCommands::SaveAs()
         QStringLiteral("ed"));
     if (strFile.isEmpty())
         return true;
+    const QString strProblem = NameProblem(strFile);
+    if (!strProblem.isEmpty()) {
+        mPath.ShowMessage(strProblem, MsgColorRed);
+        return false;
+    }
     // A copy taken while a test a page started writes into the file would
     // miss the samples that follow.
     if (mPath.Refused(&A::bSaveAs))
@@ -146,6 +159,11 @@ void DesktopCommands::ExportExcel()
                    QStringLiteral("xlsx"));
     if (!mPath.AcceptedAndAllowed(!strFile.isEmpty(), &A::bExportExcel))
         return;
+    const QString strProblem = NameProblem(strFile);
+    if (!strProblem.isEmpty()) {
+        mPath.ShowMessage(strProblem, MsgColorRed);
+        return;
+    }
     qDebug().noquote() << QtKLog::Excerpt(strFile);
     // The desktop's user sees the workbook once it is written; a page's user
     // gets it as a download instead.

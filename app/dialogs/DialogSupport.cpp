@@ -254,7 +254,7 @@ void MarkInvalid(QLineEdit* pEdit, const QString& strReason, bool bShowReason)
     pEdit->selectAll();
 }
 
-void ForgetHiddenReason(QDialog* pDialog)
+void FollowShownFields(QDialog* pDialog)
 {
     QLabel* line = FindReasonLine(pDialog);
     if (!line)
@@ -263,6 +263,17 @@ void ForgetHiddenReason(QDialog* pDialog)
     if (field && !field->isVisibleTo(pDialog)) {
         line->clear();
         line->setProperty(kReasonOf, QVariant());
+    }
+    if (!line->text().isEmpty())
+        return;
+    // A marked field shown again brings its reason back: no red frame
+    // stands without its reason.
+    for (QLineEdit* edit : pDialog->findChildren<QLineEdit*>()) {
+        if (IsMarkedInvalid(edit) && edit->isVisibleTo(pDialog)) {
+            line->setText(edit->toolTip());
+            line->setProperty(kReasonOf, QVariant::fromValue<QObject*>(edit));
+            return;
+        }
     }
 }
 

@@ -71,9 +71,10 @@ void AddReasonLine(QDialog* pDialog);
 // the reason go as soon as its text changes. Of two fields marked for one
 // reason, one shows it on the line (bShowReason false for the other).
 void MarkInvalid(QLineEdit* pEdit, const QString& strReason, bool bShowReason = true);
-// The reason line keeps a reason only while its field shows (a field that
-// hides with a test kind takes its reason along; its red frame stays).
-void ForgetHiddenReason(QDialog* pDialog);
+// The reason line keeps a reason only while its field shows: a field that
+// hides with a test kind takes its reason along (its red frame stays), and
+// brings it back when it shows again.
+void FollowShownFields(QDialog* pDialog);
 bool IsMarkedInvalid(const QLineEdit* pEdit);
 // The reason shown for the field on the reason line; empty while none is.
 QString ShownReason(const QLineEdit* pEdit);

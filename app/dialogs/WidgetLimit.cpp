@@ -5,20 +5,19 @@
 #include "DialogSupport.h"
 #include "FieldRanges.h"
 #include "KAppFolder.h"
+#include "LimitRules.h"
 #include "KModal.h"
 #include "StoreSettings.h"
 #include "WidgetSave.h"
 
 #include <QCompleter>
 #include <QLineEdit>
-#include <cmath>
 
 namespace {
 
 const QString kSettingFile = QStringLiteral("limitDialog.xml");
-constexpr double kSameBound = 1e-7;
-constexpr int kFirstQuantity = TupleVoltage;
-constexpr int kLastQuantity = TupleEInvalidEnergy;
+constexpr int kFirstQuantity = LimitRules::kFirst;
+constexpr int kLastQuantity = LimitRules::kLast;
 
 int Decimals(const SampleData& store, int q)
 {
@@ -34,27 +33,6 @@ QValidator* LimitValidator(const SampleData& store, int q, QObject* parent)
 QString BoundText(const SampleData& store, int q, double dbDisplayValue)
 {
     return QString::number(dbDisplayValue, 'f', Decimals(store, q));
-}
-
-bool SameBounds(const QVector<double>& a, const QVector<double>& b)
-{
-    const int n = qMin(a.size(), b.size());
-    for (int i = 0; i < n; ++i) {
-        if (std::fabs(a[i] - b[i]) > kSameBound)
-            return false;
-    }
-    return true;
-}
-
-bool SameProductList(const QVector<ProductLimit>& a, const QVector<ProductLimit>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (int i = 0; i < a.size(); ++i) {
-        if (a[i].first != b[i].first || !SameBounds(a[i].second, b[i].second))
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -78,10 +56,7 @@ WidgetLimit::WidgetLimit(QSharedPointer<SampleData> store, StoreSettings& settin
         ui->comboBoxProduct->addItem(set.first);
     // The set saved last heads the file: it is shown as chosen when the
     // limits in force are its limits.
-    const QVector<double> bounds = EditBounds();
-    const bool bPreselect = !mvecProductLimit.isEmpty() && mvecProductLimit.first().second.size() == bounds.size()
-                            && SameBounds(mvecProductLimit.first().second, bounds);
-    ui->comboBoxProduct->setCurrentIndex(bPreselect ? 0 : -1);
+    ui->comboBoxProduct->setCurrentIndex(LimitRules::Preselected(mvecProductLimit, EditBounds()));
     connect(ui->comboBoxProduct, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this](int iIndex) { SlotProductCurrentIndexChanged(ui->comboBoxProduct->itemText(iIndex)); });
 }
@@ -131,15 +106,17 @@ double WidgetLimit::EditValue(const QLineEdit* pEdit)
     return pEdit->text().toDouble();
 }
 
+LimitRules::Bounds WidgetLimit::EditLimits() const
+{
+    LimitRules::Bounds bounds = LimitRules::InForce(*mStore);
+    for (int q = kFirstQuantity; q <= kLastQuantity; ++q)
+        bounds[q] = {EditValue(mvecLineEditPair[q].first), EditValue(mvecLineEditPair[q].second)};
+    return bounds;
+}
+
 QVector<double> WidgetLimit::EditBounds() const
 {
-    const QSharedPointer<SampleData>& store = mStore;
-    QVector<double> bounds;
-    for (int q = kFirstQuantity; q <= kLastQuantity; ++q) {
-        bounds.push_back(store->FromDisplayUnit(EditValue(mvecLineEditPair[q].first), q));
-        bounds.push_back(store->FromDisplayUnit(EditValue(mvecLineEditPair[q].second), q));
-    }
-    return bounds;
+    return LimitRules::SetBounds(*mStore, EditLimits());
 }
 
 void WidgetLimit::SlotProductCurrentIndexChanged(QString strText)
@@ -153,12 +130,10 @@ void WidgetLimit::SlotProductCurrentIndexChanged(QString strText)
     for (const ProductLimit& set : mvecProductLimit) {
         if (set.first != strText)
             continue;
-        for (int q = kFirstQuantity; q <= kLastQuantity; ++q) {
-            const int i = 2 * (q - kFirstQuantity);
-            if (i + 1 >= set.second.size())
-                break;
-            mvecLineEditPair[q].first->setText(BoundText(*store, q, store->ToDisplayUnit(set.second[i], q)));
-            mvecLineEditPair[q].second->setText(BoundText(*store, q, store->ToDisplayUnit(set.second[i + 1], q)));
+        const LimitRules::Bounds bounds = LimitRules::FromSet(*store, set.second);
+        for (int q = kFirstQuantity; q <= kLastQuantity && 2 * (q - kFirstQuantity) + 1 < set.second.size(); ++q) {
+            mvecLineEditPair[q].first->setText(BoundText(*store, q, bounds[q].first));
+            mvecLineEditPair[q].second->setText(BoundText(*store, q, bounds[q].second));
         }
     }
 }
@@ -187,57 +162,31 @@ int WidgetLimit::CheckLimits()
 {
     if (!CheckNumbers())
         return -1;
-    const QSharedPointer<SampleData>& store = mStore;
-    for (int q = kFirstQuantity; q <= kLastQuantity; ++q) {
+    const LimitRules::Bounds bounds = EditLimits();
+    if (const int q = LimitRules::LowerAboveUpper(bounds)) {
         const auto& edits = mvecLineEditPair[q];
-        if (EditValue(edits.first) > EditValue(edits.second)) {
-            const QString strText = QObject::tr("%1 下限值不能大于上限值！").arg(store->TupleTitle(q, false));
-            DialogSupport::MarkInvalid(edits.second, strText);
-            DialogSupport::MarkInvalid(edits.first, strText, false);
-            KModal::Message(this, QMessageBox::Information, QObject::tr("提示"), strText);
-            return -1;
-        }
+        const QString strText = LimitRules::LowerAboveUpperText(*mStore, q);
+        DialogSupport::MarkInvalid(edits.second, strText);
+        DialogSupport::MarkInvalid(edits.first, strText, false);
+        KModal::Message(this, QMessageBox::Information, QObject::tr("提示"), strText);
+        return -1;
     }
-    for (int q = kFirstQuantity; q <= kLastQuantity; ++q) {
-        const auto& edits = mvecLineEditPair[q];
-        const std::pair<double, double> limit = store->Limit(static_cast<SampleTupleIndex>(q));
-        if (EditValue(edits.first) != limit.first || EditValue(edits.second) != limit.second)
-            return 1;
-    }
-    return 0;
+    return LimitRules::Differ(*mStore, bounds) ? 1 : 0;
 }
 
 bool WidgetLimit::ApplyLimits()
 {
-    const QSharedPointer<SampleData>& store = mStore;
-    for (int q = kFirstQuantity; q <= kLastQuantity; ++q) {
-        const auto& edits = mvecLineEditPair[q];
-        store->SetLimit(static_cast<SampleTupleIndex>(q), {store->FromDisplayUnit(EditValue(edits.first), q),
-                                                           store->FromDisplayUnit(EditValue(edits.second), q)});
-    }
+    LimitRules::Apply(*mStore, EditLimits());
     return true;
 }
 
 QVector<ProductLimit> WidgetLimit::SavedProductList(const QString& strProduct) const
 {
-    QVector<ProductLimit> list;
-    if (!strProduct.isEmpty())
-        list.push_back(ProductLimit(strProduct, EditBounds()));
     QStringList items;
     for (int i = 0; i < ui->comboBoxProduct->count(); ++i)
         items.push_back(ui->comboBoxProduct->itemText(i));
-    bool bReplaced = false;
-    for (const ProductLimit& set : mvecProductLimit) {
-        if (!strProduct.isEmpty() && !bReplaced && set.first == strProduct) {
-            bReplaced = true;
-            continue;
-        }
-        // Items deleted from the list are dropped from the file.
-        if (!items.contains(set.first))
-            continue;
-        list.push_back(set);
-    }
-    return list;
+    // Items deleted from the list are dropped from the file.
+    return LimitRules::SavedSets(mvecProductLimit, strProduct, EditBounds(), items);
 }
 
 void WidgetLimit::on_btnLimitClear_clicked()
@@ -252,7 +201,7 @@ void WidgetLimit::on_btnLimitSave_clicked()
         return;
     const QString strProduct = ui->comboBoxProduct->currentText().trimmed();
     const QVector<ProductLimit> list = SavedProductList(strProduct);
-    if (!SameProductList(list, mvecProductLimit))
+    if (!LimitRules::SameSets(list, mvecProductLimit))
         mSettings.SaveLimitXml(list);
     if (iCheck > 0) {
         ApplyLimits();

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVector>
 
+#include "LimitRules.h"
 #include "SampleData.h"
 
 class StoreSettings;
@@ -51,6 +52,8 @@ private:
     void SaveSetting();
     // The value of an edit (0 when it is not a number), display unit.
     static double EditValue(const QLineEdit* pEdit);
+    // The edits' limits, display units (the others as in force).
+    LimitRules::Bounds EditLimits() const;
     // The edits' sixteen bounds in internal units, ProductLimit order.
     QVector<double> EditBounds() const;
     // The product list "save" leaves: the current set (when named) first.

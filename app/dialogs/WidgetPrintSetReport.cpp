@@ -4,6 +4,7 @@
 #include "WidgetPrintSet.h"
 #include "ui_WidgetPrintSet.h"
 
+#include "FileNameRule.h"
 #include "KAppFolder.h"
 #include "KCurveChart.h"
 #include "KModal.h"
@@ -115,9 +116,12 @@ void WidgetPrintSet::on_BtnPrint_clicked()
         if (pdf.isEmpty())
             return;
     }
-    // A place that cannot be written is refused before the report is made,
-    // not after its conversion.
-    const QString why = WhyNotWritable(pdf, !m_bAutoPrint);
+    // The rule every file name the program takes follows, the pages' too;
+    // then a place that cannot be written is refused before the report is
+    // made, not after its conversion.
+    QString why = FileNameRule::Problem(QFileInfo(pdf).fileName());
+    if (why.isEmpty())
+        why = WhyNotWritable(pdf, !m_bAutoPrint);
     if (!why.isEmpty()) {
         ShowMsg(why, 3);
         return;

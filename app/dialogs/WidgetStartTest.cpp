@@ -190,7 +190,7 @@ void WidgetStartTest::SlotRadioToggled(bool /*checked*/)
         KeepRoomWhenHidden(button.first, any.*button.second);
         button.first->setVisible(offered.*button.second);
     }
-    DialogSupport::ForgetHiddenReason(this);
+    DialogSupport::FollowShownFields(this);
 }
 
 void WidgetStartTest::on_btnNewAndStart_clicked() { Start(0); }

@@ -74,9 +74,10 @@ public:
     // take the test's port.
     void TellRunning(bool bRun);
     // The page's print and device-search dialogs have ended: they are kept
-    // until the next request of their kind. A written report is offered to
-    // the pages for download; a device found is told in the status bar.
-    void PrintFinished(int result, const QString& strFileName);
+    // until the next request of their kind. A written report is offered for
+    // download to the page that asked for it (page; 0: every page); a device
+    // found is told in the status bar.
+    void PrintFinished(int result, const QString& strFileName, quint64 page = 0);
     void SearchFinished(int result);
 
 signals:

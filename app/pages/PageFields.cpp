@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "FileNameRule.h"
+
 namespace {
 QString Name(const std::string& strField)
 {
@@ -111,17 +113,9 @@ QString PageFields::FileName(const Json::Value& obj, const std::string& strField
     const QString name = String(obj, strField).trimmed();
     if (name.isEmpty())
         Refuse(strField, strEmpty);
-    bool bControl = false;
-    for (const QChar c : name)
-        bControl = bControl || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
-    // Nothing else than the file type the folder holds can be made to be
-    // served from it either.
-    if (bControl || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-        || name.contains(QLatin1String("..")))
-        Refuse(strField, tr("文件名称不能包含路径分隔符、\"..\"或控制字符"));
-    // A hidden file is not served: the page would be offered a link that
-    // leads nowhere.
-    if (name.startsWith(QLatin1Char('.')))
-        Refuse(strField, tr("文件名称不能以\".\"开头"));
+    // The rule of every file name the program takes, the desktop's too.
+    const QString strProblem = FileNameRule::Problem(name);
+    if (!strProblem.isEmpty())
+        Refuse(strField, strProblem);
     return name.endsWith(strSuffix, Qt::CaseInsensitive) ? name : name + strSuffix;
 }

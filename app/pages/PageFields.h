@@ -48,10 +48,9 @@ public:
     static std::tuple<int, int, int, int> CountDown(const Json::Value& obj);
 
     // The trimmed name of a file a page asks for, with the suffix added when
-    // missing. A name that is empty (strEmpty) or holds a path separator,
-    // "..", or a control character is refused: the name stays inside its
-    // download folder and is no path; so is a name that begins with ".",
-    // which the server would not offer.
+    // missing. A name that is empty (strEmpty) is refused, and so is one the
+    // desktop refuses (FileNameRule): the name stays inside its download
+    // folder and is no path.
     static QString FileName(const Json::Value& obj, const std::string& strField, const QString& strSuffix,
                             const QString& strEmpty);
 

@@ -15,6 +15,7 @@
 
 #include "CommandPath.h"
 #include "FileCommands.h"
+#include "LimitRules.h"
 #include "PageFields.h"
 #include "PageProtocol.h"
 #include "PathText.h"
@@ -145,9 +146,11 @@ void PageCommands::ExportExcel(const Json::Value& msg)
         return;
     const QString path = DownloadPath(PageSession::ExcelFolder, name);
     CloseModal();
-    mFiles.ExportExcel(path, [this, name](bool bWritten) {
+    // The file is the asking page's: only it is offered the download.
+    const quint64 page = Asking();
+    mFiles.ExportExcel(path, [this, name, page](bool bWritten) {
         if (bWritten)
-            mPusher.SendDownload(PageSession::ExcelFolder, name);
+            mPusher.SendDownload(PageSession::ExcelFolder, name, page);
     });
 }
 
@@ -157,41 +160,51 @@ void PageCommands::ExportExcel(const Json::Value& msg)
 
 void PageCommands::LimitDialog(const Json::Value&)
 {
-    OpenModal(mPusher.LimitDialogMessage());
+    // The desktop's dialog offers the named limit sets of "limit.xml": so
+    // does the page's, read afresh as the desktop's reads them.
+    const QVector<ProductLimit> sets = mSettings.ReadLimitXml();
+    OpenModal(mPusher.LimitDialogMessage(sets));
 }
 
 void PageCommands::SaveLimits(const Json::Value& msg)
 {
-    std::array<std::pair<double, double>, TupleCount> bounds;
+    // The desktop's limit dialog's fields, checked and applied by its rules
+    // (LimitRules); the current sum, which the desktop's dialog does not
+    // set, only when the page sends it.
+    LimitRules::Bounds bounds = LimitRules::InForce(*mStore);
     const RangedFields fields = PageRanges::Limits(*mStore);
-    for (int q = TupleVoltage; q <= TupleCurrentSum; ++q) {
+    for (int q = LimitRules::kFirst; q <= TupleCurrentSum; ++q) {
+        if (q > LimitRules::kLast && !msg.isMember(Key(q, "-lower")) && !msg.isMember(Key(q, "-upper")))
+            continue;
         bounds[q].first = PageFields::DoubleIn(msg, Key(q, "-lower"), fields);
         bounds[q].second = PageFields::DoubleIn(msg, Key(q, "-upper"), fields);
     }
-    for (int q = TupleVoltage; q <= TupleCurrentSum; ++q) {
-        if (bounds[q].first > bounds[q].second)
-            PageFields::Refuse(Key(q, "-lower"),
-                               WindowText::tr("%1 下限值不能大于上限值！").arg(mStore->TupleTitle(q, false)));
-    }
-    const bool bEnergy = mStore->IsCalcElectricEnergy();
-    int iChanged = 0;
-    for (int q = TupleVoltage; q <= TupleCurrentSum; ++q) {
-        const auto index = static_cast<SampleTupleIndex>(q);
-        const std::pair<double, double> current = mStore->Limit(index);
-        const int iDiffer = (bounds[q].first != current.first ? 1 : 0) + (bounds[q].second != current.second ? 1 : 0);
-        if (iDiffer == 0)
-            continue;
-        iChanged += iDiffer;
-        // Without energy calculation the energies and the current sum have
-        // no limits.
-        if (!bEnergy && q >= TupleEValidEnergy)
-            mStore->SetLimit(index, {0.0, 0.0});
-        else
-            mStore->SetLimit(index, {mStore->FromDisplayUnit(bounds[q].first, q),
-                                     mStore->FromDisplayUnit(bounds[q].second, q)});
-    }
+    if (const int q = LimitRules::LowerAboveUpper(bounds))
+        PageFields::Refuse(Key(q, "-lower"), LimitRules::LowerAboveUpperText(*mStore, q));
+    if (bounds[TupleCurrentSum].first > bounds[TupleCurrentSum].second)
+        PageFields::Refuse(Key(TupleCurrentSum, "-lower"), LimitRules::LowerAboveUpperText(*mStore, TupleCurrentSum));
+    // The set saved under the product's name, as the desktop's dialog keeps
+    // it: first in "limit.xml", which is written only when its sets change.
+    const QString strProduct = msg.isMember("product") ? PageFields::String(msg, "product").trimmed() : QString();
+    const QVector<ProductLimit> sets = mSettings.ReadLimitXml();
+    QStringList names;
+    for (const ProductLimit& set : sets)
+        names.push_back(set.first);
+    const QVector<ProductLimit> saved =
+        LimitRules::SavedSets(sets, strProduct, LimitRules::SetBounds(*mStore, bounds), names);
     CloseModal();
-    if (iChanged > 0)
+    if (!LimitRules::SameSets(saved, sets))
+        mSettings.SaveLimitXml(saved);
+    bool bChanged = LimitRules::Differ(*mStore, bounds);
+    if (bChanged)
+        LimitRules::Apply(*mStore, bounds);
+    const std::pair<double, double> sum = mStore->Limit(TupleCurrentSum);
+    if (bounds[TupleCurrentSum] != sum) {
+        mStore->SetLimit(TupleCurrentSum, {mStore->FromDisplayUnit(bounds[TupleCurrentSum].first, TupleCurrentSum),
+                                           mStore->FromDisplayUnit(bounds[TupleCurrentSum].second, TupleCurrentSum)});
+        bChanged = true;
+    }
+    if (bChanged)
         mPath.ShowNewLimits();
 }
 
@@ -303,14 +316,14 @@ void PageCommands::Print(const Json::Value& msg)
     mFiles.FollowReport(*dialog);
     mSession.pWebPrintDialog = dialog;
     dialog->ApplySetting(values);
-    connect(dialog, &QDialog::finished, this, [this, name](int result) { PrintFinished(result, name); });
     const quint64 page = Asking();
+    connect(dialog, &QDialog::finished, this, [this, name, page](int result) { PrintFinished(result, name, page); });
     connect(dialog, &WidgetPrintSet::StatusMsg, this,
             [this, page](const QString& strMsg, int iType) { DialogStatus(strMsg, iType, page, PageMsg::Print); });
     dialog->AutoPrint(path);
 }
 
-void PageCommands::PrintFinished(int result, const QString& strFileName)
+void PageCommands::PrintFinished(int result, const QString& strFileName, quint64 page)
 {
     qDebug().noquote() << WindowText::tr("非模态打印结束：") << result;
     if (mSession.pWebPrintDialog) {
@@ -318,7 +331,7 @@ void PageCommands::PrintFinished(int result, const QString& strFileName)
         mSession.pWebPrintDialog = nullptr;
     }
     if (result == QDialog::Accepted)
-        mPusher.SendDownload(PageSession::ReportFolder, strFileName);
+        mPusher.SendDownload(PageSession::ReportFolder, strFileName, page);
 }
 
 void PageCommands::DialogStatus(const QString& strMsg, int iType, quint64 page, const char* command)

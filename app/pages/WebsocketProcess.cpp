@@ -7,6 +7,9 @@
 #include <memory>
 #include <sstream>
 
+#include "ActionStates.h"
+#include "FieldRanges.h"
+#include "LimitRules.h"
 #include "PageProtocol.h"
 #include "StartChoices.h"
 #include "KPageSink.h"
@@ -51,7 +54,10 @@ std::string Bound(double value)
     return std::string(buf, r.ptr);
 }
 
-// ,"ranges":{"<field>":[lowest,highest,decimals],...}
+// ,"ranges":{"<field>":[lowest,highest,decimals,too many decimals,out of
+// range],...},"reasons":{"notNumber":...,"notWhole":...}: each field's range
+// and the reasons its check gives, in the words and language of the
+// desktop's dialogs, so that the page's form says what they say.
 std::string RangesMember(const RangedFields& fields)
 {
     std::string out = ",\"ranges\":{";
@@ -59,9 +65,26 @@ std::string RangesMember(const RangedFields& fields)
         out += out.back() == '{' ? "\"" : ",\"";
         out += field.name;
         out += "\":[" + Bound(field.range.dbMin) + "," + Bound(field.range.dbMax) + ","
-               + std::to_string(field.range.iDecimals) + "]";
+               + std::to_string(field.range.iDecimals) + ","
+               + WebsocketProcess::JsonString(FieldRanges::TooManyDecimals(field.range.iDecimals)) + ","
+               + WebsocketProcess::JsonString(FieldRanges::OutOfRange(field.range)) + "]";
     }
-    return out + "}";
+    return out + "},\"reasons\":{\"notNumber\":" + WebsocketProcess::JsonString(FieldRanges::NotANumber())
+           + ",\"notWhole\":" + WebsocketProcess::JsonString(FieldRanges::NotWhole()) + "}";
+}
+
+// ,"shown":[...]: the quantities the views show in the store's test now
+// (IsQuantityShown), the desktop's rule.
+std::string ShownMember(const SampleData& store)
+{
+    std::string out = ",\"shown\":[";
+    for (int q = TupleVoltage; q < TupleCount; ++q) {
+        if (!IsQuantityShown(store.TestMode(), store.IsCalcElectricEnergy(), q))
+            continue;
+        out += out.back() == '[' ? "" : ",";
+        out += std::to_string(q);
+    }
+    return out + "]";
 }
 
 // ,"offered":[[...],[...]]: the start types the start dialog offers for a
@@ -185,9 +208,15 @@ void WebsocketProcess::SendText(std::string text)
 
 void WebsocketProcess::SendStatus(bool bSerialOpen, bool bOnTest, bool bFileOpen, bool bBusy, quint64 page)
 {
-    SendToPage(page, PageMsg::Head(PageMsg::Status) + ", \"SerialOpenStatus\":" + Flag(bSerialOpen)
-                         + ", \"IsOnTest\":" + Flag(bOnTest) + ", \"FileIsOpen\":" + Flag(bFileOpen)
-                         + ", \"IsBusy\":" + Flag(bBusy) + "}");
+    // The tool bar's states themselves go with the facts: the pages apply
+    // them as the window does and keep no rule of their own.
+    const ActionStates states = ActionStates::For(bSerialOpen, bOnTest, bFileOpen, bBusy);
+    std::string text = PageMsg::Head(PageMsg::Status) + ", \"SerialOpenStatus\":" + Flag(bSerialOpen)
+                       + ", \"IsOnTest\":" + Flag(bOnTest) + ", \"FileIsOpen\":" + Flag(bFileOpen)
+                       + ", \"IsBusy\":" + Flag(bBusy) + ",\"states\":{";
+    for (const ActionStates::Member& m : ActionStates::kMembers)
+        text += std::string(&m == ActionStates::kMembers ? "\"" : ",\"") + m.name + "\":" + Flag(states.*m.field);
+    SendToPage(page, text + "}}");
 }
 
 void WebsocketProcess::SendWorkProgress(int iPercent, const QString& strText)
@@ -205,15 +234,18 @@ void WebsocketProcess::SendStatusBarMsg(QString strMsg, int iColor, int iTimeout
 
 void WebsocketProcess::SendLanguageChange(int iLanguageIndex, quint64 page)
 {
-    SendToPage(page,
-               PageMsg::Head(PageMsg::LanguageChange) + ",\"languageIndex\":" + std::to_string(iLanguageIndex) + "}");
+    // The pager's range and the reasons of the number checks, in the
+    // language now in force (a dialog brings its own with its data).
+    SendToPage(page, PageMsg::Head(PageMsg::LanguageChange) + ",\"languageIndex\":" + std::to_string(iLanguageIndex)
+             + RangesMember(PageRanges::Pager()) + "}");
 }
 
 void WebsocketProcess::SendModeChanged(quint64 page)
 {
     if (!mStore)
         return;
-    SendToPage(page, PageMsg::Head(PageMsg::ModeChanged) + ", \"mode\":" + std::to_string(mStore->TestMode()) + "}");
+    SendToPage(page, PageMsg::Head(PageMsg::ModeChanged) + ", \"mode\":" + std::to_string(mStore->TestMode())
+             + ShownMember(*mStore) + "}");
 }
 
 void WebsocketProcess::SendCalcElectricEnergyChanged(quint64 page)
@@ -221,7 +253,7 @@ void WebsocketProcess::SendCalcElectricEnergyChanged(quint64 page)
     if (!mStore)
         return;
     SendToPage(page, PageMsg::Head(PageMsg::CalcElectricEnergyChanged) + ", \"calcElectricEnergy\":"
-                         + Flag(mStore->IsCalcElectricEnergy()) + "}");
+             + Flag(mStore->IsCalcElectricEnergy()) + ShownMember(*mStore) + "}");
 }
 
 void WebsocketProcess::SendUnitPrecision(quint64 page)
@@ -345,9 +377,9 @@ void WebsocketProcess::SendRowsPerPage(int iRows, int iPageIndex, quint64 page)
                          + ",\"PageIndex\":" + std::to_string(iPageIndex) + RangesMember(PageRanges::Pager()) + "}");
 }
 
-void WebsocketProcess::SendDownload(const char* folder, const QString& strName)
+void WebsocketProcess::SendDownload(const char* folder, const QString& strName, quint64 page)
 {
-    SendText(PageMsg::Head(PageMsg::DownloadFile) + ",\"filePath\":"
+    SendToPage(page, PageMsg::Head(PageMsg::DownloadFile) + ",\"filePath\":"
              + JsonString(QString::fromLatin1(folder) + QLatin1Char('/') + strName)
              + ",\"fileName\":" + JsonString(strName) + "}");
 }
@@ -380,11 +412,27 @@ std::string WebsocketProcess::CountDownDialogMessage(const std::tuple<int, int, 
            + RangesMember(PageRanges::CountDown()) + "}";
 }
 
-std::string WebsocketProcess::LimitDialogMessage() const
+std::string WebsocketProcess::LimitDialogMessage(const QVector<ProductLimit>& sets) const
 {
     if (!mStore)
         return std::string();
-    return PageMsg::Head(PageMsg::LimitDialog) + RangesMember(PageRanges::Limits(*mStore)) + "}";
+    const SampleData& store = *mStore;
+    // The named sets with their bounds in the units shown, and the one the
+    // desktop's dialog would show as chosen ("" when none).
+    std::string products;
+    for (const ProductLimit& set : sets) {
+        const LimitRules::Bounds bounds = LimitRules::FromSet(store, set.second);
+        products += products.empty() ? "{\"name\":" : ",{\"name\":";
+        products += JsonString(set.first);
+        for (int q = LimitRules::kFirst; q <= LimitRules::kLast; ++q) {
+            Member(products, SampleData::TupleKey(q), "-lower", JsonExact(bounds[q].first));
+            Member(products, SampleData::TupleKey(q), "-upper", JsonExact(bounds[q].second));
+        }
+        products += "}";
+    }
+    const int iChosen = LimitRules::Preselected(sets, LimitRules::SetBounds(store, LimitRules::InForce(store)));
+    return PageMsg::Head(PageMsg::LimitDialog) + RangesMember(PageRanges::Limits(store)) + ",\"products\":["
+           + products + "],\"product\":" + JsonString(iChosen >= 0 ? sets[iChosen].first : QString()) + "}";
 }
 
 std::string WebsocketProcess::UnitDialogMessage() const

@@ -63,8 +63,9 @@ public:
     void SendCompany(bool bShow, quint64 page = 0);
     // The history's page size and the page shown.
     void SendRowsPerPage(int iRows, int iPageIndex, quint64 page = 0);
-    // A file the pages may download: its folder of the web root and its name.
-    void SendDownload(const char* folder, const QString& strName);
+    // A file the page may download: its folder of the web root and its
+    // name; to the page that asked for it (0: every page).
+    void SendDownload(const char* folder, const QString& strName, quint64 page = 0);
 
     // The questions and dialogs the page handler opens on the pages, whole:
     // the handler keeps the text for pages that greet later and sends it
@@ -77,8 +78,10 @@ public:
     std::string StartDialogMessage(const std::tuple<int, int, int, int>& countDown) const;
     static std::string CountDownDialogMessage(const std::tuple<int, int, int, int>& countDown);
     // The limit and unit dialogs: the pages fill them from the last "limit"
-    // and "unitPrecision".
-    std::string LimitDialogMessage() const;
+    // and "unitPrecision"; the limit dialog offers the named limit sets
+    // ("products", each with its bounds in the units shown) and names the
+    // one shown as chosen ("product").
+    std::string LimitDialogMessage(const QVector<ProductLimit>& sets) const;
     std::string UnitDialogMessage() const;
     // The print dialog with the settings as given (type, name, value).
     std::string PrintDialogMessage(const std::vector<ControlValue>& values) const;

@@ -175,9 +175,8 @@ void ChartPanel::ShowOnMain(int index)
 void ChartPanel::ShowTestMode(EnumTestMode mode)
 {
     // A current-sum test has no power and no power factor.
-    const bool bSum = mode == TestModeCurrentSum;
-    mCharts[PowerPreview]->setVisible(!bSum);
-    mCharts[PowerFactorPreview]->setVisible(!bSum);
+    mCharts[PowerPreview]->setVisible(IsQuantityShown(mode, true, TuplePower));
+    mCharts[PowerFactorPreview]->setVisible(IsQuantityShown(mode, true, TuplePowerFactor));
     ShowTimeFormat(mode);
 }
 

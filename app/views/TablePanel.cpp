@@ -236,18 +236,21 @@ void TablePanel::AlignAllColumns()
 
 void TablePanel::ShowQuantitiesOfMode(EnumTestMode mode)
 {
-    // Power, power factor and frequency, or the current sum.
-    const bool bSum = mode == TestModeCurrentSum;
-    for (int q : {TuplePower, TuplePowerFactor, TupleFrequency})
-        SetQuantityShown(q, !bSum);
-    SetQuantityShown(TupleCurrentSum, bSum);
-    AlignAllColumns();
+    mShownMode = mode;
+    ShowQuantities();
 }
 
 void TablePanel::ShowEnergy(bool bCalc)
 {
-    for (int q : {TupleEValidEnergy, TupleETheoryEnergy, TupleEInvalidEnergy})
-        SetQuantityShown(q, bCalc);
+    mbShownEnergy = bCalc;
+    ShowQuantities();
+}
+
+void TablePanel::ShowQuantities()
+{
+    // The rule the pages get with the mode (IsQuantityShown).
+    for (int q = TupleVoltage; q < TupleCount; ++q)
+        SetQuantityShown(q, IsQuantityShown(mShownMode, mbShownEnergy, q));
     AlignAllColumns();
 }
 

@@ -65,6 +65,10 @@ protected:
 private:
     // Shows or hides one quantity in all four tables.
     void SetQuantityShown(int q, bool bShow);
+    // Every quantity shown or hidden by the mode and energy shown now.
+    void ShowQuantities();
+    EnumTestMode mShownMode = TestModeNone;
+    bool mbShownEnergy = true;
     // The header and statistics tables line up with the history again.
     void AlignAllColumns();
     // The column's width in the tables that follow the history's, without

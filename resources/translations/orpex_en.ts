@@ -689,10 +689,6 @@ Time: %4</translation>
         <translation>The Excel name cannot be empty</translation>
     </message>
     <message>
-        <source>%1 下限值不能大于上限值！</source>
-        <translation>The %1 lower limit cannot be greater than the upper limit!</translation>
-    </message>
-    <message>
         <source>json字段(%1)的值不是数组</source>
         <translation>The value of json field (%1) is not an array</translation>
     </message>

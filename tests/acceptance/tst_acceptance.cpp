@@ -956,9 +956,10 @@ void TestAcceptance::countDownOffAndLimits()
         QCOMPARE(refusal.value(QStringLiteral("reason")).toString(), b.reason);
         QVERIFY(s.page.WaitFor(QStringLiteral("limit"), 0, from).isEmpty());
     }
-    // Without energy calculation quantities 6 to 9 have no limits.
-    const char* const offKeys[] = {"EValidEnergy", "ETheoryEnergy", "EInvalidEnergy", "CurrentSum"};
-    for (const char* key : offKeys) {
+    // Without energy calculation the energies have no limits; the current
+    // sum (a current-sum test calculates no energy) keeps its own.
+    const char* const offKeys[] = {"EValidEnergy", "ETheoryEnergy", "EInvalidEnergy"};
+    for (const char* key : {"EValidEnergy", "ETheoryEnergy", "EInvalidEnergy", "CurrentSum"}) {
         save.insert(QStringLiteral("%1-lower").arg(QLatin1String(key)), 1.0);
         save.insert(QStringLiteral("%1-upper").arg(QLatin1String(key)), 2.0);
     }
@@ -969,6 +970,7 @@ void TestAcceptance::countDownOffAndLimits()
         QCOMPARE(after.value(QStringLiteral("%1-lower").arg(QLatin1String(key))).toDouble(), 0.0);
         QCOMPARE(after.value(QStringLiteral("%1-upper").arg(QLatin1String(key))).toDouble(), 0.0);
     }
+    QCOMPARE(after.value(QStringLiteral("CurrentSum-upper")).toDouble(), 2.0);
     QCOMPARE(after.value(QStringLiteral("voltage-upper")).toDouble(),
              save.value(QStringLiteral("voltage-upper")).toDouble());
 }

@@ -1,4 +1,7 @@
 #include <QtTest>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -163,12 +166,27 @@ private:
         QCOMPARE(Ui().action_en->isVisible(), !bEnglish);
     }
 
+    // The pages' "languageChange": the index, and the reasons of the number
+    // checks in the language now in force.
+    static void VerifyLanguagePush(const QStringList& pushed, int index, bool bEnglish)
+    {
+        QCOMPARE(pushed.size(), 1);
+        const QJsonObject msg = QJsonDocument::fromJson(pushed.first().toUtf8()).object();
+        QCOMPARE(msg.value(QStringLiteral("languageIndex")).toInt(), index);
+        const QJsonObject reasons = msg.value(QStringLiteral("reasons")).toObject();
+        QCOMPARE(reasons.value(QStringLiteral("notNumber")).toString(),
+                 bEnglish ? QStringLiteral("Enter a number") : QStringLiteral("请输入数值"));
+        QCOMPARE(msg.value(QStringLiteral("ranges")).toObject().value(QStringLiteral("RowsPerPage")).toArray().at(4)
+                     .toString(),
+                 bEnglish ? QStringLiteral("Enter a value in the range 1 - 10000")
+                          : QStringLiteral("请输入 1 - 10000 范围内的数值"));
+    }
+
     void Switch(int index, bool bEnglishAfter)
     {
         Received();
         mWindow->SlotLanguageChanged(index);
-        QCOMPARE(Received().filter(QStringLiteral("languageChange")),
-                 QStringList{QStringLiteral("{\"msgType\":\"languageChange\",\"languageIndex\":%1}").arg(index)});
+        VerifyLanguagePush(Received().filter(QStringLiteral("languageChange")), index, bEnglishAfter);
         QCOMPARE(TestSettings().ReadLanguageIndex(), index);
         VerifyLanguage(bEnglishAfter);
     }
@@ -263,8 +281,7 @@ private slots:
         Switch(1, true);
         Received();
         mWindow->SlotLanguageChanged(2);
-        QCOMPARE(Received().filter(QStringLiteral("languageChange")),
-                 QStringList{QStringLiteral("{\"msgType\":\"languageChange\",\"languageIndex\":2}")});
+        VerifyLanguagePush(Received().filter(QStringLiteral("languageChange")), 2, true);
         QCOMPARE(TestSettings().ReadLanguageIndex(), 2);
         QVERIFY(Ui().action_ch->isVisible());
         QVERIFY(!Ui().action_en->isVisible());

@@ -27,7 +27,9 @@ namespace {
 // The first port of this test program's server (it may move up to 49 ports).
 const char* kWebPort = "3760";
 // The pager's range, as the size in force goes to the pages with it.
-const QString kPagerRanges = QStringLiteral(",\"ranges\":{\"RowsPerPage\":[1,10000,0]}");
+const QString kPagerRanges = QStringLiteral(
+    ",\"ranges\":{\"RowsPerPage\":[1,10000,0,\"请输入整数\",\"请输入 1 - 10000 范围内的数值\"]},"
+    "\"reasons\":{\"notNumber\":\"请输入数值\",\"notWhole\":\"请输入整数\"}");
 
 // Lines come from the server's workers too.
 QMutex g_logMutex;
@@ -429,9 +431,12 @@ private slots:
         QCOMPARE(types, expected);
 
         QCOMPARE(got[0], QStringLiteral("{\"msgType\":\"hello\"}"));
-        QCOMPARE(got[2], QStringLiteral("{\"msgType\":\"Status\", \"SerialOpenStatus\":0, \"IsOnTest\":0, \"FileIsOpen\":1, \"IsBusy\":0}"));
-        QCOMPARE(got[3], QStringLiteral("{\"msgType\":\"languageChange\",\"languageIndex\":%1}")
-                             .arg(mWindow->Ui().action_ch->isVisible() ? 1 : 0));
+        QVERIFY2(got[2].startsWith(QStringLiteral(
+                     "{\"msgType\":\"Status\", \"SerialOpenStatus\":0, \"IsOnTest\":0, \"FileIsOpen\":1, \"IsBusy\":0,")),
+                 qPrintable(got[2]));
+        QCOMPARE(got[3], QStringLiteral("{\"msgType\":\"languageChange\",\"languageIndex\":%1%2}")
+                             .arg(mWindow->Ui().action_ch->isVisible() ? 1 : 0)
+                             .arg(kPagerRanges));
         QCOMPARE(got[8], QStringLiteral("{\"msgType\":\"btnSetHistoryRowsPerPage\",\"RowsPerPage\":20,\"PageIndex\":0%1}")
                              .arg(kPagerRanges));
         // The newest page (index 0) is the short one: 45 records are 5 + 20 + 20.

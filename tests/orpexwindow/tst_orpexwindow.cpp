@@ -1,4 +1,7 @@
 #include <QtTest>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
@@ -112,12 +115,20 @@ private:
         return status.isEmpty() ? QString() : status.last();
     }
 
+    // The facts and the tool bar's states for them, which the pages get to
+    // apply as they are.
     static QString StatusText(bool bPort, bool bRun, bool bFile)
     {
-        return QStringLiteral("{\"msgType\":\"Status\", \"SerialOpenStatus\":%1, \"IsOnTest\":%2, \"FileIsOpen\":%3, \"IsBusy\":0}")
+        QString states;
+        const ActionStates s = ActionStates::For(bPort, bRun, bFile, false);
+        for (const ActionStates::Member& m : ActionStates::kMembers)
+            states += QStringLiteral("%1\"%2\":%3").arg(states.isEmpty() ? "" : ",").arg(QLatin1String(m.name)).arg(int(s.*m.field));
+        return QStringLiteral("{\"msgType\":\"Status\", \"SerialOpenStatus\":%1, \"IsOnTest\":%2, \"FileIsOpen\":%3, \"IsBusy\":0,"
+                              "\"states\":{%4}}")
             .arg(int(bPort))
             .arg(int(bRun))
-            .arg(int(bFile));
+            .arg(int(bFile))
+            .arg(states);
     }
 
 private slots:
@@ -498,7 +509,10 @@ private slots:
         Store().SetTestMode(EnumTestMode(mode));
 
         const bool bSum = mode == TestModeCurrentSum;
+        QList<int> desktopShown;
         for (int q = TupleVoltage; q < TupleCount; ++q) {
+            if (!Ui().mtableWidgetCurrent->isRowHidden(q))
+                desktopShown << q;
             bool bShown = true;
             if (q == TuplePower || q == TuplePowerFactor || q == TupleFrequency)
                 bShown = !bSum;
@@ -522,6 +536,24 @@ private slots:
         QCOMPARE(Chart(5)->isHidden(), !energy);
         QVERIFY(!Chart(1)->isHidden());
         QVERIFY(!Chart(2)->isHidden());
+        // The pages show the same quantities: they get the window's list
+        // with the mode and with the energy flag.
+        Received();
+        WebsocketProcess::Instance()->SendModeChanged();
+        WebsocketProcess::Instance()->SendCalcElectricEnergyChanged();
+        const QStringList pushed = Received();
+        int iLists = 0;
+        for (const QString& text : pushed) {
+            const QJsonObject msg = QJsonDocument::fromJson(text.toUtf8()).object();
+            if (!msg.contains(QStringLiteral("shown")))
+                continue;
+            QList<int> pageShown;
+            for (const QJsonValue& q : msg.value(QStringLiteral("shown")).toArray())
+                pageShown << q.toInt();
+            QCOMPARE(pageShown, desktopShown);
+            ++iLists;
+        }
+        QCOMPARE(iLists, 2);
         Store().SetCalcElectricEnergy(bWasCalc);
     }
 

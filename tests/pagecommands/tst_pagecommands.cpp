@@ -1,5 +1,8 @@
 #include <QtTest>
+#include <QComboBox>
 #include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <json/json.h>
 
@@ -27,6 +30,7 @@
 #include "TestRecordFile.h"
 #include "TestSupport.h"
 #include "WebsocketProcess.h"
+#include "WidgetLimit.h"
 #include "WidgetSave.h"
 
 Q_DECLARE_METATYPE(EnumTestMode)
@@ -578,31 +582,32 @@ private slots:
         QTest::addColumn<int>("decimals"); // of the field's quantity
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("range");
-        QTest::newRow("interval") << "toolbar-btnStartNewTest" << 0 << 2 << "interval" << "[0,3600,0]";
+        QTest::addColumn<QString>("outOfRange"); // the reason for a value outside it
+        QTest::newRow("interval") << "toolbar-btnStartNewTest" << 0 << 2 << "interval" << "[0,3600,0]" << Range("0 - 3600");
         QTest::newRow("trigger duration") << "toolbar-btnStartNewTest" << 0 << 2 << "triggerDuration"
-                                          << "[0,3600,0]";
+                                          << "[0,3600,0]" << Range("0 - 3600");
         QTest::newRow("trigger current, mA") << "toolbar-btnStartNewTest" << 0 << 2 << "triggerCurrent"
-                                             << "[0,100000,2]";
-        QTest::newRow("trigger current, A") << "toolbar-btnStartNewTest" << 1 << 2 << "triggerCurrent" << "[0,100,2]";
-        QTest::newRow("start's count-down") << "toolbar-btnStartNewTest" << 0 << 2 << "day" << "[0,99,0]";
-        QTest::newRow("count-down hours") << "toolbar-btnTestTimer" << 0 << 2 << "hour" << "[0,23,0]";
-        QTest::newRow("count-down seconds") << "toolbar-btnTestTimer" << 0 << 2 << "second" << "[0,59,0]";
+                                             << "[0,100000,2]" << Range("0.00 - 100000.00");
+        QTest::newRow("trigger current, A") << "toolbar-btnStartNewTest" << 1 << 2 << "triggerCurrent" << "[0,100,2]" << Range("0.00 - 100.00");
+        QTest::newRow("start's count-down") << "toolbar-btnStartNewTest" << 0 << 2 << "day" << "[0,99,0]" << Range("0 - 99");
+        QTest::newRow("count-down hours") << "toolbar-btnTestTimer" << 0 << 2 << "hour" << "[0,23,0]" << Range("0 - 23");
+        QTest::newRow("count-down seconds") << "toolbar-btnTestTimer" << 0 << 2 << "second" << "[0,59,0]" << Range("0 - 59");
         QTest::newRow("voltage lower") << "toolbar-btnLimitSet" << 0 << 2 << "voltage-lower"
-                                       << "[-999999999,999999999,2]";
+                                       << "[-999999999,999999999,2]" << kLimitRange;
         QTest::newRow("current sum upper") << "toolbar-btnLimitSet" << 0 << 2 << "CurrentSum-upper"
-                                           << "[-999999999,999999999,2]";
+                                           << "[-999999999,999999999,2]" << kLimitRange;
         QTest::newRow("precision") << "toolbar-btnUnitPrecisionSet" << 0 << 2 << "Frequency-precision"
-                                   << "[0,6,0]";
+                                   << "[0,6,0]" << Range("0 - 6");
         // The decimals the trigger current is typed with follow the
         // current's, two at least; a limit's follow its quantity's.
         QTest::newRow("trigger current, 4 decimals") << "toolbar-btnStartNewTest" << 0 << 4 << "triggerCurrent"
-                                                     << "[0,100000,4]";
+                                                     << "[0,100000,4]" << Range("0.0000 - 100000.0000");
         QTest::newRow("trigger current, no decimals") << "toolbar-btnStartNewTest" << 0 << 0 << "triggerCurrent"
-                                                      << "[0,100000,2]";
+                                                      << "[0,100000,2]" << Range("0.00 - 100000.00");
         QTest::newRow("frequency lower, 3 decimals") << "toolbar-btnLimitSet" << 0 << 3 << "Frequency-lower"
-                                                     << "[-999999999,999999999,3]";
+                                                     << "[-999999999,999999999,3]" << Range("-999999999.000 - 999999999.000");
         QTest::newRow("power upper, no decimals") << "toolbar-btnLimitSet" << 0 << 0 << "power-upper"
-                                                  << "[-999999999,999999999,0]";
+                                                  << "[-999999999,999999999,0]" << Range("-999999999 - 999999999");
     }
 
     void dialogsCarryTheirRanges()
@@ -612,6 +617,7 @@ private slots:
         QFETCH(int, decimals);
         QFETCH(QString, field);
         QFETCH(QString, range);
+        QFETCH(QString, outOfRange);
         Store().SetCurrentUnit(currentUnit);
         // The decimals of the field's quantity; the others keep two.
         const QString key = field == QLatin1String("triggerCurrent") ? SampleData::TupleKey(TupleCurrent)
@@ -623,7 +629,19 @@ private slots:
         const QStringList got = Exchange(Msg(dialog.toLatin1().constData()));
         QCOMPARE(Types(got), QStringList{dialog});
         const Json::Value v = Parse(got.first());
-        QCOMPARE(ToText(v["ranges"][field.toStdString()]), range);
+        // [lowest, highest, decimals, why too many decimals, why outside],
+        // and why no number or no whole number, in the desktop's words.
+        const Json::Value r = v["ranges"][field.toStdString()];
+        QCOMPARE(r.size(), 5u);
+        Json::Value bounds(Json::arrayValue);
+        for (Json::ArrayIndex i = 0; i < 3; ++i)
+            bounds.append(r[i]);
+        QCOMPARE(ToText(bounds), range);
+        QCOMPARE(QString::fromStdString(r[3].asString()),
+                 r[2].asInt() == 0 ? QStringLiteral("请输入整数") : QStringLiteral("最多 %1 位小数").arg(r[2].asInt()));
+        QCOMPARE(QString::fromStdString(r[4].asString()), outOfRange);
+        QCOMPARE(QString::fromStdString(v["reasons"]["notNumber"].asString()), QStringLiteral("请输入数值"));
+        QCOMPARE(QString::fromStdString(v["reasons"]["notWhole"].asString()), QStringLiteral("请输入整数"));
         if (dialog == QLatin1String("toolbar-btnStartNewTest"))
             QCOMPARE(ToText(v["offered"]), QStringLiteral("[[0,1,3],[0,1]]"));
     }
@@ -897,7 +915,11 @@ private slots:
         const QStringList shown = Exchange(Msg("toolbar-btnTestTimer"));
         QCOMPARE(shown, QStringList{QStringLiteral(
                             "{\"msgType\":\"toolbar-btnTestTimer\",\"day\":1,\"hour\":2,\"minute\":3,\"second\":4,"
-                            "\"ranges\":{\"day\":[0,99,0],\"hour\":[0,23,0],\"minute\":[0,59,0],\"second\":[0,59,0]}}")});
+                            "\"ranges\":{\"day\":[0,99,0,\"请输入整数\",\"请输入 0 - 99 范围内的数值\"],"
+                            "\"hour\":[0,23,0,\"请输入整数\",\"请输入 0 - 23 范围内的数值\"],"
+                            "\"minute\":[0,59,0,\"请输入整数\",\"请输入 0 - 59 范围内的数值\"],"
+                            "\"second\":[0,59,0,\"请输入整数\",\"请输入 0 - 59 范围内的数值\"]},"
+                            "\"reasons\":{\"notNumber\":\"请输入数值\",\"notWhole\":\"请输入整数\"}}")});
         // Out of the dialog's range: nothing changes.
         Exchange(QStringLiteral(
             "{\"msgType\":\"modalCountDownQuestion-confirm\",\"day\":0,\"hour\":0,\"minute\":60,\"second\":0}"));
@@ -976,7 +998,7 @@ private slots:
     }
 
     // Limits come in display units; the current sum is shown in A, kept in mA;
-    // without energy calculation the energies and the current sum are off.
+    // without energy calculation the energies are off.
     void limitsApplied_data()
     {
         QTest::addColumn<bool>("energy");
@@ -1005,7 +1027,9 @@ private slots:
         QCOMPARE(Store().Limit(TupleEValidEnergy), energy ? std::make_pair(0.0, 5.0) : off);
         QCOMPARE(Store().Limit(TupleETheoryEnergy), energy ? std::make_pair(0.0, 6.0) : off);
         QCOMPARE(Store().Limit(TupleEInvalidEnergy), energy ? std::make_pair(0.0, 7.0) : off);
-        QCOMPARE(Store().Limit(TupleCurrentSum), energy ? std::make_pair(1.5, 2.5) : off);
+        // The current sum's limit has no energy to wait for: a current-sum
+        // test calculates none.
+        QCOMPARE(Store().Limit(TupleCurrentSum), std::make_pair(1.5, 2.5));
         Store().SetVoltageUnit(0);
         QCOMPARE(Store().Limit(TupleVoltage), std::make_pair(200000.0, 240000.0));
     }
@@ -1106,6 +1130,207 @@ private slots:
         QCOMPARE(Store().VoltageUnit(), applied ? 1 : 0);
         QCOMPARE(Store().Precision(TuplePower), applied ? 3 : 2);
         QVERIFY(!Store().IsAutoUnit(TupleVoltage));
+    }
+
+    // One rule for every file name either side takes: the same names through
+    // the desktop's export and Save As and the page's export are taken or
+    // refused alike, with the same reason (a hidden ".hid.xlsx" was written
+    // and reported a success on the desktop while the page refused it).
+    void fileNamesOnBothSides_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason"); // empty: taken
+        const QString hidden = QStringLiteral("文件名称不能以\".\"开头");
+        const QString path = QStringLiteral("文件名称不能包含路径分隔符、\"..\"或控制字符");
+        QTest::newRow("plain") << "plain.xlsx" << QString();
+        QTest::newRow("without suffix") << "bare" << QString();
+        QTest::newRow("suffix in capitals") << "R.XLSX" << QString();
+        QTest::newRow("inner dot") << "a.b" << QString();
+        QTest::newRow("hidden") << ".hid.xlsx" << hidden;
+        QTest::newRow("only a suffix") << ".xlsx" << hidden;
+        QTest::newRow("two dots") << "a..b" << path;
+        QTest::newRow("backslash") << "a\\b" << path;
+        QTest::newRow("control character") << QStringLiteral("a\tb") << path;
+        QTest::newRow("direction override") << QString::fromUtf8("x\u202ecod.xlsx") << path;
+    }
+    void fileNamesOnBothSides()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QString chosen;
+        KModal::Handler handler;
+        handler.fileName = [&chosen](const QString&, const QString&, const QString&, bool, bool) { return chosen; };
+        handler.openUrl = [](const QUrl&) { return true; };
+        KModal::SetHandler(handler);
+        WindowSeams seams;
+        DesktopCommands desktop(*mPath, *mTest, *mFiles, mStore, File(), *mSettings, seams, nullptr);
+
+        // The desktop's export, then its Save As, each into a folder of its own.
+        const QString exports = mFolder->FilePath(QStringLiteral("exports"));
+        QVERIFY(QDir().mkpath(exports));
+        chosen = exports + QLatin1Char('/') + name;
+        mStatuses.clear();
+        desktop.ExportExcel();
+        if (reason.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(mStatuses.contains(QStringLiteral("导出Excel成功")), 60000);
+            QCOMPARE(QDir(exports).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        } else {
+            QCOMPARE(mStatuses, QStringList{reason});
+            QVERIFY(QDir(exports).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        }
+        const QString copies = mFolder->FilePath(QStringLiteral("copies"));
+        QVERIFY(QDir().mkpath(copies));
+        chosen = copies + QLatin1Char('/') + name;
+        mStatuses.clear();
+        const bool bSaved = desktop.SaveAs();
+        QCOMPARE(bSaved, reason.isEmpty());
+        QCOMPARE(QDir(copies).entryList(QDir::Files | QDir::Hidden).size(), reason.isEmpty() ? 1 : 0);
+        if (!reason.isEmpty())
+            QCOMPARE(mStatuses, QStringList{reason});
+
+        // The page's export of the same name (the suffix added unless given).
+        const QString pageName =
+            name.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".xlsx");
+        Json::Value v;
+        v["msgType"] = "modal-btnExportExcel-confirm";
+        v["excelName"] = name.toStdString();
+        const auto sent = ExchangeSent(ToText(v));
+        if (reason.isEmpty()) {
+            QVERIFY2(!Types(sent.second).contains(QStringLiteral("commandRefused")), qPrintable(sent.second.join(' ')));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                QFile::exists(mFolder->FilePath(QStringLiteral("wwwRoot/exportExcel/") + pageName)), 60000);
+        } else {
+            QCOMPARE(Types(sent.second), QStringList{QStringLiteral("commandRefused")});
+            const Json::Value reply = Parse(sent.second.first());
+            QCOMPARE(reply["field"].asString(), std::string("excelName"));
+            QCOMPARE(QString::fromStdString(reply["reason"].asString()), reason);
+        }
+    }
+
+    // A written file is offered to the page that asked for it alone: another
+    // page shows no link to it.
+    void downloadGoesToTheAskingPage()
+    {
+        const QString name = QStringLiteral("mine.xlsx");
+        Exchange(QStringLiteral("{\"msgType\":\"modal-btnExportExcel-confirm\",\"excelName\":\"mine\"}"));
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(mSink.sent.begin(), mSink.sent.end(),
+                                             [](const RecordingSink::Sent& s) {
+                                                 return Type(s.text) == QLatin1String("downLoadFile");
+                                             }),
+                                 60000);
+        for (const RecordingSink::Sent& s : mSink.sent) {
+            if (Type(s.text) == QLatin1String("downLoadFile")) {
+                QCOMPARE(s.page, kPage);
+                QCOMPARE(QString::fromStdString(Parse(s.text)["fileName"].asString()), name);
+            }
+        }
+    }
+
+    // The limits either side takes, and how they come into force, by one
+    // rule: the desktop's dialog and the page's answer with the same limits
+    // end alike (a lower limit above its upper one refused with the same
+    // reason; energies without energy calculation have no limits).
+    void limitsOnBothSides_data()
+    {
+        QTest::addColumn<int>("quantity");
+        QTest::addColumn<double>("lower");
+        QTest::addColumn<double>("upper");
+        QTest::addColumn<bool>("energy");
+        QTest::addColumn<QString>("reason"); // empty: taken
+        QTest::addColumn<double>("inForceLower");
+        QTest::addColumn<double>("inForceUpper");
+        QTest::newRow("voltage") << int(TupleVoltage) << 1.5 << 2.5 << true << QString() << 1.5 << 2.5;
+        QTest::newRow("equal: no limit") << int(TupleFrequency) << 5.0 << 5.0 << true << QString() << 5.0 << 5.0;
+        QTest::newRow("lower above upper") << int(TupleCurrent) << 10.0 << 5.0 << true
+                                           << QStringLiteral("电流 下限值不能大于上限值！") << 0.0 << 0.0;
+        QTest::newRow("energy") << int(TupleEValidEnergy) << 0.5 << 1.25 << true << QString() << 0.5 << 1.25;
+        QTest::newRow("energy without energy") << int(TupleETheoryEnergy) << 0.5 << 1.25 << false << QString() << 0.0
+                                               << 0.0;
+    }
+    void limitsOnBothSides()
+    {
+        QFETCH(int, quantity);
+        QFETCH(double, lower);
+        QFETCH(double, upper);
+        QFETCH(bool, energy);
+        QFETCH(QString, reason);
+        const auto index = SampleTupleIndex(quantity);
+        Store().SetCalcElectricEnergy(energy);
+        QStringList messages;
+        KModal::Handler handler;
+        handler.message = [&messages](QMessageBox::Icon, const QString&, const QString& text) { messages << text; };
+        KModal::SetHandler(handler);
+
+        // The desktop's dialog.
+        {
+            WidgetLimit dialog(mStore, *mSettings);
+            dialog.show();
+            const char* names[] = {"", "Voltage", "Current", "Power", "PowerFactor", "Frequency", "EQuatityValid",
+                                   "EQuatityTheory", "EQuatityInvalid"};
+            const QString edit = QStringLiteral("lineEdit") + QLatin1String(names[quantity]);
+            auto* lowerEdit = dialog.findChild<QLineEdit*>(edit + QStringLiteral("Lower"));
+            auto* upperEdit = dialog.findChild<QLineEdit*>(edit + QStringLiteral("Upper"));
+            QVERIFY(lowerEdit && upperEdit);
+            lowerEdit->setText(QString::number(lower));
+            upperEdit->setText(QString::number(upper));
+            dialog.findChild<QPushButton*>(QStringLiteral("btnLimitSave"))->click();
+            QCOMPARE(messages, reason.isEmpty() ? QStringList() : QStringList{reason});
+            QCOMPARE(dialog.isVisible(), !reason.isEmpty());
+        }
+        QTEST(Store().Limit(index).first, "inForceLower");
+        QTEST(Store().Limit(index).second, "inForceUpper");
+        Store().SetLimit(index, {0.0, 0.0});
+
+        // The page's answer with the same limits.
+        Json::Value v = CurrentLimits();
+        v[Key(quantity, "-lower")] = lower;
+        v[Key(quantity, "-upper")] = upper;
+        const auto sent = ExchangeSent(ToText(v));
+        if (reason.isEmpty()) {
+            QVERIFY(Types(sent.first).contains(QStringLiteral("modal-btnClose")));
+        } else {
+            QCOMPARE(Types(sent.second), QStringList{QStringLiteral("commandRefused")});
+            QCOMPARE(QString::fromStdString(Parse(sent.second.first())["reason"].asString()), reason);
+        }
+        QTEST(Store().Limit(index).first, "inForceLower");
+        QTEST(Store().Limit(index).second, "inForceUpper");
+    }
+
+    // The named limit sets are the same on both sides: a set the page saves
+    // heads "limit.xml" and is the desktop dialog's choice at its next
+    // opening; one the desktop saves is offered to the page, and chosen.
+    void productSetsOnBothSides()
+    {
+        Store().SetVoltageUnit(0);
+        const int iBefore = mSettings->ReadLimitXml().size();
+        Json::Value v = CurrentLimits();
+        v[Key(TupleVoltage, "-lower")] = 100.0;
+        v[Key(TupleVoltage, "-upper")] = 250.0;
+        v["product"] = " page set ";
+        Exchange(ToText(v));
+        const QVector<ProductLimit> sets = mSettings->ReadLimitXml();
+        QCOMPARE(sets.size(), iBefore + 1);
+        QCOMPARE(sets.first().first, QStringLiteral("page set"));
+        QCOMPARE(sets.first().second.mid(0, 2), (QVector<double>{100.0, 250.0}));
+        {
+            WidgetLimit dialog(mStore, *mSettings);
+            auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("comboBoxProduct"));
+            QCOMPARE(combo->currentText(), QStringLiteral("page set"));
+            // The desktop saves another set with other limits.
+            combo->setEditText(QStringLiteral("desk set"));
+            dialog.findChild<QLineEdit*>(QStringLiteral("lineEditVoltageUpper"))->setText(QStringLiteral("240"));
+            dialog.findChild<QPushButton*>(QStringLiteral("btnLimitSave"))->click();
+        }
+        const Json::Value dialog = Parse(Exchange(Msg("toolbar-btnLimitSet")).last());
+        QCOMPARE(dialog["msgType"].asString(), std::string("toolbar-btnLimitSet"));
+        QCOMPARE(dialog["product"].asString(), std::string("desk set"));
+        QCOMPARE(int(dialog["products"].size()), iBefore + 2);
+        QCOMPARE(dialog["products"][0]["name"].asString(), std::string("desk set"));
+        QCOMPARE(dialog["products"][0]["voltage-upper"].asDouble(), 240.0);
+        QCOMPARE(dialog["products"][1]["name"].asString(), std::string("page set"));
+        QCOMPARE(dialog["products"][1]["voltage-upper"].asDouble(), 250.0);
+        // The energy limits are among the dialog's fields, as on the desktop.
+        QVERIFY(dialog["products"][1].isMember("EInvalidEnergy-upper"));
     }
 
     void printRefusesPaths_data()

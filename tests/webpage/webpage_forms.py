@@ -4,7 +4,8 @@ and nothing is sent; what only the program can judge comes back as its
 reason, shown in the dialog; none of it changes the program's state. A
 comma is the decimal point. Screenshots of a form with bad input in both
 languages, at phone and desktop width."""
-from pagetest import (By, click, close_dialog, dialog_closed, expect_dialog, greet_again, js, shot, state, wait_for)
+from pagetest import (By, click, close_dialog, dialog_closed, dialog_open, expect_dialog, greet_again, js, shot, state,
+                      wait_for)
 
 RANGE = "请输入 %s 范围内的数值"
 NOT_NUMBER = "请输入数值"
@@ -59,14 +60,19 @@ FORMS = [
 ]
 
 # The forms of a workbook's and a report's name: they open only once the
-# record file holds samples (an export of nothing is refused before).
+# record file holds samples (an export of nothing is refused before). The
+# page keeps no rule of its own for a file name: the program judges it by
+# the desktop's (a format character, which a copy of the rule in the page
+# let through, included) and its reason shows beside the field.
 FILE_FORMS = [
     ("btnExport", "toolbar-btnExportExcel-question", None, "dlgConfirm", [
         ("excelName", "   ", "Excel名称不能为空"),
         ("excelName", "a/b", '文件名称不能包含路径分隔符、".."或控制字符'),
         ("excelName", "..\\x", '文件名称不能包含路径分隔符、".."或控制字符'),
         ("excelName", ".hidden", '文件名称不能以"."开头'),
+        ("excelName", ".hid.xlsx", '文件名称不能以"."开头'),
         ("excelName", "..x", '文件名称不能包含路径分隔符、".."或控制字符'),
+        ("excelName", "x\u202ecod.xlsx", '文件名称不能包含路径分隔符、".."或控制字符'),
     ]),
     ("btnPrint", "toolbar-btnPrintReport", None, "dlgConfirm", [
         ("pdfName", "", "PDF名称不能为空"),
@@ -102,12 +108,17 @@ def shown_reason(drv, field):
 
 
 def sent(drv):
-    return len(state(drv, "sent"))
+    """The types the page sent last: a list of bounded length, which changes
+    with every message sent."""
+    return state(drv, "sent")
 
 
-def check_forms(drv, forms):
+def check_forms(drv, forms, by_program=False):
     """Each form of the list with each of its bad inputs: marked with the
-    reason, nothing sent, the mark gone once the field is edited back."""
+    reason, the mark gone once the field is edited back. The form judges
+    the input itself and sends nothing, or (by_program) leaves it to the
+    program: the input goes to it and its reason comes back beside the
+    field, the dialog staying open."""
     page_state = js(drv, "return window.orpexPage.state;")
     for button, dialog, tab, confirm, rows in forms:
         click(drv, button)
@@ -119,13 +130,23 @@ def check_forms(drv, forms):
             values = js(drv, "return Array.from(document.querySelectorAll('#modalBody input[type=text]'))"
                              ".map(function (e) { return [e.id, e.value]; });")
             fill(drv, field, text)
-            n = sent(drv)
+            # The types sent last (a list of bounded length: it changes with
+            # every message sent).
+            before = state(drv, "sent")
             click(drv, confirm)
-            got = shown_reason(drv, field)
-            assert got == {"bad": True, "reason": want}, "%s %r in %s: %r, want %r" % (
-                field, text, dialog, got, want)
-            assert sent(drv) == n, "%s %r in %s was sent: %r" % (field, text, dialog, state(drv, "sent")[-3:])
-            assert js(drv, "return document.activeElement.id;") == field, "the bad field takes the focus"
+            if by_program:
+                wait_for(lambda: shown_reason(drv, field) == {"bad": True, "reason": want}, 60,
+                         "the program's reason for %s %r in %s" % (field, text, dialog))
+                assert state(drv, "sent") != before, "%s %r in %s was not asked of the program" % (
+                    field, text, dialog)
+                assert dialog_open(drv, dialog), "the dialog closed after %s %r" % (field, text)
+            else:
+                got = shown_reason(drv, field)
+                assert got == {"bad": True, "reason": want}, "%s %r in %s: %r, want %r" % (
+                    field, text, dialog, got, want)
+                assert state(drv, "sent") == before, "%s %r in %s was sent: %r" % (
+                    field, text, dialog, state(drv, "sent")[-3:])
+                assert js(drv, "return document.activeElement.id;") == field, "the bad field takes the focus"
             # Back as the program sent it: the mark goes as the field is edited.
             for fid, value in values:
                 fill(drv, fid, value)
@@ -140,7 +161,7 @@ def run_steps(drv, steps, out_dir, hello_step):
         before = greet_again(drv)
         check_forms(drv, FORMS)
         # The pager's fields too.
-        for field, button, text, want in (("pgGoto", "pgGo", "abc", NOT_NUMBER), ("pgGoto", "pgGo", "0", None),
+        for field, button, text, want in (("pgGoto", "pgGo", "abc", NOT_NUMBER), ("pgGoto", "pgGo", "1.5", NOT_WHOLE),
                                           ("pgRows", "pgRowsSet", "0", RANGE % "1 - 10000"),
                                           ("pgRows", "pgRowsSet", "1.5", NOT_WHOLE)):
             fill(drv, field, text)
@@ -245,12 +266,14 @@ def run_steps(drv, steps, out_dir, hello_step):
         click(drv, "btnTimer")
         expect_dialog(drv, "toolbar-btnTestTimer")
         sent_ranges = js(drv, "return window.orpexPage.state.modal.msg.ranges;")
-        assert sent_ranges == {"day": [0, 99, 0], "hour": [0, 23, 0], "minute": [0, 59, 0], "second": [0, 59, 0]}, \
-            sent_ranges
+        assert sent_ranges == {k: [0, top, 0, NOT_WHOLE, RANGE % ("0 - %d" % top)]
+                               for k, top in (("day", 99), ("hour", 23), ("minute", 59), ("second", 59))}, sent_ranges
+        # The reasons too are the program's: the page says what it was sent.
         changed = js(drv, "var m = JSON.parse(JSON.stringify(window.orpexPage.state.modal.msg));"
-                          "m.ranges.second = [0, 10, 0]; window.orpexPage.receive(m); return m.ranges;")
-        assert changed["second"] == [0, 10, 0], changed
-        for text, want in (("11", RANGE % "0 - 10"), ("59", RANGE % "0 - 10")):
+                          "m.ranges.second = [0, 10, 0, 'whole!', 'from 0 to 10!']; m.reasons.notNumber = 'number!';"
+                          "window.orpexPage.receive(m); return m.ranges;")
+        assert changed["second"][:3] == [0, 10, 0], changed
+        for text, want in (("11", "from 0 to 10!"), ("59", "from 0 to 10!"), ("1.5", "whole!"), ("x", "number!")):
             fill(drv, "cd_second", text)
             n = sent(drv)
             click(drv, "dlgConfirm")
@@ -324,7 +347,7 @@ def check_edges(got, where):
     with the range the program sent, and nothing is sent."""
     wrong = []
     for row in got["rows"]:
-        lo, hi, dec = row["range"]
+        lo, hi, dec = row["range"][:3]
         if row["taken"]:
             ok = not row["bad"] and len(row["sent"]) == 1 and abs(row["sent"][0] - float(row["text"])) < 0.5 * 10 ** -dec
         else:
@@ -418,12 +441,12 @@ def run_edge_steps(drv, steps, hello_step):
 def run_suffix_steps(drv, steps, after):
     # The file-name forms open only once the record file holds samples.
     def suffixes():
-        # The suffix is added only when the name lacks it, in any case.
+        # The name goes as typed: the program adds the suffix where it is
+        # missing, in any case, by the rule of the desktop's names.
         for button, dialog, field, member, rows in (
                 ("btnExport", "toolbar-btnExportExcel-question", "excelName", "excelName",
-                 [("R.XLSX", "R.XLSX"), ("R.Xlsx", "R.Xlsx"), ("R", "R.xlsx"), ("R.xlsx.txt", "R.xlsx.txt.xlsx")]),
-                ("btnPrint", "toolbar-btnPrintReport", "pdfName", "fileName",
-                 [("R.PDF", "R.PDF"), ("R.Pdf", "R.Pdf"), ("R", "R.pdf"), ("Rpdf", "Rpdf.pdf")])):
+                 ["R.XLSX", "R.Xlsx", "R", "R.xlsx.txt"]),
+                ("btnPrint", "toolbar-btnPrintReport", "pdfName", "fileName", ["R.PDF", "R.Pdf", "R", "Rpdf"])):
             click(drv, button)
             expect_dialog(drv, dialog)
             got = js(drv, """
@@ -432,15 +455,15 @@ def run_suffix_steps(drv, steps, after):
                 O.send = function (msg) { sends.push(msg); return true; };
                 try {
                   arguments[1].forEach(function (r) {
-                    e.value = r[0]; sends.length = 0;
+                    e.value = r; sends.length = 0;
                     document.getElementById('dlgConfirm').click();
                     out.push(sends.map(function (s) { return s[member]; }));
                   });
                 } finally { O.send = real; }
                 return out;""", field, rows, member)
             close_dialog(drv)
-            assert got == [[want] for _, want in rows], (dialog, got)
-    steps.run("a file name keeps a suffix of any case", suffixes, after=after)
+            assert got == [[typed] for typed in rows], (dialog, got)
+    steps.run("a file name goes to the program as typed", suffixes, after=after)
 
 
 def run_shown_as_is_steps(drv, steps, stopped_step):
@@ -479,8 +502,9 @@ def run_shown_as_is_steps(drv, steps, stopped_step):
             precision(0)
             click(drv, "btnLimit")
             expect_dialog(drv, "toolbar-btnLimitSet")
-            assert not js(drv, "return document.getElementById('lim_CurrentSum-lower').offsetParent !== null;"), \
-                "the current sum is hidden outside a current-sum test"
+            # The desktop's dialog's fields: no current sum.
+            assert js(drv, "return document.getElementById('lim_CurrentSum-lower') === null;"), \
+                "the page's limit dialog has a field the desktop's has not"
             fill(drv, "lim_current-lower", "3")
             fill(drv, "lim_current-upper", "4")
             click(drv, "dlgConfirm")

@@ -132,8 +132,17 @@ def run_steps(drv, steps, bin_dir, work, first_port, out_dir):
             wait_for(lambda: state(drv, "count") == n and state(drv, "mode") == 4 and state(drv, "stats"), 60,
                      "the current-sum test's %d samples" % n)
             desktop = desktop_texts(bin_dir, run.app_dir, record_file, list(range(n)))
+            # What the desktop shows in a current-sum test: voltage, current
+            # and the sum; no power, power factor or frequency, in the values,
+            # the tables and the chart's choices.
             keys = js(drv, "return window.Orpex.shownQuantities();")
-            assert 9 in keys, keys
+            assert keys == [1, 2, 9], keys
+            values = js(drv, "return Array.from(document.querySelectorAll('#values .val'))"
+                             ".map(function (v) { return v.getAttribute('data-key'); });")
+            assert values == ["voltage", "current", "CurrentSum"], values
+            picks = js(drv, "return Array.from(document.querySelectorAll('#chartPick button'))"
+                            ".map(function (b) { return b.getAttribute('data-view'); });")
+            assert picks == ["voltage", "current"], picks
             wait_for(lambda: len(page_rows(drv)) > 0, 60, "the history's newest page")
             cells = js(drv, "return Array.from(document.querySelectorAll('#historyTable tbody tr')).map(function (tr) {"
                             " return [+tr.getAttribute('data-index'), Array.from(tr.cells).map(function (td) {"

@@ -69,15 +69,16 @@ def run_steps(drv, steps, work, out_dir, after):
         viewport(drv, 360, 740)
         text = "正在打开记录文件：第 1024323 行，共 2600000 行"
         shown = js(drv, """
-            var S = window.orpexPage.state, was = [S.serialOpen, S.onTest, S.fileOpen, S.busy];
+            var S = window.orpexPage.state, was = [S.serialOpen, S.onTest, S.fileOpen, S.busy], states = S.states;
             var status = function (p, r, f, b) {
               window.orpexPage.receive({ msgType: 'Status', SerialOpenStatus: p ? 1 : 0, IsOnTest: r ? 1 : 0,
-                                         FileIsOpen: f ? 1 : 0, IsBusy: b ? 1 : 0 });
+                                         FileIsOpen: f ? 1 : 0, IsBusy: b ? 1 : 0, states: states });
             };
             var box = function () { return document.getElementById('workProgress'); };
             try {
               status(was[0], 0, 1, 0);
-              var idle = !box() || getComputedStyle(box()).display === 'none';
+              // Idle, it keeps its room unseen.
+              var idle = getComputedStyle(box()).visibility === 'hidden' && box().getBoundingClientRect().height > 0;
               status(was[0], 0, 1, 1);
               window.orpexPage.receive({ msgType: 'workProgress', percent: 39, text: arguments[0] });
               var t = document.getElementById('workProgressText'), r = t.getBoundingClientRect();
@@ -86,7 +87,7 @@ def run_steps(drv, steps, work, out_dir, after):
               O.send = function (msg) { sends.push(msg); return true; };
               try { c.click(); } finally { O.send = real; }
               return { text: t.textContent, cut: t.scrollWidth > t.clientWidth + 1, idleHidden: idle,
-                       busyShown: getComputedStyle(box()).display !== 'none',
+                       busyShown: getComputedStyle(box()).visibility !== 'hidden',
                        right: Math.max(r.right, cr.right), page: document.documentElement.clientWidth,
                        cancel: c.textContent, cancelShown: cr.width > 0 && cr.height > 0, sends: sends };
             } finally {
@@ -102,7 +103,7 @@ def run_steps(drv, steps, work, out_dir, after):
 
     def file_names():
         before = greet_again(drv)
-        webpage_forms.check_forms(drv, webpage_forms.FILE_FORMS)
+        webpage_forms.check_forms(drv, webpage_forms.FILE_FORMS, by_program=True)
         assert greet_again(drv) == before, "the program's state changed"
     steps.run("the file-name forms refuse bad names with the program's reason", file_names, after=after)
 

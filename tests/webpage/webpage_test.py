@@ -31,10 +31,11 @@ import traceback
 import urllib.request
 
 from pagetest import (By, CHROMEDRIVER, CHROMIUM, Program, Step, chart_info, check_time_ticks, click,
-                      dialog_closed, expect_dialog, js, make_driver, shot, cannot_run, state,
+                      dialog_closed, expect_dialog, greet_again, js, make_driver, shot, cannot_run, state,
                       set_value, viewport, wait_for)
 import webpage_forms
 import webpage_numbers
+import webpage_parity
 import webpage_records
 import webpage_shown
 
@@ -171,50 +172,65 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
         table = json.loads(subprocess.run([os.path.join(bin_dir, "action-states")], check=True,
                                           stdout=subprocess.PIPE).stdout)
         assert len(table) == 16, table
-        # The page's buttons for each combination, pushed as "Status" in one
-        # turn of the page's script (nothing the program pushes comes between)
-        # and put back as they were.
+        # The program's own "Status" carries the window's states for its facts.
+        greet_again(drv)
+        facts = js(drv, "var S = window.orpexPage.state;"
+                        "return [S.serialOpen, S.onTest, S.fileOpen, S.busy, S.states];")
+        row = [r for r in table if [r["port"], r["run"], r["file"], r["busy"]] == facts[:4]]
+        assert len(row) == 1 and {k: bool(v) for k, v in facts[4].items()} == row[0]["states"], (facts, row)
+        # The page's buttons for each combination, pushed as "Status" with the
+        # states the program sends for it, in one turn of the page's script
+        # (nothing the program pushes comes between), and put back as they were.
         shown = js(drv, """
-            var S = window.orpexPage.state, was = [S.serialOpen, S.onTest, S.fileOpen, S.busy], out = [];
-            var status = function (p, r, f, b) {
-              window.orpexPage.receive({ msgType: 'Status', SerialOpenStatus: p ? 1 : 0, IsOnTest: r ? 1 : 0,
-                                         FileIsOpen: f ? 1 : 0, IsBusy: b ? 1 : 0 });
+            var S = window.orpexPage.state, was = [S.serialOpen, S.onTest, S.fileOpen, S.busy, S.states], out = [];
+            var status = function (p, r, f, b, states) {
+              var m = { msgType: 'Status', SerialOpenStatus: p ? 1 : 0, IsOnTest: r ? 1 : 0,
+                        FileIsOpen: f ? 1 : 0, IsBusy: b ? 1 : 0 };
+              if (states) m.states = states;
+              window.orpexPage.receive(m);
+            };
+            var buttons = function () {
+              var got = {};
+              document.querySelectorAll('#toolbar button').forEach(function (b) {
+                got[b.id] = { enabled: !b.disabled, shown: !b.hidden };
+              });
+              return got;
             };
             try {
               arguments[0].forEach(function (c) {
-                status(c.port, c.run, c.file, c.busy);
-                var buttons = {};
-                document.querySelectorAll('#toolbar button').forEach(function (b) {
-                  buttons[b.id] = { enabled: !b.disabled, shown: !b.hidden };
-                });
+                var states = {};
+                for (var k in c.states) states[k] = c.states[k] ? 1 : 0;
+                status(c.port, c.run, c.file, c.busy, states);
                 var bar = document.getElementById('workProgress');
-                out.push({ rule: window.orpexPage.actionStates(c.port, c.run, c.file, c.busy), buttons: buttons,
-                           progress: !!bar && !bar.hidden });
+                out.push({ buttons: buttons(), progress: !!bar && getComputedStyle(bar).visibility !== 'hidden' });
               });
+              // Facts without states: the page makes up none, every button is off.
+              status(1, 0, 1, 0, null);
+              out.push({ bare: buttons() });
               // A progress push while busy: its bar and words.
-              status(0, 0, 1, 1);
+              status(0, 0, 1, 1, null);
               window.orpexPage.receive({ msgType: 'workProgress', percent: 40, text: '第 3 页，共 10 页' });
               var bar = document.getElementById('workProgress');
-              out.push({ progressShown: !bar.hidden, value: bar.querySelector('progress').value,
+              out.push({ progressShown: getComputedStyle(bar).visibility !== 'hidden', value: bar.querySelector('progress').value,
                          text: document.getElementById('workProgressText').textContent });
             } finally {
-              status(was[0], was[1], was[2], was[3]);
+              status(was[0], was[1], was[2], was[3], was[4]);
             }
             return out;""", table)
         pushed = shown.pop()
         assert pushed == {"progressShown": True, "value": 40, "text": "第 3 页，共 10 页"}, pushed
+        bare = shown.pop()["bare"]
+        assert all(not b["enabled"] for b in bare.values()), "buttons on without the program's states: %r" % bare
         for row, page in zip(table, shown):
             facts = "port %(port)s, run %(run)s, file %(file)s, busy %(busy)s" % row
-            assert page["rule"] == row["states"], "the page's rule (%s): %r, the window's: %r" % (
-                facts, page["rule"], row["states"])
             assert sorted(page["buttons"]) == sorted(TOOLBAR_ACTIONS), sorted(page["buttons"])
             # The long work's progress shows exactly while the program is busy.
             assert page["progress"] == row["busy"], "progress shown (%s): %r" % (facts, page["progress"])
             for button, (enabled, shown_by) in TOOLBAR_ACTIONS.items():
                 want = {"enabled": row["states"][enabled], "shown": row["states"][shown_by] if shown_by else True}
-                assert page["buttons"][button] == want, "%s (%s): %r, the window's rule: %r" % (
+                assert page["buttons"][button] == want, "%s (%s): %r, the window's states: %r" % (
                     button, facts, page["buttons"][button], want)
-    steps.run("the tool bar follows the window's rule", toolbar_rule, after=[HELLO])
+    steps.run("the tool bar follows the states the program sends", toolbar_rule, after=[HELLO])
 
     def message_names():
         # The page's names of the messages, from the C++ itself.
@@ -499,6 +515,8 @@ def run_steps(drv, steps, url, out_dir, downloads, bin_dir):
 
     webpage_shown.run_steps(drv, steps, downloads, out_dir, after=[SAMPLES, "stop the test from the page"])
     webpage_forms.run_suffix_steps(drv, steps, after=[SAMPLES, "stop the test from the page"])
+    # Last: its steps make new record files.
+    webpage_parity.run_steps(drv, steps, url, after=[SAMPLES, "stop the test from the page"])
 
     if "phone" not in ctx:
         shot(drv, out_dir, "idle", 360, 740)

@@ -132,6 +132,7 @@ private slots:
         p->SendStatusBarMsg(QStringLiteral("文件 \"C:\\a\\b.ed\"\n\t\x01"), 3, 8000);
         p->SendStatusBarMsg(QStringLiteral("ok"), 7, 0);
         p->SendLanguageChange(1);
+        Store().SetCalcElectricEnergy(false);
         Store().SetTestMode(TestModeTrigger);
         p->SendModeChanged();
         Store().SetCalcElectricEnergy(true);
@@ -143,14 +144,25 @@ private slots:
         p->SendModalClose();
         p->SendWorkProgress(40, QStringLiteral("第 \"1\" 页"));
         const QStringList expected = {
-            "{\"msgType\":\"Status\", \"SerialOpenStatus\":1, \"IsOnTest\":0, \"FileIsOpen\":1, \"IsBusy\":0}",
-            "{\"msgType\":\"Status\", \"SerialOpenStatus\":0, \"IsOnTest\":1, \"FileIsOpen\":0, \"IsBusy\":1}",
+            // The tool bar's states go with the facts (ActionStates::For).
+            "{\"msgType\":\"Status\", \"SerialOpenStatus\":1, \"IsOnTest\":0, \"FileIsOpen\":1, \"IsBusy\":0,"
+            "\"states\":{\"bNew\":1,\"bOpen\":1,\"bSave\":1,\"bSaveAs\":1,\"bExportExcel\":1,\"bPrint\":1,"
+            "\"bSearch\":1,\"bStartVisible\":1,\"bStartEnabled\":1,\"bStopVisible\":0,\"bOneShot\":1,\"bTimer\":1,"
+            "\"bSetLimit\":1,\"bSetUnit\":1,\"bClose\":1,\"bRemoveRows\":1}}",
+            "{\"msgType\":\"Status\", \"SerialOpenStatus\":0, \"IsOnTest\":1, \"FileIsOpen\":0, \"IsBusy\":1,"
+            "\"states\":{\"bNew\":0,\"bOpen\":0,\"bSave\":0,\"bSaveAs\":0,\"bExportExcel\":0,\"bPrint\":0,"
+            "\"bSearch\":0,\"bStartVisible\":0,\"bStartEnabled\":0,\"bStopVisible\":0,\"bOneShot\":0,\"bTimer\":0,"
+            "\"bSetLimit\":0,\"bSetUnit\":0,\"bClose\":0,\"bRemoveRows\":0}}",
             QStringLiteral("{\"msgType\":\"statusBarMsg\", \"msg\":\"文件 \\\"C:\\\\a\\\\b.ed\\\"\\n\\t\\u0001\", \"color\":3, \"timeoutMs\":8000}"),
             "{\"msgType\":\"statusBarMsg\", \"msg\":\"ok\", \"color\":7, \"timeoutMs\":0}",
-            "{\"msgType\":\"languageChange\",\"languageIndex\":1}",
-            "{\"msgType\":\"modeChanged\", \"mode\":3}",
-            "{\"msgType\":\"CalcElectricEnergyChanged\", \"calcElectricEnergy\":1}",
-            "{\"msgType\":\"CalcElectricEnergyChanged\", \"calcElectricEnergy\":0}",
+            // With the pager's range and the reasons of the number checks.
+            "{\"msgType\":\"languageChange\",\"languageIndex\":1,\"ranges\":{\"RowsPerPage\":[1,10000,0,"
+            "\"请输入整数\",\"请输入 1 - 10000 范围内的数值\"]},\"reasons\":{\"notNumber\":\"请输入数值\","
+            "\"notWhole\":\"请输入整数\"}}",
+            // With the quantities the views show (IsQuantityShown).
+            "{\"msgType\":\"modeChanged\", \"mode\":3,\"shown\":[1,2,3,4,5]}",
+            "{\"msgType\":\"CalcElectricEnergyChanged\", \"calcElectricEnergy\":1,\"shown\":[1,2,3,4,5,6,7,8]}",
+            "{\"msgType\":\"CalcElectricEnergyChanged\", \"calcElectricEnergy\":0,\"shown\":[1,2,3,4,5]}",
             "{\"msgType\":\"exceedLimit\",\"count\":0}",
             "{\"msgType\":\"clearData\",\"count\":0}",
             "{\"msgType\":\"modal-btnClose\"}",

@@ -143,6 +143,8 @@ private slots:
     void init()
     {
         SampleData& store = *SampleData::GetInstance();
+        // Energies have limits only while energy is calculated.
+        store.SetCalcElectricEnergy(true);
         for (int q = TupleVoltage; q <= TupleEInvalidEnergy; ++q)
             store.SetLimit(SampleTupleIndex(q), {0.0, 0.0});
         store.SetVoltageUnit(1);

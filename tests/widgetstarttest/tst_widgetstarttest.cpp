@@ -286,6 +286,38 @@ private slots:
         QCOMPARE(dialog.GetStartType(), 0);
     }
 
+    // A marked field that a test kind hides takes its reason along and
+    // brings it back when a kind shows it again: no red frame stands
+    // without its reason (the interval of a normal test, shown again by a
+    // current-sum test after a trigger test hid it).
+    void reasonFollowsTheShownField()
+    {
+        ResetStore(TestModeNormal, 0, false);
+        WidgetStartTest dialog(SampleData::GetInstance(), CountDown(0, 0, 0, 0), false);
+        dialog.show();
+        QLineEdit* interval = Child<QLineEdit>(dialog, "lineEdit_Interval");
+        Type(dialog, "lineEdit_Interval", "3601");
+        Child<QPushButton>(dialog, "btnNewAndStart")->click();
+        const QString reason = QStringLiteral("请输入 0 - 3600 范围内的数值");
+        QCOMPARE(DialogSupport::ShownReason(interval), reason);
+        QLabel* line = dialog.findChild<QLabel*>(QStringLiteral("reasonLine"));
+        QVERIFY(line);
+        Child<QRadioButton>(dialog, "radioButton_limit")->click();
+        QVERIFY(!interval->isVisibleTo(&dialog));
+        QCOMPARE(line->text(), QString());
+        for (const char* kind : {"radioButton_currentSum", "radioButton_normal"}) {
+            Child<QRadioButton>(dialog, QLatin1String(kind))->click();
+            QVERIFY2(interval->isVisibleTo(&dialog), kind);
+            QVERIFY2(DialogSupport::IsMarkedInvalid(interval), kind);
+            QCOMPARE(DialogSupport::ShownReason(interval), reason);
+            QCOMPARE(line->text(), reason);
+        }
+        // Mended, frame and reason go together.
+        Type(dialog, "lineEdit_Interval", "5");
+        QVERIFY(!DialogSupport::IsMarkedInvalid(interval));
+        QCOMPARE(line->text(), QString());
+    }
+
     // A decimal comma is the decimal point, in the C locale as in a locale
     // that writes one: "0,5" is half a unit, never five; where only whole
     // numbers fit, it is refused with the reason.

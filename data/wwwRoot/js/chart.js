@@ -44,9 +44,16 @@
     try { var id = window.localStorage.getItem(VIEW_KEY); if (viewById(id)) return id; } catch (e) { /* no storage */ }
     return VIEWS[0].id;
   }
+  // A view is offered while the program shows its quantities (the energies
+  // while energy is calculated; power, power factor and frequency outside a
+  // current-sum test).
+  function offered(v) {
+    var shown = O.shownQuantities();
+    return v.qs.every(function (q) { return shown.indexOf(q) >= 0; });
+  }
   function shownView() {
     var v = viewById(chartViewId) || VIEWS[0];
-    return v.id === 'energy' && !S.energy ? VIEWS[0] : v;
+    return offered(v) ? v : VIEWS[0];
   }
   function viewTitle(v) {
     return v.id === 'energy' ? t('curveTitle', t('energyName'), unitText(6))
@@ -65,7 +72,7 @@
     box.textContent = '';
     box.setAttribute('aria-label', t('chartPick'));
     VIEWS.forEach(function (v) {
-      if (v.id === 'energy' && !S.energy) return;
+      if (!offered(v)) return;
       box.appendChild(el('button', { type: 'button', id: 'chartPick-' + v.id, 'data-view': v.id, class: v.id === cur ? 'sel' : '',
         'aria-pressed': v.id === cur ? 'true' : 'false', title: viewTitle(v), text: t('pick_' + v.id),
         onclick: function () { pickView(v.id); } }));

@@ -71,32 +71,37 @@
   }
   // The value of a number field, or the reason it cannot be used, in this
   // order: no number, more decimals than the field takes (0 for whole
-  // numbers), outside the range. rule: { decimals, min, max } (rangeRule).
+  // numbers), outside the range. rule: { decimals, min, max } and the
+  // reasons the program gave for them (rangeRule).
   function checkNumber(text, rule) {
+    // A refusal always refuses, also before the program's words arrived.
+    var no = function (why) { return { why: why === undefined || why === null ? '' : String(why) }; };
     var s = String(text).trim().replace(/,/g, '.');
-    if (!NUMBER.test(s)) return { why: t('notNumber') };
+    if (!NUMBER.test(s)) return no(rule.notNumber);
     var v = Number(s);
-    if (!isFinite(v)) return { why: t('notNumber') };
+    if (!isFinite(v)) return no(rule.notNumber);
     var dec = rule.decimals || 0;
-    if (decimalsIn(s) > dec || (dec === 0 && /[eE]/.test(s))) return { why: dec === 0 ? t('notWhole') : t('decimals', dec) };
+    // The field's own reason, which for a whole number is "no whole number".
+    if (decimalsIn(s) > dec || (dec === 0 && /[eE]/.test(s)))
+      return no(rule.tooManyDecimals !== undefined ? rule.tooManyDecimals : dec === 0 ? rule.notWhole : undefined);
     if ((rule.min !== undefined && v < rule.min) || (rule.max !== undefined && v > rule.max))
-      return { why: t('range', rule.min.toFixed(dec) + ' - ' + rule.max.toFixed(dec)) };
+      return no(rule.outOfRange);
     return { value: v };
   }
   // The rule of a number field from the range the program sent for it with
-  // the dialog's data ([lowest, highest, decimals]); without one, any
-  // number with the given decimals.
-  function rangeRule(range, decimals) {
-    return Array.isArray(range) ? { min: range[0], max: range[1], decimals: range[2] | 0 } : { decimals: decimals | 0 };
-  }
-  // The name of a file the program writes for the page, as the program
-  // checks it: not empty, no path, not hidden.
-  function checkFileName(text, emptyKey) {
-    var s = String(text).trim();
-    if (!s) return { why: t(emptyKey) };
-    if (/[\/\\\u0000-\u001f\u007f]/.test(s) || s.indexOf('..') >= 0) return { why: t('badName') };
-    if (s.charAt(0) === '.') return { why: t('hiddenName') };
-    return { value: s };
+  // the dialog's data ([lowest, highest, decimals, why too many decimals,
+  // why out of range]) and the reasons it sent with them (reasons: {
+  // notNumber, notWhole }); without a range, any number with the given
+  // decimals. The words are the program's, in its language: the page keeps
+  // none of its own.
+  function rangeRule(range, decimals, reasons) {
+    var r = reasons || S.reasons || {};
+    var rule = { notNumber: r.notNumber, notWhole: r.notWhole };
+    if (Array.isArray(range)) {
+      rule.min = range[0]; rule.max = range[1]; rule.decimals = range[2] | 0;
+      rule.tooManyDecimals = range[3]; rule.outOfRange = range[4];
+    } else rule.decimals = decimals | 0;
+    return rule;
   }
 
   // Marks a field whose input cannot be used: a red frame and the reason
@@ -170,7 +175,6 @@
   O.numInput = numInput;
   O.checkNumber = checkNumber;
   O.rangeRule = rangeRule;
-  O.checkFileName = checkFileName;
   O.markField = markField;
   O.unmarkField = unmarkField;
   O.checkFields = checkFields;

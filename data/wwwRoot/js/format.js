@@ -68,11 +68,10 @@
     var d = toDisplay(q, v);
     return d < l[0] || d > l[1];
   }
+  // The quantities the program's views show in its test now (sent with the
+  // mode and the energy flag): the desktop's rule, not one of the page's.
   function shownQuantities() {
-    var list = [1, 2, 3, 4, 5];
-    if (S.energy) list.push(6, 7, 8);
-    if (S.mode === 4) list.push(9);
-    return list;
+    return (Array.isArray(S.shown) ? S.shown : []).filter(function (q) { return q >= 1 && q <= 9; });
   }
 
   O.unitText = unitText;

@@ -13,7 +13,7 @@
   // The check of a number field by the range the program sent for it with
   // the dialog's data (m.ranges, by the member the field fills).
   function ranged(m, field, decimals) {
-    var rule = O.rangeRule(m.ranges && m.ranges[field], decimals);
+    var rule = O.rangeRule(m.ranges && m.ranges[field], decimals, m.reasons);
     return function (text) { return O.checkNumber(text, rule); };
   }
   function precisionOf(q) { var p = S.precision[q]; return p >= 0 && p <= 20 ? p : 2; }
@@ -25,29 +25,24 @@
     O.showModal({ msgType: type }, t('tip'), [el('p', { text: text })],
       [{ id: 'dlgConfirm', cls: 'primary', text: t('cont'), act: function () { O.sendFromModal({ msgType: confirmType }); } }]);
   }
-  function fileNameForm(m, id, defaultName, suffix, emptyKey, label) {
+  // The name of a file the program writes for the page: the program judges
+  // it by the rule the desktop's names follow and adds the suffix; its
+  // reason shows beside the field.
+  function fileNameForm(m, id, defaultName, label) {
     var input = el('input', { type: 'text', id: id, value: defaultName, autocomplete: 'off' });
-    return {
-      input: input,
-      node: O.field(label, input),
-      // The name with its suffix, or null after marking the field.
-      read: function () {
-        var v = O.checkFields([{ input: input, check: function (s) { return O.checkFileName(s, emptyKey); } }]);
-        if (!v) return null;
-        var name = v[id];
-        return new RegExp('\\.' + suffix + '$', 'i').test(name) ? name : name + '.' + suffix;
-      }
-    };
+    return { input: input, node: O.field(label, input), read: function () { return input.value; } };
+  }
+  // This page asks for a new file: the link to the one it asked for before
+  // goes, so that it is not taken for the new one's.
+  function askForFile(msg) {
+    O.clearDownload();
+    S.pendingDownload = Date.now();
+    O.sendFromModal(msg);
   }
   function openExport(m) {
     // The name the desktop's export proposes.
-    var f = fileNameForm(m, 'excelName', 'test.xlsx', 'xlsx', 'excelEmpty', t('excelName'));
-    var go = function () {
-      var name = f.read();
-      if (name === null) return;
-      S.pendingDownload = Date.now();
-      O.sendFromModal({ msgType: M.ExportExcel, excelName: name });
-    };
+    var f = fileNameForm(m, 'excelName', 'test.xlsx', t('excelName'));
+    var go = function () { askForFile({ msgType: M.ExportExcel, excelName: f.read() }); };
     O.showModal(m, t('exportTitle'), [f.node], [{ id: 'dlgConfirm', cls: 'primary', text: t('confirm'), act: go }], go,
       { excelName: f.input });
   }
@@ -143,36 +138,61 @@
     O.showModal(m, t('countDownTitle'), [el('p', { text: t('countDownOpt') }), cd.node],
       [{ id: 'dlgConfirm', cls: 'primary', text: t('confirm'), act: go }], go, cd.inputs);
   }
+  // The desktop's limit dialog: the same quantities (voltage to reactive
+  // energy), the named limit sets ("products") the program sent, "reset".
+  // Whether a lower limit may stand above its upper one, and what becomes
+  // of a set, the program decides as for the desktop's.
+  var LIMITED = [1, 2, 3, 4, 5, 6, 7, 8];
   function openLimits(m) {
     var grid = el('div', { class: 'qgrid' }, [el('span', { class: 'h', text: t('quantity') }), el('span', { class: 'h', text: t('lower') }), el('span', { class: 'h', text: t('upper') })]);
     var fields = {}, checks = [];
-    for (var q = 1; q <= 9; q++) {
-      var k = KEYS[q], hide = (q >= 6 && !S.energy) || (q === 9 && S.mode !== 4), dec = precisionOf(q);
+    var products = Array.isArray(m.products) ? m.products : [];
+    LIMITED.forEach(function (q) {
+      var k = KEYS[q], dec = precisionOf(q);
       var lo = O.numInput('lim_' + k + '-lower', fixed(S.limits[q][0], dec), { 'aria-label': NAMES[S.lang][q] + ' ' + t('lower') });
       var up = O.numInput('lim_' + k + '-upper', fixed(S.limits[q][1], dec), { 'aria-label': NAMES[S.lang][q] + ' ' + t('upper') });
       var name = el('span', { text: NAMES[S.lang][q] + ' (' + unitText(q) + ')' });
-      grid.appendChild(el('div', { class: 'qrow', hidden: hide }, [name, lo, up]));
+      grid.appendChild(el('div', { class: 'qrow' }, [name, lo, up]));
       fields[k + '-lower'] = lo; fields[k + '-upper'] = up;
-      if (!hide) checks.push({ input: lo, check: ranged(m, k + '-lower', dec) }, { input: up, check: ranged(m, k + '-upper', dec) });
+      checks.push({ input: lo, check: ranged(m, k + '-lower', dec) }, { input: up, check: ranged(m, k + '-upper', dec) });
+    });
+    function setValues(values) {
+      LIMITED.forEach(function (q) {
+        ['-lower', '-upper'].forEach(function (end) {
+          var input = fields[KEYS[q] + end];
+          input.value = values(q, end);
+          O.unmarkField(input);
+        });
+      });
     }
+    // A set chosen fills the fields with its limits and names the set to
+    // save under; the name can be typed anew.
+    var pick = el('select', { id: 'lim_pick' }, [el('option', { value: '', text: '' })].concat(
+      products.map(function (p, i) { return el('option', { value: String(i), text: String(p.name) }); })));
+    var product = el('input', { type: 'text', id: 'lim_product', value: String(m.product || ''), autocomplete: 'off' });
+    products.forEach(function (p, i) { if (String(p.name) === product.value && pick.value === '') pick.value = String(i); });
+    pick.addEventListener('change', function () {
+      var p = products[parseInt(pick.value, 10)];
+      if (!p) return;
+      product.value = String(p.name);
+      setValues(function (q, end) { return fixed(p[KEYS[q] + end], precisionOf(q)); });
+    });
     var go = function () {
       var v = O.checkFields(checks);
       if (!v) return;
-      var msg = { msgType: M.SaveLimits };
-      for (var q = 1; q <= 9; q++) {
-        var k = KEYS[q], lo = fields[k + '-lower'], up = fields[k + '-upper'];
-        // A hidden quantity keeps the limits in force.
-        var l = lo.id in v ? v[lo.id] : S.limits[q][0], u = up.id in v ? v[up.id] : S.limits[q][1];
-        if (l > u) {
-          var why = t('lowerAboveUpper', NAMES[S.lang][q]);
-          O.markField(up, why); O.markField(lo, why, true); lo.focus();
-          return;
-        }
-        msg[k + '-lower'] = l; msg[k + '-upper'] = u;
-      }
+      var msg = { msgType: M.SaveLimits, product: product.value };
+      LIMITED.forEach(function (q) {
+        var k = KEYS[q];
+        msg[k + '-lower'] = v[fields[k + '-lower'].id]; msg[k + '-upper'] = v[fields[k + '-upper'].id];
+      });
       O.sendFromModal(msg);
     };
-    O.showModal(m, t('limitTitle'), [grid], [{ id: 'dlgConfirm', cls: 'primary', text: t('save'), act: go }], go, fields);
+    // Every limit 0: saved, no limit is in force.
+    var reset = function () { setValues(function () { return '0'; }); };
+    fields.product = product;
+    O.showModal(m, t('limitTitle'), [O.field(t('products'), pick), O.field(t('product'), product), grid],
+      [{ id: 'dlgReset', text: t('reset'), act: reset }, { id: 'dlgConfirm', cls: 'primary', text: t('save'), act: go }],
+      go, fields);
   }
   function openUnits(m) {
     var grid = el('div', { class: 'qgrid' }, [el('span', { class: 'h', text: t('quantity') }), el('span', { class: 'h', text: t('unit') }), el('span', { class: 'h', text: t('precision') })]);
@@ -214,7 +234,7 @@
   function openPrint(m) {
     var items = Array.isArray(m.printSet) ? m.printSet : [];
     // The name the desktop's print proposes.
-    var f = fileNameForm(m, 'pdfName', 'test.pdf', 'pdf', 'pdfEmpty', t('pdfName'));
+    var f = fileNameForm(m, 'pdfName', 'test.pdf', t('pdfName'));
     var nodes = [f.node];
     var checks = el('fieldset', null, [el('legend', { text: t('print') })]);
     var edits = [];
@@ -234,14 +254,11 @@
     if (checks.childNodes.length > 1) nodes.push(checks);
     nodes = nodes.concat(edits);
     var go = function () {
-      var name = f.read();
-      if (name === null) return;
       var set = items.map(function (it, i) {
         var e = $('ps_' + i);
         return { type: String(it.type), name: String(it.name), val: it.type === 'check' ? (e.checked ? '1' : '0') : e.value };
       });
-      S.pendingDownload = Date.now();
-      O.sendFromModal({ msgType: M.Print, printSet: set, fileName: name });
+      askForFile({ msgType: M.Print, printSet: set, fileName: f.read() });
     };
     O.showModal(m, t('printTitle'), nodes, [{ id: 'dlgConfirm', cls: 'primary', text: t('print'), act: go }], go,
       { fileName: f.input });

@@ -21,7 +21,8 @@
     $('pgOldest').addEventListener('click', function () { page(Math.max(0, O.pageCount() - 1)); });
     $('pgForm').addEventListener('submit', function (e) {
       e.preventDefault();
-      var g = O.pagerValue('pgGoto', [1, Math.max(1, O.pageCount())]);
+      // A whole number; whether the test has that page the program says.
+      var g = O.pagerValue('pgGoto', null);
       if (g !== null) O.send({ msgType: M.GotoPage, GotoPage: g });
     });
     $('pgRowsSet').addEventListener('click', function () {
@@ -44,9 +45,7 @@
     // the open dialog's form had (for trying the page and the program out).
     receive: function (m) { O.handle(m); },
     send: function (m) { return O.send(m); },
-    sendFromDialog: function (m) { return O.sendFromModal(m); },
-    // The tool-bar rule for the four facts: the window's action states.
-    actionStates: function (port, run, file, busy) { return O.actionStates(!!port, !!run, !!file, !!busy); }
+    sendFromDialog: function (m) { return O.sendFromModal(m); }
   };
 
   wire();

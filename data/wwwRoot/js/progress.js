@@ -11,9 +11,10 @@
   function ensure() {
     if (box) return;
     bar = el('progress', { max: '100', value: '0', style: 'flex: 0 0 30%; min-width: 80px' });
-    // The text wraps rather than being cut: "row 1024323 of 2600000" reads
-    // whole on a phone.
-    text = el('span', { id: 'workProgressText', style: 'flex: 1 1 auto; min-width: 0; overflow-wrap: anywhere' });
+    // The text wraps rather than being cut, within the row's two lines:
+    // "row 1024323 of 2600000" reads whole on a phone.
+    text = el('span', { id: 'workProgressText',
+      style: 'flex: 1 1 auto; min-width: 0; overflow-wrap: anywhere; font-size: 12px; line-height: 1.2' });
     box = el('div', { id: 'workProgress', class: 'workprogress', role: 'progressbar', 'aria-valuemin': '0',
       'aria-valuemax': '100' }, [bar, text]);
     cancel = el('button', { type: 'button', id: 'workProgressCancel', style: 'flex: 0 0 auto',
@@ -40,6 +41,9 @@
     cancel.textContent = t('cancel');
     box.hidden = !S.busy;
   }
+
+  // Its room is there from the start (websocket.css): nothing moves when it shows.
+  ensure();
 
   O.showProgress = showProgress;
   O.updateProgress = updateProgress;

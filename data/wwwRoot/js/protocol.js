@@ -70,17 +70,28 @@
   handlers[M.Hello] = function () {
     S.greeted = true; S.hellos++;
     S.newest = null; S.newestNormal = null; S.count = 0; S.stats = null;
+    O.forgetPagerReasons();
   };
   handlers[M.ShowCompany] = function () { $('company').hidden = false; };
   handlers[M.HideCompany] = function () { $('company').hidden = true; };
   handlers[M.Status] = function (m) {
     S.serialOpen = !!m.SerialOpenStatus; S.onTest = !!m.IsOnTest; S.fileOpen = !!m.FileIsOpen; S.busy = !!m.IsBusy;
+    S.states = m.states && typeof m.states === 'object' ? m.states : {};
     O.updateToolbar(); O.updateChips(); O.updateProgress();
   };
   handlers[M.StatusBarMsg] = function (m) { O.showStatusMsg(m); };
-  handlers[M.LanguageChange] = function (m) { O.setLanguage(m.languageIndex === 1 ? 'en' : 'zh'); };
-  handlers[M.ModeChanged] = function (m) { S.mode = m.mode | 0; O.renderAll(); };
-  handlers[M.CalcElectricEnergyChanged] = function (m) { S.energy = !!m.calcElectricEnergy; O.renderAll(); O.chartRebuild(); };
+  // The page's numbers and the reasons of their checks, as the program sends them.
+  function takeRanges(m) {
+    if (m.ranges && Array.isArray(m.ranges.RowsPerPage)) S.rowsRange = m.ranges.RowsPerPage;
+    if (m.reasons && typeof m.reasons === 'object') S.reasons = m.reasons;
+  }
+  handlers[M.LanguageChange] = function (m) { takeRanges(m); O.setLanguage(m.languageIndex === 1 ? 'en' : 'zh'); };
+  // Both carry the quantities the program shows now.
+  function takeShown(m) { if (Array.isArray(m.shown)) S.shown = m.shown.map(Number); }
+  handlers[M.ModeChanged] = function (m) { S.mode = m.mode | 0; takeShown(m); O.renderAll(); O.chartRebuild(); };
+  handlers[M.CalcElectricEnergyChanged] = function (m) {
+    S.energy = !!m.calcElectricEnergy; takeShown(m); O.renderAll(); O.chartRebuild();
+  };
   handlers[M.UnitPrecision] = function (m) {
     for (var q = 1; q <= 9; q++) {
       var k = KEYS[q];
@@ -116,6 +127,8 @@
   handlers[M.ClearData] = function (m) {
     S.exceed = m.count | 0; S.newest = null; S.newestNormal = null; S.count = 0; S.stats = null;
     S.pageRows = []; S.pageIndex = 0;
+    // A reason the pager's fields showed was for the records that went.
+    O.forgetPagerReasons();
     O.chartReset(); O.renderAll();
   };
   handlers[M.PageSampleData] = function (m) {
@@ -126,7 +139,8 @@
   handlers[M.RowsPerPage] = function (m) {
     S.rowsPerPage = m.RowsPerPage | 0 || 30; S.pageIndex = m.PageIndex | 0;
     // The page sizes the program takes, for the pager's own check.
-    if (m.ranges && Array.isArray(m.ranges.RowsPerPage)) S.rowsRange = m.ranges.RowsPerPage;
+    takeRanges(m);
+    O.forgetPagerReasons();
     $('pgRows').value = S.rowsPerPage; O.renderPager();
   };
   handlers[M.ModalClose] = function () { O.closeModal(); };

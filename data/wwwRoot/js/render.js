@@ -13,7 +13,10 @@
     clearTimeout(msgTimer);
     box.className = 'statusmsg msg-' + ([0, 1, 2, 3].indexOf(m.color) >= 0 ? m.color : 0);
     box.textContent = String(m.msg === undefined ? '' : m.msg);
-    if (m.timeoutMs > 0) msgTimer = setTimeout(function () { box.textContent = ''; }, m.timeoutMs);
+    // The line keeps its room (websocket.css): a text longer than it scrolls
+    // within it and reads whole as its title.
+    box.title = box.textContent;
+    if (m.timeoutMs > 0) msgTimer = setTimeout(function () { box.textContent = ''; box.title = ''; }, m.timeoutMs);
   }
 
   // ---- Chips ----------------------------------------------------------------
@@ -37,6 +40,8 @@
     var nodes = document.querySelectorAll('[data-t]');
     for (var i = 0; i < nodes.length; i++) nodes[i].textContent = t(nodes[i].getAttribute('data-t'));
     if (S.connected) O.setConn('conn-ok', t('online'));
+    // A reason beside a pager field was given in the other language.
+    forgetPagerReasons();
     renderAll(); O.chartRebuild();
     if (S.lastDownload) showDownload(S.lastDownload, true);
     if (S.modal && S.modal.msg) O.reopenModal();
@@ -138,6 +143,11 @@
     var v = O.checkFields([{ input: $(id), check: function (s) { return O.checkNumber(s, O.rangeRule(range)); } }]);
     return v ? v[id] : null;
   }
+  // The pager's reasons were for the records, page size and language of
+  // then: they go when those change.
+  function forgetPagerReasons() {
+    ['pgGoto', 'pgRows'].forEach(function (id) { if ($(id)) O.unmarkField($(id)); });
+  }
   function pagerRefused(m) {
     var M = O.MSG;
     var input = m.command === M.GotoPage ? $('pgGoto') : m.command === M.RowsPerPage ? $('pgRows') : null;
@@ -148,6 +158,14 @@
   function renderAll() { updateChips(); renderNewest(); renderStats(); renderHistory(); renderPager(); O.updateToolbar(); }
 
   // ---- Downloads ------------------------------------------------------------
+  // The program offers a file to the page that asked for it alone; the link
+  // stands until this page asks for another file.
+  function clearDownload() {
+    var box = $('download');
+    box.textContent = '';
+    box.hidden = true;
+    S.lastDownload = null;
+  }
   function showDownload(m, again) {
     var path = String(m.filePath || ''), name = String(m.fileName || '');
     if (!path || /(^|[\\/])\.\.([\\/]|$)/.test(path)) return;
@@ -179,4 +197,6 @@
   O.showDownload = showDownload;
   O.pagerValue = pagerValue;
   O.pagerRefused = pagerRefused;
+  O.forgetPagerReasons = forgetPagerReasons;
+  O.clearDownload = clearDownload;
 })(window.Orpex);

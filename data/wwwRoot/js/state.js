@@ -20,6 +20,8 @@ window.Orpex = {};
     greeted: false,
     hellos: 0,
     serialOpen: false, onTest: false, fileOpen: false, busy: false,
+    // The tool bar's states and the quantities shown, as the program sent them.
+    states: {}, shown: [1, 2, 3, 4, 5],
     mode: 0, energy: false,
     units: {}, auto: {}, precision: {},
     limits: {},
@@ -29,6 +31,7 @@ window.Orpex = {};
     exceed: 0,
     rowsPerPage: 30, pageIndex: 0, pageRows: [],
     rowsRange: null, // [lowest, highest] page size the program takes
+    reasons: null, // the program's words for a field that is no number or no whole number
     modal: null,
     pendingDownload: 0,
     sent: [],

@@ -1,5 +1,7 @@
-// Every text the page shows, in the program's two languages (the program
-// decides which: "languageChange"). A new text goes into both tables.
+// Every text of the page's own, in the program's two languages (the program
+// decides which: "languageChange"). A new text goes into both tables. Why a
+// field or command is refused is the program's to say: its words arrive
+// with each dialog's data and in its refusals, never kept here.
 (function (O) {
   'use strict';
 
@@ -41,12 +43,7 @@
       pick_voltage: '电压', pick_current: '电流', pick_power: '功率', pick_powerFactor: '功率因数', pick_Frequency: '频率', pick_energy: '电量',
       // As the desktop's status bar and tables write them.
       total: '总数：%1', days: '%1天 %2', daysMs: '%1天 %2',
-      // As the desktop's dialogs give them.
-      notNumber: '请输入数值', notWhole: '请输入整数', decimals: '最多 %1 位小数', range: '请输入 %1 范围内的数值',
-      lowerAboveUpper: '%1 下限值不能大于上限值！',
-      excelEmpty: 'Excel名称不能为空', pdfEmpty: 'PDF名称不能为空', badName: '文件名称不能包含路径分隔符、".."或控制字符',
-      hiddenName: '文件名称不能以"."开头',
-      pageError: '页码错误', rowsError: '每页行数不能小于0'
+      products: '产品', product: '保存为产品', reset: '清零'
     },
     en: {
       connecting: 'Connecting…', online: 'Connected', offline: 'Disconnected, retrying in %1 s…', reconnecting: 'Reconnecting…',
@@ -77,13 +74,7 @@
       chartPick: 'Curve', curveTitle: '%1 (%2) curve', energyName: 'Energy',
       pick_voltage: 'Voltage', pick_current: 'Current', pick_power: 'Power', pick_powerFactor: 'PF', pick_Frequency: 'Freq.', pick_energy: 'Energy',
       total: 'Total: %1', days: '%1 d %2', daysMs: '%1 d %2',
-      notNumber: 'Enter a number', notWhole: 'Enter a whole number', decimals: 'At most %1 decimals',
-      range: 'Enter a value in the range %1',
-      lowerAboveUpper: 'The %1 lower limit cannot be greater than the upper limit!',
-      excelEmpty: 'The Excel name cannot be empty', pdfEmpty: 'The PDF name cannot be empty',
-      badName: 'The file name cannot contain a path separator, ".." or control characters',
-      hiddenName: 'The file name cannot begin with "."',
-      pageError: 'Page error', rowsError: 'The number of rows per page cannot be less than 0'
+      products: 'Products', product: 'Save as product', reset: 'Reset'
     }
   };
 
